@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The new item dialog: adds items to the catalogue, one after another, refusing empty fields
+// and codes the catalogue already holds.
+class frmadd : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmadd(QSqlDatabase store, QWidget* parent = nullptr);
+    ~frmadd() override;
+
+private:
+    void cmdadd_Click();
+    void emptyBoxes();
+
+    QSqlDatabase m_store;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtitemcode = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* txtitemname = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* txtprice = nullptr;
+    QPushButton* cmdadd = nullptr;
+    QPushButton* cmdcancel = nullptr;
+};

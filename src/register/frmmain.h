@@ -1,0 +1,102 @@
+#pragma once
+
+#include "editor/salehost.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class ChangeLabel;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QTreeWidgetItem;
+class ReportList;
+
+// The register window: it holds the open sale in its boxes, its running total label and its
+// receipt list, and every action of a sale is one of its handlers.
+class frmmain : public QWidget, public SaleHost
+{
+    Q_OBJECT
+
+public:
+    // Which part of a sale the window is in; each state enables its own set of buttons.
+    enum class ControlState { Design, TransactionOpen, TransactionClosed };
+
+    explicit frmmain(QSqlDatabase store, QWidget* parent = nullptr);
+    ~frmmain() override;
+
+    ControlState controlState() const { return m_state; }
+
+    // SaleHost
+    QString currentTransaction() const override;
+    QString pickedItemName() const override;
+    std::optional<qint64> pickedLine() const override;
+    QString runningTotal() const override;
+    void setRunningTotal(const QString& total) override;
+    void clear() override;
+    void additem() override;
+
+    // Writes the next transaction number into txttransid.
+    void no();
+
+private:
+    void createControls();
+    void connectHandlers();
+    void setControlState(ControlState state);
+    void reportStoreFailure(const QString& what, const QSqlError& error);
+    void appendFooter();
+    void armClock();
+
+    // Handlers, one per control and event.
+    void cmdnew_Click();
+    void cmdadd_Click();
+    void cmddelete_Click();
+    void cmdedit_Click();
+    void cmdcompute_Click();
+    void cmdaddnew_Click();
+    void ListView1_ItemClick(QTreeWidgetItem* row);
+    int txtitemcode_KeyPress(int keyAscii);
+    int txtqty_KeyPress(int keyAscii);
+    void lbltotal_Change();
+    void txtprice_Change();
+    void txtpaid_LostFocus();
+    void Timer1_Timer();
+
+    QSqlDatabase m_store;
+    ControlState m_state = ControlState::Design;
+
+    // The item name of the receipt row last clicked, and the line that row showed.
+    QString Itemo;
+    std::optional<qint64> m_pickedLine;
+
+    ReportList* ListView1 = nullptr;
+    QLineEdit* txtitemcode = nullptr;
+    std::array<QLabel*, 4> Label1{};
+    QLabel* Label2 = nullptr;
+    ChangeLabel* lbltotal = nullptr;
+    ChangeLabel* lbldate = nullptr;
+    ChangeLabel* lbltime = nullptr;
+    QLineEdit* txtitemname = nullptr;
+    QPushButton* cmdnew = nullptr;
+    QPushButton* cmdadd = nullptr;
+    QPushButton* cmddelete = nullptr;
+    QLineEdit* txtpaid = nullptr;
+    QLineEdit* txtchange = nullptr;
+    QPushButton* cmdcompute = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* txtqty = nullptr;
+    QLineEdit* txtprice = nullptr;
+    QLineEdit* txttransid = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QPushButton* cmdedit = nullptr;
+    QPushButton* cmdaddnew = nullptr;
+    QTimer* Timer1 = nullptr;
+};

@@ -1,0 +1,30 @@
+#include "startup/modmain.h"
+
+#include "register/frmmain.h"
+#include "store/connection.h"
+#include "toolkit/messagebox.h"
+#include "toolkit/programfolder.h"
+
+using namespace Qt::StringLiterals;
+
+namespace modmain {
+
+QString connectionText(const QString& programFolder)
+{
+    return u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + programFolder +
+           u"\\kel.mdb;Persist Security Info=False;Jet OLEDB:Database"_s;
+}
+
+std::unique_ptr<frmmain> Main()
+{
+    QSqlDatabase store = StoreConnection::get();
+    if (StoreConnection::open(store, connectionText(ProgramFolder::path())).isValid()) {
+        MessageBox::plain(nullptr, u"Could not find database"_s);
+        return nullptr;
+    }
+    auto window = std::make_unique<frmmain>(store);
+    window->show();
+    return window;
+}
+
+} // namespace modmain

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class frmmain;
+
+// The start of the program: opens the one store connection and shows the register window.
+namespace modmain {
+
+// The connection text for the store "kel.mdb" in a program folder.
+QString connectionText(const QString& programFolder);
+
+// Opens the store beside the executable and shows the register window, which the caller keeps
+// for as long as the program runs. Without a usable store it tells the cashier "Could not find
+// database" and gives back no window.
+std::unique_ptr<frmmain> Main();
+
+} // namespace modmain

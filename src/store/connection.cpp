@@ -1,0 +1,99 @@
+#include "store/connection.h"
+
+#include "store/schema.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace StoreConnection {
+namespace {
+
+const QString connectionName = QStringLiteral("kel");
+
+QSqlError failure(const QString& what)
+{
+    return QSqlError(QStringLiteral("The store cannot be opened"), what,
+                     QSqlError::ConnectionError);
+}
+
+QSqlError pragma(QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        return query.lastError();
+    return {};
+}
+
+} // namespace
+
+QSqlDatabase get()
+{
+    if (QSqlDatabase::contains(connectionName))
+        return QSqlDatabase::database(connectionName, false);
+    return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+}
+
+void release()
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+QString pathFromConnectionText(const QString& connectionText)
+{
+    static const QString key = QStringLiteral("Data Source=");
+    const qsizetype start = connectionText.indexOf(key, 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + key.size();
+    const qsizetype end = connectionText.indexOf(u';', from);
+    QString path = connectionText.mid(from, end < 0 ? -1 : end - from);
+    path.replace(u'\\', u'/');
+    return path;
+}
+
+QSqlError open(QSqlDatabase& db, const QString& connectionText)
+{
+    return openPath(db, pathFromConnectionText(connectionText));
+}
+
+QSqlError openPath(QSqlDatabase& db, const QString& path)
+{
+    if (path.isEmpty())
+        return failure(QStringLiteral("no store file is named"));
+    // SQLite would open a missing file as a new, empty database; mode=rw refuses that, and the
+    // check here gives a clearer reason for the common case.
+    if (!QFileInfo(path).isFile())
+        return failure(QStringLiteral("there is no store file at ") + path);
+
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(QStringLiteral("mode=rw"));
+    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    if (!db.open())
+        return db.lastError();
+
+    // Any file opens; only reading it tells whether it is a store.
+    if (!schema::isComplete(db)) {
+        db.close();
+        return failure(QStringLiteral("the file is not a store with the register's tables"));
+    }
+    // A store the register cannot write would lose the first sale; find out now.
+    for (const QString& statement :
+         {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA synchronous = FULL"),
+          QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("ROLLBACK")}) {
+        if (const QSqlError error = pragma(db, statement); error.isValid()) {
+            db.close();
+            return error;
+        }
+    }
+    return {};
+}
+
+} // namespace StoreConnection

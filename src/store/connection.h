@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+// The one connection to the store that every window uses for the whole run.
+namespace StoreConnection {
+
+// How long a statement waits for a store that another connection has locked.
+inline constexpr int busyTimeoutMs = 5000;
+
+// The connection, created unopened on first use and kept from then on.
+QSqlDatabase get();
+
+// Closes and forgets the connection; for tests that open one store after another.
+void release();
+
+// The file a connection text names: the text after "Data Source=" up to the next ";", with
+// "\" read as a folder separator.
+QString pathFromConnectionText(const QString& connectionText);
+
+// Opens an existing store read-write. Never creates a file. Fails unless the file is a
+// database that holds the three tables with their columns and can be written; then sets the
+// journal, the durability and the busy timeout that every saved action relies on.
+[[nodiscard]] QSqlError open(QSqlDatabase& db, const QString& connectionText);
+
+// The same for a file path, with a connection of its own name (tools and benchmarks).
+[[nodiscard]] QSqlError openPath(QSqlDatabase& db, const QString& path);
+
+} // namespace StoreConnection

@@ -1,0 +1,209 @@
+#include "store/recordset.h"
+
+#include "store/schema.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace {
+
+QString quoted(const QString& identifier)
+{
+    return u'"' + identifier + u'"';
+}
+
+// Texts are bound as texts even when empty: a null QString would go to the store as a
+// missing value.
+QVariant bindable(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QVariant(QStringLiteral(""));
+    return value;
+}
+
+} // namespace
+
+RecordSet::RecordSet(QSqlDatabase store) : m_store(std::move(store)) {}
+
+QSqlError RecordSet::misuse(const QString& what) const
+{
+    return QSqlError(QStringLiteral("The record set was used wrongly"), what,
+                     QSqlError::StatementError);
+}
+
+QSqlError RecordSet::open(const Selection& selection)
+{
+    m_table = selection.table.toString();
+    m_columns = schema::columnsOf(selection.table);
+    m_records.clear();
+    m_current = 0;
+    m_adding = false;
+    m_pending.clear();
+    if (m_columns.isEmpty())
+        return misuse(QStringLiteral("no such table: ") + m_table);
+    if (selection.reach == Selection::Reach::Nothing)
+        return {};
+
+    QStringList columns;
+    for (const QString& column : std::as_const(m_columns))
+        columns << quoted(column);
+    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns.join(u", "), quoted(m_table));
+    if (!selection.condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + selection.condition;
+    sql += selection.reach == Selection::Reach::LastRecord
+               ? QStringLiteral(" ORDER BY rowid DESC LIMIT 1")
+               : QStringLiteral(" ORDER BY rowid");
+
+    QSqlQuery query(m_store);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return query.lastError();
+    for (const QVariant& value : selection.values)
+        query.addBindValue(bindable(value));
+    if (!query.exec())
+        return query.lastError();
+    while (query.next()) {
+        Record record;
+        record.rowid = query.value(0).toLongLong();
+        for (int i = 0; i < m_columns.size(); ++i)
+            record.values.insert(m_columns[i], query.value(i + 1));
+        m_records.push_back(std::move(record));
+    }
+    // A read that stopped on an error must not pass for the end of the records.
+    if (query.lastError().isValid())
+        return query.lastError();
+    return {};
+}
+
+bool RecordSet::eof() const
+{
+    return m_current >= m_records.size();
+}
+
+void RecordSet::moveNext()
+{
+    if (!eof())
+        ++m_current;
+}
+
+void RecordSet::moveLast()
+{
+    m_current = m_records.empty() ? 0 : m_records.size() - 1;
+}
+
+QVariant RecordSet::field(QStringView column) const
+{
+    if (eof())
+        return {};
+    return m_records[m_current].values.value(column.toString());
+}
+
+std::optional<qint64> RecordSet::bookmark() const
+{
+    if (eof())
+        return std::nullopt;
+    return m_records[m_current].rowid;
+}
+
+void RecordSet::addNew()
+{
+    m_adding = true;
+    m_pending.clear();
+}
+
+void RecordSet::setField(QStringView column, const QVariant& value)
+{
+    m_pending.insert(column.toString(), value);
+}
+
+QSqlError RecordSet::update()
+{
+    if (m_columns.isEmpty())
+        return misuse(QStringLiteral("the record set is not open"));
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        if (!m_columns.contains(it.key()))
+            return misuse(QStringLiteral("no such column: ") + it.key());
+    }
+    if (!m_adding && eof())
+        return misuse(QStringLiteral("there is no current record to save"));
+
+    // The columns are written in the order of the table, whatever order they were set in.
+    QStringList names;
+    QVariantList values;
+    for (const QString& column : std::as_const(m_columns)) {
+        if (m_pending.contains(column)) {
+            names << column;
+            values << bindable(m_pending.value(column));
+        }
+    }
+
+    QSqlQuery query(m_store);
+    if (m_adding) {
+        QStringList quotedNames;
+        for (const QString& name : std::as_const(names))
+            quotedNames << quoted(name);
+        const QString sql =
+            names.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(m_table), quotedNames.join(u", "),
+                           QStringList(names.size(), QStringLiteral("?")).join(u", "));
+        if (!query.prepare(sql))
+            return query.lastError();
+        for (const QVariant& value : std::as_const(values))
+            query.addBindValue(value);
+        if (!query.exec())
+            return query.lastError();
+
+        Record record;
+        record.rowid = query.lastInsertId().toLongLong();
+        for (const QString& column : std::as_const(m_columns))
+            record.values.insert(column, m_pending.value(column));
+        m_records.push_back(std::move(record));
+        m_current = m_records.size() - 1;
+        m_adding = false;
+        m_pending.clear();
+        return {};
+    }
+
+    if (names.isEmpty())
+        return {};
+    QStringList assignments;
+    for (const QString& name : std::as_const(names))
+        assignments << quoted(name) + QStringLiteral(" = ?");
+    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                           .arg(quoted(m_table), assignments.join(u", "))))
+        return query.lastError();
+    for (const QVariant& value : std::as_const(values))
+        query.addBindValue(value);
+    query.addBindValue(m_records[m_current].rowid);
+    if (!query.exec())
+        return query.lastError();
+    if (query.numRowsAffected() != 1) {
+        return QSqlError(QStringLiteral("The record is no longer in the store"), {},
+                         QSqlError::TransactionError);
+    }
+    for (int i = 0; i < names.size(); ++i)
+        m_records[m_current].values.insert(names[i], values[i]);
+    m_pending.clear();
+    return {};
+}
+
+QSqlError RecordSet::deleteCurrent()
+{
+    if (eof())
+        return misuse(QStringLiteral("there is no current record to delete"));
+    QSqlQuery query(m_store);
+    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table))))
+        return query.lastError();
+    query.addBindValue(m_records[m_current].rowid);
+    if (!query.exec())
+        return query.lastError();
+    if (query.numRowsAffected() != 1) {
+        return QSqlError(QStringLiteral("The record is no longer in the store"), {},
+                         QSqlError::TransactionError);
+    }
+    m_records.erase(m_records.begin() + std::ptrdiff_t(m_current));
+    return {};
+}

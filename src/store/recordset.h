@@ -1,0 +1,59 @@
+#pragma once
+
+#include "store/selections.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+// A set of records of one table that a handler opens, reads, changes and releases. It holds the
+// records a selection chose, in store order, with the first one current. Writes go to the store
+// only on update(), each as one statement, and once update() returns they are on disk and seen
+// by every other record set.
+class RecordSet
+{
+public:
+    explicit RecordSet(QSqlDatabase store);
+
+    [[nodiscard]] QSqlError open(const Selection& selection);
+
+    // True when there is no current record: nothing matched, or moved past the last.
+    bool eof() const;
+    void moveNext();
+    void moveLast();
+
+    // The value of a column of the current record; a null value without one.
+    QVariant field(QStringView column) const;
+    // Where the current record lies in the store, to find it again later.
+    std::optional<qint64> bookmark() const;
+
+    // Starts a new record, which becomes current once update() has saved it.
+    void addNew();
+    // Sets a column of the new record, or of the current one; nothing reaches the store yet.
+    void setField(QStringView column, const QVariant& value);
+    // Saves the new or changed record.
+    [[nodiscard]] QSqlError update();
+    // Removes the current record from the store.
+    [[nodiscard]] QSqlError deleteCurrent();
+
+private:
+    struct Record
+    {
+        qint64 rowid = 0;
+        QHash<QString, QVariant> values;
+    };
+
+    QSqlError misuse(const QString& what) const;
+
+    QSqlDatabase m_store;
+    QString m_table;
+    QStringList m_columns;
+    std::vector<Record> m_records;
+    std::size_t m_current = 0;
+    bool m_adding = false;
+    QHash<QString, QVariant> m_pending;
+};

@@ -1,0 +1,87 @@
+#include "store/sale.h"
+
+#include "store/schema.h"
+#include "toolkit/conversions.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace Sale {
+namespace {
+
+std::optional<double> numberOf(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QString) {
+        if (!conversions::isNumber(value.toString()))
+            return std::nullopt;
+        return conversions::numberValue(value.toString());
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+bool isTaken(QSqlDatabase store, const QString& transid)
+{
+    RecordSet records(store);
+    // A store that cannot tell counts as taken, so the safer number is used.
+    if (records.open(selections::transactionByNumber(transid)).isValid())
+        return true;
+    return !records.eof();
+}
+
+QString afterHighestWholeNumber(QSqlDatabase store)
+{
+    QSqlQuery query(store);
+    const bool ok = query.exec(QStringLiteral(
+        "SELECT MAX(CAST(transid AS INTEGER)) FROM tbltrans WHERE typeof(transid) = 'integer'"
+        " OR (typeof(transid) = 'real' AND transid = CAST(transid AS INTEGER))"
+        " OR (typeof(transid) = 'text' AND length(transid) BETWEEN 1 AND 18"
+        "     AND transid NOT GLOB '*[^0-9]*')"));
+    if (!ok || !query.next() || query.value(0).isNull())
+        return QStringLiteral("1");
+    return QString::number(query.value(0).toLongLong() + 1);
+}
+
+} // namespace
+
+QString nextTransactionNumber(QSqlDatabase store)
+{
+    RecordSet last(store);
+    if (!last.open(selections::lastTransaction()).isValid() && !last.eof()) {
+        last.moveLast();
+        if (const auto number = numberOf(last.field(schema::column::transid))) {
+            const QString next = conversions::generalNumberText(*number + 1);
+            if (!isTaken(store, next))
+                return next;
+        }
+    }
+    return afterHighestWholeNumber(store);
+}
+
+QSqlError openPickedLine(RecordSet& lines, const QString& transid, const QString& itemname,
+                         std::optional<qint64> bookmark)
+{
+    if (bookmark) {
+        if (const QSqlError error = lines.open(selections::lineAt(*bookmark, transid, itemname));
+            error.isValid() || !lines.eof())
+            return error;
+    }
+    return lines.open(selections::lineByName(transid, itemname));
+}
+
+QString reason(const QSqlError& error)
+{
+    QString text = error.databaseText();
+    const QString driver = error.driverText();
+    if (!driver.isEmpty() && driver != text)
+        text = text.isEmpty() ? driver : text + QStringLiteral(" (") + driver + u')';
+    return text.isEmpty() ? QStringLiteral("unknown store failure") : text;
+}
+
+} // namespace Sale

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QVariantList>
+
+// The named record selections. Each narrows one table in SQL, with every compared value bound
+// as a literal text, so no character of an item code, item name or transaction number can
+// change which records are chosen. Matches come in store order, the order the records were
+// added, so the first match is the record added first.
+struct Selection
+{
+    enum class Reach { Matches, LastRecord, Nothing };
+
+    QStringView table;
+    QString condition; // SQL with ? for each value; empty selects every record
+    QVariantList values;
+    Reach reach = Reach::Matches;
+};
+
+namespace selections {
+
+// A record set for adding new records to a table, holding none of its records.
+Selection newRecords(QStringView table);
+
+Selection itemByCode(const QString& itemcode);
+Selection lineByCode(const QString& transid, const QString& itemcode);
+Selection linesOfTransaction(const QString& transid);
+Selection lineByName(const QString& transid, const QString& itemname);
+// One line known by its place in the store, as long as it still belongs to the transaction and
+// carries the name.
+Selection lineAt(qint64 bookmark, const QString& transid, const QString& itemname);
+Selection transactionByNumber(const QString& transid);
+// The whole transaction table, positioned on its last record.
+Selection lastTransaction();
+
+} // namespace selections

@@ -1,0 +1,74 @@
+#include "toolkit/eventfilters.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+constexpr int enterCode = 13;
+constexpr int backspaceCode = 8;
+
+} // namespace
+
+KeyPressFilter::KeyPressFilter(QLineEdit* box, Handler handler)
+    : QObject(box), m_box(box), m_handler(std::move(handler))
+{
+    box->installEventFilter(this);
+}
+
+int KeyPressFilter::characterCode(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return enterCode;
+    case Qt::Key_Backspace:
+        return backspaceCode;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return 0;
+    default:
+        break;
+    }
+    const QString text = event.text();
+    if (text.isEmpty())
+        return 0;
+    return text.at(0).unicode();
+}
+
+bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_box || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+
+    const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
+    const int code = characterCode(keyEvent);
+    if (code == 0)
+        return false;
+    const int answer = m_handler(code);
+    if (answer == code)
+        return false;
+    if (answer == backspaceCode)
+        m_box->backspace();
+    else if (answer != 0 && answer != enterCode)
+        m_box->insert(QString(QChar(char16_t(answer))));
+    return true;
+}
+
+LostFocusFilter::LostFocusFilter(QWidget* widget, std::function<void()> handler)
+    : QObject(widget), m_handler(std::move(handler))
+{
+    widget->installEventFilter(this);
+}
+
+bool LostFocusFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_handler();
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+
+// The register's boxes react to single typed characters and to the focus leaving them. These
+// filters hand those moments to a window's handler in that form.
+
+// Hands every typed character of a box to a handler as its character code (Enter is 13,
+// backspace 8). The handler answers with the code the box takes: the same code lets the key
+// through, another code types that character instead, 0 discards the key. Keys that type no
+// character (arrows, Delete, Home) pass untouched.
+class KeyPressFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<int(int keyAscii)>;
+
+    KeyPressFilter(QLineEdit* box, Handler handler);
+
+    // The character code a key event types, or 0 when it types none.
+    static int characterCode(const class QKeyEvent& event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_box;
+    Handler m_handler;
+};
+
+// Calls a handler when the focus leaves a widget for another widget of the program. Switching
+// to another window, or opening a context menu, is not leaving: the box keeps its focus there.
+class LostFocusFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    LostFocusFilter(QWidget* widget, std::function<void()> handler);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> m_handler;
+};

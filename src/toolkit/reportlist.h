@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <QList>
+
+// A list of rows with four text columns side by side, kept in the order they were added, like
+// a paper receipt. It never sorts and never edits; a click or Enter on a row is reported as
+// itemClick.
+class ReportList : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    struct Column
+    {
+        QString caption;
+        int width; // pixels
+    };
+
+    explicit ReportList(QWidget* parent = nullptr);
+
+    void setColumns(const QList<Column>& columns);
+
+    void removeAllRows();
+    // Appends a row with its column-0 text and gives it back.
+    QTreeWidgetItem* addRow(const QString& text);
+    static void setSubItem(QTreeWidgetItem* row, int column, const QString& text);
+
+    int rowCount() const;
+    QTreeWidgetItem* row(int index) const;
+
+signals:
+    void itemClick(QTreeWidgetItem* row);
+};

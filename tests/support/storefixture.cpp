@@ -1,0 +1,116 @@
+#include "support/storefixture.h"
+
+#include "startup/modmain.h"
+#include "store/connection.h"
+#include "store/schema.h"
+#include "toolkit/programfolder.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+const QString setupConnection = QStringLiteral("kel-test-setup");
+
+} // namespace
+
+StoreFixture::StoreFixture()
+{
+    if (!m_dir.isValid())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), setupConnection);
+        db.setDatabaseName(storePath());
+        if (db.open()) {
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            const QSqlError error = schema::create(db);
+            m_valid = !error.isValid();
+            if (!m_valid)
+                qWarning("could not create the test store: %s", qPrintable(error.text()));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(setupConnection);
+    ProgramFolder::setPathForTesting(m_dir.path());
+}
+
+StoreFixture::~StoreFixture()
+{
+    StoreConnection::release();
+    ProgramFolder::setPathForTesting(QString());
+}
+
+QString StoreFixture::storePath() const
+{
+    return m_dir.filePath(QStringLiteral("kel.mdb"));
+}
+
+bool StoreFixture::open()
+{
+    QSqlDatabase db = StoreConnection::get();
+    const QSqlError error = StoreConnection::open(db, modmain::connectionText(m_dir.path()));
+    if (error.isValid()) {
+        qWarning("could not open the test store: %s", qPrintable(error.text()));
+        return false;
+    }
+    return true;
+}
+
+QSqlDatabase StoreFixture::db() const
+{
+    return StoreConnection::get();
+}
+
+bool StoreFixture::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(db());
+    if (!query.prepare(sql)) {
+        qWarning("could not prepare %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qWarning("could not run %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+QList<QVariantList> StoreFixture::rows(const QString& sql, const QVariantList& values)
+{
+    QList<QVariantList> result;
+    QSqlQuery query(db());
+    if (!query.prepare(sql)) {
+        qWarning("could not prepare %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return result;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qWarning("could not run %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return result;
+    }
+    const int columns = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < columns; ++i)
+            row << query.value(i);
+        result << row;
+    }
+    return result;
+}
+
+QVariant StoreFixture::value(const QString& sql, const QVariantList& values)
+{
+    const auto all = rows(sql, values);
+    return all.isEmpty() || all.first().isEmpty() ? QVariant() : all.first().first();
+}
+
+bool StoreFixture::addItem(const QString& itemcode, const QString& itemname, const QVariant& price)
+{
+    return exec(QStringLiteral("INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"),
+                {itemcode, itemname, price});
+}
