@@ -136,6 +136,14 @@ void frmmain::createControls()
     // The date and time labels are opaque, the others let the window show through.
     Label3->setAutoFillBackground(true);
     Label4->setAutoFillBackground(true);
+    // The boxes only the register fills stay disabled, but the cashier must read them at a
+    // glance (the change due above all), so they keep the normal text colour.
+    for (QLineEdit* shownOnly : {txttransid, txtitemname, txtprice, txtchange}) {
+        QPalette palette = shownOnly->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         palette.color(QPalette::Active, QPalette::Text));
+        shownOnly->setPalette(palette);
+    }
     for (QPushButton* button : {cmdnew, cmdadd, cmddelete, cmdcompute, cmdedit, cmdaddnew}) {
         // Enter on a focused button presses it, so a sale can be run from the keyboard alone.
         button->setAutoDefault(true);

@@ -12,6 +12,9 @@ ReportList::ReportList(QWidget* parent) : QTreeWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A receipt cuts a long text at the column's edge; an ellipsis would turn the rule of
+    // dashes under the lines into "---...".
+    setTextElideMode(Qt::ElideNone);
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
 
