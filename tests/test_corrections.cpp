@@ -1,0 +1,586 @@
+// Picking a receipt row and correcting the open sale from the register: Delete Selected Item and
+// the way Edit Item finds its line, driven through the real window over a fresh store.
+
+#include "register/frmmain.h"
+#include "support/messagerecorder.h"
+#include "support/storefixture.h"
+#include "support/windows.h"
+#include "toolkit/clock.h"
+#include "toolkit/conversions.h"
+#include "toolkit/reportlist.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The register opens its receipt with eight header rows; the sale's lines follow them.
+constexpr int headerRows = 8;
+
+const QDateTime fixedNow(QDate(2026, 3, 14), QTime(9, 26, 53));
+
+QLineEdit* box(const frmmain& window, const QString& name)
+{
+    return control<QLineEdit>(&window, name);
+}
+
+QPushButton* button(const frmmain& window, const QString& name)
+{
+    return control<QPushButton>(&window, name);
+}
+
+ReportList* receipt(const frmmain& window)
+{
+    return control<ReportList>(&window, u"ListView1"_s);
+}
+
+QString runningTotal(const frmmain& window)
+{
+    return control<QLabel>(&window, u"lbltotal"_s)->text();
+}
+
+void newTransaction(frmmain& window)
+{
+    QTest::mouseClick(button(window, u"cmdnew"_s), Qt::LeftButton);
+}
+
+// Rings one item up as the cashier does: code, Enter, quantity, Enter.
+void ringUp(frmmain& window, const QString& code, const QString& quantity)
+{
+    QTest::keyClicks(box(window, u"txtitemcode"_s), code);
+    QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_Return);
+    QTest::keyClicks(box(window, u"txtqty"_s), quantity);
+    QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_Return);
+}
+
+void pay(frmmain& window, const QString& amount)
+{
+    QTest::keyClicks(box(window, u"txtpaid"_s), amount);
+    QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
+}
+
+// A mouse click on a receipt row, where the cashier sees it.
+void clickRow(frmmain& window, int index)
+{
+    ReportList* list = receipt(window);
+    QTreeWidgetItem* row = list->row(index);
+    QVERIFY2(row, qPrintable(u"no receipt row %1"_s.arg(index)));
+    list->scrollToItem(row);
+    const QRect rect = list->visualItemRect(row);
+    QVERIFY(rect.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// The index of the nth receipt row of a sale line with this item name.
+int lineRow(const frmmain& window, const QString& itemname, int nth = 0)
+{
+    const ReportList* list = receipt(window);
+    for (int i = headerRows; i < list->rowCount(); ++i) {
+        if (list->row(i)->text(1) == itemname && nth-- == 0)
+            return i;
+    }
+    return -1;
+}
+
+QStringList receiptTexts(const frmmain& window)
+{
+    QStringList rows;
+    const ReportList* list = receipt(window);
+    for (int i = 0; i < list->rowCount(); ++i) {
+        const QTreeWidgetItem* row = list->row(i);
+        rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
+    }
+    return rows;
+}
+
+QStringList saleLines(const frmmain& window)
+{
+    return receiptTexts(window).mid(headerRows);
+}
+
+// Every sale line in the store, in store order, as "transid|itemcode|itemname|qty|price|total".
+QStringList storedLines(StoreFixture& store)
+{
+    QStringList lines;
+    for (const QVariantList& row : store.rows(
+             u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
+        QStringList cells;
+        for (const QVariant& cell : row)
+            cells << cell.toString();
+        lines << cells.join(u'|');
+    }
+    return lines;
+}
+
+// Watches for a modal window that must not open, and closes it if it does.
+class UnwantedModal
+{
+public:
+    UnwantedModal()
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                m_opened = true;
+                dialog->reject();
+            }
+        });
+        m_poll.start();
+    }
+    bool opened() const { return m_opened; }
+
+private:
+    QTimer m_poll;
+    bool m_opened = false;
+};
+
+// Runs an action in the line editor once Edit Item has opened it; the editor is closed
+// afterwards whatever the action did, so a failing check cannot leave the test waiting.
+void inEditor(bool& opened, std::function<void(QDialog*)> action)
+{
+    opened = false;
+    whenModalOpens([&opened, action = std::move(action)](QDialog* editor) {
+        opened = true;
+        action(editor);
+        if (editor->isVisible())
+            editor->reject();
+    });
+}
+
+void changeQuantity(QDialog* editor, const QString& quantity)
+{
+    auto* newQuantity = control<QLineEdit>(editor, u"txtnqty"_s);
+    QTest::keyClicks(newQuantity, quantity);
+    QTest::mouseClick(control<QPushButton>(editor, u"cmdchange"_s), Qt::LeftButton);
+}
+
+bool noWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.cbegin(), windows.cend(),
+                        [](const QWidget* window) { return window->isVisible(); });
+}
+
+} // namespace
+
+class TestCorrections : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void clickPicksItemColumn_data();
+    void clickPicksItemColumn();
+    void nothingPicked();
+    void pickWithoutLine_data();
+    void pickWithoutLine();
+    void deleteLine();
+    void deleteSubtractsStoredTotal();
+    void sameNameUnderTwoCodes_data();
+    void sameNameUnderTwoCodes();
+    void nameFromEarlierSale_data();
+    void nameFromEarlierSale();
+    void apostrophes();
+    void deleteRefusedByStore();
+
+private:
+    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<frmmain> m_window;
+
+    // A register over a catalogue of four items, shown and exposed.
+    frmmain& openRegister();
+};
+
+frmmain& TestCorrections::openRegister()
+{
+    m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
+    m_store->addItem(u"G1"_s, u"Gadget"_s, u"35.00"_s);
+    // A second item of the same name, as two makers' products may be called alike.
+    m_store->addItem(u"W2"_s, u"Widget"_s, u"5.25"_s);
+    m_store->addItem(u"P1"_s, u"Pen"_s, u"1.20"_s);
+    m_window = std::make_unique<frmmain>(m_store->db());
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        qWarning("the register window was not exposed");
+    return *m_window;
+}
+
+void TestCorrections::init()
+{
+    Clock::setSourceForTesting([] { return fixedNow; });
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    QVERIFY(m_store->open());
+}
+
+void TestCorrections::cleanup()
+{
+    m_window.reset();
+    m_store.reset();
+    Clock::setSourceForTesting(nullptr);
+    QTRY_VERIFY(noWindowShown());
+}
+
+void TestCorrections::clickPicksItemColumn_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("expected");
+    // After a paid sale of Widget and Gadget the receipt holds the header block (rows 0 to 7),
+    // two sale lines (8, 9) and the footer block (10 to 14).
+    QTest::newRow("banner") << 0 << u"KEL System"_s;
+    QTest::newRow("makers") << 1 << u"Access and Orvik"_s;
+    QTest::newRow("date") << 2 << conversions::dateText(fixedNow.date());
+    QTest::newRow("time") << 3 << conversions::timeText(fixedNow.time());
+    QTest::newRow("empty header row") << 5 << QString();
+    QTest::newRow("column titles") << 7 << u"ITEM"_s;
+    QTest::newRow("first line") << 8 << u"Widget"_s;
+    QTest::newRow("second line") << 9 << u"Gadget"_s;
+    QTest::newRow("footer gap") << 10 << QString();
+    QTest::newRow("footer dashes") << 11 << QString(43, u'-');
+    QTest::newRow("footer total") << 12 << u"Total"_s;
+    QTest::newRow("footer change") << 14 << u"Change"_s;
+}
+
+void TestCorrections::clickPicksItemColumn()
+{
+    QFETCH(int, row);
+    QFETCH(QString, expected);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"1"_s);
+    ringUp(window, u"G1"_s, u"1"_s);
+    pay(window, u"50"_s);
+    QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
+    QCOMPARE(receipt(window)->rowCount(), headerRows + 2 + 5);
+
+    // A pick replaces the one before it, whatever the earlier row was.
+    clickRow(window, row == 9 ? 8 : 9);
+    QVERIFY(!window.pickedItemName().isEmpty());
+    clickRow(window, row);
+    QCOMPARE(window.pickedItemName(), expected);
+}
+
+void TestCorrections::nothingPicked()
+{
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"1"_s);
+    const QStringList list = receiptTexts(window);
+    const QStringList lines = storedLines(*m_store);
+    QCOMPARE(runningTotal(window), u"12.50"_s);
+
+    UnwantedModal editor;
+    QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+    QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
+    QCOMPARE(messages.texts(),
+             (QStringList{u"Please choose a item first"_s, u"Please choose an item to edit"_s}));
+    for (const MessageRecorder::Message& message : messages.messages())
+        QCOMPARE(iconName(message.icon), "critical");
+    QVERIFY(!editor.opened());
+    QCOMPARE(storedLines(*m_store), lines);
+    QCOMPARE(receiptTexts(window), list);
+    QCOMPARE(runningTotal(window), u"12.50"_s);
+}
+
+void TestCorrections::pickWithoutLine_data()
+{
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<bool>("edit");
+    for (const char* pick : {"banner", "date", "empty header row", "column titles", "footer",
+                             "line deleted already", "name from an earlier sale"}) {
+        QTest::addRow("%s, delete", pick) << QString::fromLatin1(pick) << false;
+        QTest::addRow("%s, edit", pick) << QString::fromLatin1(pick) << true;
+    }
+}
+
+void TestCorrections::pickWithoutLine()
+{
+    QFETCH(QString, pick);
+    QFETCH(bool, edit);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+
+    if (pick == u"footer" || pick == u"name from an earlier sale") {
+        // The pick is made in a paid sale; the next sale holds other items only.
+        newTransaction(window);
+        ringUp(window, u"P1"_s, u"1"_s);
+        pay(window, u"5"_s);
+        clickRow(window, pick == u"footer" ? receipt(window)->rowCount() - 3 : lineRow(window, u"Pen"_s));
+        QCOMPARE(window.pickedItemName(), pick == u"footer" ? u"Total"_s : u"Pen"_s);
+        newTransaction(window);
+        ringUp(window, u"W1"_s, u"1"_s);
+        ringUp(window, u"G1"_s, u"1"_s);
+    } else {
+        newTransaction(window);
+        ringUp(window, u"W1"_s, u"1"_s);
+        ringUp(window, u"G1"_s, u"1"_s);
+        const int rows[] = {0, 2, 6, 7};
+        const QStringList headerPicks{u"banner"_s, u"date"_s, u"empty header row"_s, u"column titles"_s};
+        if (const qsizetype i = headerPicks.indexOf(pick); i >= 0) {
+            clickRow(window, rows[i]);
+        } else {
+            clickRow(window, lineRow(window, u"Widget"_s));
+            QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+            QCOMPARE(messages.texts(), QStringList{u"Successfully deleted"_s});
+        }
+    }
+    messages.clear();
+    const QString total = runningTotal(window);
+    QCOMPARE(total, pick == u"line deleted already" ? u"35.00"_s : u"47.50"_s);
+    const QStringList list = receiptTexts(window);
+    const QStringList lines = storedLines(*m_store);
+
+    UnwantedModal editor;
+    QTest::mouseClick(button(window, edit ? u"cmdedit"_s : u"cmddelete"_s), Qt::LeftButton);
+    QCOMPARE(messages.only(),
+             edit ? u"Please choose an item to edit"_s : u"Please choose a item first"_s);
+    QCOMPARE(iconName(messages.messages().first().icon), "critical");
+    QVERIFY(!editor.opened());
+    QCOMPARE(storedLines(*m_store), lines);
+    QCOMPARE(receiptTexts(window), list);
+    QCOMPARE(runningTotal(window), total);
+}
+
+void TestCorrections::deleteLine()
+{
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"1"_s);
+    ringUp(window, u"G1"_s, u"1"_s);
+    QCOMPARE(runningTotal(window), u"47.50"_s);
+    const QStringList before = saleLines(window);
+    QCOMPARE(before, (QStringList{u"1|Widget|12.50|12.5"_s, u"1|Gadget|35.00|35"_s}));
+
+    clickRow(window, lineRow(window, u"Widget"_s));
+    bool checked = false;
+    messages.whileOpen([&](const MessageRecorder::Message& message) {
+        checked = true;
+        // The line is gone from the store before the cashier is told, and only then do the
+        // total and the receipt move.
+        QCOMPARE(iconName(message.icon), "information");
+        QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = 'W1'"_s).toInt(), 0);
+        QCOMPARE(runningTotal(window), u"47.50"_s);
+        QCOMPARE(saleLines(window), before);
+    });
+    QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+    QVERIFY(checked);
+    QCOMPARE(messages.only(), u"Successfully deleted"_s);
+    QCOMPARE(runningTotal(window), u"35.00"_s);
+    QCOMPARE(saleLines(window), QStringList{u"1|Gadget|35.00|35"_s});
+    QCOMPARE(receipt(window)->row(0)->text(1), u"KEL System"_s);
+    QCOMPARE(storedLines(*m_store), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
+    // The pick still names the deleted line.
+    QCOMPARE(window.pickedItemName(), u"Widget"_s);
+}
+
+void TestCorrections::deleteSubtractsStoredTotal()
+{
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"2"_s);
+    ringUp(window, u"G1"_s, u"1"_s);
+    QCOMPARE(runningTotal(window), u"60.00"_s);
+    // A line total that is not quantity times price (a discount given at the till, say).
+    QVERIFY(m_store->exec(u"UPDATE tbltrans2 SET total = '20.00' WHERE itemcode = 'W1'"_s));
+
+    clickRow(window, lineRow(window, u"Widget"_s));
+    QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+    QCOMPARE(messages.only(), u"Successfully deleted"_s);
+    QCOMPARE(runningTotal(window), u"40.00"_s);
+}
+
+void TestCorrections::sameNameUnderTwoCodes_data()
+{
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("total");
+    // Widget W1 (1 x 12.50), Gadget (1 x 35.00), Widget W2 (2 x 5.25): 58.00 in all.
+    QTest::newRow("first, delete") << 0 << false
+                                   << QStringList{u"1|G1|Gadget|1|35.00|35"_s, u"1|W2|Widget|2|5.25|10.5"_s}
+                                   << u"45.50"_s;
+    QTest::newRow("second, delete") << 1 << false
+                                    << QStringList{u"1|W1|Widget|1|12.50|12.5"_s, u"1|G1|Gadget|1|35.00|35"_s}
+                                    << u"47.50"_s;
+    QTest::newRow("first, edit") << 0 << true
+                                 << QStringList{u"1|W1|Widget|3|12.50|37.50"_s, u"1|G1|Gadget|1|35.00|35"_s,
+                                                u"1|W2|Widget|2|5.25|10.5"_s}
+                                 << u"83.00"_s;
+    QTest::newRow("second, edit") << 1 << true
+                                  << QStringList{u"1|W1|Widget|1|12.50|12.5"_s, u"1|G1|Gadget|1|35.00|35"_s,
+                                                 u"1|W2|Widget|3|5.25|15.75"_s}
+                                  << u"63.25"_s;
+}
+
+void TestCorrections::sameNameUnderTwoCodes()
+{
+    QFETCH(int, nth);
+    QFETCH(bool, edit);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, total);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"1"_s);
+    ringUp(window, u"G1"_s, u"1"_s);
+    ringUp(window, u"W2"_s, u"2"_s);
+    QCOMPARE(runningTotal(window), u"58.00"_s);
+
+    clickRow(window, lineRow(window, u"Widget"_s, nth));
+    QCOMPARE(window.pickedItemName(), u"Widget"_s);
+    if (edit) {
+        bool opened = false;
+        QString shownCode;
+        inEditor(opened, [&shownCode](QDialog* editor) {
+            shownCode = control<QLineEdit>(editor, u"txtitemcode"_s)->text();
+            changeQuantity(editor, u"3"_s);
+        });
+        QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(shownCode, nth == 0 ? u"W1"_s : u"W2"_s);
+        QCOMPARE(messages.only(), u"Successfully changed"_s);
+    } else {
+        QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+        QCOMPARE(messages.only(), u"Successfully deleted"_s);
+    }
+    QCOMPARE(storedLines(*m_store), lines);
+    QCOMPARE(runningTotal(window), total);
+}
+
+void TestCorrections::nameFromEarlierSale_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("delete") << false;
+    QTest::newRow("edit") << true;
+}
+
+void TestCorrections::nameFromEarlierSale()
+{
+    QFETCH(bool, edit);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"1"_s);
+    pay(window, u"20"_s);
+    clickRow(window, lineRow(window, u"Widget"_s));
+
+    newTransaction(window);
+    ringUp(window, u"G1"_s, u"1"_s);
+    ringUp(window, u"W1"_s, u"4"_s);
+    QCOMPARE(runningTotal(window), u"85.00"_s);
+    messages.clear();
+
+    QStringList expected{u"1|W1|Widget|1|12.50|12.5"_s, u"2|G1|Gadget|1|35.00|35"_s};
+    if (edit) {
+        bool opened = false;
+        QString shownQuantity;
+        inEditor(opened, [&shownQuantity](QDialog* editor) {
+            shownQuantity = control<QLineEdit>(editor, u"txtoqty"_s)->text();
+            changeQuantity(editor, u"2"_s);
+        });
+        QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(shownQuantity, u"4"_s);
+        QCOMPARE(messages.only(), u"Successfully changed"_s);
+        expected << u"2|W1|Widget|2|12.50|25.00"_s;
+        QCOMPARE(runningTotal(window), u"60.00"_s);
+    } else {
+        QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+        QCOMPARE(messages.only(), u"Successfully deleted"_s);
+        QCOMPARE(runningTotal(window), u"35.00"_s);
+    }
+    // The paid sale keeps its line; only the open sale's line of that name was touched.
+    QCOMPARE(storedLines(*m_store), expected);
+}
+
+void TestCorrections::apostrophes()
+{
+    // Quote marks in codes and names are data: a selection that pasted them into its text would
+    // fail, or, with the second name, select every line of the sale.
+    const QString code = u"O'1"_s;
+    const QString name = u"O'Brien's Tea"_s;
+    const QString sly = u"x' OR '1'='1"_s;
+    m_store->addItem(code, name, u"3.10"_s);
+    m_store->addItem(u"Q'2"_s, sly, u"2.00"_s);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+
+    QTest::keyClicks(box(window, u"txtitemcode"_s), code);
+    QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_Return);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), name);
+    QCOMPARE(box(window, u"txtprice"_s)->text(), u"3.10"_s);
+    QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
+    QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_Return);
+    ringUp(window, u"G1"_s, u"1"_s);
+    ringUp(window, code, u"1"_s);
+    ringUp(window, u"Q'2"_s, u"1"_s);
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
+    QCOMPARE(saleLines(window), (QStringList{u"3|O'Brien's Tea|3.10|9.3"_s, u"1|Gadget|35.00|35"_s,
+                                             u"1|x' OR '1'='1|2.00|2"_s}));
+    QCOMPARE(runningTotal(window), u"46.30"_s);
+
+    clickRow(window, lineRow(window, name));
+    bool opened = false;
+    QStringList shown;
+    inEditor(opened, [&shown](QDialog* editor) {
+        shown << control<QLineEdit>(editor, u"txtitemcode"_s)->text()
+              << control<QLineEdit>(editor, u"txtitemname"_s)->text();
+        changeQuantity(editor, u"1"_s);
+    });
+    QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
+    QVERIFY(opened);
+    QCOMPARE(shown, (QStringList{code, name}));
+    QCOMPARE(runningTotal(window), u"40.10"_s);
+    QCOMPARE(saleLines(window).first(), u"1|O'Brien's Tea|3.10|3.10"_s);
+
+    clickRow(window, lineRow(window, sly));
+    QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+    clickRow(window, lineRow(window, name));
+    QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+    QCOMPARE(messages.texts(), (QStringList{u"Successfully changed"_s, u"Successfully deleted"_s,
+                                            u"Successfully deleted"_s}));
+    QCOMPARE(storedLines(*m_store), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
+    QCOMPARE(saleLines(window), QStringList{u"1|Gadget|35.00|35"_s});
+    QCOMPARE(runningTotal(window), u"35.00"_s);
+}
+
+void TestCorrections::deleteRefusedByStore()
+{
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"1"_s);
+    ringUp(window, u"G1"_s, u"1"_s);
+    QVERIFY(m_store->exec(
+        u"CREATE TRIGGER lines_locked BEFORE DELETE ON tbltrans2 BEGIN SELECT RAISE(ABORT, 'lines are locked'); END"_s));
+    const QStringList list = receiptTexts(window);
+    const QStringList lines = storedLines(*m_store);
+
+    clickRow(window, lineRow(window, u"Widget"_s));
+    QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+    QCOMPARE(messages.messages().size(), 1);
+    QCOMPARE(iconName(messages.messages().first().icon), "critical");
+    QVERIFY2(messages.only().contains(u"lines are locked"_s), qPrintable(messages.only()));
+    QCOMPARE(storedLines(*m_store), lines);
+    QCOMPARE(receiptTexts(window), list);
+    QCOMPARE(runningTotal(window), u"47.50"_s);
+}
+
+QTEST_MAIN(TestCorrections)
+#include "test_corrections.moc"
