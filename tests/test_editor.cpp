@@ -1,0 +1,555 @@
+// The line editor, opened from the register's Edit Item on a picked line of the open sale.
+
+#include "editor/frmedit.h"
+#include "register/frmmain.h"
+#include "support/messagerecorder.h"
+#include "support/storefixture.h"
+#include "support/windows.h"
+#include "toolkit/conversions.h"
+#include "toolkit/reportlist.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int headerRows = 8;
+
+QLineEdit* box(const QWidget* window, const QString& name)
+{
+    return control<QLineEdit>(window, name);
+}
+
+QPushButton* button(const QWidget* window, const QString& name)
+{
+    return control<QPushButton>(window, name);
+}
+
+ReportList* receipt(const frmmain& window)
+{
+    return control<ReportList>(&window, u"ListView1"_s);
+}
+
+QString runningTotal(const frmmain& window)
+{
+    return control<QLabel>(&window, u"lbltotal"_s)->text();
+}
+
+void ringUp(frmmain& window, const QString& code, const QString& quantity)
+{
+    QTest::keyClicks(box(&window, u"txtitemcode"_s), code);
+    QTest::keyClick(box(&window, u"txtitemcode"_s), Qt::Key_Return);
+    QTest::keyClicks(box(&window, u"txtqty"_s), quantity);
+    QTest::keyClick(box(&window, u"txtqty"_s), Qt::Key_Return);
+}
+
+QStringList saleLines(const frmmain& window)
+{
+    QStringList rows;
+    const ReportList* list = receipt(window);
+    for (int i = headerRows; i < list->rowCount(); ++i) {
+        const QTreeWidgetItem* row = list->row(i);
+        rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
+    }
+    return rows;
+}
+
+// The stored line of an item code as "qty|price|total", each with its stored kind, so that a
+// text "25.00" and a number 25 are told apart.
+QString storedLine(StoreFixture& store, const QString& itemcode)
+{
+    const auto rows = store.rows(
+        u"SELECT typeof(qty), qty, typeof(price), price, typeof(total), total FROM tbltrans2 WHERE itemcode = ?"_s,
+        {itemcode});
+    if (rows.size() != 1)
+        return u"%1 lines"_s.arg(rows.size());
+    const QVariantList& row = rows.first();
+    return u"%1 %2|%3 %4|%5 %6"_s.arg(row[0].toString(), row[1].toString(), row[2].toString(),
+                                      row[3].toString(), row[4].toString(), row[5].toString());
+}
+
+void clickLine(frmmain& window, const QString& itemname)
+{
+    ReportList* list = receipt(window);
+    for (int i = headerRows; i < list->rowCount(); ++i) {
+        QTreeWidgetItem* row = list->row(i);
+        if (row->text(1) != itemname)
+            continue;
+        list->scrollToItem(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        return;
+    }
+    QFAIL(qPrintable(u"no receipt line %1"_s.arg(itemname)));
+}
+
+// Picks the line and opens the editor on it with Edit Item; the action runs in the open editor,
+// which is closed afterwards if the action left it open. False when no editor opened.
+bool editLine(frmmain& window, const QString& itemname, std::function<void(QDialog*)> action)
+{
+    clickLine(window, itemname);
+    bool opened = false;
+    whenModalOpens([&opened, action = std::move(action)](QDialog* editor) {
+        opened = true;
+        action(editor);
+        if (editor->isVisible())
+            editor->reject();
+    });
+    QTest::mouseClick(button(&window, u"cmdedit"_s), Qt::LeftButton);
+    return opened;
+}
+
+bool noWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.cbegin(), windows.cend(),
+                        [](const QWidget* window) { return window->isVisible(); });
+}
+
+bool onlyRegisterShown(const frmmain& window)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.cbegin(), windows.cend(), [&window](const QWidget* shown) {
+        return shown != &window && shown->isVisible();
+    });
+}
+
+} // namespace
+
+class TestEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layout_data();
+    void layout();
+    void tabOrder_data();
+    void tabOrder();
+    void window();
+    void load();
+    void newTotalFollowsQuantity_data();
+    void newTotalFollowsQuantity();
+    void change();
+    void sameQuantityAgain();
+    void editedPrice();
+    void leaveWithoutSaving_data();
+    void leaveWithoutSaving();
+    void saveRefusedByStore();
+    void totalStaysSumOfLines_data();
+    void totalStaysSumOfLines();
+
+private:
+    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<frmmain> m_window;
+
+    // A register with an open sale of Widget 3 x 12.50 and Pen 1 x 12.50: 50.00.
+    frmmain& openSale();
+};
+
+void TestEditor::init()
+{
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    QVERIFY(m_store->open());
+}
+
+void TestEditor::cleanup()
+{
+    m_window.reset();
+    m_store.reset();
+    QTRY_VERIFY(noWindowShown());
+}
+
+frmmain& TestEditor::openSale()
+{
+    m_store->addItem(u"W1"_s, u"Widget"_s, 12.5);
+    m_store->addItem(u"P1"_s, u"Pen"_s, u"12.50"_s);
+    m_window = std::make_unique<frmmain>(m_store->db());
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        qWarning("the register window was not exposed");
+    QTest::mouseClick(button(m_window.get(), u"cmdnew"_s), Qt::LeftButton);
+    ringUp(*m_window, u"W1"_s, u"3"_s);
+    ringUp(*m_window, u"P1"_s, u"1"_s);
+    if (runningTotal(*m_window) != u"50.00"_s)
+        qWarning("the sale did not open as expected: %s", qPrintable(runningTotal(*m_window)));
+    return *m_window;
+}
+
+void TestEditor::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("left"); // twips, as the window was designed
+    QTest::addColumn<int>("top");
+    QTest::newRow("Label1") << u"Label1"_s << u"label"_s << u"Itemcode"_s << 0 << 120;
+    QTest::newRow("txtitemcode") << u"txtitemcode"_s << u"box"_s << QString() << 1200 << 120;
+    QTest::newRow("Label2") << u"Label2"_s << u"label"_s << u"Item Name"_s << 0 << 720;
+    QTest::newRow("txtitemname") << u"txtitemname"_s << u"box"_s << QString() << 1200 << 720;
+    QTest::newRow("Label7") << u"Label7"_s << u"label"_s << u"Price"_s << 2760 << 600;
+    QTest::newRow("txtprice") << u"txtprice"_s << u"box"_s << QString() << 4200 << 600;
+    QTest::newRow("Label3") << u"Label3"_s << u"label"_s << u"Current QTY"_s << 0 << 1320;
+    QTest::newRow("txtoqty") << u"txtoqty"_s << u"box"_s << QString() << 1200 << 1320;
+    QTest::newRow("Label4") << u"Label4"_s << u"label"_s << u"New QTY"_s << 2760 << 1320;
+    QTest::newRow("txtnqty") << u"txtnqty"_s << u"box"_s << QString() << 4200 << 1320;
+    QTest::newRow("Label5") << u"Label5"_s << u"label"_s << u"Current Total"_s << 0 << 1920;
+    QTest::newRow("txtototal") << u"txtototal"_s << u"box"_s << QString() << 1200 << 1920;
+    QTest::newRow("Label6") << u"Label6"_s << u"label"_s << u"New Total"_s << 2760 << 1920;
+    QTest::newRow("txtntotal") << u"txtntotal"_s << u"box"_s << QString() << 4200 << 1920;
+    QTest::newRow("cmdchange") << u"cmdchange"_s << u"button"_s << u"Change"_s << 2400 << 2640;
+    QTest::newRow("cmdcancel") << u"cmdcancel"_s << u"button"_s << u"Cancel"_s << 3840 << 2640;
+}
+
+void TestEditor::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(int, left);
+    QFETCH(int, top);
+    m_window = std::make_unique<frmmain>(m_store->db());
+    frmedit editor(m_store->db(), *m_window, m_window.get());
+
+    auto* widget = control<QWidget>(&editor, name);
+    QVERIFY(widget);
+    // Every control is 1215 x 495 twips; 15 twips make a pixel.
+    QCOMPARE(widget->geometry(), QRect(left / 15, top / 15, 81, 33));
+    QVERIFY(widget->isEnabled());
+    if (kind == u"label") {
+        auto* label = qobject_cast<QLabel*>(widget);
+        QVERIFY(label);
+        QCOMPARE(label->text(), caption);
+    } else if (kind == u"button") {
+        auto* push = qobject_cast<QPushButton*>(widget);
+        QVERIFY(push);
+        QCOMPARE(push->text(), caption);
+        // Neither button is the window's default: Enter in a box must not save or leave.
+        QVERIFY(!push->isDefault());
+        QVERIFY(!push->autoDefault());
+    } else {
+        auto* text = qobject_cast<QLineEdit*>(widget);
+        QVERIFY(text);
+        QVERIFY(text->text().isEmpty());
+    }
+}
+
+void TestEditor::tabOrder_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("next");
+    const QStringList order{u"txtitemcode"_s, u"txtitemname"_s, u"txtoqty"_s,  u"txtnqty"_s,
+                            u"txtototal"_s,   u"txtntotal"_s,   u"cmdchange"_s, u"cmdcancel"_s,
+                            u"txtprice"_s};
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QString next = order[(i + 1) % order.size()];
+        QTest::addRow("%s", qPrintable(order[i])) << order[i] << next;
+    }
+}
+
+void TestEditor::tabOrder()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, next);
+    m_window = std::make_unique<frmmain>(m_store->db());
+    frmedit editor(m_store->db(), *m_window, m_window.get());
+
+    // The next control that Tab reaches: labels and the window itself take no focus and are
+    // passed over; after the last control Tab comes round to the first.
+    QWidget* start = control<QWidget>(&editor, from);
+    QVERIFY(start);
+    QWidget* widget = start->nextInFocusChain();
+    while (widget != start && !(widget->focusPolicy() & Qt::TabFocus))
+        widget = widget->nextInFocusChain();
+    QCOMPARE(widget->objectName(), next);
+}
+
+void TestEditor::window()
+{
+    m_window = std::make_unique<frmmain>(m_store->db());
+    frmedit editor(m_store->db(), *m_window, m_window.get());
+    QCOMPARE(editor.windowTitle(), u"Edit"_s);
+    // A client area of 5610 x 3165 twips.
+    QCOMPARE(editor.size(), QSize(374, 211));
+    QCOMPARE(editor.findChildren<QLineEdit*>().size(), 7);
+    QCOMPARE(editor.findChildren<QPushButton*>().size(), 2);
+    QCOMPARE(editor.findChildren<QLabel*>().size(), 7);
+}
+
+void TestEditor::load()
+{
+    MessageRecorder messages;
+    frmmain& window = openSale();
+    // The stored texts are shown as they are: a price that the editor does not format, and a
+    // total stored as the number 37.5.
+    QVERIFY(m_store->exec(u"UPDATE tbltrans2 SET price = '12.5' WHERE itemcode = 'W1'"_s));
+    QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 3|text 12.5|real 37.5"_s);
+    const QString before = storedLine(*m_store, u"W1"_s);
+
+    QStringList shown;
+    QStringList readOnly;
+    QString focus;
+    QString afterTyping;
+    bool stillOpenAfterEnter = false;
+    QVERIFY(editLine(window, u"Widget"_s, [&](QDialog* editor) {
+        for (const QString& name : {u"txtitemcode"_s, u"txtitemname"_s, u"txtoqty"_s, u"txtnqty"_s,
+                                    u"txtototal"_s, u"txtntotal"_s, u"txtprice"_s}) {
+            shown << box(editor, name)->text();
+            if (box(editor, name)->isReadOnly())
+                readOnly << name;
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), editor);
+        if (QApplication::focusWidget())
+            focus = QApplication::focusWidget()->objectName();
+        // What only shows the line takes no typing.
+        QTest::keyClicks(box(editor, u"txtototal"_s), u"9"_s);
+        QTest::keyClicks(box(editor, u"txtoqty"_s), u"9"_s);
+        afterTyping = box(editor, u"txtoqty"_s)->text() + u'|' + box(editor, u"txtototal"_s)->text();
+        // Enter in a box presses no button.
+        QTest::keyClicks(box(editor, u"txtnqty"_s), u"1"_s);
+        QTest::keyClick(box(editor, u"txtnqty"_s), Qt::Key_Return);
+        stillOpenAfterEnter = editor->isVisible();
+        editor->reject();
+    }));
+    QCOMPARE(shown, (QStringList{u"W1"_s, u"Widget"_s, u"3"_s, QString(), u"37.50"_s, QString(), u"12.5"_s}));
+    QCOMPARE(readOnly, (QStringList{u"txtitemcode"_s, u"txtitemname"_s, u"txtoqty"_s, u"txtototal"_s}));
+    QCOMPARE(focus, u"txtitemcode"_s);
+    QCOMPARE(afterTyping, u"3|37.50"_s);
+    QVERIFY(stillOpenAfterEnter);
+    QVERIFY(messages.texts().isEmpty());
+    QCOMPARE(storedLine(*m_store, u"W1"_s), before);
+}
+
+void TestEditor::newTotalFollowsQuantity_data()
+{
+    QTest::addColumn<QString>("price"); // the stored price of the line
+    QTest::addColumn<QStringList>("keys"); // typed into New QTY one by one; "\b" is Backspace
+    QTest::addColumn<QStringList>("totals"); // New Total after each key
+    QTest::newRow("two, then cleared") << u"12.5"_s << QStringList{u"2"_s, u"\b"_s}
+                                       << QStringList{u"25.00"_s, u"0.00"_s};
+    QTest::newRow("digit by digit") << u"12.5"_s << QStringList{u"1"_s, u"0"_s, u"\b"_s}
+                                    << QStringList{u"12.50"_s, u"125.00"_s, u"12.50"_s};
+    QTest::newRow("tenths of a unit") << u"0.1"_s << QStringList{u"3"_s} << QStringList{u"0.30"_s};
+    QTest::newRow("half up") << u"0.125"_s << QStringList{u"1"_s} << QStringList{u"0.13"_s};
+    QTest::newRow("not a number") << u"12.5"_s << QStringList{u"x"_s} << QStringList{u"0.00"_s};
+    QTest::newRow("price not a number") << u"abc"_s << QStringList{u"4"_s} << QStringList{u"0.00"_s};
+}
+
+void TestEditor::newTotalFollowsQuantity()
+{
+    QFETCH(QString, price);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, totals);
+    MessageRecorder messages;
+    frmmain& window = openSale();
+    QVERIFY(m_store->exec(u"UPDATE tbltrans2 SET price = ? WHERE itemcode = 'W1'"_s, {price}));
+
+    QStringList seen;
+    QVERIFY(editLine(window, u"Widget"_s, [&](QDialog* editor) {
+        QLineEdit* quantity = box(editor, u"txtnqty"_s);
+        for (const QString& key : keys) {
+            if (key == u"\b")
+                QTest::keyClick(quantity, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(quantity, key);
+            seen << box(editor, u"txtntotal"_s)->text();
+        }
+        editor->reject();
+    }));
+    QCOMPARE(seen, totals);
+}
+
+void TestEditor::change()
+{
+    MessageRecorder messages;
+    frmmain& window = openSale();
+    const QStringList before = saleLines(window);
+    QCOMPARE(before, (QStringList{u"3|Widget|12.50|37.5"_s, u"1|Pen|12.50|12.5"_s}));
+
+    bool checked = false;
+    bool visibleAtMessage = false;
+    QString newTotal;
+    QVERIFY(editLine(window, u"Widget"_s, [&](QDialog* editor) {
+        QTest::keyClicks(box(editor, u"txtnqty"_s), u"2"_s);
+        newTotal = box(editor, u"txtntotal"_s)->text();
+        messages.whileOpen([&](const MessageRecorder::Message& message) {
+            checked = true;
+            // Saved and the total moved before the cashier is told; the receipt follows after.
+            QCOMPARE(iconName(message.icon), "information");
+            QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 2|text 12.50|text 25.00"_s);
+            QCOMPARE(runningTotal(window), u"37.50"_s);
+            QCOMPARE(saleLines(window), before);
+            visibleAtMessage = editor->isVisible();
+        });
+        QTest::mouseClick(button(editor, u"cmdchange"_s), Qt::LeftButton);
+    }));
+    QCOMPARE(newTotal, u"25.00"_s);
+    QVERIFY(checked);
+    QVERIFY(visibleAtMessage);
+    QCOMPARE(messages.only(), u"Successfully changed"_s);
+    QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 2|text 12.50|text 25.00"_s);
+    QCOMPARE(storedLine(*m_store, u"P1"_s), u"text 1|text 12.50|real 12.5"_s);
+    QCOMPARE(runningTotal(window), u"37.50"_s);
+    QCOMPARE(saleLines(window), (QStringList{u"2|Widget|12.50|25.00"_s, u"1|Pen|12.50|12.5"_s}));
+    QCOMPARE(receipt(window)->row(7)->text(1), u"ITEM"_s);
+    QVERIFY(onlyRegisterShown(window));
+}
+
+void TestEditor::sameQuantityAgain()
+{
+    MessageRecorder messages;
+    frmmain& window = openSale();
+    // A running total with more digits than a number text keeps (15): were it read and written
+    // back, its last cents would change, so an untouched total shows as untouched.
+    m_store->addItem(u"B1"_s, u"Boat"_s, u"12345678901234.56"_s);
+    ringUp(window, u"B1"_s, u"1"_s);
+    QCOMPARE(runningTotal(window), u"12345678901284.56"_s);
+
+    QVERIFY(editLine(window, u"Widget"_s, [](QDialog* editor) {
+        QTest::keyClicks(box(editor, u"txtnqty"_s), u"3"_s);
+        QCOMPARE(box(editor, u"txtntotal"_s)->text(), box(editor, u"txtototal"_s)->text());
+        QTest::mouseClick(button(editor, u"cmdchange"_s), Qt::LeftButton);
+    }));
+    QCOMPARE(messages.only(), u"Successfully changed"_s);
+    // Saved again, now as the boxes' texts.
+    QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 3|text 12.50|text 37.50"_s);
+    QCOMPARE(runningTotal(window), u"12345678901284.56"_s);
+}
+
+void TestEditor::editedPrice()
+{
+    MessageRecorder messages;
+    frmmain& window = openSale();
+    QVERIFY(editLine(window, u"Widget"_s, [](QDialog* editor) {
+        QLineEdit* price = box(editor, u"txtprice"_s);
+        price->selectAll();
+        QTest::keyClicks(price, u"10"_s);
+        QTest::keyClicks(box(editor, u"txtnqty"_s), u"2"_s);
+        QCOMPARE(box(editor, u"txtntotal"_s)->text(), u"20.00"_s);
+        QTest::mouseClick(button(editor, u"cmdchange"_s), Qt::LeftButton);
+    }));
+    QCOMPARE(messages.only(), u"Successfully changed"_s);
+    QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 2|text 12.50|text 20.00"_s);
+    QCOMPARE(runningTotal(window), u"32.50"_s);
+}
+
+void TestEditor::leaveWithoutSaving_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("close control") << u"close"_s;
+    QTest::newRow("Cancel") << u"cancel"_s;
+    QTest::newRow("Escape") << u"escape"_s;
+}
+
+void TestEditor::leaveWithoutSaving()
+{
+    QFETCH(QString, way);
+    MessageRecorder messages;
+    frmmain& window = openSale();
+    const QStringList list = saleLines(window);
+    const QString line = storedLine(*m_store, u"W1"_s);
+
+    bool closed = false;
+    QVERIFY(editLine(window, u"Widget"_s, [&](QDialog* editor) {
+        QTest::keyClicks(box(editor, u"txtnqty"_s), u"2"_s);
+        if (way == u"close")
+            editor->close();
+        else if (way == u"cancel")
+            QTest::mouseClick(button(editor, u"cmdcancel"_s), Qt::LeftButton);
+        else
+            QTest::keyClick(box(editor, u"txtnqty"_s), Qt::Key_Escape);
+        closed = !editor->isVisible();
+    }));
+    QVERIFY(closed);
+    QVERIFY(messages.texts().isEmpty());
+    QCOMPARE(storedLine(*m_store, u"W1"_s), line);
+    QCOMPARE(runningTotal(window), u"50.00"_s);
+    QCOMPARE(saleLines(window), list);
+    QVERIFY(onlyRegisterShown(window));
+
+    // The next Edit Item loads a fresh editor.
+    QStringList shown;
+    QVERIFY(editLine(window, u"Widget"_s, [&shown](QDialog* editor) {
+        shown << box(editor, u"txtnqty"_s)->text() << box(editor, u"txtntotal"_s)->text();
+        editor->reject();
+    }));
+    QCOMPARE(shown, (QStringList{QString(), QString()}));
+}
+
+void TestEditor::saveRefusedByStore()
+{
+    MessageRecorder messages;
+    frmmain& window = openSale();
+    QVERIFY(m_store->exec(
+        u"CREATE TRIGGER lines_locked BEFORE UPDATE ON tbltrans2 BEGIN SELECT RAISE(ABORT, 'lines are locked'); END"_s));
+    const QStringList list = saleLines(window);
+    const QString line = storedLine(*m_store, u"W1"_s);
+
+    bool openAfterError = false;
+    QString totalAfterError;
+    QVERIFY(editLine(window, u"Widget"_s, [&](QDialog* editor) {
+        QTest::keyClicks(box(editor, u"txtnqty"_s), u"2"_s);
+        QTest::mouseClick(button(editor, u"cmdchange"_s), Qt::LeftButton);
+        openAfterError = editor->isVisible();
+        totalAfterError = box(editor, u"txtntotal"_s)->text();
+        editor->reject();
+    }));
+    QVERIFY(openAfterError);
+    // The cashier's new total is still there to try again.
+    QCOMPARE(totalAfterError, u"25.00"_s);
+    QCOMPARE(messages.messages().size(), 1);
+    QCOMPARE(iconName(messages.messages().first().icon), "critical");
+    QVERIFY2(messages.only().contains(u"lines are locked"_s), qPrintable(messages.only()));
+    QCOMPARE(storedLine(*m_store, u"W1"_s), line);
+    QCOMPARE(runningTotal(window), u"50.00"_s);
+    QCOMPARE(saleLines(window), list);
+}
+
+void TestEditor::totalStaysSumOfLines_data()
+{
+    QTest::addColumn<QStringList>("keys"); // typed into New QTY; "\b" is Backspace
+    QTest::addColumn<QString>("total");
+    QTest::newRow("fewer") << QStringList{u"1"_s} << u"25.00"_s;
+    QTest::newRow("more") << QStringList{u"7"_s} << u"100.00"_s;
+    QTest::newRow("none") << QStringList{u"0"_s} << u"12.50"_s;
+    QTest::newRow("typed and cleared") << QStringList{u"5"_s, u"\b"_s} << u"12.50"_s;
+    QTest::newRow("many") << QStringList{u"1"_s, u"2"_s, u"3"_s} << u"1550.00"_s;
+}
+
+void TestEditor::totalStaysSumOfLines()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, total);
+    MessageRecorder messages;
+    frmmain& window = openSale();
+    QVERIFY(editLine(window, u"Widget"_s, [&keys](QDialog* editor) {
+        QLineEdit* quantity = box(editor, u"txtnqty"_s);
+        for (const QString& key : keys) {
+            if (key == u"\b")
+                QTest::keyClick(quantity, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(quantity, key);
+        }
+        QTest::mouseClick(button(editor, u"cmdchange"_s), Qt::LeftButton);
+    }));
+    QCOMPARE(messages.only(), u"Successfully changed"_s);
+    QCOMPARE(runningTotal(window), total);
+    double sum = 0;
+    for (const QVariantList& row : m_store->rows(u"SELECT total FROM tbltrans2 WHERE transid = '1'"_s))
+        sum += conversions::numberOfValue(row.first());
+    QCOMPARE(conversions::amountFormat(conversions::generalNumberText(sum)), total);
+}
+
+QTEST_MAIN(TestEditor)
+#include "test_editor.moc"
