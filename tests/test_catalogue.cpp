@@ -1,0 +1,523 @@
+// The new item dialog, opened from the register's New Item, and what it leaves in the catalogue.
+
+#include "catalogue/frmadd.h"
+#include "register/frmmain.h"
+#include "support/messagerecorder.h"
+#include "support/storefixture.h"
+#include "support/windows.h"
+#include "toolkit/reportlist.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int headerRows = 8;
+
+QLineEdit* box(const QWidget* window, const QString& name)
+{
+    return control<QLineEdit>(window, name);
+}
+
+QPushButton* button(const QWidget* window, const QString& name)
+{
+    return control<QPushButton>(window, name);
+}
+
+QString runningTotal(const frmmain& window)
+{
+    return control<QLabel>(&window, u"lbltotal"_s)->text();
+}
+
+void ringUp(frmmain& window, const QString& code, const QString& quantity)
+{
+    QTest::keyClicks(box(&window, u"txtitemcode"_s), code);
+    QTest::keyClick(box(&window, u"txtitemcode"_s), Qt::Key_Return);
+    QTest::keyClicks(box(&window, u"txtqty"_s), quantity);
+    QTest::keyClick(box(&window, u"txtqty"_s), Qt::Key_Return);
+}
+
+QStringList receiptTexts(const frmmain& window)
+{
+    QStringList rows;
+    const auto* list = control<ReportList>(&window, u"ListView1"_s);
+    for (int i = 0; i < list->rowCount(); ++i) {
+        const QTreeWidgetItem* row = list->row(i);
+        rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
+    }
+    return rows;
+}
+
+// The catalogue in store order, each item as "itemcode|itemname|price" with the kind of each
+// stored value, so that a text is told from a number.
+QStringList catalogue(StoreFixture& store)
+{
+    QStringList items;
+    for (const QVariantList& row : store.rows(
+             u"SELECT typeof(itemcode), itemcode, typeof(itemname), itemname, typeof(price), price"
+             " FROM tblitem ORDER BY rowid"_s)) {
+        items << u"%1 %2|%3 %4|%5 %6"_s.arg(row[0].toString(), row[1].toString(), row[2].toString(),
+                                            row[3].toString(), row[4].toString(), row[5].toString());
+    }
+    return items;
+}
+
+QString item(const QString& code, const QString& name, const QString& price)
+{
+    return u"text %1|text %2|text %3"_s.arg(code, name, price);
+}
+
+QStringList boxTexts(const QDialog* dialog)
+{
+    return {box(dialog, u"txtitemcode"_s)->text(), box(dialog, u"txtitemname"_s)->text(),
+            box(dialog, u"txtprice"_s)->text()};
+}
+
+void fill(QDialog* dialog, const QString& code, const QString& name, const QString& price)
+{
+    QTest::keyClicks(box(dialog, u"txtitemcode"_s), code);
+    QTest::keyClicks(box(dialog, u"txtitemname"_s), name);
+    QTest::keyClicks(box(dialog, u"txtprice"_s), price);
+}
+
+void clickAdd(QDialog* dialog)
+{
+    QTest::mouseClick(button(dialog, u"cmdadd"_s), Qt::LeftButton);
+}
+
+// Opens the dialog with New Item and runs the action in it; the dialog is closed afterwards if
+// the action left it open. False when no dialog opened.
+bool inNewItem(frmmain& window, std::function<void(QDialog*)> action)
+{
+    bool opened = false;
+    whenModalOpens([&opened, action = std::move(action)](QDialog* dialog) {
+        opened = true;
+        action(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QTest::mouseClick(button(&window, u"cmdaddnew"_s), Qt::LeftButton);
+    return opened;
+}
+
+bool noWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.cbegin(), windows.cend(),
+                        [](const QWidget* window) { return window->isVisible(); });
+}
+
+} // namespace
+
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layout_data();
+    void layout();
+    void tabOrder_data();
+    void tabOrder();
+    void window();
+    void addsItem();
+    void existingCode_data();
+    void existingCode();
+    void emptyBox_data();
+    void emptyBox();
+    void storedAsTyped_data();
+    void storedAsTyped();
+    void leaveWithoutAdding_data();
+    void leaveWithoutAdding();
+    void duplicateRefusedByStore();
+    void otherStoreFailure();
+    void newItemSoldInOpenSale();
+
+private:
+    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<frmmain> m_window;
+
+    frmmain& openRegister();
+};
+
+void TestCatalogue::init()
+{
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    QVERIFY(m_store->open());
+}
+
+void TestCatalogue::cleanup()
+{
+    m_window.reset();
+    m_store.reset();
+    QTRY_VERIFY(noWindowShown());
+}
+
+frmmain& TestCatalogue::openRegister()
+{
+    m_window = std::make_unique<frmmain>(m_store->db());
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        qWarning("the register window was not exposed");
+    return *m_window;
+}
+
+void TestCatalogue::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("left"); // twips, as the dialog was designed
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("width"); // 0: the label takes the size of its caption
+    QTest::addColumn<int>("height");
+    QTest::newRow("Label1") << u"Label1"_s << u"Item Code"_s << 0 << 120 << 0 << 0;
+    QTest::newRow("txtitemcode") << u"txtitemcode"_s << QString() << 1080 << 120 << 1215 << 495;
+    QTest::newRow("Label2") << u"Label2"_s << u"Item Name"_s << 0 << 720 << 0 << 0;
+    QTest::newRow("txtitemname") << u"txtitemname"_s << QString() << 1080 << 720 << 1215 << 495;
+    QTest::newRow("Label3") << u"Label3"_s << u"Price"_s << 0 << 1320 << 0 << 0;
+    QTest::newRow("txtprice") << u"txtprice"_s << QString() << 1080 << 1320 << 1215 << 495;
+    QTest::newRow("cmdadd") << u"cmdadd"_s << u"Add"_s << 2520 << 720 << 1215 << 495;
+    QTest::newRow("cmdcancel") << u"cmdcancel"_s << u"Cancel"_s << 2520 << 1320 << 1215 << 495;
+}
+
+void TestCatalogue::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    m_window = std::make_unique<frmmain>(m_store->db());
+    frmadd dialog(m_store->db(), m_window.get());
+
+    auto* widget = control<QWidget>(&dialog, name);
+    QVERIFY(widget);
+    // 15 twips make a pixel.
+    QCOMPARE(widget->pos(), QPoint(left / 15, top / 15));
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        QCOMPARE(label->text(), caption);
+        QCOMPARE(widget->size(), label->sizeHint());
+        QVERIFY(!widget->autoFillBackground());
+    } else {
+        QCOMPARE(widget->size(), QSize(width / 15, height / 15));
+        if (auto* push = qobject_cast<QPushButton*>(widget)) {
+            QCOMPARE(push->text(), caption);
+            QVERIFY(!push->isDefault());
+        } else {
+            QVERIFY(qobject_cast<QLineEdit*>(widget));
+            QVERIFY(box(&dialog, name)->text().isEmpty());
+            QVERIFY(!box(&dialog, name)->isReadOnly());
+        }
+    }
+}
+
+void TestCatalogue::tabOrder_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("item code") << u"txtitemcode"_s << u"txtitemname"_s;
+    QTest::newRow("item name") << u"txtitemname"_s << u"txtprice"_s;
+    QTest::newRow("price") << u"txtprice"_s << u"cmdadd"_s;
+    QTest::newRow("Add") << u"cmdadd"_s << u"cmdcancel"_s;
+    QTest::newRow("Cancel") << u"cmdcancel"_s << u"txtitemcode"_s;
+}
+
+void TestCatalogue::tabOrder()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, next);
+    m_window = std::make_unique<frmmain>(m_store->db());
+    frmadd dialog(m_store->db(), m_window.get());
+
+    // The next control that Tab reaches: labels and the dialog itself take no focus and are
+    // passed over; after the last control Tab comes round to the first.
+    QWidget* start = control<QWidget>(&dialog, from);
+    QVERIFY(start);
+    QWidget* widget = start->nextInFocusChain();
+    while (widget != start && !(widget->focusPolicy() & Qt::TabFocus))
+        widget = widget->nextInFocusChain();
+    QCOMPARE(widget->objectName(), next);
+}
+
+void TestCatalogue::window()
+{
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QString title;
+    QSize size;
+    QString focus;
+    // New Item opens the dialog in every state of the register, here before any sale.
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        size = dialog->size();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        if (QApplication::focusWidget())
+            focus = QApplication::focusWidget()->objectName();
+        dialog->reject();
+    }));
+    QCOMPARE(title, u"Add"_s);
+    // A client area of 3810 x 1950 twips.
+    QCOMPARE(size, QSize(254, 130));
+    QCOMPARE(focus, u"txtitemcode"_s);
+    QVERIFY(messages.texts().isEmpty());
+}
+
+void TestCatalogue::addsItem()
+{
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    bool checked = false;
+    QStringList afterFirst;
+    bool openAfterFirst = false;
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        fill(dialog, u"N1"_s, u"Nut"_s, u"0.75"_s);
+        messages.whileOpen([&](const MessageRecorder::Message& message) {
+            checked = true;
+            // The item is saved before the cashier is told; the boxes empty afterwards.
+            QCOMPARE(iconName(message.icon), "information");
+            QCOMPARE(catalogue(*m_store), QStringList{item(u"N1"_s, u"Nut"_s, u"0.75"_s)});
+            QCOMPARE(boxTexts(dialog), (QStringList{u"N1"_s, u"Nut"_s, u"0.75"_s}));
+        });
+        clickAdd(dialog);
+        afterFirst = boxTexts(dialog);
+        openAfterFirst = dialog->isVisible();
+        // The dialog stays for the next item.
+        fill(dialog, u"B2"_s, u"Bolt"_s, u"1.10"_s);
+        clickAdd(dialog);
+        QTest::mouseClick(button(dialog, u"cmdcancel"_s), Qt::LeftButton);
+    }));
+    QVERIFY(checked);
+    QCOMPARE(afterFirst, (QStringList{QString(), QString(), QString()}));
+    QVERIFY(openAfterFirst);
+    QCOMPARE(messages.texts(), (QStringList{u"Successfully added"_s, u"Successfully added"_s}));
+    QCOMPARE(catalogue(*m_store),
+             (QStringList{item(u"N1"_s, u"Nut"_s, u"0.75"_s), item(u"B2"_s, u"Bolt"_s, u"1.10"_s)}));
+}
+
+void TestCatalogue::existingCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("plain") << u"W1"_s;
+    QTest::newRow("apostrophe") << u"O'1"_s;
+    // A code that a pasted-in selection would read as "every item".
+    QTest::newRow("quote trick") << u"x' OR '1'='1"_s;
+}
+
+void TestCatalogue::existingCode()
+{
+    QFETCH(QString, code);
+    m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
+    m_store->addItem(u"O'1"_s, u"O'Brien's Tea"_s, u"3.10"_s);
+    m_store->addItem(u"x' OR '1'='1"_s, u"Sly"_s, u"1"_s);
+    const QStringList before = catalogue(*m_store);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QStringList after;
+    bool open = false;
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        fill(dialog, code, u"Other"_s, u"9.99"_s);
+        clickAdd(dialog);
+        after = boxTexts(dialog);
+        open = dialog->isVisible();
+        dialog->reject();
+    }));
+    QCOMPARE(messages.only(), u"Itemcode already exists"_s);
+    QCOMPARE(iconName(messages.messages().first().icon), "critical");
+    QCOMPARE(catalogue(*m_store), before);
+    QCOMPARE(after, (QStringList{QString(), QString(), QString()}));
+    QVERIFY(open);
+}
+
+void TestCatalogue::emptyBox_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("no code") << QString() << u"Nut"_s << u"0.75"_s;
+    QTest::newRow("no name") << u"N1"_s << QString() << u"0.75"_s;
+    QTest::newRow("no price") << u"N1"_s << u"Nut"_s << QString();
+    QTest::newRow("nothing") << QString() << QString() << QString();
+}
+
+void TestCatalogue::emptyBox()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, price);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QStringList after;
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        fill(dialog, code, name, price);
+        clickAdd(dialog);
+        after = boxTexts(dialog);
+        dialog->reject();
+    }));
+    QCOMPARE(messages.only(), u"Fill up all fields"_s);
+    QCOMPARE(iconName(messages.messages().first().icon), "critical");
+    QVERIFY(catalogue(*m_store).isEmpty());
+    QCOMPARE(after, (QStringList{code, name, price}));
+}
+
+void TestCatalogue::storedAsTyped_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("spaces only") << u" "_s << u"   "_s << u"  "_s;
+    QTest::newRow("spaces around") << u" N1 "_s << u"  Nut "_s << u" 0.75 "_s;
+    QTest::newRow("apostrophes") << u"O'2"_s << u"O'Brien's Coffee"_s << u"4.20"_s;
+    QTest::newRow("price no number") << u"N1"_s << u"Nut"_s << u"cheap"_s;
+    QTest::newRow("price unformatted") << u"N1"_s << u"Nut"_s << u"0.7"_s;
+    QTest::newRow("code a number") << u"0042"_s << u"Nut"_s << u"1"_s;
+}
+
+void TestCatalogue::storedAsTyped()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, price);
+    // An item whose code the new one only resembles.
+    m_store->addItem(u"O'1"_s, u"O'Brien's Tea"_s, u"3.10"_s);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        fill(dialog, code, name, price);
+        clickAdd(dialog);
+        dialog->reject();
+    }));
+    QCOMPARE(messages.only(), u"Successfully added"_s);
+    QCOMPARE(catalogue(*m_store),
+             (QStringList{item(u"O'1"_s, u"O'Brien's Tea"_s, u"3.10"_s), item(code, name, price)}));
+}
+
+void TestCatalogue::leaveWithoutAdding_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Cancel") << u"cancel"_s;
+    QTest::newRow("close control") << u"close"_s;
+}
+
+void TestCatalogue::leaveWithoutAdding()
+{
+    QFETCH(QString, way);
+    m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QTest::mouseClick(button(&window, u"cmdnew"_s), Qt::LeftButton);
+    ringUp(window, u"W1"_s, u"2"_s);
+    const QStringList list = receiptTexts(window);
+    const QStringList before = catalogue(*m_store);
+    const QString transid = box(&window, u"txttransid"_s)->text();
+
+    bool closed = false;
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        fill(dialog, u"N1"_s, u"Nut"_s, u"0.75"_s);
+        if (way == u"cancel")
+            QTest::mouseClick(button(dialog, u"cmdcancel"_s), Qt::LeftButton);
+        else
+            dialog->close();
+        closed = !dialog->isVisible();
+    }));
+    QVERIFY(closed);
+    QVERIFY(messages.texts().isEmpty());
+    QCOMPARE(catalogue(*m_store), before);
+    QCOMPARE(receiptTexts(window), list);
+    QCOMPARE(runningTotal(window), u"25.00"_s);
+    QCOMPARE(box(&window, u"txttransid"_s)->text(), transid);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+}
+
+void TestCatalogue::duplicateRefusedByStore()
+{
+    // Another program puts the same code into the catalogue in the instant between the
+    // dialog's look-up and its insert: the trigger stands for that writer, so the insert itself
+    // breaks the catalogue's unique index on item codes.
+    QVERIFY(m_store->exec(
+        u"CREATE TRIGGER other_writer BEFORE INSERT ON tblitem"
+        " WHEN NOT EXISTS (SELECT 1 FROM tblitem WHERE itemcode = NEW.itemcode)"
+        " BEGIN INSERT INTO tblitem (itemcode, itemname, price) VALUES (NEW.itemcode, 'Other', '1'); END"_s));
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QStringList after;
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        fill(dialog, u"N1"_s, u"Nut"_s, u"0.75"_s);
+        clickAdd(dialog);
+        after = boxTexts(dialog);
+        dialog->reject();
+    }));
+    QCOMPARE(messages.only(), u"Itemcode already exists"_s);
+    QCOMPARE(iconName(messages.messages().first().icon), "critical");
+    QCOMPARE(after, (QStringList{QString(), QString(), QString()}));
+    // The refused statement takes the other writer's row back with it: the dialog wrote nothing.
+    QVERIFY(catalogue(*m_store).isEmpty());
+}
+
+void TestCatalogue::otherStoreFailure()
+{
+    QVERIFY(m_store->exec(
+        u"CREATE TRIGGER catalogue_closed BEFORE INSERT ON tblitem BEGIN SELECT RAISE(ABORT, 'the catalogue is closed'); END"_s));
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QStringList after;
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        fill(dialog, u"N1"_s, u"Nut"_s, u"0.75"_s);
+        clickAdd(dialog);
+        after = boxTexts(dialog);
+        dialog->reject();
+    }));
+    QCOMPARE(messages.messages().size(), 1);
+    QCOMPARE(iconName(messages.messages().first().icon), "critical");
+    QVERIFY2(messages.only().contains(u"the catalogue is closed"_s), qPrintable(messages.only()));
+    // The cashier's texts stay, to try again.
+    QCOMPARE(after, (QStringList{u"N1"_s, u"Nut"_s, u"0.75"_s}));
+    QVERIFY(catalogue(*m_store).isEmpty());
+}
+
+void TestCatalogue::newItemSoldInOpenSale()
+{
+    m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QTest::mouseClick(button(&window, u"cmdnew"_s), Qt::LeftButton);
+    ringUp(window, u"W1"_s, u"1"_s);
+
+    QVERIFY(inNewItem(window, [](QDialog* dialog) {
+        fill(dialog, u"N'1"_s, u"Nut"_s, u"0.75"_s);
+        clickAdd(dialog);
+        QTest::mouseClick(button(dialog, u"cmdcancel"_s), Qt::LeftButton);
+    }));
+    QCOMPARE(messages.only(), u"Successfully added"_s);
+    messages.clear();
+
+    QTest::keyClicks(box(&window, u"txtitemcode"_s), u"N'1"_s);
+    QTest::keyClick(box(&window, u"txtitemcode"_s), Qt::Key_Return);
+    QCOMPARE(box(&window, u"txtitemname"_s)->text(), u"Nut"_s);
+    QCOMPARE(box(&window, u"txtprice"_s)->text(), u"0.75"_s);
+    QTest::keyClicks(box(&window, u"txtqty"_s), u"4"_s);
+    QTest::keyClick(box(&window, u"txtqty"_s), Qt::Key_Return);
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
+    QCOMPARE(runningTotal(window), u"15.50"_s);
+    QCOMPARE(receiptTexts(window).mid(headerRows),
+             (QStringList{u"1|Widget|12.50|12.5"_s, u"4|Nut|0.75|3"_s}));
+    QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ? AND transid = '1'"_s,
+                            {u"N'1"_s})
+                 .toInt(),
+             1);
+}
+
+QTEST_MAIN(TestCatalogue)
+#include "test_catalogue.moc"
