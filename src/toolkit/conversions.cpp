@@ -245,6 +245,12 @@ QString generalNumberText(double value)
 {
     if (value == 0.0)
         return QStringLiteral("0");
+    // Fifteen digits round the very largest doubles up past the largest double, to a text that
+    // would read back as an infinity; those are written rounded toward zero instead.
+    constexpr double largestRoundedUp = 1.79769313486231e308;
+    if (std::isfinite(value) && std::fabs(value) > largestRoundedUp)
+        return value < 0 ? QStringLiteral("-1.79769313486231e+308")
+                         : QStringLiteral("1.79769313486231e+308");
     return QString::number(value, 'g', 15);
 }
 
