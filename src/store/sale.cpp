@@ -26,13 +26,20 @@ std::optional<double> numberOf(const QVariant& value)
     return number;
 }
 
-bool isTaken(QSqlDatabase store, const QString& transid)
+bool isTaken(QSqlDatabase store, const QString& transid, double number)
 {
     RecordSet records(store);
     // A store that cannot tell counts as taken, so the safer number is used.
     if (records.open(selections::transactionByNumber(transid)).isValid())
         return true;
-    return !records.eof();
+    if (!records.eof())
+        return true;
+    // A store written by another program may hold the numbers as numbers, not as text.
+    QSqlQuery query(store);
+    if (!query.prepare(QStringLiteral("SELECT 1 FROM tbltrans WHERE transid = ? LIMIT 1")))
+        return true;
+    query.addBindValue(number);
+    return !query.exec() || query.next();
 }
 
 QString afterHighestWholeNumber(QSqlDatabase store)
@@ -57,7 +64,7 @@ QString nextTransactionNumber(QSqlDatabase store)
         last.moveLast();
         if (const auto number = numberOf(last.field(schema::column::transid))) {
             const QString next = conversions::generalNumberText(*number + 1);
-            if (!isTaken(store, next))
+            if (!isTaken(store, next, *number + 1))
                 return next;
         }
     }
