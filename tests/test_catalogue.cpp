@@ -66,7 +66,8 @@ QStringList catalogue(StoreFixture& store)
              u"SELECT typeof(itemcode), itemcode, typeof(itemname), itemname, typeof(price), price"
              " FROM tblitem ORDER BY rowid"_s)) {
         items << u"%1 %2|%3 %4|%5 %6"_s.arg(row[0].toString(), row[1].toString(), row[2].toString(),
-                                            row[3].toString(), row[4].toString(), row[5].toString());
+                                            row[3].toString(), row[4].toString(),
+                                            row[5].toString());
     }
     return items;
 }
@@ -303,8 +304,8 @@ void TestCatalogue::addsItem()
     QCOMPARE(afterFirst, (QStringList{QString(), QString(), QString()}));
     QVERIFY(openAfterFirst);
     QCOMPARE(messages.texts(), (QStringList{u"Successfully added"_s, u"Successfully added"_s}));
-    QCOMPARE(catalogue(*m_store),
-             (QStringList{item(u"N1"_s, u"Nut"_s, u"0.75"_s), item(u"B2"_s, u"Bolt"_s, u"1.10"_s)}));
+    QCOMPARE(catalogue(*m_store), (QStringList{item(u"N1"_s, u"Nut"_s, u"0.75"_s),
+                                               item(u"B2"_s, u"Bolt"_s, u"1.10"_s)}));
 }
 
 void TestCatalogue::existingCode_data()
@@ -513,8 +514,9 @@ void TestCatalogue::newItemSoldInOpenSale()
     QCOMPARE(runningTotal(window), u"15.50"_s);
     QCOMPARE(receiptTexts(window).mid(headerRows),
              (QStringList{u"1|Widget|12.50|12.5"_s, u"4|Nut|0.75|3"_s}));
-    QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ? AND transid = '1'"_s,
-                            {u"N'1"_s})
+    QCOMPARE(m_store
+                 ->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ? AND transid = '1'"_s,
+                         {u"N'1"_s})
                  .toInt(),
              1);
 }

@@ -111,8 +111,9 @@ QStringList saleLines(const frmmain& window)
 QStringList storedLines(StoreFixture& store)
 {
     QStringList lines;
-    for (const QVariantList& row : store.rows(
-             u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
+    for (
+        const QVariantList& row : store.rows(
+            u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
         QStringList cells;
         for (const QVariant& cell : row)
             cells << cell.toString();
@@ -270,6 +271,9 @@ void TestCorrections::clickPicksItemColumn()
     QVERIFY(!window.pickedItemName().isEmpty());
     clickRow(window, row);
     QCOMPARE(window.pickedItemName(), expected);
+    // The sale is paid: a pick changes nothing until the next sale opens.
+    QVERIFY(!button(window, u"cmddelete"_s)->isEnabled());
+    QVERIFY(!button(window, u"cmdedit"_s)->isEnabled());
 }
 
 void TestCorrections::nothingPicked()
@@ -318,7 +322,8 @@ void TestCorrections::pickWithoutLine()
         newTransaction(window);
         ringUp(window, u"P1"_s, u"1"_s);
         pay(window, u"5"_s);
-        clickRow(window, pick == u"footer" ? receipt(window)->rowCount() - 3 : lineRow(window, u"Pen"_s));
+        clickRow(window,
+                 pick == u"footer" ? receipt(window)->rowCount() - 3 : lineRow(window, u"Pen"_s));
         QCOMPARE(window.pickedItemName(), pick == u"footer" ? u"Total"_s : u"Pen"_s);
         newTransaction(window);
         ringUp(window, u"W1"_s, u"1"_s);
@@ -328,7 +333,8 @@ void TestCorrections::pickWithoutLine()
         ringUp(window, u"W1"_s, u"1"_s);
         ringUp(window, u"G1"_s, u"1"_s);
         const int rows[] = {0, 2, 6, 7};
-        const QStringList headerPicks{u"banner"_s, u"date"_s, u"empty header row"_s, u"column titles"_s};
+        const QStringList headerPicks{u"banner"_s, u"date"_s, u"empty header row"_s,
+                                      u"column titles"_s};
         if (const qsizetype i = headerPicks.indexOf(pick); i >= 0) {
             clickRow(window, rows[i]);
         } else {
@@ -372,7 +378,8 @@ void TestCorrections::deleteLine()
         // The line is gone from the store before the cashier is told, and only then do the
         // total and the receipt move.
         QCOMPARE(iconName(message.icon), "information");
-        QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = 'W1'"_s).toInt(), 0);
+        QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = 'W1'"_s).toInt(),
+                 0);
         QCOMPARE(runningTotal(window), u"47.50"_s);
         QCOMPARE(saleLines(window), before);
     });
@@ -382,6 +389,7 @@ void TestCorrections::deleteLine()
     QCOMPARE(runningTotal(window), u"35.00"_s);
     QCOMPARE(saleLines(window), QStringList{u"1|Gadget|35.00|35"_s});
     QCOMPARE(receipt(window)->row(0)->text(1), u"KEL System"_s);
+    QVERIFY(receipt(window)->selectedItems().isEmpty());
     QCOMPARE(storedLines(*m_store), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
     // The pick still names the deleted line.
     QCOMPARE(window.pickedItemName(), u"Widget"_s);
@@ -411,18 +419,20 @@ void TestCorrections::sameNameUnderTwoCodes_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("total");
     // Widget W1 (1 x 12.50), Gadget (1 x 35.00), Widget W2 (2 x 5.25): 58.00 in all.
-    QTest::newRow("first, delete") << 0 << false
-                                   << QStringList{u"1|G1|Gadget|1|35.00|35"_s, u"1|W2|Widget|2|5.25|10.5"_s}
-                                   << u"45.50"_s;
-    QTest::newRow("second, delete") << 1 << false
-                                    << QStringList{u"1|W1|Widget|1|12.50|12.5"_s, u"1|G1|Gadget|1|35.00|35"_s}
-                                    << u"47.50"_s;
+    QTest::newRow("first, delete")
+        << 0 << false << QStringList{u"1|G1|Gadget|1|35.00|35"_s, u"1|W2|Widget|2|5.25|10.5"_s}
+        << u"45.50"_s;
+    QTest::newRow("second, delete")
+        << 1 << false << QStringList{u"1|W1|Widget|1|12.50|12.5"_s, u"1|G1|Gadget|1|35.00|35"_s}
+        << u"47.50"_s;
     QTest::newRow("first, edit") << 0 << true
-                                 << QStringList{u"1|W1|Widget|3|12.50|37.50"_s, u"1|G1|Gadget|1|35.00|35"_s,
+                                 << QStringList{u"1|W1|Widget|3|12.50|37.50"_s,
+                                                u"1|G1|Gadget|1|35.00|35"_s,
                                                 u"1|W2|Widget|2|5.25|10.5"_s}
                                  << u"83.00"_s;
     QTest::newRow("second, edit") << 1 << true
-                                  << QStringList{u"1|W1|Widget|1|12.50|12.5"_s, u"1|G1|Gadget|1|35.00|35"_s,
+                                  << QStringList{u"1|W1|Widget|1|12.50|12.5"_s,
+                                                 u"1|G1|Gadget|1|35.00|35"_s,
                                                  u"1|W2|Widget|3|5.25|15.75"_s}
                                   << u"63.25"_s;
 }

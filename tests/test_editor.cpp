@@ -249,9 +249,9 @@ void TestEditor::tabOrder_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("next");
-    const QStringList order{u"txtitemcode"_s, u"txtitemname"_s, u"txtoqty"_s,  u"txtnqty"_s,
-                            u"txtototal"_s,   u"txtntotal"_s,   u"cmdchange"_s, u"cmdcancel"_s,
-                            u"txtprice"_s};
+    const QStringList order{u"txtitemcode"_s, u"txtitemname"_s, u"txtoqty"_s,
+                            u"txtnqty"_s,     u"txtototal"_s,   u"txtntotal"_s,
+                            u"cmdchange"_s,   u"cmdcancel"_s,   u"txtprice"_s};
     for (qsizetype i = 0; i < order.size(); ++i) {
         const QString next = order[(i + 1) % order.size()];
         QTest::addRow("%s", qPrintable(order[i])) << order[i] << next;
@@ -315,15 +315,18 @@ void TestEditor::load()
         // What only shows the line takes no typing.
         QTest::keyClicks(box(editor, u"txtototal"_s), u"9"_s);
         QTest::keyClicks(box(editor, u"txtoqty"_s), u"9"_s);
-        afterTyping = box(editor, u"txtoqty"_s)->text() + u'|' + box(editor, u"txtototal"_s)->text();
+        afterTyping =
+            box(editor, u"txtoqty"_s)->text() + u'|' + box(editor, u"txtototal"_s)->text();
         // Enter in a box presses no button.
         QTest::keyClicks(box(editor, u"txtnqty"_s), u"1"_s);
         QTest::keyClick(box(editor, u"txtnqty"_s), Qt::Key_Return);
         stillOpenAfterEnter = editor->isVisible();
         editor->reject();
     }));
-    QCOMPARE(shown, (QStringList{u"W1"_s, u"Widget"_s, u"3"_s, QString(), u"37.50"_s, QString(), u"12.5"_s}));
-    QCOMPARE(readOnly, (QStringList{u"txtitemcode"_s, u"txtitemname"_s, u"txtoqty"_s, u"txtototal"_s}));
+    QCOMPARE(shown, (QStringList{u"W1"_s, u"Widget"_s, u"3"_s, QString(), u"37.50"_s, QString(),
+                                 u"12.5"_s}));
+    QCOMPARE(readOnly,
+             (QStringList{u"txtitemcode"_s, u"txtitemname"_s, u"txtoqty"_s, u"txtototal"_s}));
     QCOMPARE(focus, u"txtitemcode"_s);
     QCOMPARE(afterTyping, u"3|37.50"_s);
     QVERIFY(stillOpenAfterEnter);
@@ -333,17 +336,18 @@ void TestEditor::load()
 
 void TestEditor::newTotalFollowsQuantity_data()
 {
-    QTest::addColumn<QString>("price"); // the stored price of the line
-    QTest::addColumn<QStringList>("keys"); // typed into New QTY one by one; "\b" is Backspace
+    QTest::addColumn<QString>("price");      // the stored price of the line
+    QTest::addColumn<QStringList>("keys");   // typed into New QTY one by one; "\b" is Backspace
     QTest::addColumn<QStringList>("totals"); // New Total after each key
-    QTest::newRow("two, then cleared") << u"12.5"_s << QStringList{u"2"_s, u"\b"_s}
-                                       << QStringList{u"25.00"_s, u"0.00"_s};
+    QTest::newRow("two, then cleared")
+        << u"12.5"_s << QStringList{u"2"_s, u"\b"_s} << QStringList{u"25.00"_s, u"0.00"_s};
     QTest::newRow("digit by digit") << u"12.5"_s << QStringList{u"1"_s, u"0"_s, u"\b"_s}
                                     << QStringList{u"12.50"_s, u"125.00"_s, u"12.50"_s};
     QTest::newRow("tenths of a unit") << u"0.1"_s << QStringList{u"3"_s} << QStringList{u"0.30"_s};
     QTest::newRow("half up") << u"0.125"_s << QStringList{u"1"_s} << QStringList{u"0.13"_s};
     QTest::newRow("not a number") << u"12.5"_s << QStringList{u"x"_s} << QStringList{u"0.00"_s};
-    QTest::newRow("price not a number") << u"abc"_s << QStringList{u"4"_s} << QStringList{u"0.00"_s};
+    QTest::newRow("price not a number")
+        << u"abc"_s << QStringList{u"4"_s} << QStringList{u"0.00"_s};
 }
 
 void TestEditor::newTotalFollowsQuantity()
@@ -546,7 +550,8 @@ void TestEditor::totalStaysSumOfLines()
     QCOMPARE(messages.only(), u"Successfully changed"_s);
     QCOMPARE(runningTotal(window), total);
     double sum = 0;
-    for (const QVariantList& row : m_store->rows(u"SELECT total FROM tbltrans2 WHERE transid = '1'"_s))
+    for (const QVariantList& row :
+         m_store->rows(u"SELECT total FROM tbltrans2 WHERE transid = '1'"_s))
         sum += conversions::numberOfValue(row.first());
     QCOMPARE(conversions::amountFormat(conversions::generalNumberText(sum)), total);
 }
