@@ -1,0 +1,1445 @@
+// The register window driven through its real widgets over a fresh store: its layout and
+// control states, the amount format of its boxes, the clock, and a whole sale from New
+// Transaction through item entry and posting to payment.
+
+#include "register/frmmain.h"
+#include "support/messagerecorder.h"
+#include "support/storefixture.h"
+#include "support/windows.h"
+#include "toolkit/clock.h"
+#include "toolkit/conversions.h"
+#include "toolkit/reportlist.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The receipt opens with eight header rows; the sale's lines follow them.
+constexpr int headerRows = 8;
+
+const QDateTime fixedNow(QDate(2026, 3, 14), QTime(9, 26, 53));
+
+const QString tooLarge = u"The amount is too large for the register."_s;
+
+const QStringList buttonNames{u"cmdnew"_s,     u"cmdadd"_s,     u"cmdedit"_s,
+                              u"cmddelete"_s,  u"cmdcompute"_s, u"cmdaddnew"_s};
+
+QLineEdit* box(const frmmain& window, const QString& name)
+{
+    return control<QLineEdit>(&window, name);
+}
+
+QPushButton* button(const frmmain& window, const QString& name)
+{
+    return control<QPushButton>(&window, name);
+}
+
+ReportList* receipt(const frmmain& window)
+{
+    return control<ReportList>(&window, u"ListView1"_s);
+}
+
+QString runningTotal(const frmmain& window)
+{
+    return control<QLabel>(&window, u"lbltotal"_s)->text();
+}
+
+QString focused()
+{
+    const QWidget* widget = QApplication::focusWidget();
+    return widget ? widget->objectName() : u"(none)"_s;
+}
+
+// The enabled flags of the six buttons, in the order of buttonNames, as "1" and "0".
+QString buttonFlags(const frmmain& window)
+{
+    QString flags;
+    for (const QString& name : buttonNames)
+        flags += button(window, name)->isEnabled() ? u'1' : u'0';
+    return flags;
+}
+
+QStringList receiptTexts(const frmmain& window)
+{
+    QStringList rows;
+    const ReportList* list = receipt(window);
+    for (int i = 0; i < list->rowCount(); ++i) {
+        const QTreeWidgetItem* row = list->row(i);
+        rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
+    }
+    return rows;
+}
+
+QStringList saleRows(const frmmain& window)
+{
+    return receiptTexts(window).mid(headerRows);
+}
+
+QStringList headerBlock()
+{
+    return {u"|KEL System||"_s,
+            u"|Access and Orvik||"_s,
+            u"|"_s + conversions::dateText(fixedNow.date()) + u"||"_s,
+            u"|"_s + conversions::timeText(fixedNow.time()) + u"||"_s,
+            u"|||"_s,
+            u"|||"_s,
+            u"|||"_s,
+            u"QTY|ITEM|PRICE|TOTAL"_s};
+}
+
+QStringList footerBlock(const QString& total, const QString& paid, const QString& change)
+{
+    return {u"|||"_s,
+            QString(27, u'-') + u'|' + QString(43, u'-') + u'|' + QString(10, u'-') + u'|'
+                + QString(11, u'-'),
+            u"|Total|"_s + total + u'|', u"|Paid|"_s + paid + u'|', u"|Change|"_s + change + u'|'};
+}
+
+// Everything the cashier can see of the sale, to show that an action changed nothing.
+QStringList snapshot(const frmmain& window)
+{
+    QStringList seen;
+    for (const QString& name : {u"txttransid"_s, u"txtitemcode"_s, u"txtitemname"_s,
+                                u"txtprice"_s, u"txtqty"_s, u"txtpaid"_s, u"txtchange"_s})
+        seen << name + u'=' + box(window, name)->text();
+    seen << u"lbltotal="_s + runningTotal(window);
+    seen << u"buttons="_s + buttonFlags(window);
+    seen << u"state="_s + QString::number(int(window.controlState()));
+    seen << receiptTexts(window);
+    return seen;
+}
+
+QString cellText(const QVariant& value)
+{
+    return value.isNull() ? u"NULL"_s : value.toString();
+}
+
+// The rows of a query, each as its cells joined by "|"; a missing value reads NULL.
+QStringList rowTexts(StoreFixture& store, const QString& sql)
+{
+    QStringList texts;
+    for (const QVariantList& row : store.rows(sql)) {
+        QStringList cells;
+        for (const QVariant& cell : row)
+            cells << cellText(cell);
+        texts << cells.join(u'|');
+    }
+    return texts;
+}
+
+// Every sale line in the store, in store order, as "transid|itemcode|itemname|qty|price|total".
+QStringList storedLines(StoreFixture& store)
+{
+    QStringList lines;
+    for (const QVariantList& row : store.rows(
+             u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
+        QStringList cells;
+        for (const QVariant& cell : row)
+            cells << cellText(cell);
+        lines << cells.join(u'|');
+    }
+    return lines;
+}
+
+// Every transaction record, in store order, as "transid|paid|Change|totalamount".
+QStringList storedTransactions(StoreFixture& store)
+{
+    QStringList records;
+    for (const QVariantList& row : store.rows(
+             u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY rowid"_s)) {
+        QStringList cells;
+        for (const QVariant& cell : row)
+            cells << cellText(cell);
+        records << cells.join(u'|');
+    }
+    return records;
+}
+
+bool noWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.cbegin(), windows.cend(),
+                        [](const QWidget* window) { return window->isVisible(); });
+}
+
+// The cashier's actions, each done with the keys and clicks the cashier uses.
+void newTransaction(frmmain& window)
+{
+    QTest::mouseClick(button(window, u"cmdnew"_s), Qt::LeftButton);
+}
+
+void lookUp(frmmain& window, const QString& code)
+{
+    QTest::keyClicks(box(window, u"txtitemcode"_s), code);
+    QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_Return);
+}
+
+void ringUp(frmmain& window, const QString& code, const QString& quantity)
+{
+    lookUp(window, code);
+    QTest::keyClicks(box(window, u"txtqty"_s), quantity);
+    QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_Return);
+}
+
+void typePaid(frmmain& window, const QString& amount)
+{
+    QLineEdit* paid = box(window, u"txtpaid"_s);
+    QTest::mouseClick(paid, Qt::LeftButton);
+    QTest::keyClicks(paid, amount);
+}
+
+void pay(frmmain& window, const QString& amount)
+{
+    typePaid(window, amount);
+    QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestRegister : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // Layout and control states
+    void layout_data();
+    void layout();
+    void windowAndReceiptColumns();
+    void tabOrder_data();
+    void tabOrder();
+    void designStateAtStart();
+    void controlStates_data();
+    void controlStates();
+
+    // Amount format and clock
+    void lineEditChangeIsSynchronous();
+    void amountFormatOnWrite_data();
+    void amountFormatOnWrite();
+    void paidFormattedOnLeaving_data();
+    void paidFormattedOnLeaving();
+    void clock();
+
+    // New Transaction
+    void numbering_data();
+    void numbering();
+    void numberingAfterRestart();
+    void newTransactionResets();
+    void newTransactionRefusedByStore_data();
+    void newTransactionRefusedByStore();
+
+    // Item lookup and quantity
+    void lookup_data();
+    void lookup();
+    void invalidCodeKeepsEarlierItem();
+    void literalCodes_data();
+    void literalCodes();
+    void barcodeScanner_data();
+    void barcodeScanner();
+    void quantityKeys_data();
+    void quantityKeys();
+    void quantityTyped_data();
+    void quantityTyped();
+
+    // Add Item
+    void addItemChecks_data();
+    void addItemChecks();
+    void newLine();
+    void merge();
+    void quantityZero();
+    void sameCodeInTwoTransactions();
+    void enterWhileAddDisabled_data();
+    void enterWhileAddDisabled();
+    void amountOutOfRange_data();
+    void amountOutOfRange();
+    void postingRefusedByStore_data();
+    void postingRefusedByStore();
+
+    // Compute
+    void compute_data();
+    void compute();
+    void successBeforeFooter();
+    void paymentRefusedByStore();
+    void paymentForDeletedRecord();
+
+    void wholeSaleByKeyboard();
+    void receiptTolerance();
+
+private:
+    // A register over a small catalogue, shown and active so that focus can be watched.
+    frmmain& openRegister();
+    // The same, with a transaction opened.
+    frmmain& openSale();
+
+    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<frmmain> m_window;
+    QDateTime m_now;
+};
+
+void TestRegister::init()
+{
+    m_now = fixedNow;
+    Clock::setSourceForTesting([this] { return m_now; });
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    QVERIFY(m_store->open());
+    QVERIFY(m_store->addItem(u"A1"_s, u"Apple"_s, 12.5));
+    QVERIFY(m_store->addItem(u"B2"_s, u"Bread"_s, u"1.50"_s));
+    QVERIFY(m_store->addItem(u"C3"_s, u"Cheese"_s, 9.99));
+    QVERIFY(m_store->addItem(u"O'1"_s, u"Bob's tea"_s, u"1.50"_s));
+    // Every message is answered at once, so a test that meets an unexpected box goes on.
+    m_messages = std::make_unique<MessageRecorder>();
+}
+
+void TestRegister::cleanup()
+{
+    m_window.reset();
+    QTRY_VERIFY(noWindowShown());
+    m_messages.reset();
+    m_store.reset();
+    Clock::setSourceForTesting(nullptr);
+}
+
+frmmain& TestRegister::openRegister()
+{
+    m_window = std::make_unique<frmmain>(m_store->db());
+    m_window->show();
+    if (!QTest::qWaitForWindowActive(m_window.get()))
+        qWarning("the register window did not become active");
+    return *m_window;
+}
+
+frmmain& TestRegister::openSale()
+{
+    frmmain& window = openRegister();
+    newTransaction(window);
+    if (window.controlState() != frmmain::ControlState::TransactionOpen)
+        qWarning("New Transaction did not open a sale");
+    return window;
+}
+
+// --- Layout and control states ---
+
+void TestRegister::layout_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("rect"); // pixels: the twips of the form divided by 15
+    QTest::addColumn<double>("pointSize"); // 0: the window's own font
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("selfSizing");
+
+    auto row = [](const char* name, const QString& caption, QRect rect, double points,
+                  bool bold, bool enabled, bool selfSizing) {
+        QTest::newRow(name) << caption << rect << points << bold << enabled << selfSizing;
+    };
+    row("ListView1", {}, {0, 0, 273, 377}, 0, false, true, false);
+    row("txtitemcode", {}, {296, 96, 241, 37}, 24, false, true, false);
+    row("Label1(0)", u"Item Code #"_s, {544, 96, 130, 29}, 18, false, true, true);
+    row("Label2", u"Total:"_s, {280, 8, 88, 37}, 24, true, true, true);
+    row("lbltotal", u"0"_s, {376, 8, 18, 37}, 24, false, true, true);
+    row("lbldate", u"Label3"_s, {576, 8, 63, 24}, 13.5, true, true, true);
+    row("lbltime", u"Label3"_s, {576, 40, 63, 24}, 13.5, true, true, true);
+    row("txtitemname", {}, {296, 136, 241, 37}, 24, false, false, false);
+    row("Label1(1)", u"Item Name"_s, {544, 136, 117, 29}, 18, false, true, false);
+    row("cmdnew", u"New Transaction"_s, {296, 344, 81, 33}, 0, false, true, false);
+    row("cmdadd", u"Add Item"_s, {384, 344, 81, 33}, 0, false, false, false);
+    row("cmddelete", u"Delete Selected Item"_s, {472, 344, 81, 33}, 0, false, false, false);
+    row("txtpaid", {}, {392, 240, 113, 37}, 24, false, true, false);
+    row("txtchange", {}, {392, 280, 113, 37}, 24, false, false, false);
+    row("Label1(2)", u"Paid"_s, {296, 240, 49, 29}, 18, false, true, true);
+    row("Label1(3)", u"Change"_s, {296, 280, 84, 29}, 18, false, true, true);
+    row("cmdcompute", u"Compute"_s, {544, 280, 81, 33}, 0, false, false, false);
+    row("Label3", u"Date"_s, {520, 8, 43, 24}, 13.5, true, true, true);
+    row("Label4", u"Time"_s, {520, 40, 48, 24}, 13.5, true, true, true);
+    row("txtqty", {}, {504, 184, 81, 33}, 18, false, true, false);
+    row("txtprice", {}, {360, 184, 81, 33}, 18, false, false, false);
+    row("txttransid", {}, {392, 56, 81, 33}, 18, false, false, false);
+    row("Label5", u"Trans id"_s, {296, 56, 88, 29}, 18, false, true, true);
+    row("Label6", u"Price"_s, {296, 184, 56, 29}, 18, false, true, true);
+    row("Label7", u"QTY"_s, {448, 184, 51, 29}, 18, false, true, true);
+    row("cmdedit", u"Edit Item"_s, {560, 344, 81, 33}, 0, false, false, false);
+    row("cmdaddnew", u"New Item"_s, {432, 384, 81, 33}, 0, false, true, false);
+}
+
+void TestRegister::layout()
+{
+    QFETCH(QString, caption);
+    QFETCH(QRect, rect);
+    QFETCH(double, pointSize);
+    QFETCH(bool, bold);
+    QFETCH(bool, enabled);
+    QFETCH(bool, selfSizing);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+
+    // Looked at before the window has run, so the clock has not yet written its labels.
+    const frmmain window(m_store->db());
+    QWidget* widget = control<QWidget>(&window, name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget(), &window);
+
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        QCOMPARE(label->text(), caption);
+        // Only the date and time captions are drawn on their own background.
+        QCOMPARE(label->autoFillBackground(), name == u"Label3"_s || name == u"Label4"_s);
+    } else if (auto* pushButton = qobject_cast<QPushButton*>(widget)) {
+        QCOMPARE(pushButton->text(), caption);
+    } else if (auto* lineEdit = qobject_cast<QLineEdit*>(widget)) {
+        QCOMPARE(lineEdit->text(), QString());
+    }
+
+    if (selfSizing) {
+        // A self-sizing label keeps its place and takes the size its caption needs.
+        QCOMPARE(widget->pos(), rect.topLeft());
+        QCOMPARE(widget->size(), widget->sizeHint());
+    } else {
+        QCOMPARE(widget->geometry(), rect);
+    }
+    QCOMPARE(widget->font().pointSizeF(), pointSize > 0 ? pointSize : window.font().pointSizeF());
+    QCOMPARE(widget->font().bold(), bold);
+    QCOMPARE(widget->isEnabled(), enabled);
+}
+
+void TestRegister::windowAndReceiptColumns()
+{
+    const frmmain window(m_store->db());
+    QCOMPARE(window.windowTitle(), u"Form1"_s);
+    QCOMPARE(window.size(), QSize(709, 421));
+    QVERIFY(window.isWindow());
+
+    const ReportList* list = receipt(window);
+    QCOMPARE(list->columnCount(), 4);
+    const QStringList captions{u"QTY"_s, u"Item"_s, u"Price"_s, u"Total"_s};
+    const int widths[] = {33, 133, 47, 53};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(list->headerItem()->text(i), captions.at(i));
+        QCOMPARE(list->columnWidth(i), widths[i]);
+    }
+    QVERIFY(!list->rootIsDecorated());
+    QVERIFY(!list->isSortingEnabled());
+}
+
+void TestRegister::tabOrder_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QStringList>("order");
+    // Labels and disabled controls are skipped; the order wraps round to the receipt list.
+    QTest::newRow("design state")
+        << false
+        << QStringList{u"ListView1"_s, u"txtitemcode"_s, u"cmdnew"_s, u"txtpaid"_s,
+                       u"txtqty"_s,    u"cmdaddnew"_s,   u"ListView1"_s};
+    QTest::newRow("transaction open")
+        << true
+        << QStringList{u"txtitemcode"_s, u"cmdadd"_s, u"cmddelete"_s, u"txtpaid"_s,
+                       u"cmdcompute"_s,  u"txtqty"_s, u"cmdedit"_s,   u"cmdaddnew"_s,
+                       u"ListView1"_s,   u"txtitemcode"_s};
+}
+
+void TestRegister::tabOrder()
+{
+    QFETCH(bool, open);
+    QFETCH(QStringList, order);
+    frmmain& window = open ? openSale() : openRegister();
+    Q_UNUSED(window);
+
+    QStringList seen{focused()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << focused();
+    }
+    QCOMPARE(seen, order);
+    QVERIFY(m_messages->messages().isEmpty());
+}
+
+void TestRegister::designStateAtStart()
+{
+    frmmain& window = openRegister();
+    QCOMPARE(box(window, u"txttransid"_s)->text(), QString());
+    QCOMPARE(runningTotal(window), u"0"_s);
+    QCOMPARE(window.controlState(), frmmain::ControlState::Design);
+    // cmdnew, cmdadd, cmdedit, cmddelete, cmdcompute, cmdaddnew
+    QCOMPARE(buttonFlags(window), u"100001"_s);
+    QCOMPARE(focused(), u"ListView1"_s);
+    QCOMPARE(receiptTexts(window), headerBlock());
+    for (const QString& name : {u"txtitemcode"_s, u"txtitemname"_s, u"txtprice"_s, u"txtqty"_s,
+                                u"txtpaid"_s, u"txtchange"_s})
+        QCOMPARE(box(window, name)->text(), QString());
+    QVERIFY(m_messages->messages().isEmpty());
+}
+
+void TestRegister::controlStates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("flags"); // cmdnew, cmdadd, cmdedit, cmddelete, cmdcompute, cmdaddnew
+    QTest::newRow("design") << int(frmmain::ControlState::Design) << u"100001"_s;
+    QTest::newRow("transaction open") << int(frmmain::ControlState::TransactionOpen) << u"011111"_s;
+    QTest::newRow("transaction closed")
+        << int(frmmain::ControlState::TransactionClosed) << u"100001"_s;
+}
+
+void TestRegister::controlStates()
+{
+    QFETCH(int, state);
+    QFETCH(QString, flags);
+    frmmain& window = openRegister();
+    if (state != int(frmmain::ControlState::Design))
+        newTransaction(window);
+    if (state == int(frmmain::ControlState::TransactionClosed)) {
+        pay(window, u"0"_s);
+        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    }
+    QCOMPARE(int(window.controlState()), state);
+    QCOMPARE(buttonFlags(window), flags);
+    // The boxes keep their flags in every state.
+    for (const QString& name : {u"txtitemcode"_s, u"txtqty"_s, u"txtpaid"_s})
+        QVERIFY2(box(window, name)->isEnabled(), qPrintable(name));
+    for (const QString& name : {u"txttransid"_s, u"txtitemname"_s, u"txtprice"_s, u"txtchange"_s})
+        QVERIFY2(!box(window, name)->isEnabled(), qPrintable(name));
+    QVERIFY(receipt(window)->isEnabled());
+}
+
+// --- Amount format and clock ---
+
+void TestRegister::lineEditChangeIsSynchronous()
+{
+    // The price box formats itself from textChanged: that only comes to rest if the signal
+    // fires for a text written by the program, inside setText, and not for the same text again.
+    QLineEdit plain;
+    QSignalSpy plainChanges(&plain, &QLineEdit::textChanged);
+    plain.setText(u"a"_s);
+    QCOMPARE(plainChanges.count(), 1);
+    plain.setText(u"a"_s);
+    QCOMPARE(plainChanges.count(), 1);
+    plain.setText(QString());
+    QCOMPARE(plainChanges.count(), 2);
+    QString seenInside;
+    QObject::connect(&plain, &QLineEdit::textChanged, &plain,
+                     [&plain, &seenInside] { seenInside = plain.text(); });
+    plain.setText(u"b"_s);
+    QCOMPARE(seenInside, u"b"_s);
+
+    // The price box: the written text, then its formatted form, and then it rests; the
+    // formatted text is there as soon as setText returns.
+    const frmmain window(m_store->db());
+    QLineEdit* price = box(window, u"txtprice"_s);
+    QSignalSpy changes(price, &QLineEdit::textChanged);
+    price->setText(u"1.5"_s);
+    QCOMPARE(price->text(), u"1.50"_s);
+    QCOMPARE(changes.count(), 2);
+    price->setText(u"1.50"_s);
+    QCOMPARE(changes.count(), 2);
+}
+
+void TestRegister::amountFormatOnWrite_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("shown");
+    for (const QString& name : {u"lbltotal"_s, u"txtprice"_s}) {
+        auto row = [&name](const char* what, const QString& written, const QString& shown) {
+            QTest::addRow("%s, %s", qPrintable(name), what) << name << written << shown;
+        };
+        row("one decimal", u"12.5"_s, u"12.50"_s);
+        row("whole", u"20"_s, u"20.00"_s);
+        row("negative", u"-3"_s, u"-3.00"_s);
+        row("already formatted", u"7.50"_s, u"7.50"_s);
+        row("rounded", u"1.239"_s, u"1.24"_s);
+        row("letters", u"abc"_s, u"abc"_s);
+        row("number then text", u"3abc"_s, u"3abc"_s);
+        row("empty", QString(), QString());
+    }
+}
+
+void TestRegister::amountFormatOnWrite()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, written);
+    QFETCH(QString, shown);
+    frmmain window(m_store->db());
+    // Start from another text, so that the write is a change.
+    if (target == u"lbltotal"_s) {
+        window.setRunningTotal(u"99"_s);
+        QCOMPARE(runningTotal(window), u"99.00"_s);
+        window.setRunningTotal(written);
+        QCOMPARE(runningTotal(window), shown);
+    } else {
+        QLineEdit* price = box(window, target);
+        price->setText(u"99"_s);
+        QCOMPARE(price->text(), u"99.00"_s);
+        price->setText(written);
+        QCOMPARE(price->text(), shown);
+    }
+}
+
+void TestRegister::paidFormattedOnLeaving_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byCompute"); // leave by a click on Compute, else by Tab
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("message"); // the Compute message, while it is open
+    QTest::newRow("20, Tab") << u"20"_s << false << u"20.00"_s << QString();
+    QTest::newRow("letters, Tab") << u"abc"_s << false << u"abc"_s << QString();
+    QTest::newRow("one decimal, Tab") << u"12.5"_s << false << u"12.50"_s << QString();
+    QTest::newRow("20, Compute") << u"20"_s << true << u"20.00"_s << u"Transaction Successfull!"_s;
+    QTest::newRow("12.5, Compute") << u"12.5"_s << true << u"12.50"_s
+                                   << u"Transaction Successfull!"_s;
+    QTest::newRow("10, Compute") << u"10"_s << true << u"10.00"_s << u"Insufficient funds"_s;
+    QTest::newRow("letters, Compute") << u"abc"_s << true << u"abc"_s << u"Insufficient funds"_s;
+}
+
+void TestRegister::paidFormattedOnLeaving()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byCompute);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"1"_s);
+    QCOMPARE(runningTotal(window), u"12.50"_s);
+    QLineEdit* paid = box(window, u"txtpaid"_s);
+
+    typePaid(window, typed);
+    QCOMPARE(paid->text(), typed);
+    if (!byCompute) {
+        QTest::keyClick(paid, Qt::Key_Tab);
+        QCOMPARE(paid->text(), shown);
+        QCOMPARE(focused(), u"cmdcompute"_s);
+        QVERIFY(m_messages->messages().isEmpty());
+        return;
+    }
+    QString seenWhileOpen;
+    m_messages->whileOpen([&](const MessageRecorder::Message&) { seenWhileOpen = paid->text(); });
+    QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->only(), message);
+    QCOMPARE(seenWhileOpen, shown);
+    QCOMPARE(paid->text(), shown);
+    if (message == u"Transaction Successfull!"_s)
+        QCOMPARE(m_store->value(u"SELECT paid FROM tbltrans"_s).toString(), shown);
+}
+
+void TestRegister::clock()
+{
+    m_window = std::make_unique<frmmain>(m_store->db());
+    auto* time = control<QLabel>(m_window.get(), u"lbltime"_s);
+    auto* date = control<QLabel>(m_window.get(), u"lbldate"_s);
+    auto* timer = m_window->findChild<QTimer*>(u"Timer1"_s);
+    QVERIFY(timer);
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+    QCOMPARE(time->text(), u"Label3"_s);
+    QCOMPARE(date->text(), u"Label3"_s);
+
+    m_window->show();
+    QTRY_COMPARE(time->text(), conversions::timeText(fixedNow.time()));
+    QTRY_COMPARE(date->text(), conversions::dateText(fixedNow.date()));
+    QVERIFY(timer->isActive());
+    // The next tick waits for the next second, instead of waking every millisecond.
+    QVERIFY2(timer->interval() > 1 && timer->interval() <= 1005,
+             qPrintable(QString::number(timer->interval())));
+
+    // The clock keeps going: a new second and a new day reach the labels.
+    m_now = QDateTime(QDate(2026, 3, 15), QTime(0, 0, 1));
+    QTRY_COMPARE(time->text(), conversions::timeText(m_now.time()));
+    QTRY_COMPARE(date->text(), conversions::dateText(m_now.date()));
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->interval() > 1);
+}
+
+// --- New Transaction ---
+
+void TestRegister::numbering_data()
+{
+    QTest::addColumn<QVariantList>("earlier"); // transid values already in the store, in order
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty store") << QVariantList{} << u"1"_s;
+    QTest::newRow("after 41") << QVariantList{41} << u"42"_s;
+    QTest::newRow("after the text 41") << QVariantList{u"41"_s} << u"42"_s;
+    QTest::newRow("last, not highest") << QVariantList{50, 41} << u"42"_s;
+    QTest::newRow("last is not a number")
+        << QVariantList{1, 2, 3, u"abc"_s} << u"4"_s;
+    QTest::newRow("last has no value") << QVariantList{7, QVariant()} << u"8"_s;
+    QTest::newRow("last is empty text") << QVariantList{u"12"_s, u""_s} << u"13"_s;
+    QTest::newRow("no number at all") << QVariantList{u"abc"_s} << u"1"_s;
+    QTest::newRow("next already taken") << QVariantList{u"4"_s, u"3"_s} << u"5"_s;
+}
+
+void TestRegister::numbering()
+{
+    QFETCH(QVariantList, earlier);
+    QFETCH(QString, expected);
+    for (const QVariant& transid : earlier)
+        QVERIFY(m_store->exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {transid}));
+
+    frmmain& window = openRegister();
+    newTransaction(window);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(box(window, u"txttransid"_s)->text(), expected);
+    const QStringList records = storedTransactions(*m_store);
+    QCOMPARE(records.size(), earlier.size() + 1);
+    // The new record holds the number and nothing else.
+    QCOMPARE(records.last(), expected + u"|NULL|NULL|NULL"_s);
+}
+
+void TestRegister::numberingAfterRestart()
+{
+    frmmain& first = openSale();
+    QCOMPARE(box(first, u"txttransid"_s)->text(), u"1"_s);
+    ringUp(first, u"B2"_s, u"2"_s);
+    pay(first, u"5"_s);
+    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    m_window.reset();
+
+    // The register started anew over the same store goes on from the store's last number.
+    frmmain& second = openRegister();
+    QCOMPARE(runningTotal(second), u"0"_s);
+    newTransaction(second);
+    QCOMPARE(box(second, u"txttransid"_s)->text(), u"2"_s);
+    QCOMPARE(runningTotal(second), u"0"_s);
+    QCOMPARE(storedTransactions(*m_store),
+             (QStringList{u"1|5.00|2|3.00"_s, u"2|NULL|NULL|NULL"_s}));
+}
+
+void TestRegister::newTransactionResets()
+{
+    frmmain& window = openRegister();
+    newTransaction(window);
+    // The first sale after start: the caption "0" is written over "0" and stays so.
+    QCOMPARE(runningTotal(window), u"0"_s);
+    ringUp(window, u"A1"_s, u"1"_s);
+    pay(window, u"20"_s);
+    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), u"7.5"_s);
+
+    // Text left in the entry boxes survives; the payment boxes and the receipt are reset.
+    QTest::keyClicks(box(window, u"txtitemcode"_s), u"B2"_s);
+    QTest::keyClicks(box(window, u"txtqty"_s), u"12"_s);
+    newTransaction(window);
+    QCOMPARE(box(window, u"txttransid"_s)->text(), u"2"_s);
+    QCOMPARE(runningTotal(window), u"0.00"_s);
+    QCOMPARE(box(window, u"txtpaid"_s)->text(), QString());
+    QCOMPARE(box(window, u"txtchange"_s)->text(), QString());
+    QCOMPARE(box(window, u"txtitemcode"_s)->text(), u"B2"_s);
+    QCOMPARE(box(window, u"txtqty"_s)->text(), u"12"_s);
+    QCOMPARE(receiptTexts(window), headerBlock());
+    QCOMPARE(focused(), u"txtitemcode"_s);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(buttonFlags(window), u"011111"_s);
+    QCOMPARE(m_messages->messages().size(), 1);
+}
+
+void TestRegister::newTransactionRefusedByStore_data()
+{
+    QTest::addColumn<bool>("afterSale");
+    QTest::newRow("first sale") << false;
+    QTest::newRow("after a paid sale") << true;
+}
+
+void TestRegister::newTransactionRefusedByStore()
+{
+    QFETCH(bool, afterSale);
+    frmmain& window = openRegister();
+    if (afterSale) {
+        newTransaction(window);
+        ringUp(window, u"A1"_s, u"1"_s);
+        pay(window, u"20"_s);
+        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+        m_messages->clear();
+    }
+    QVERIFY(m_store->exec(u"CREATE TRIGGER refuse_sale BEFORE INSERT ON tbltrans "
+                          "BEGIN SELECT RAISE(ABORT, 'no new sales today'); END"_s));
+    const QStringList before = snapshot(window);
+    const QStringList storedBefore = storedTransactions(*m_store);
+
+    newTransaction(window);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QVERIFY2(m_messages->messages().first().text.contains(u"no new sales today"_s),
+             qPrintable(m_messages->messages().first().text));
+    QCOMPARE(snapshot(window), before);
+    QCOMPARE(storedTransactions(*m_store), storedBefore);
+}
+
+// --- Item lookup and quantity ---
+
+void TestRegister::lookup_data()
+{
+    QTest::addColumn<QVariant>("price"); // as the catalogue holds it
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("number, one decimal") << QVariant(12.5) << u"12.50"_s;
+    QTest::newRow("whole number") << QVariant(3) << u"3.00"_s;
+    QTest::newRow("text price") << QVariant(u"1.5"_s) << u"1.50"_s;
+    QTest::newRow("formatted text") << QVariant(u"0.99"_s) << u"0.99"_s;
+    QTest::newRow("text that is no number") << QVariant(u"ask"_s) << u"ask"_s;
+}
+
+void TestRegister::lookup()
+{
+    QFETCH(QVariant, price);
+    QFETCH(QString, shown);
+    QVERIFY(m_store->addItem(u"X9"_s, u"Xylophone"_s, price));
+    frmmain& window = openSale();
+    lookUp(window, u"X9"_s);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Xylophone"_s);
+    QCOMPARE(box(window, u"txtprice"_s)->text(), shown);
+    QCOMPARE(box(window, u"txtitemcode"_s)->text(), u"X9"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
+    // A lookup posts nothing.
+    QVERIFY(storedLines(*m_store).isEmpty());
+}
+
+void TestRegister::invalidCodeKeepsEarlierItem()
+{
+    QVERIFY(m_store->exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
+                          {u"N1"_s, QVariant(), u"2.00"_s}));
+    frmmain& window = openSale();
+    lookUp(window, u"A1"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
+    QLineEdit* code = box(window, u"txtitemcode"_s);
+
+    for (const QString& wrong : {u"ZZ"_s, u"N1"_s}) {
+        m_messages->clear();
+        code->clear();
+        code->setFocus();
+        lookUp(window, wrong);
+        QCOMPARE(m_messages->only(), u"Invalid item code"_s);
+        QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+        QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Apple"_s);
+        QCOMPARE(box(window, u"txtprice"_s)->text(), u"12.50"_s);
+        QCOMPARE(focused(), u"txtitemcode"_s);
+    }
+
+    // Add Item then posts the code in the box with the name and price still shown.
+    code->clear();
+    lookUp(window, u"ZZ"_s);
+    QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
+    QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+    QCOMPARE(storedLines(*m_store), QStringList{u"1|ZZ|Apple|2|12.50|25"_s});
+}
+
+void TestRegister::literalCodes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name"); // empty: "Invalid item code"
+    QTest::newRow("apostrophe") << u"O'1"_s << u"Bob's tea"_s;
+    QTest::newRow("apostrophe alone") << u"'"_s << QString();
+    QTest::newRow("percent") << u"50%"_s << u"Half off"_s;
+    QTest::newRow("percent as wildcard") << u"%"_s << QString();
+    QTest::newRow("prefix and percent") << u"5%"_s << QString();
+    QTest::newRow("underscore") << u"5_0"_s << u"Underscored"_s;
+    QTest::newRow("underscore as wildcard") << u"A_"_s << QString();
+    QTest::newRow("digits beside underscore") << u"500"_s << u"Five hundred"_s;
+    QTest::newRow("quote then or") << u"' OR '1'='1"_s << QString();
+    QTest::newRow("other case") << u"a1"_s << QString();
+}
+
+void TestRegister::literalCodes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    QVERIFY(m_store->addItem(u"50%"_s, u"Half off"_s, u"1.00"_s));
+    QVERIFY(m_store->addItem(u"5_0"_s, u"Underscored"_s, u"2.00"_s));
+    QVERIFY(m_store->addItem(u"500"_s, u"Five hundred"_s, u"3.00"_s));
+    frmmain& window = openSale();
+    lookUp(window, typed);
+    if (name.isEmpty()) {
+        QCOMPARE(m_messages->only(), u"Invalid item code"_s);
+        QCOMPARE(box(window, u"txtitemname"_s)->text(), QString());
+    } else {
+        QVERIFY(m_messages->messages().isEmpty());
+        QCOMPARE(box(window, u"txtitemname"_s)->text(), name);
+    }
+}
+
+void TestRegister::barcodeScanner_data()
+{
+    QTest::addColumn<int>("enter");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void TestRegister::barcodeScanner()
+{
+    QFETCH(int, enter);
+    const QString barcode = u"4006381333931"_s;
+    QVERIFY(m_store->addItem(barcode, u"Soap"_s, u"2.35"_s));
+    frmmain& window = openSale();
+    QLineEdit* code = box(window, u"txtitemcode"_s);
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+
+    // A scanner types a character every 10 ms and ends with Enter; the register runs its
+    // clock meanwhile.
+    QTest::keyClicks(code, barcode, Qt::NoModifier, 10);
+    QCOMPARE(code->text(), barcode);
+    QTest::keyClick(code, Qt::Key(enter), Qt::NoModifier, 10);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Soap"_s);
+    QCOMPARE(box(window, u"txtprice"_s)->text(), u"2.35"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
+
+    QTest::keyClicks(quantity, u"125"_s, Qt::NoModifier, 10);
+    QCOMPARE(quantity->text(), u"125"_s);
+    QTest::keyClick(quantity, Qt::Key(enter), Qt::NoModifier, 10);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(storedLines(*m_store), QStringList{u"1|4006381333931|Soap|125|2.35|293.75"_s});
+    QCOMPARE(runningTotal(window), u"293.75"_s);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+}
+
+void TestRegister::quantityKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text"); // what the keyboard types with the key
+    QTest::addColumn<QString>("expected"); // the box, which held "12"
+    const int none = int(Qt::NoModifier);
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("digit") << int(Qt::Key_3) << none << u"3"_s << u"123"_s;
+    QTest::newRow("zero") << int(Qt::Key_0) << none << u"0"_s << u"120"_s;
+    QTest::newRow("keypad digit") << int(Qt::Key_5) << int(Qt::KeypadModifier) << u"5"_s
+                                  << u"125"_s;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << u"\b"_s << u"1"_s;
+    QTest::newRow("period") << int(Qt::Key_Period) << none << u"."_s << u"12"_s;
+    QTest::newRow("comma") << int(Qt::Key_Comma) << none << u","_s << u"12"_s;
+    QTest::newRow("minus") << int(Qt::Key_Minus) << none << u"-"_s << u"12"_s;
+    QTest::newRow("plus") << int(Qt::Key_Plus) << none << u"+"_s << u"12"_s;
+    QTest::newRow("letter") << int(Qt::Key_A) << none << u"a"_s << u"12"_s;
+    QTest::newRow("capital") << int(Qt::Key_E) << int(Qt::ShiftModifier) << u"E"_s << u"12"_s;
+    QTest::newRow("space") << int(Qt::Key_Space) << none << u" "_s << u"12"_s;
+    QTest::newRow("other script digit") << int(Qt::Key_unknown) << none << u"\u0663"_s
+                                        << u"12"_s;
+    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << ctrl << u"\x16"_s << u"12"_s;
+    QTest::newRow("Ctrl+V without a control code") << int(Qt::Key_V) << ctrl << u"v"_s << u"12"_s;
+    QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << u"\x1a"_s << u"12"_s;
+}
+
+void TestRegister::quantityKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QGuiApplication::clipboard()->setText(u"99"_s);
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+
+    if (mods & Qt::ControlModifier) {
+        // The same key changes the text of an unfiltered box, so the check below means something.
+        QLineEdit plain;
+        QTest::keyClicks(&plain, u"12"_s);
+        plain.setCursorPosition(0);
+        QTest::sendKeyEvent(QTest::Click, &plain, Qt::Key(key), text, mods);
+        QVERIFY2(plain.text() != u"12"_s, "the key does nothing to a plain box");
+    }
+
+    frmmain& window = openRegister();
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, u"12"_s);
+    QCOMPARE(quantity->text(), u"12"_s);
+    if (mods & Qt::ControlModifier)
+        quantity->setCursorPosition(0);
+    QTest::sendKeyEvent(QTest::Click, quantity, Qt::Key(key), text, mods);
+    QCOMPARE(quantity->text(), expected);
+    QVERIFY(m_messages->messages().isEmpty());
+}
+
+void TestRegister::quantityTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("decimal") << u"1.5"_s << u"15"_s;
+    QTest::newRow("negative") << u"-3"_s << u"3"_s;
+    QTest::newRow("signed") << u"+7"_s << u"7"_s;
+    QTest::newRow("blank inside") << u"2 5"_s << u"25"_s;
+    QTest::newRow("exponent") << u"1e3"_s << u"13"_s;
+    QTest::newRow("letters after") << u"12abc"_s << u"12"_s;
+    QTest::newRow("long") << QString(40, u'7') << QString(40, u'7');
+}
+
+void TestRegister::quantityTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    const frmmain window(m_store->db());
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    QTest::keyClicks(quantity, typed);
+    QCOMPARE(quantity->text(), expected);
+}
+
+// --- Add Item ---
+
+void TestRegister::addItemChecks_data()
+{
+    QTest::addColumn<bool>("lookedUp");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<bool>("byEnter"); // Enter in the quantity box, else a click on Add Item
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    const QString chooseFirst = u"Please choose a itemcode first"_s;
+    const QString enterQuantity = u"Please enter quantity"_s;
+    QTest::newRow("no item, click") << false << u"2"_s << false << chooseFirst << u"txtitemcode"_s;
+    QTest::newRow("no item, Enter") << false << u"2"_s << true << chooseFirst << u"txtitemcode"_s;
+    QTest::newRow("neither, click") << false << QString() << false << chooseFirst
+                                    << u"txtitemcode"_s;
+    QTest::newRow("no quantity, click") << true << QString() << false << enterQuantity
+                                        << u"cmdadd"_s;
+    QTest::newRow("no quantity, Enter") << true << QString() << true << enterQuantity
+                                        << u"txtitemcode"_s;
+}
+
+void TestRegister::addItemChecks()
+{
+    QFETCH(bool, lookedUp);
+    QFETCH(QString, quantity);
+    QFETCH(bool, byEnter);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    frmmain& window = openSale();
+    if (lookedUp)
+        lookUp(window, u"A1"_s);
+    QLineEdit* qty = box(window, u"txtqty"_s);
+    QTest::keyClicks(qty, quantity);
+    const QStringList before = snapshot(window);
+
+    if (byEnter)
+        QTest::keyClick(qty, Qt::Key_Return);
+    else
+        QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->only(), message);
+    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QCOMPARE(focused(), focus);
+    QCOMPARE(snapshot(window), before);
+    QVERIFY(storedLines(*m_store).isEmpty());
+}
+
+void TestRegister::newLine()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"2"_s);
+    QVERIFY(m_messages->messages().isEmpty());
+    // The quantity as typed and the price as shown are texts; the total is a number.
+    QCOMPARE(rowTexts(*m_store, u"SELECT transid, itemcode, itemname, qty, typeof(qty), price, "
+                                "typeof(price), total, typeof(total) FROM tbltrans2"_s),
+             QStringList{u"1|A1|Apple|2|text|12.50|text|25|real"_s});
+    QCOMPARE(runningTotal(window), u"25.00"_s);
+    for (const QString& name : {u"txtitemcode"_s, u"txtitemname"_s, u"txtprice"_s, u"txtqty"_s})
+        QCOMPARE(box(window, name)->text(), QString());
+    QCOMPARE(receiptTexts(window), headerBlock() << u"2|Apple|12.50|25"_s);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+
+    // A second item follows the first on the receipt.
+    ringUp(window, u"C3"_s, u"3"_s);
+    QCOMPARE(saleRows(window), (QStringList{u"2|Apple|12.50|25"_s, u"3|Cheese|9.99|29.97"_s}));
+    QCOMPARE(runningTotal(window), u"54.97"_s);
+}
+
+void TestRegister::merge()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"O'1"_s, u"2"_s);
+    ringUp(window, u"A1"_s, u"1"_s);
+    ringUp(window, u"O'1"_s, u"3"_s);
+    QVERIFY(m_messages->messages().isEmpty());
+    // One line for the code, grown by quantity and amount as numbers; it keeps its place.
+    QCOMPARE(rowTexts(*m_store, u"SELECT itemcode, itemname, qty, typeof(qty), price, total, "
+                                "typeof(total) FROM tbltrans2 ORDER BY rowid"_s),
+             (QStringList{u"O'1|Bob's tea|5|real|1.50|7.5|real"_s,
+                          u"A1|Apple|1|text|12.50|12.5|real"_s}));
+    QCOMPARE(saleRows(window), (QStringList{u"5|Bob's tea|1.50|7.5"_s, u"1|Apple|12.50|12.5"_s}));
+    QCOMPARE(runningTotal(window), u"20.00"_s);
+
+    // The figures of the merge on their own.
+    m_window.reset();
+    m_messages->clear();
+    frmmain& next = openSale();
+    ringUp(next, u"B2"_s, u"2"_s);
+    ringUp(next, u"B2"_s, u"3"_s);
+    QCOMPARE(storedLines(*m_store).mid(2), QStringList{u"2|B2|Bread|5|1.50|7.5"_s});
+    QCOMPARE(runningTotal(next), u"7.50"_s);
+    QCOMPARE(saleRows(next), QStringList{u"5|Bread|1.50|7.5"_s});
+}
+
+void TestRegister::quantityZero()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"0"_s);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(storedLines(*m_store), QStringList{u"1|A1|Apple|0|12.50|0"_s});
+    QCOMPARE(runningTotal(window), u"0"_s);
+    QCOMPARE(saleRows(window), QStringList{u"0|Apple|12.50|0"_s});
+
+    ringUp(window, u"B2"_s, u"2"_s);
+    ringUp(window, u"B2"_s, u"0"_s);
+    QCOMPARE(storedLines(*m_store),
+             (QStringList{u"1|A1|Apple|0|12.50|0"_s, u"1|B2|Bread|2|1.50|3"_s}));
+    QCOMPARE(runningTotal(window), u"3.00"_s);
+}
+
+void TestRegister::sameCodeInTwoTransactions()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"B2"_s, u"2"_s);
+    pay(window, u"3"_s);
+    newTransaction(window);
+    ringUp(window, u"B2"_s, u"4"_s);
+    QCOMPARE(storedLines(*m_store),
+             (QStringList{u"1|B2|Bread|2|1.50|3"_s, u"2|B2|Bread|4|1.50|6"_s}));
+    // The receipt shows the current sale's line only.
+    QCOMPARE(saleRows(window), QStringList{u"4|Bread|1.50|6"_s});
+    QCOMPARE(runningTotal(window), u"6.00"_s);
+}
+
+void TestRegister::enterWhileAddDisabled_data()
+{
+    QTest::addColumn<bool>("afterPayment");
+    QTest::newRow("design state") << false;
+    QTest::newRow("after payment") << true;
+}
+
+void TestRegister::enterWhileAddDisabled()
+{
+    QFETCH(bool, afterPayment);
+    frmmain& window = openRegister();
+    if (afterPayment) {
+        newTransaction(window);
+        ringUp(window, u"B2"_s, u"1"_s);
+        pay(window, u"2"_s);
+        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+        m_messages->clear();
+    }
+    const QStringList linesBefore = storedLines(*m_store);
+    lookUp(window, u"A1"_s);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Apple"_s);
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    QTest::keyClicks(quantity, u"2"_s);
+    const QStringList before = snapshot(window);
+
+    QTest::keyClick(quantity, Qt::Key_Return);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(snapshot(window), before);
+    QCOMPARE(storedLines(*m_store), linesBefore);
+    QCOMPARE(focused(), u"txtqty"_s);
+}
+
+void TestRegister::amountOutOfRange_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("earlier"); // a quantity of the same code posted before, if any
+    QTest::addColumn<QString>("quantity");
+    QTest::newRow("catalogue price 1e15") << u"BIG"_s << QString() << u"1"_s;
+    QTest::newRow("30-digit quantity") << u"B2"_s << QString() << QString(30, u'9');
+    QTest::newRow("400-digit quantity") << u"B2"_s << QString() << QString(400, u'9');
+    QTest::newRow("running total leaves the range") << u"HALF"_s << u"1"_s << u"1"_s;
+    QTest::newRow("another item leaves the range") << u"HALF"_s << u"1"_s << u"2"_s;
+}
+
+void TestRegister::amountOutOfRange()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, earlier);
+    QFETCH(QString, quantity);
+    QVERIFY(m_store->addItem(u"BIG"_s, u"Palace"_s, u"1e15"_s));
+    QVERIFY(m_store->addItem(u"HALF"_s, u"Half a palace"_s, u"500000000000000"_s));
+    frmmain& window = openSale();
+    if (!earlier.isEmpty()) {
+        ringUp(window, code, earlier);
+        QVERIFY(m_messages->messages().isEmpty());
+    }
+    const QStringList linesBefore = storedLines(*m_store);
+    lookUp(window, code);
+    QTest::keyClicks(box(window, u"txtqty"_s), quantity);
+    const QStringList before = snapshot(window);
+
+    QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->only(), tooLarge);
+    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QCOMPARE(snapshot(window), before);
+    QCOMPARE(storedLines(*m_store), linesBefore);
+}
+
+void TestRegister::postingRefusedByStore_data()
+{
+    QTest::addColumn<bool>("merging");
+    QTest::newRow("new line") << false;
+    QTest::newRow("merge into a line") << true;
+}
+
+void TestRegister::postingRefusedByStore()
+{
+    QFETCH(bool, merging);
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"1"_s);
+    QCOMPARE(runningTotal(window), u"12.50"_s);
+    QVERIFY(m_store->exec(merging ? u"CREATE TRIGGER refuse_line BEFORE UPDATE ON tbltrans2 "
+                                    "BEGIN SELECT RAISE(ABORT, 'line refused'); END"_s
+                                  : u"CREATE TRIGGER refuse_line BEFORE INSERT ON tbltrans2 "
+                                    "BEGIN SELECT RAISE(ABORT, 'line refused'); END"_s));
+    const QStringList linesBefore = storedLines(*m_store);
+    lookUp(window, merging ? u"A1"_s : u"B2"_s);
+    QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
+    const QStringList before = snapshot(window);
+
+    QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QVERIFY2(m_messages->messages().first().text.contains(u"line refused"_s),
+             qPrintable(m_messages->messages().first().text));
+    QCOMPARE(snapshot(window), before);
+    QCOMPARE(runningTotal(window), u"12.50"_s);
+    QCOMPARE(storedLines(*m_store), linesBefore);
+
+    // Once the store takes it again, the same posting goes through.
+    QVERIFY(m_store->exec(u"DROP TRIGGER refuse_line"_s));
+    m_messages->clear();
+    QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(runningTotal(window), merging ? u"37.50"_s : u"15.50"_s);
+}
+
+// --- Compute ---
+
+void TestRegister::compute_data()
+{
+    QTest::addColumn<QString>("code"); // the one item of the sale; empty: a sale without lines
+    QTest::addColumn<QString>("paid"); // as typed
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shownPaid");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("total");
+    const QString refusedPaid = u"Please entere a amount paid"_s;
+    const QString insufficient = u"Insufficient funds"_s;
+    const QString success = u"Transaction Successfull!"_s;
+    QTest::newRow("nothing paid") << u"A1"_s << QString() << refusedPaid << QString() << QString()
+                                  << u"12.50"_s;
+    QTest::newRow("too little") << u"A1"_s << u"10"_s << insufficient << u"10.00"_s << QString()
+                                << u"12.50"_s;
+    QTest::newRow("letters on a sale") << u"A1"_s << u"abc"_s << insufficient << u"abc"_s
+                                       << QString() << u"12.50"_s;
+    QTest::newRow("exact") << u"A1"_s << u"12.50"_s << success << u"12.50"_s << u"0"_s
+                           << u"12.50"_s;
+    QTest::newRow("more") << u"A1"_s << u"20"_s << success << u"20.00"_s << u"7.5"_s
+                          << u"12.50"_s;
+    QTest::newRow("number then text") << u"A1"_s << u"20 cash"_s << success << u"20 cash"_s
+                                      << u"7.5"_s << u"12.50"_s;
+    QTest::newRow("unrounded change") << u"C3"_s << u"10"_s << success << u"10.00"_s
+                                      << u"0.00999999999999979"_s << u"9.99"_s;
+    QTest::newRow("letters on an empty sale") << QString() << u"abc"_s << success << u"abc"_s
+                                              << u"0"_s << u"0"_s;
+    QTest::newRow("zero on an empty sale") << QString() << u"0"_s << success << u"0.00"_s
+                                           << u"0"_s << u"0"_s;
+}
+
+void TestRegister::compute()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, paid);
+    QFETCH(QString, message);
+    QFETCH(QString, shownPaid);
+    QFETCH(QString, change);
+    QFETCH(QString, total);
+    frmmain& window = openSale();
+    if (!code.isEmpty())
+        ringUp(window, code, u"1"_s);
+    QCOMPARE(runningTotal(window), total);
+    const QStringList linesBefore = saleRows(window);
+
+    pay(window, paid);
+    QCOMPARE(m_messages->only(), message);
+    QCOMPARE(box(window, u"txtpaid"_s)->text(), shownPaid);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), change);
+    QCOMPARE(runningTotal(window), total);
+
+    if (message != u"Transaction Successfull!"_s) {
+        QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+        QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+        QCOMPARE(buttonFlags(window), u"011111"_s);
+        QCOMPARE(storedTransactions(*m_store), QStringList{u"1|NULL|NULL|NULL"_s});
+        QCOMPARE(saleRows(window), linesBefore);
+        return;
+    }
+    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Information);
+    // The record keeps the texts the window shows.
+    QCOMPARE(rowTexts(*m_store, u"SELECT transid, paid, typeof(paid), \"Change\", "
+                                "typeof(\"Change\"), totalamount, typeof(totalamount) "
+                                "FROM tbltrans"_s),
+             QStringList{u"1|%1|text|%2|text|%3|text"_s.arg(shownPaid, change, total)});
+    QCOMPARE(saleRows(window), linesBefore + footerBlock(total, shownPaid, change));
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+    QCOMPARE(buttonFlags(window), u"100001"_s);
+}
+
+void TestRegister::successBeforeFooter()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"1"_s);
+    int rowsWhileOpen = -1;
+    QString flagsWhileOpen;
+    QString changeWhileOpen;
+    QStringList storedWhileOpen;
+    m_messages->whileOpen([&](const MessageRecorder::Message&) {
+        rowsWhileOpen = receipt(window)->rowCount();
+        flagsWhileOpen = buttonFlags(window);
+        changeWhileOpen = box(window, u"txtchange"_s)->text();
+        storedWhileOpen = storedTransactions(*m_store);
+    });
+    pay(window, u"20"_s);
+    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Information);
+    // While the cashier reads the message: no footer yet, the sale's buttons still on, the
+    // payment already in the store.
+    QCOMPARE(rowsWhileOpen, headerRows + 1);
+    QCOMPARE(flagsWhileOpen, u"011111"_s);
+    QCOMPARE(changeWhileOpen, u"7.5"_s);
+    QCOMPARE(storedWhileOpen, QStringList{u"1|20.00|7.5|12.50"_s});
+    // Then the footer and the closed state.
+    QCOMPARE(receiptTexts(window), headerBlock() << u"1|Apple|12.50|12.5"_s
+                                                 << footerBlock(u"12.50"_s, u"20.00"_s, u"7.5"_s));
+    QCOMPARE(buttonFlags(window), u"100001"_s);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+}
+
+void TestRegister::paymentRefusedByStore()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"1"_s);
+    QVERIFY(m_store->exec(u"CREATE TRIGGER refuse_payment BEFORE UPDATE ON tbltrans "
+                          "BEGIN SELECT RAISE(ABORT, 'payment refused'); END"_s));
+    typePaid(window, u"20"_s);
+    QTest::keyClick(box(window, u"txtpaid"_s), Qt::Key_Tab);
+    const QStringList before = snapshot(window);
+
+    QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QVERIFY2(m_messages->messages().first().text.contains(u"payment refused"_s),
+             qPrintable(m_messages->messages().first().text));
+    QCOMPARE(snapshot(window), before);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), QString());
+    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|NULL|NULL|NULL"_s});
+
+    // The sale is still open and can be paid once the store takes it.
+    QVERIFY(m_store->exec(u"DROP TRIGGER refuse_payment"_s));
+    m_messages->clear();
+    QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+}
+
+void TestRegister::paymentForDeletedRecord()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"1"_s);
+    QVERIFY(m_store->exec(u"DELETE FROM tbltrans"_s));
+    pay(window, u"20"_s);
+    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+}
+
+// --- A whole sale ---
+
+void TestRegister::wholeSaleByKeyboard()
+{
+    frmmain& window = openRegister();
+    QCOMPARE(focused(), u"ListView1"_s);
+    auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    auto type = [](const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), u"cmdnew"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|NULL|NULL|NULL"_s});
+    QCOMPARE(focused(), u"txtitemcode"_s);
+
+    type(u"A1"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), u"txtqty"_s);
+    QVERIFY(storedLines(*m_store).isEmpty());
+    type(u"2"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(storedLines(*m_store), QStringList{u"1|A1|Apple|2|12.50|25"_s});
+    QCOMPARE(runningTotal(window), u"25.00"_s);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+
+    type(u"O'1"_s);
+    press(Qt::Key_Return);
+    type(u"3"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(storedLines(*m_store),
+             (QStringList{u"1|A1|Apple|2|12.50|25"_s, u"1|O'1|Bob's tea|3|1.50|4.5"_s}));
+    QCOMPARE(runningTotal(window), u"29.50"_s);
+
+    type(u"O'1"_s);
+    press(Qt::Key_Return);
+    type(u"1"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(storedLines(*m_store),
+             (QStringList{u"1|A1|Apple|2|12.50|25"_s, u"1|O'1|Bob's tea|4|1.50|6"_s}));
+    QCOMPARE(runningTotal(window), u"31.00"_s);
+    QCOMPARE(saleRows(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}));
+    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|NULL|NULL|NULL"_s});
+
+    // From the item code box past Add Item and Delete to the paid box.
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), u"txtpaid"_s);
+    type(u"40"_s);
+    press(Qt::Key_Tab);
+    QCOMPARE(box(window, u"txtpaid"_s)->text(), u"40.00"_s);
+    QCOMPARE(focused(), u"cmdcompute"_s);
+    QVERIFY(m_messages->messages().isEmpty());
+    press(Qt::Key_Return);
+    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), u"9"_s);
+    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|40.00|9|31.00"_s});
+    QCOMPARE(saleRows(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}
+                                << footerBlock(u"31.00"_s, u"40.00"_s, u"9"_s)));
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+    QCOMPARE(storedLines(*m_store).size(), 2);
+}
+
+void TestRegister::receiptTolerance()
+{
+    frmmain& window = openSale();
+    const QString insert = u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
+                           " VALUES (?, ?, ?, ?, ?, ?)"_s;
+    QVERIFY(m_store->exec(insert, {u"1"_s, u"X1"_s, u"Xylo"_s, u"2"_s, u"1.00"_s, 2}));
+    QVERIFY(m_store->exec(insert, {u"1"_s, u"X2"_s, QVariant(), u"3"_s, u"2.00"_s, 6}));
+    QVERIFY(m_store->exec(insert, {u"1"_s, u"X3"_s, u"Ghost"_s, QVariant(), u"4.00"_s, 4}));
+    QVERIFY(m_store->exec(insert, {u"1"_s, u"X4"_s, u"Zed"_s, u"4"_s, QVariant(), QVariant()}));
+    QVERIFY(m_store->exec(insert, {u"1"_s, u"X5"_s, u"Yam"_s, u"1"_s, u"0.50"_s, 0.5}));
+    // A line of another sale is not listed.
+    QVERIFY(m_store->exec(insert, {u"2"_s, u"X6"_s, u"Other"_s, u"1"_s, u"1.00"_s, 1}));
+
+    // A posting rebuilds the receipt from the store.
+    ringUp(window, u"A1"_s, u"1"_s);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(receiptTexts(window), headerBlock() << u"2|Xylo|1.00|2"_s << u"3||2.00|6"_s
+                                                 << u"4|Zed||"_s << u"1|Yam|0.50|0.5"_s
+                                                 << u"1|Apple|12.50|12.5"_s);
+    QCOMPARE(runningTotal(window), u"12.50"_s);
+}
+
+QTEST_MAIN(TestRegister)
+#include "test_register.moc"
