@@ -190,6 +190,8 @@ private slots:
     void deleteSubtractsStoredTotal();
     void sameNameUnderTwoCodes_data();
     void sameNameUnderTwoCodes();
+    void deletedLineSharingItsName_data();
+    void deletedLineSharingItsName();
     void nameFromEarlierSale_data();
     void nameFromEarlierSale();
     void apostrophes();
@@ -470,6 +472,41 @@ void TestCorrections::sameNameUnderTwoCodes()
     }
     QCOMPARE(storedLines(*m_store), lines);
     QCOMPARE(runningTotal(window), total);
+}
+
+void TestCorrections::deletedLineSharingItsName_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("delete again") << false;
+    QTest::newRow("edit") << true;
+}
+
+// Once the clicked line is deleted the pick stands for nothing, even though another line of
+// the sale carries the same name: a second press must not take that other line away.
+void TestCorrections::deletedLineSharingItsName()
+{
+    QFETCH(bool, edit);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"1"_s);
+    ringUp(window, u"G1"_s, u"1"_s);
+    ringUp(window, u"W2"_s, u"2"_s);
+    clickRow(window, lineRow(window, u"Widget"_s, 1));
+    QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+    QCOMPARE(messages.only(), u"Successfully deleted"_s);
+    const QStringList remaining{u"1|W1|Widget|1|12.50|12.5"_s, u"1|G1|Gadget|1|35.00|35"_s};
+    QCOMPARE(storedLines(*m_store), remaining);
+    QCOMPARE(runningTotal(window), u"47.50"_s);
+
+    messages.clear();
+    UnwantedModal editor;
+    QTest::mouseClick(button(window, edit ? u"cmdedit"_s : u"cmddelete"_s), Qt::LeftButton);
+    QCOMPARE(messages.only(),
+             edit ? u"Please choose an item to edit"_s : u"Please choose a item first"_s);
+    QVERIFY(!editor.opened());
+    QCOMPARE(storedLines(*m_store), remaining);
+    QCOMPARE(runningTotal(window), u"47.50"_s);
 }
 
 void TestCorrections::nameFromEarlierSale_data()

@@ -20,6 +20,7 @@ public:
     explicit RecordSet(QSqlDatabase store);
 
     [[nodiscard]] QSqlError open(const Selection& selection);
+    QSqlDatabase store() const { return m_store; }
 
     // True when there is no current record: nothing matched, or moved past the last.
     bool eof() const;

@@ -78,6 +78,14 @@ QSqlError openPickedLine(RecordSet& lines, const QString& transid, const QString
         if (const QSqlError error = lines.open(selections::lineAt(*bookmark, transid, itemname));
             error.isValid() || !lines.eof())
             return error;
+        RecordSet clicked(lines.store());
+        if (const QSqlError error = clicked.open(selections::lineAt(*bookmark)); error.isValid())
+            return error;
+        const bool fromEarlierSale =
+            !clicked.eof() &&
+            conversions::textOfValue(clicked.field(schema::column::transid)) != transid;
+        if (!fromEarlierSale)
+            return lines.open(selections::newRecords(schema::table::tbltrans2));
     }
     return lines.open(selections::lineByName(transid, itemname));
 }

@@ -46,6 +46,11 @@ Selection lineAt(qint64 bookmark, const QString& transid, const QString& itemnam
             {QVariant(bookmark), literal(transid), literal(itemname)}};
 }
 
+Selection lineAt(qint64 bookmark)
+{
+    return {schema::table::tbltrans2, QStringLiteral("rowid = ?"), {QVariant(bookmark)}};
+}
+
 Selection transactionByNumber(const QString& transid)
 {
     return {schema::table::tbltrans, QStringLiteral("transid = ?"), {literal(transid)}};

@@ -30,6 +30,8 @@ Selection lineByName(const QString& transid, const QString& itemname);
 // One line known by its place in the store, as long as it still belongs to the transaction and
 // carries the name.
 Selection lineAt(qint64 bookmark, const QString& transid, const QString& itemname);
+// The line at a place in the store, whatever sale it belongs to.
+Selection lineAt(qint64 bookmark);
 Selection transactionByNumber(const QString& transid);
 // The whole transaction table, positioned on its last record.
 Selection lastTransaction();
