@@ -1,0 +1,643 @@
+// kel-bench: times each action of the register end to end, on the real window, over a copy of a
+// store, and beside them what the disk and the engine allow for one lookup and one saved record.
+//
+//   kel-bench --store=STORE --work=FOLDER [--samples=N] [benchmark options]
+//
+// STORE is copied to FOLDER/kel.mdb and the register works on the copy, so a cached store is
+// never changed. Each action is driven as the cashier drives it, with key presses and mouse
+// clicks on the named controls; the time runs from the event that starts the action until the
+// window has handled everything the action posted, its repaint included. Everything a sample
+// needs before it (typing the code, picking the row, filling the sale back to 50 lines) is done
+// outside the timed part. Each sample is one repetition, so the medians and the 99th percentiles
+// are over single actions.
+
+#include "register/frmmain.h"
+#include "store/connection.h"
+#include "toolkit/messagebox.h"
+#include "toolkit/reportlist.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int saleLines = 50;
+
+[[noreturn]] void die(const QString& message)
+{
+    std::fprintf(stderr, "kel-bench: %s\n", qPrintable(message));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+double seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Lets the window finish what the action posted: layout, the repaint of the changed controls.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+QVariant scalar(QSqlDatabase db, const QString& sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql) || !query.next())
+        die(u"%1: %2"_s.arg(sql, query.lastError().text()));
+    return query.value(0);
+}
+
+// The register's window over the program's store connection, and what the samples need to
+// drive it.
+class Register
+{
+public:
+    Register(QSqlDatabase store, QSqlDatabase floor) : m_store(store), m_floor(floor)
+    {
+        MessageBox::setPresenter([this](QWidget*, MessageBox::Icon icon, const QString& text) {
+            // A store failure or a refused entry means the sample did not time the action.
+            if (icon == MessageBox::Icon::Critical)
+                die(u"the register reported an error: "_s + text);
+            m_lastMessage = text;
+        });
+        m_window = std::make_unique<frmmain>(m_store);
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            die(u"the register window was never shown"_s);
+
+        txtitemcode = find<QLineEdit>(u"txtitemcode"_s);
+        txtitemname = find<QLineEdit>(u"txtitemname"_s);
+        txtqty = find<QLineEdit>(u"txtqty"_s);
+        txtpaid = find<QLineEdit>(u"txtpaid"_s);
+        txttransid = find<QLineEdit>(u"txttransid"_s);
+        cmdnew = find<QPushButton>(u"cmdnew"_s);
+        cmdadd = find<QPushButton>(u"cmdadd"_s);
+        cmddelete = find<QPushButton>(u"cmddelete"_s);
+        cmdedit = find<QPushButton>(u"cmdedit"_s);
+        cmdcompute = find<QPushButton>(u"cmdcompute"_s);
+        ListView1 = find<ReportList>(u"ListView1"_s);
+
+        // Codes in a scrambled but fixed order: the first fifty make up every sale, the rest
+        // come in as new lines, so lookups land all over the catalogue.
+        QSqlQuery codes(m_floor);
+        if (!codes.exec(u"SELECT itemcode FROM tblitem ORDER BY rowid"_s))
+            die(u"cannot read the catalogue: "_s + codes.lastError().text());
+        while (codes.next())
+            m_codes << codes.value(0).toString();
+        if (m_codes.size() < 2 * saleLines)
+            die(u"the store's catalogue has fewer than %1 items"_s.arg(2 * saleLines));
+        std::shuffle(m_codes.begin(), m_codes.end(), std::mt19937(5));
+    }
+
+    ~Register() { MessageBox::setPresenter({}); }
+
+    frmmain& window() { return *m_window; }
+    const QString& lastMessage() const { return m_lastMessage; }
+    void forgetMessage() { m_lastMessage.clear(); }
+
+    // --- What a sample does before and after its timed part ---
+
+    // A code of the catalogue that has no line in the open sale.
+    QString newCode()
+    {
+        const std::set<QString> inSale = saleCodes();
+        for (;;) {
+            m_next = m_next + 1 < m_codes.size() ? m_next + 1 : saleLines;
+            if (!inSale.count(m_codes[m_next]))
+                return m_codes[m_next];
+        }
+    }
+
+    // A code that has a line in the open sale, a different one each time.
+    QString codeInSale()
+    {
+        const std::set<QString> inSale = saleCodes();
+        if (inSale.empty())
+            die(u"the open sale has no lines"_s);
+        auto it = inSale.begin();
+        std::advance(it, m_merge++ % inSale.size());
+        return *it;
+    }
+
+    void typeCode(const QString& code)
+    {
+        txtitemcode->clear();
+        QTest::keyClicks(txtitemcode, code);
+    }
+
+    void pressEnterInCode() { QTest::keyClick(txtitemcode, Qt::Key_Return); }
+
+    void typeQuantity(const QString& quantity)
+    {
+        txtqty->clear();
+        QTest::keyClicks(txtqty, quantity);
+    }
+
+    void clickAdd() { QTest::mouseClick(cmdadd, Qt::LeftButton); }
+    void clickDelete() { QTest::mouseClick(cmddelete, Qt::LeftButton); }
+    void clickEdit() { QTest::mouseClick(cmdedit, Qt::LeftButton); }
+    void clickCompute() { QTest::mouseClick(cmdcompute, Qt::LeftButton); }
+    void clickNew() { QTest::mouseClick(cmdnew, Qt::LeftButton); }
+
+    void lookUp(const QString& code)
+    {
+        typeCode(code);
+        pressEnterInCode();
+        if (txtitemname->text().isEmpty())
+            die(u"the lookup of %1 found no item"_s.arg(code));
+    }
+
+    void ringUp(const QString& code, const QString& quantity)
+    {
+        lookUp(code);
+        typeQuantity(quantity);
+        clickAdd();
+        settle();
+    }
+
+    // The receipt rows that show lines of the sale, in receipt order.
+    std::vector<QTreeWidgetItem*> lineRows() const
+    {
+        std::vector<QTreeWidgetItem*> rows;
+        for (int i = 0; i < ListView1->rowCount(); ++i) {
+            if (ListView1->row(i)->data(0, Qt::UserRole).isValid())
+                rows.push_back(ListView1->row(i));
+        }
+        return rows;
+    }
+
+    int lineCount() const { return int(lineRows().size()); }
+
+    void clickRow(QTreeWidgetItem* row)
+    {
+        ListView1->scrollToItem(row);
+        const QRect rect = ListView1->visualItemRect(row);
+        if (!rect.isValid())
+            die(u"a receipt row cannot be clicked"_s);
+        QTest::mouseClick(ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    void deleteLastLine()
+    {
+        clickRow(lineRows().back());
+        clickDelete();
+        settle();
+    }
+
+    // An open sale of exactly 50 lines, the starting point of every sample.
+    void openSaleOf50()
+    {
+        if (m_window->controlState() != frmmain::ControlState::TransactionOpen) {
+            clickNew();
+            settle();
+            if (m_window->controlState() != frmmain::ControlState::TransactionOpen)
+                die(u"New Transaction did not open a sale"_s);
+        }
+        while (lineCount() > saleLines)
+            deleteLastLine();
+        for (int i = 0; lineCount() < saleLines; ++i) {
+            const std::set<QString> inSale = saleCodes();
+            const QString& code = m_codes[i];
+            if (!inSale.count(code))
+                ringUp(code, u"1"_s);
+        }
+    }
+
+    void typePaid(const QString& amount)
+    {
+        txtpaid->clear();
+        QTest::keyClicks(txtpaid, amount);
+    }
+
+    void closeSale()
+    {
+        typePaid(u"100000000"_s);
+        clickCompute();
+        settle();
+        if (m_window->controlState() != frmmain::ControlState::TransactionClosed)
+            die(u"Compute did not close the sale"_s);
+    }
+
+private:
+    template <typename Control> Control* find(const QString& name)
+    {
+        auto* control = m_window->findChild<Control*>(name);
+        if (!control)
+            die(u"the register has no control "_s + name);
+        return control;
+    }
+
+    std::set<QString> saleCodes() const
+    {
+        QSqlQuery query(m_floor);
+        query.prepare(u"SELECT itemcode FROM tbltrans2 WHERE transid = ?"_s);
+        query.addBindValue(txttransid->text());
+        if (!query.exec())
+            die(u"cannot read the open sale: "_s + query.lastError().text());
+        std::set<QString> codes;
+        while (query.next())
+            codes.insert(query.value(0).toString());
+        return codes;
+    }
+
+    QSqlDatabase m_store;
+    QSqlDatabase m_floor;
+    std::unique_ptr<frmmain> m_window;
+    QString m_lastMessage;
+    QStringList m_codes;
+    qsizetype m_next = saleLines - 1;
+    std::size_t m_merge = 0;
+
+    QLineEdit* txtitemcode = nullptr;
+    QLineEdit* txtitemname = nullptr;
+    QLineEdit* txtqty = nullptr;
+    QLineEdit* txtpaid = nullptr;
+    QLineEdit* txttransid = nullptr;
+    QPushButton* cmdnew = nullptr;
+    QPushButton* cmdadd = nullptr;
+    QPushButton* cmddelete = nullptr;
+    QPushButton* cmdedit = nullptr;
+    QPushButton* cmdcompute = nullptr;
+    ReportList* ListView1 = nullptr;
+};
+
+Register* g_register = nullptr;
+QSqlDatabase g_floor;
+int g_samples = 200;
+
+// Runs an action on the next modal dialog from inside its exec(), as soon as it is shown. The
+// action must close the dialog.
+void whenEditorOpens(std::function<void(QDialog*)> action)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action = std::move(action)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(dialog);
+    });
+    poll->start();
+}
+
+template <typename Control> Control* inDialog(QDialog* dialog, const QString& name)
+{
+    auto* control = dialog->findChild<Control*>(name);
+    if (!control)
+        die(u"the line editor has no control "_s + name);
+    return control;
+}
+
+void expectMessage(const QString& text)
+{
+    if (g_register->lastMessage() != text)
+        die(u"expected the message \"%1\", saw \"%2\""_s.arg(text, g_register->lastMessage()));
+}
+
+// --- The register's actions ---
+
+void itemLookup(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.typeCode(r.newCode());
+        const auto start = Clock::now();
+        r.pressEnterInCode();
+        settle();
+        state.SetIterationTime(seconds(start, Clock::now()));
+        if (r.window().findChild<QLineEdit*>(u"txtitemname"_s)->text().isEmpty())
+            die(u"the lookup found no item"_s);
+    }
+}
+
+void addNewLine(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.lookUp(r.newCode());
+        r.typeQuantity(u"2"_s);
+        const auto start = Clock::now();
+        r.clickAdd();
+        settle();
+        state.SetIterationTime(seconds(start, Clock::now()));
+        if (r.lineCount() != saleLines + 1)
+            die(u"Add Item did not add a line"_s);
+        r.deleteLastLine();
+    }
+}
+
+void addMerge(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.lookUp(r.codeInSale());
+        r.typeQuantity(u"1"_s);
+        const auto start = Clock::now();
+        r.clickAdd();
+        settle();
+        state.SetIterationTime(seconds(start, Clock::now()));
+        if (r.lineCount() != saleLines)
+            die(u"Add Item of an item in the sale did not merge it into its line"_s);
+    }
+}
+
+void deleteLine(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.ringUp(r.newCode(), u"1"_s);
+        r.clickRow(r.lineRows().back());
+        r.forgetMessage();
+        const auto start = Clock::now();
+        r.clickDelete();
+        settle();
+        state.SetIterationTime(seconds(start, Clock::now()));
+        expectMessage(u"Successfully deleted"_s);
+        if (r.lineCount() != saleLines)
+            die(u"Delete Selected Item did not delete the line"_s);
+    }
+}
+
+void openEditor(benchmark::State& state)
+{
+    Register& r = *g_register;
+    int pick = 0;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.clickRow(r.lineRows()[std::size_t(pick++ % saleLines)]);
+        Clock::time_point shown;
+        whenEditorOpens([&shown](QDialog* editor) {
+            shown = Clock::now();
+            QTest::mouseClick(inDialog<QPushButton>(editor, u"cmdcancel"_s), Qt::LeftButton);
+        });
+        const auto start = Clock::now();
+        r.clickEdit();
+        settle();
+        if (shown == Clock::time_point())
+            die(u"Edit Item did not open the line editor"_s);
+        state.SetIterationTime(seconds(start, shown));
+    }
+}
+
+void changeLine(benchmark::State& state)
+{
+    Register& r = *g_register;
+    int pick = 0;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.clickRow(r.lineRows()[std::size_t(pick % saleLines)]);
+        // A new quantity each time, so the line and the running total move.
+        const QString quantity = QString::number(3 + pick++ % 5);
+        Clock::time_point start;
+        whenEditorOpens([&start, &quantity](QDialog* editor) {
+            auto* txtnqty = inDialog<QLineEdit>(editor, u"txtnqty"_s);
+            txtnqty->clear();
+            QTest::keyClicks(txtnqty, quantity);
+            start = Clock::now();
+            QTest::mouseClick(inDialog<QPushButton>(editor, u"cmdchange"_s), Qt::LeftButton);
+        });
+        r.forgetMessage();
+        r.clickEdit();
+        settle();
+        const auto end = Clock::now();
+        if (start == Clock::time_point())
+            die(u"Edit Item did not open the line editor"_s);
+        expectMessage(u"Successfully changed"_s);
+        state.SetIterationTime(seconds(start, end));
+    }
+}
+
+void compute(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.typePaid(u"100000000"_s);
+        r.forgetMessage();
+        const auto start = Clock::now();
+        r.clickCompute();
+        settle();
+        state.SetIterationTime(seconds(start, Clock::now()));
+        expectMessage(u"Transaction Successfull!"_s);
+    }
+}
+
+void newTransaction(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.closeSale();
+        const auto start = Clock::now();
+        r.clickNew();
+        settle();
+        state.SetIterationTime(seconds(start, Clock::now()));
+        if (r.window().controlState() != frmmain::ControlState::TransactionOpen)
+            die(u"New Transaction did not open a sale"_s);
+    }
+}
+
+// --- What the disk and the engine allow ---
+
+void floorLookup(benchmark::State& state)
+{
+    QStringList codes;
+    {
+        QSqlQuery all(g_floor);
+        all.exec(u"SELECT itemcode FROM tblitem ORDER BY rowid"_s);
+        while (all.next())
+            codes << all.value(0).toString();
+    }
+    std::mt19937 random(11);
+    QSqlQuery query(g_floor);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT itemcode, itemname, price FROM tblitem WHERE itemcode = ?"_s))
+        die(query.lastError().text());
+    for (auto _ : state) {
+        const QString& code = codes[qsizetype(random() % std::uint32_t(codes.size()))];
+        const auto start = Clock::now();
+        query.bindValue(0, code);
+        if (!query.exec() || !query.next())
+            die(u"the bare lookup failed: "_s + query.lastError().text());
+        benchmark::DoNotOptimize(query.value(1).toString());
+        benchmark::DoNotOptimize(query.value(2).toString());
+        query.finish();
+        state.SetIterationTime(seconds(start, Clock::now()));
+    }
+}
+
+void floorInsert(benchmark::State& state)
+{
+    QSqlQuery insert(g_floor);
+    QSqlQuery remove(g_floor);
+    if (!insert.prepare(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
+                        " VALUES (?, ?, ?, ?, ?, ?)"_s) ||
+        !remove.prepare(u"DELETE FROM tbltrans2 WHERE rowid = ?"_s))
+        die(insert.lastError().text());
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        insert.bindValue(0, u"floor"_s);
+        insert.bindValue(1, u"2000000000017"_s);
+        insert.bindValue(2, u"Farmer's whole milk 1 l"_s);
+        insert.bindValue(3, u"2"_s);
+        insert.bindValue(4, u"1.15"_s);
+        insert.bindValue(5, 2.3);
+        if (!insert.exec())
+            die(u"the bare insert failed: "_s + insert.lastError().text());
+        state.SetIterationTime(seconds(start, Clock::now()));
+        // The store keeps its size: the row goes again, outside the timed part.
+        remove.bindValue(0, insert.lastInsertId());
+        if (!remove.exec())
+            die(remove.lastError().text());
+    }
+}
+
+double p99(const std::vector<double>& samples)
+{
+    if (samples.empty())
+        return 0;
+    std::vector<double> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    const auto rank = std::size_t(std::ceil(0.99 * double(sorted.size())));
+    return sorted[std::max<std::size_t>(rank, 1) - 1];
+}
+
+void add(const char* name, void (*function)(benchmark::State&), int samples)
+{
+    benchmark::RegisterBenchmark(name, function)
+        ->Iterations(1)
+        ->Repetitions(samples)
+        ->UseManualTime()
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("p99", p99)
+        ->Unit(benchmark::kMicrosecond);
+}
+
+void expectPragma(QSqlDatabase db, const QString& pragma, const QVariant& expected,
+                  const QString& what)
+{
+    const QVariant value = scalar(db, u"PRAGMA "_s + pragma);
+    if (value.toString() != expected.toString())
+        die(u"the %1 runs with %2 = %3, not %4 as the register always does; no figure of this "
+            "run would hold"_s.arg(what, pragma, value.toString(), expected.toString()));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+
+    QString source;
+    QString work;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(u"--store="_s))
+            source = arg.mid(8);
+        else if (arg.startsWith(u"--work="_s))
+            work = arg.mid(7);
+        else if (arg.startsWith(u"--samples="_s))
+            g_samples = std::max(10, arg.mid(10).toInt());
+        else
+            rest.push_back(argv[i]);
+    }
+    int qtArgc = int(rest.size());
+    rest.push_back(nullptr);
+    QApplication app(qtArgc, rest.data());
+    if (source.isEmpty() || work.isEmpty()) {
+        std::fprintf(stderr, "usage: kel-bench --store=STORE --work=FOLDER [--samples=N] "
+                             "[benchmark options]\n");
+        return 2;
+    }
+
+    // The register works on a fresh copy; the cached store stays as it was generated.
+    const QString path = QDir(work).absoluteFilePath(u"kel.mdb"_s);
+    QDir().mkpath(work);
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(path + suffix);
+    if (!QFile::copy(source, path))
+        die(u"cannot copy %1 to %2"_s.arg(source, path));
+
+    int status = 0;
+    {
+        QSqlDatabase store = StoreConnection::get();
+        if (const QSqlError error = StoreConnection::openPath(store, path); error.isValid())
+            die(u"the register cannot open %1: %2"_s.arg(path, error.text()));
+        g_floor = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-floor"_s);
+        if (const QSqlError error = StoreConnection::openPath(g_floor, path); error.isValid())
+            die(u"cannot open %1 for the bare figures: %2"_s.arg(path, error.text()));
+        // Durability is not traded for speed: the figures hold only for the register's own
+        // settings, on both connections.
+        expectPragma(store, u"synchronous"_s, 2, u"register's store connection"_s);
+        expectPragma(store, u"journal_mode"_s, u"wal"_s, u"register's store connection"_s);
+        expectPragma(g_floor, u"synchronous"_s, 2, u"bare connection"_s);
+
+        const qint64 lines = scalar(g_floor, u"SELECT count(*) FROM tbltrans2"_s).toLongLong();
+        const qint64 items = scalar(g_floor, u"SELECT count(*) FROM tblitem"_s).toLongLong();
+        benchmark::AddCustomContext("sale_lines", std::to_string(lines));
+        benchmark::AddCustomContext("items", std::to_string(items));
+        benchmark::AddCustomContext("synchronous", "2 (FULL)");
+        benchmark::AddCustomContext("journal_mode", "wal");
+
+        Register driver(store, g_floor);
+        g_register = &driver;
+        const int few = std::max(10, g_samples / 5);
+        add("Floor: indexed lookup", floorLookup, g_samples);
+        add("Floor: durable insert", floorInsert, g_samples);
+        add("Item lookup", itemLookup, g_samples);
+        add("Add Item, new line", addNewLine, g_samples);
+        add("Add Item, merge", addMerge, g_samples);
+        add("Delete Selected Item", deleteLine, g_samples);
+        add("Edit Item, editor open", openEditor, g_samples);
+        add("Line editor Change", changeLine, g_samples);
+        add("Compute", compute, few);
+        add("New Transaction", newTransaction, few);
+        if (benchmark::RunSpecifiedBenchmarks() == 0)
+            status = 1;
+        benchmark::Shutdown();
+        g_register = nullptr;
+    }
+    g_floor = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"kel-bench-floor"_s);
+    StoreConnection::release();
+    return status;
+}
