@@ -174,10 +174,9 @@ void TestStore::selectionsMatchExactText_data()
     const QString longText = QString(5000, u'x');
     QTest::newRow("apostrophe") << u"O'Hara"_s
                                 << QVariantList{u"OHara"_s, u"O''Hara"_s, u"O"_s, u"O'Hara'"_s};
-    QTest::newRow("double quote")
-        << u"12\" pipe"_s << QVariantList{u"12\"\" pipe"_s, u"12 pipe"_s, u"12\\\" pipe"_s};
-    QTest::newRow("percent") << u"50%"_s
-                             << QVariantList{u"50"_s, u"500"_s, u"50%off"_s, u"%"_s};
+    QTest::newRow("double quote") << u"12\" pipe"_s
+                                  << QVariantList{u"12\"\" pipe"_s, u"12 pipe"_s, u"12\\\" pipe"_s};
+    QTest::newRow("percent") << u"50%"_s << QVariantList{u"50"_s, u"500"_s, u"50%off"_s, u"%"_s};
     QTest::newRow("percent alone") << u"%"_s << QVariantList{u"abc"_s, u""_s, u"%%"_s};
     QTest::newRow("underscore") << u"A_1"_s
                                 << QVariantList{u"AB1"_s, u"A1"_s, u"A_1 "_s, u"A_10"_s};
@@ -201,8 +200,8 @@ void TestStore::selectionsMatchExactText_data()
                                << QVariantList{u"ψωμί 麵包 хлеб"_s, u"Ψωμί"_s, u"хлеб"_s};
     QTest::newRow("composed accent")
         << u"Caf\u00e9"_s << QVariantList{u"Cafe\u0301"_s, u"Cafe"_s, u"CAF\u00c9"_s};
-    QTest::newRow("outside the basic plane") << u"\U0001F35E"_s
-                                             << QVariantList{u"\U0001F35E\U0001F35E"_s, u"?"_s};
+    QTest::newRow("outside the basic plane")
+        << u"\U0001F35E"_s << QVariantList{u"\U0001F35E\U0001F35E"_s, u"?"_s};
     QTest::newRow("digits") << u"42"_s << QVariantList{u"042"_s, u"42.0"_s, u" 42"_s};
 }
 
@@ -231,10 +230,10 @@ void TestStore::selectionsMatchExactText()
     lines.append({decoys.first(), text, text});
     lines.append({text, text, text});
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, price) "
-                              "VALUES (?, ?, ?, ?)"_s,
-                              {lines[i].transid, lines[i].itemcode, lines[i].itemname,
-                               qlonglong(i)}));
+        QVERIFY(
+            m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, price) "
+                          "VALUES (?, ?, ?, ?)"_s,
+                          {lines[i].transid, lines[i].itemcode, lines[i].itemname, qlonglong(i)}));
     }
     QList<qlonglong> ofTransaction, byCode, byName;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -256,8 +255,8 @@ void TestStore::selectionsMatchExactText()
     QCOMPARE(places.size(), lines.size());
     for (const QVariantList& place : places) {
         const qlonglong marker = place[1].toLongLong();
-        const QList<qlonglong> expected = byName.contains(marker) ? QList<qlonglong>{marker}
-                                                                  : QList<qlonglong>{};
+        const QList<qlonglong> expected =
+            byName.contains(marker) ? QList<qlonglong>{marker} : QList<qlonglong>{};
         QCOMPARE(walk(store, selections::lineAt(place[0].toLongLong(), text, text), column::price),
                  expected);
     }
@@ -302,25 +301,22 @@ void TestStore::valuesKeepTheirForm_data()
 {
     QTest::addColumn<QVariant>("written");
     QTest::addColumn<int>("form");
-    QTest::addColumn<QString>("kept");    // the form the store keeps it in
-    QTest::addColumn<QString>("shown");   // the text the receipt shows for it
+    QTest::addColumn<QString>("kept");  // the form the store keeps it in
+    QTest::addColumn<QString>("shown"); // the text the receipt shows for it
 
-    QTest::newRow("text 5") << QVariant(u"5"_s) << int(QMetaType::QString) << u"text"_s
-                            << u"5"_s;
+    QTest::newRow("text 5") << QVariant(u"5"_s) << int(QMetaType::QString) << u"text"_s << u"5"_s;
     QTest::newRow("text 1.50") << QVariant(u"1.50"_s) << int(QMetaType::QString) << u"text"_s
                                << u"1.50"_s;
-    QTest::newRow("number 7.5") << QVariant(7.5) << int(QMetaType::Double) << u"real"_s
-                                << u"7.5"_s;
+    QTest::newRow("number 7.5") << QVariant(7.5) << int(QMetaType::Double) << u"real"_s << u"7.5"_s;
     QTest::newRow("whole number") << QVariant(qlonglong(12)) << int(QMetaType::LongLong)
                                   << u"integer"_s << u"12"_s;
     QTest::newRow("text with leading zeros")
         << QVariant(u"007"_s) << int(QMetaType::QString) << u"text"_s << u"007"_s;
     QTest::newRow("text in exponent form")
         << QVariant(u"1e3"_s) << int(QMetaType::QString) << u"text"_s << u"1e3"_s;
-    QTest::newRow("unrounded product") << QVariant(3 * 0.1) << int(QMetaType::Double)
-                                       << u"real"_s << u"0.3"_s;
-    QTest::newRow("empty text") << QVariant(u""_s) << int(QMetaType::QString) << u"text"_s
-                                << u""_s;
+    QTest::newRow("unrounded product")
+        << QVariant(3 * 0.1) << int(QMetaType::Double) << u"real"_s << u"0.3"_s;
+    QTest::newRow("empty text") << QVariant(u""_s) << int(QMetaType::QString) << u"text"_s << u""_s;
     QTest::newRow("null text") << QVariant(QString()) << int(QMetaType::QString) << u"text"_s
                                << u""_s;
 }
@@ -352,8 +348,10 @@ void TestStore::valuesKeepTheirForm()
 
 void TestStore::walkingSeveralMatches()
 {
-    for (const auto& [transid, name] : {std::pair{u"3"_s, u"Tea"_s}, {u"4"_s, u"Milk"_s},
-                                        {u"3"_s, u"Bread"_s}, {u"3"_s, u"Tea"_s}}) {
+    for (const auto& [transid, name] : {std::pair{u"3"_s, u"Tea"_s},
+                                        {u"4"_s, u"Milk"_s},
+                                        {u"3"_s, u"Bread"_s},
+                                        {u"3"_s, u"Tea"_s}}) {
         QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemname) VALUES (?, ?)"_s,
                               {transid, name}));
     }
@@ -387,8 +385,9 @@ void TestStore::walkingSeveralMatches()
 
 void TestStore::updateChangesOnlyTheCurrentRecord()
 {
-    const QString lineSql = u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
-                            " VALUES (?, ?, ?, ?, ?, ?)"_s;
+    const QString lineSql =
+        u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
+        " VALUES (?, ?, ?, ?, ?, ?)"_s;
     QVERIFY(m_store->exec(lineSql, {u"2"_s, u"T1"_s, u"Tea"_s, u"1"_s, u"3.25"_s, 3.25}));
     QVERIFY(m_store->exec(lineSql, {u"1"_s, u"T1"_s, u"Tea"_s, u"2"_s, u"3.25"_s, 6.5}));
     QVERIFY(m_store->exec(lineSql, {u"2"_s, u"T1"_s, u"Tea"_s, u"4"_s, u"3.25"_s, 13.0}));
@@ -450,8 +449,10 @@ void TestStore::updateAddsNewRecordLast()
 
 void TestStore::deleteRemovesOnlyTheCurrentRecord()
 {
-    for (const auto& [transid, name] : {std::pair{u"5"_s, u"Tea"_s}, {u"5"_s, u"Tea"_s},
-                                        {u"6"_s, u"Tea"_s}, {u"5"_s, u"Tea"_s}}) {
+    for (const auto& [transid, name] : {std::pair{u"5"_s, u"Tea"_s},
+                                        {u"5"_s, u"Tea"_s},
+                                        {u"6"_s, u"Tea"_s},
+                                        {u"5"_s, u"Tea"_s}}) {
         QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemname) VALUES (?, ?)"_s,
                               {transid, name}));
     }
@@ -472,8 +473,10 @@ void TestStore::deleteRemovesOnlyTheCurrentRecord()
 
 void TestStore::recordGoneMeanwhile()
 {
-    QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, qty) VALUES ('1', 'A', '1')"_s));
-    QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, qty) VALUES ('1', 'B', '1')"_s));
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, qty) VALUES ('1', 'A', '1')"_s));
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, qty) VALUES ('1', 'B', '1')"_s));
     RecordSet line(m_store->db());
     QVERIFY(!line.open(selections::lineByCode(u"1"_s, u"A"_s)).isValid());
     QVERIFY(!line.eof());
@@ -503,7 +506,8 @@ void TestStore::unknownColumnWritesNothing()
 {
     QFETCH(bool, adding);
     QFETCH(QString, name);
-    QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, qty) VALUES ('1', 'A', '1')"_s));
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, qty) VALUES ('1', 'A', '1')"_s));
     const auto before = m_store->rows(u"SELECT rowid, * FROM tbltrans2"_s);
 
     RecordSet line(m_store->db());
@@ -549,8 +553,7 @@ void TestStore::nextTransactionNumber_data()
     QTest::newRow("last 41 as text") << QVariantList{u"41"_s} << u"42"_s;
     QTest::newRow("last 41 as number") << QVariantList{qlonglong(41)} << u"42"_s;
     QTest::newRow("last 41 as real") << QVariantList{41.0} << u"42"_s;
-    QTest::newRow("last number, not the highest")
-        << QVariantList{u"5"_s, u"6"_s, u"3"_s} << u"4"_s;
+    QTest::newRow("last number, not the highest") << QVariantList{u"5"_s, u"6"_s, u"3"_s} << u"4"_s;
     QTest::newRow("last empty") << (QVariantList(oneToSeven) << u""_s) << u"8"_s;
     QTest::newRow("last missing") << (QVariantList(oneToSeven) << QVariant()) << u"8"_s;
     QTest::newRow("last not a number") << (QVariantList(oneToSeven) << u"abc"_s) << u"8"_s;
@@ -561,8 +564,8 @@ void TestStore::nextTransactionNumber_data()
     QTest::newRow("successor taken")
         << QVariantList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"3"_s} << u"6"_s;
     QTest::newRow("successor taken, as numbers")
-        << QVariantList{qlonglong(1), qlonglong(2), qlonglong(3), qlonglong(4), qlonglong(5),
-                        qlonglong(3)}
+        << QVariantList{qlonglong(1), qlonglong(2), qlonglong(3),
+                        qlonglong(4), qlonglong(5), qlonglong(3)}
         << u"6"_s;
     QTest::newRow("successor taken as number, last as text")
         << QVariantList{qlonglong(9), qlonglong(4), u"3"_s} << u"10"_s;
@@ -617,13 +620,12 @@ void TestStore::pathFromConnectionText_data()
         << u"C:/Program Files/kel/kel.mdb"_s;
     QTest::newRow("program folder with slashes")
         << modmain::connectionText(u"/opt/kel shop/bin"_s) << u"/opt/kel shop/bin/kel.mdb"_s;
-    QTest::newRow("network share") << modmain::connectionText(u"\\\\till\\shop"_s)
-                                   << u"//till/shop/kel.mdb"_s;
+    QTest::newRow("network share")
+        << modmain::connectionText(u"\\\\till\\shop"_s) << u"//till/shop/kel.mdb"_s;
     QTest::newRow("key in another case")
-        << u"Provider=x;data source=D:\\kel.mdb;Persist Security Info=False"_s
-        << u"D:/kel.mdb"_s;
-    QTest::newRow("path at the end") << u"Provider=x;Data Source=/srv/kel.mdb"_s
-                                     << u"/srv/kel.mdb"_s;
+        << u"Provider=x;data source=D:\\kel.mdb;Persist Security Info=False"_s << u"D:/kel.mdb"_s;
+    QTest::newRow("path at the end")
+        << u"Provider=x;Data Source=/srv/kel.mdb"_s << u"/srv/kel.mdb"_s;
     QTest::newRow("no data source") << u"Provider=Microsoft.Jet.OLEDB.4.0;"_s << QString();
 }
 
@@ -654,18 +656,21 @@ void TestStore::openRefusesWhatIsNoStore()
     if (kind == u"empty") {
         QVERIFY(writeFile(path, {}));
     } else if (kind == u"junk") {
-        QVERIFY(writeFile(path, QByteArray("This is not a store.\n\x01\x02\xff", 24).repeated(200)));
+        QVERIFY(
+            writeFile(path, QByteArray("This is not a store.\n\x01\x02\xff", 24).repeated(200)));
     } else if (kind == u"no tbltrans2") {
         QVERIFY(makeDatabase(path, fullSchema.mid(0, 2)));
     } else if (kind == u"no Change") {
-        QVERIFY(makeDatabase(path, {fullSchema[0], u"CREATE TABLE tbltrans (transid, paid, "
-                                                   "totalamount)"_s,
+        QVERIFY(makeDatabase(path, {fullSchema[0],
+                                    u"CREATE TABLE tbltrans (transid, paid, "
+                                    "totalamount)"_s,
                                     fullSchema[2]}));
     } else if (kind == u"folder") {
         QVERIFY(QDir(folder.path()).mkdir(u"kel.mdb"_s));
     }
     const QByteArray before = contents(path);
-    const QStringList filesBefore = QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    const QStringList filesBefore =
+        QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 
     QSqlDatabase db = StoreConnection::get();
     db.close();

@@ -1,0 +1,474 @@
+// Start-up: the register opens the store beside its executable and shows its window, or tells
+// the cashier "Could not find database" and shows nothing; and the store tool that makes a new
+// store for a shop without ever touching an existing file.
+
+#include "register/frmmain.h"
+#include "startup/modmain.h"
+#include "store/connection.h"
+#include "store/recordset.h"
+#include "store/schema.h"
+#include "store/selections.h"
+#include "support/messagerecorder.h"
+#include "support/storefixture.h"
+#include "support/windows.h"
+#include "toolkit/programfolder.h"
+#include "toolkit/reportlist.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString notFound = u"Could not find database"_s;
+
+bool noWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.cbegin(), windows.cend(),
+                        [](const QWidget* window) { return window->isVisible(); });
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden,
+                                  QDir::Name);
+}
+
+// Builds a database at path from a list of statements, as another program might have left it.
+bool makeDatabase(const QString& path, const QStringList& statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-maker"_s);
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString& statement : statements) {
+            if (ok && !QSqlQuery(db).exec(statement))
+                ok = false;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-maker"_s);
+    return ok;
+}
+
+// Puts into folder a "kel.mdb" of the given kind that is no usable store.
+bool placeBadStore(const QString& folder, const QString& kind)
+{
+    const QString path = folder + u"/kel.mdb"_s;
+    if (kind == u"none")
+        return true;
+    if (kind == u"empty")
+        return writeFile(path, {});
+    if (kind == u"junk")
+        return writeFile(path, QByteArray("Standard Jet DB? no, only junk.\n").repeated(64));
+    if (kind == u"no tbltrans")
+        return makeDatabase(path, {u"CREATE TABLE tblitem (itemcode, itemname, price)"_s,
+                                   u"CREATE TABLE tbltrans2 (transid, itemcode, itemname, qty, "
+                                   "price, total)"_s});
+    if (kind == u"no qty")
+        return makeDatabase(path, {u"CREATE TABLE tblitem (itemcode, itemname, price)"_s,
+                                   u"CREATE TABLE tbltrans (transid, paid, \"Change\", "
+                                   "totalamount)"_s,
+                                   u"CREATE TABLE tbltrans2 (transid, itemcode, itemname, price, "
+                                   "total)"_s});
+    if (kind == u"folder")
+        return QDir(folder).mkdir(u"kel.mdb"_s);
+    return false;
+}
+
+struct ToolRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString errors;
+};
+
+QString toolPath()
+{
+    return QCoreApplication::applicationDirPath() + u"/kel-store"_s;
+}
+
+ToolRun runTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(toolPath(), arguments);
+    ToolRun run;
+    run.finished = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit;
+    run.exitCode = tool.exitCode();
+    run.errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    return run;
+}
+
+// Opens a store file as the tools do, on a connection of its own, and runs check on it.
+class ToolConnection
+{
+public:
+    ToolConnection() : m_db(QSqlDatabase::addDatabase(u"QSQLITE"_s, name)) {}
+    ~ToolConnection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    ToolConnection(const ToolConnection&) = delete;
+    ToolConnection& operator=(const ToolConnection&) = delete;
+
+    QSqlDatabase& db() { return m_db; }
+    QVariant value(const QString& sql)
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(sql) || !query.next())
+            return {};
+        return query.value(0);
+    }
+
+private:
+    const QString name = u"kel-test-tool"_s;
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectionText_data();
+    void connectionText();
+    void noUsableStore_data();
+    void noUsableStore();
+    void opensTheRegister();
+    void storeBesideTheProgramNotInTheWorkingFolder();
+
+    void toolInitCreatesEmptyStore();
+    void toolInitDemoCatalogue();
+    void toolInitLeavesExistingFile_data();
+    void toolInitLeavesExistingFile();
+    void toolBadUsage_data();
+    void toolBadUsage();
+
+private:
+    QString m_workingFolder;
+    std::unique_ptr<frmmain> m_window;
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY2(QFileInfo(toolPath()).isExecutable(),
+             qPrintable(u"the store tool is not built at %1"_s.arg(toolPath())));
+}
+
+void TestStartup::init()
+{
+    m_workingFolder = QDir::currentPath();
+}
+
+void TestStartup::cleanup()
+{
+    m_window.reset();
+    StoreConnection::release();
+    ProgramFolder::setPathForTesting(QString());
+    QDir::setCurrent(m_workingFolder);
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestStartup::connectionText_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("drive folder")
+        << u"C:\\Program Files\\kel"_s
+        << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\Program Files\\kel\\kel.mdb;"
+           "Persist Security Info=False;Jet OLEDB:Database"_s;
+    QTest::newRow("folder with slashes")
+        << u"/opt/kel/bin"_s
+        << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/kel/bin\\kel.mdb;"
+           "Persist Security Info=False;Jet OLEDB:Database"_s;
+    // The folder is used unchanged: a separator it ends with stays, and none is added.
+    QTest::newRow("drive root") << u"D:\\"_s
+                                << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=D:\\\\kel.mdb;"
+                                   "Persist Security Info=False;Jet OLEDB:Database"_s;
+    QTest::newRow("folder with a semicolon and an apostrophe")
+        << u"C:\\Joe's;shop"_s
+        << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\Joe's;shop\\kel.mdb;"
+           "Persist Security Info=False;Jet OLEDB:Database"_s;
+    QTest::newRow("empty") << QString()
+                           << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\\kel.mdb;"
+                              "Persist Security Info=False;Jet OLEDB:Database"_s;
+}
+
+void TestStartup::connectionText()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    QCOMPARE(modmain::connectionText(folder), expected);
+}
+
+void TestStartup::noUsableStore_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no kel.mdb") << u"none"_s;
+    QTest::newRow("zero-byte file") << u"empty"_s;
+    QTest::newRow("junk file") << u"junk"_s;
+    QTest::newRow("store missing a table") << u"no tbltrans"_s;
+    QTest::newRow("table missing a column") << u"no qty"_s;
+    QTest::newRow("folder named kel.mdb") << u"folder"_s;
+}
+
+void TestStartup::noUsableStore()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(placeBadStore(folder.path(), kind));
+    ProgramFolder::setPathForTesting(folder.path());
+    const QStringList before = entries(folder.path());
+    const QByteArray bytes = contents(folder.filePath(u"kel.mdb"_s));
+
+    MessageRecorder recorder;
+    bool windowWhileOpen = true;
+    recorder.whileOpen(
+        [&](const MessageRecorder::Message&) { windowWhileOpen = !noWindowShown(); });
+    m_window = modmain::Main();
+
+    QVERIFY(!m_window);
+    QCOMPARE(recorder.only(), notFound);
+    QCOMPARE(iconName(recorder.messages().first().icon), iconName(MessageBox::Icon::None));
+    QVERIFY(!windowWhileOpen);
+    QVERIFY(noWindowShown());
+    QVERIFY(!StoreConnection::get().isOpen());
+    // Opening never creates or changes a file.
+    QCOMPARE(entries(folder.path()), before);
+    QCOMPARE(contents(folder.filePath(u"kel.mdb"_s)), bytes);
+}
+
+void TestStartup::opensTheRegister()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    MessageRecorder recorder;
+    m_window = modmain::Main();
+
+    QVERIFY(m_window);
+    QVERIFY(recorder.messages().isEmpty());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->windowTitle(), u"Form1"_s);
+    QVERIFY(m_window->isWindow());
+    QVERIFY(!m_window->parentWidget());
+    QCOMPARE(m_window->windowModality(), Qt::NonModal);
+    QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{m_window.get()});
+    QVERIFY(StoreConnection::get().isOpen());
+
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QCOMPARE(QApplication::focusWidget(), control<ReportList>(m_window.get(), u"ListView1"_s));
+
+    QCOMPARE(control<QLineEdit>(m_window.get(), u"txttransid"_s)->text(), QString());
+    QCOMPARE(control<QLabel>(m_window.get(), u"lbltotal"_s)->text(), u"0"_s);
+    QStringList enabled;
+    for (const QPushButton* button : m_window->findChildren<QPushButton*>()) {
+        if (button->isEnabled())
+            enabled << button->objectName();
+    }
+    enabled.sort();
+    QCOMPARE(enabled, (QStringList{u"cmdaddnew"_s, u"cmdnew"_s}));
+    QVERIFY(recorder.messages().isEmpty());
+}
+
+void TestStartup::storeBesideTheProgramNotInTheWorkingFolder()
+{
+    StoreFixture store; // a good kel.mdb in its own folder
+    QVERIFY(store.isValid());
+    QTemporaryDir bare;
+    QVERIFY(bare.isValid());
+
+    // Started from the folder of a store, with none beside the program.
+    ProgramFolder::setPathForTesting(bare.path());
+    QVERIFY(QDir::setCurrent(store.folder()));
+    {
+        MessageRecorder recorder;
+        m_window = modmain::Main();
+        QVERIFY(!m_window);
+        QCOMPARE(recorder.only(), notFound);
+        QVERIFY(entries(bare.path()).isEmpty());
+    }
+    StoreConnection::release();
+
+    // Started from a folder without a store, with one beside the program.
+    ProgramFolder::setPathForTesting(store.folder());
+    QVERIFY(QDir::setCurrent(bare.path()));
+    {
+        MessageRecorder recorder;
+        m_window = modmain::Main();
+        QVERIFY(m_window);
+        QVERIFY(recorder.messages().isEmpty());
+        QVERIFY(entries(bare.path()).isEmpty());
+    }
+
+    // Left to itself, the program folder is the executable's, whatever the working folder.
+    ProgramFolder::setPathForTesting(QString());
+    QCOMPARE(ProgramFolder::path(), QCoreApplication::applicationDirPath());
+    QVERIFY(!ProgramFolder::path().endsWith(u'/'));
+}
+
+void TestStartup::toolInitCreatesEmptyStore()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(u"new shop's kel.mdb"_s);
+    const ToolRun run = runTool({u"init"_s, path});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+
+    ToolConnection store;
+    const QSqlError error = StoreConnection::openPath(store.db(), path);
+    QVERIFY2(!error.isValid(), qPrintable(error.text()));
+    for (const QStringView table :
+         {schema::table::tblitem, schema::table::tbltrans, schema::table::tbltrans2}) {
+        QCOMPARE(store.value(u"SELECT COUNT(*) FROM "_s + table.toString()).toInt(), 0);
+    }
+    // The store itself keeps item codes unique.
+    QSqlQuery query(store.db());
+    QVERIFY(
+        query.exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES ('A', 'x', '1')"_s));
+    QVERIFY(
+        !query.exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES ('A', 'y', '2')"_s));
+    QCOMPARE(store.value(u"SELECT COUNT(*) FROM tblitem"_s).toInt(), 1);
+}
+
+void TestStartup::toolInitDemoCatalogue()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(u"kel.mdb"_s);
+    const ToolRun run = runTool({u"init"_s, path, u"--demo"_s});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+
+    ToolConnection store;
+    QVERIFY(!StoreConnection::openPath(store.db(), path).isValid());
+    QCOMPARE(store.value(u"SELECT COUNT(*) FROM tblitem"_s).toInt(), 12);
+    QCOMPARE(store.value(u"SELECT COUNT(DISTINCT itemcode) FROM tblitem"_s).toInt(), 12);
+    // Every item is one the new item dialog could have added: code, name and price given.
+    QCOMPARE(store
+                 .value(u"SELECT COUNT(*) FROM tblitem WHERE typeof(itemcode) = 'text' AND "
+                        "itemcode <> '' AND typeof(itemname) = 'text' AND itemname <> '' AND "
+                        "typeof(price) = 'text' AND price <> ''"_s)
+                 .toInt(),
+             12);
+    QCOMPARE(store.value(u"SELECT COUNT(*) FROM tbltrans"_s).toInt(), 0);
+    QCOMPARE(store.value(u"SELECT COUNT(*) FROM tbltrans2"_s).toInt(), 0);
+
+    const QString code =
+        store.value(u"SELECT itemcode FROM tblitem WHERE instr(itemcode, '''') > 0"_s).toString();
+    QVERIFY2(code.contains(u'\''), "no demo item code holds an apostrophe");
+    RecordSet item(store.db());
+    QVERIFY(!item.open(selections::itemByCode(code)).isValid());
+    QVERIFY(!item.eof());
+    QCOMPARE(item.field(schema::column::itemcode).toString(), code);
+    item.moveNext();
+    QVERIFY(item.eof());
+}
+
+void TestStartup::toolInitLeavesExistingFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("demo");
+    QTest::newRow("junk file") << u"junk"_s << false;
+    QTest::newRow("zero-byte file") << u"empty"_s << false;
+    QTest::newRow("zero-byte file, demo") << u"empty"_s << true;
+    QTest::newRow("a shop's store") << u"store"_s << false;
+    QTest::newRow("a shop's store, demo") << u"store"_s << true;
+}
+
+void TestStartup::toolInitLeavesExistingFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, demo);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(u"kel.mdb"_s);
+    if (kind == u"store") {
+        QVERIFY(makeDatabase(path, {u"CREATE TABLE tblitem (itemcode, itemname, price)"_s,
+                                    u"INSERT INTO tblitem VALUES ('1', 'Tea', '3.25')"_s}));
+    } else {
+        QVERIFY(placeBadStore(folder.path(), kind));
+    }
+    const QByteArray before = contents(path);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    const QStringList filesBefore = entries(folder.path());
+
+    QStringList arguments{u"init"_s, path};
+    if (demo)
+        arguments << u"--demo"_s;
+    const ToolRun run = runTool(arguments);
+    QVERIFY(run.finished);
+    QVERIFY(run.exitCode != 0);
+    QVERIFY(run.exitCode != 2); // refused the file, not the command
+    QVERIFY(!run.errors.isEmpty());
+    QCOMPARE(contents(path), before);
+    QCOMPARE(QFileInfo(path).lastModified(), modified);
+    QCOMPARE(entries(folder.path()), filesBefore);
+}
+
+void TestStartup::toolBadUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "PATH" stands for a path in a fresh folder
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("init without a path") << QStringList{u"init"_s};
+    QTest::newRow("demo only") << QStringList{u"--demo"_s};
+    QTest::newRow("two paths") << QStringList{u"init"_s, u"PATH"_s, u"PATH"_s};
+    QTest::newRow("unknown command") << QStringList{u"create"_s, u"PATH"_s};
+    QTest::newRow("command in capitals") << QStringList{u"INIT"_s, u"PATH"_s};
+    QTest::newRow("path first") << QStringList{u"PATH"_s, u"init"_s};
+}
+
+void TestStartup::toolBadUsage()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    arguments.replaceInStrings(u"PATH"_s, folder.filePath(u"kel.mdb"_s));
+    const ToolRun run = runTool(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.errors.contains(u"usage"_s));
+    QVERIFY(entries(folder.path()).isEmpty());
+}
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
