@@ -650,6 +650,11 @@ void TestRegister::clock()
     QTRY_COMPARE(time->text(), conversions::timeText(fixedNow.time()));
     QTRY_COMPARE(date->text(), conversions::dateText(fixedNow.date()));
     QVERIFY(timer->isActive());
+    // The labels keep their places and take the width of their new captions.
+    QCOMPARE(time->pos(), QPoint(576, 40));
+    QCOMPARE(date->pos(), QPoint(576, 8));
+    QCOMPARE(time->size(), time->sizeHint());
+    QCOMPARE(date->size(), date->sizeHint());
     // The next tick waits for the next second, instead of waking every millisecond.
     QVERIFY2(timer->interval() > 1 && timer->interval() <= 1005,
              qPrintable(QString::number(timer->interval())));
@@ -678,6 +683,7 @@ void TestRegister::numbering_data()
     QTest::newRow("last is empty text") << QVariantList{u"12"_s, u""_s} << u"13"_s;
     QTest::newRow("no number at all") << QVariantList{u"abc"_s} << u"1"_s;
     QTest::newRow("next already taken") << QVariantList{u"4"_s, u"3"_s} << u"5"_s;
+    QTest::newRow("next taken, held as a number") << QVariantList{4, 3} << u"5"_s;
 }
 
 void TestRegister::numbering()
@@ -1039,6 +1045,11 @@ void TestRegister::newLine()
                                 "typeof(price), total, typeof(total) FROM tbltrans2"_s),
              QStringList{u"1|A1|Apple|2|text|12.50|text|25|real"_s});
     QCOMPARE(runningTotal(window), u"25.00"_s);
+    // The running total label keeps its place and grows with its caption.
+    auto* total = control<QLabel>(&window, u"lbltotal"_s);
+    QCOMPARE(total->pos(), QPoint(376, 8));
+    QCOMPARE(total->size(), total->sizeHint());
+    QVERIFY(total->width() > 18);
     for (const QString& name : {u"txtitemcode"_s, u"txtitemname"_s, u"txtprice"_s, u"txtqty"_s})
         QCOMPARE(box(window, name)->text(), QString());
     QCOMPARE(receiptTexts(window), headerBlock() << u"2|Apple|12.50|25"_s);
@@ -1240,6 +1251,8 @@ void TestRegister::compute_data()
                                       << u"7.5"_s << u"12.50"_s;
     QTest::newRow("unrounded change") << u"C3"_s << u"10"_s << success << u"10.00"_s
                                       << u"0.00999999999999979"_s << u"9.99"_s;
+    QTest::newRow("paid beyond any number") << u"A1"_s << u"1e400"_s << tooLarge << u"1e400"_s
+                                            << QString() << u"12.50"_s;
     QTest::newRow("letters on an empty sale") << QString() << u"abc"_s << success << u"abc"_s
                                               << u"0"_s << u"0"_s;
     QTest::newRow("zero on an empty sale") << QString() << u"0"_s << success << u"0.00"_s
