@@ -84,10 +84,21 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
         db.close();
         return failure(QStringLiteral("the file is not a store with the register's tables"));
     }
-    // A store the register cannot write would lose the first sale; find out now.
+    // A store the register cannot write would lose the first sale; find out now. Taking the
+    // write lock is not enough: SQLite opens a file it may not write read-only and still grants
+    // the lock, so a page is written (the version number, unchanged) and rolled back.
+    QSqlQuery version(db);
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
+        const QSqlError error = version.lastError();
+        version.finish();
+        db.close();
+        return error;
+    }
+    const QString sameVersion = QStringLiteral("PRAGMA user_version = ") + version.value(0).toString();
+    version.finish();
     for (const QString& statement :
          {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA synchronous = FULL"),
-          QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("ROLLBACK")}) {
+          QStringLiteral("BEGIN IMMEDIATE"), sameVersion, QStringLiteral("ROLLBACK")}) {
         if (const QSqlError error = pragma(db, statement); error.isValid()) {
             db.close();
             return error;
