@@ -84,6 +84,19 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
         db.close();
         return failure(QStringLiteral("the file is not a store with the register's tables"));
     }
+    // The list of tables can be sound while the pages of a table are not; a sale written into a
+    // damaged store could be lost with it, so the register does not open on one.
+    {
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() ||
+            check.value(0).toString() != QStringLiteral("ok")) {
+            const QString found = check.lastError().isValid() ? check.lastError().text()
+                                                              : check.value(0).toString();
+            check.finish();
+            db.close();
+            return failure(QStringLiteral("the store is damaged: ") + found);
+        }
+    }
     // A store the register cannot write would lose the first sale; find out now. Taking the
     // write lock is not enough: SQLite opens a file it may not write read-only and still grants
     // the lock, so a page is written (the version number, unchanged) and rolled back.
