@@ -35,8 +35,8 @@ const QDateTime fixedNow(QDate(2026, 3, 14), QTime(9, 26, 53));
 
 const QString tooLarge = u"The amount is too large for the register."_s;
 
-const QStringList buttonNames{u"cmdnew"_s,     u"cmdadd"_s,     u"cmdedit"_s,
-                              u"cmddelete"_s,  u"cmdcompute"_s, u"cmdaddnew"_s};
+const QStringList buttonNames{u"cmdnew"_s,    u"cmdadd"_s,     u"cmdedit"_s,
+                              u"cmddelete"_s, u"cmdcompute"_s, u"cmdaddnew"_s};
 
 QLineEdit* box(const frmmain& window, const QString& name)
 {
@@ -104,8 +104,8 @@ QStringList headerBlock()
 QStringList footerBlock(const QString& total, const QString& paid, const QString& change)
 {
     return {u"|||"_s,
-            QString(27, u'-') + u'|' + QString(43, u'-') + u'|' + QString(10, u'-') + u'|'
-                + QString(11, u'-'),
+            QString(27, u'-') + u'|' + QString(43, u'-') + u'|' + QString(10, u'-') + u'|' +
+                QString(11, u'-'),
             u"|Total|"_s + total + u'|', u"|Paid|"_s + paid + u'|', u"|Change|"_s + change + u'|'};
 }
 
@@ -113,8 +113,8 @@ QStringList footerBlock(const QString& total, const QString& paid, const QString
 QStringList snapshot(const frmmain& window)
 {
     QStringList seen;
-    for (const QString& name : {u"txttransid"_s, u"txtitemcode"_s, u"txtitemname"_s,
-                                u"txtprice"_s, u"txtqty"_s, u"txtpaid"_s, u"txtchange"_s})
+    for (const QString& name : {u"txttransid"_s, u"txtitemcode"_s, u"txtitemname"_s, u"txtprice"_s,
+                                u"txtqty"_s, u"txtpaid"_s, u"txtchange"_s})
         seen << name + u'=' + box(window, name)->text();
     seen << u"lbltotal="_s + runningTotal(window);
     seen << u"buttons="_s + buttonFlags(window);
@@ -145,8 +145,9 @@ QStringList rowTexts(StoreFixture& store, const QString& sql)
 QStringList storedLines(StoreFixture& store)
 {
     QStringList lines;
-    for (const QVariantList& row : store.rows(
-             u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
+    for (
+        const QVariantList& row : store.rows(
+            u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
         QStringList cells;
         for (const QVariant& cell : row)
             cells << cellText(cell);
@@ -340,14 +341,14 @@ frmmain& TestRegister::openSale()
 void TestRegister::layout_data()
 {
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QRect>("rect"); // pixels: the twips of the form divided by 15
+    QTest::addColumn<QRect>("rect");       // pixels: the twips of the form divided by 15
     QTest::addColumn<double>("pointSize"); // 0: the window's own font
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("selfSizing");
 
-    auto row = [](const char* name, const QString& caption, QRect rect, double points,
-                  bool bold, bool enabled, bool selfSizing) {
+    auto row = [](const char* name, const QString& caption, QRect rect, double points, bool bold,
+                  bool enabled, bool selfSizing) {
         QTest::newRow(name) << caption << rect << points << bold << enabled << selfSizing;
     };
     row("ListView1", {}, {0, 0, 273, 377}, 0, false, true, false);
@@ -441,15 +442,14 @@ void TestRegister::tabOrder_data()
     QTest::addColumn<bool>("open");
     QTest::addColumn<QStringList>("order");
     // Labels and disabled controls are skipped; the order wraps round to the receipt list.
-    QTest::newRow("design state")
-        << false
-        << QStringList{u"ListView1"_s, u"txtitemcode"_s, u"cmdnew"_s, u"txtpaid"_s,
-                       u"txtqty"_s,    u"cmdaddnew"_s,   u"ListView1"_s};
+    QTest::newRow("design state") << false
+                                  << QStringList{u"ListView1"_s, u"txtitemcode"_s, u"cmdnew"_s,
+                                                 u"txtpaid"_s,   u"txtqty"_s,      u"cmdaddnew"_s,
+                                                 u"ListView1"_s};
     QTest::newRow("transaction open")
-        << true
-        << QStringList{u"txtitemcode"_s, u"cmdadd"_s, u"cmddelete"_s, u"txtpaid"_s,
-                       u"cmdcompute"_s,  u"txtqty"_s, u"cmdedit"_s,   u"cmdaddnew"_s,
-                       u"ListView1"_s,   u"txtitemcode"_s};
+        << true << QStringList{u"txtitemcode"_s, u"cmdadd"_s,     u"cmddelete"_s, u"txtpaid"_s,
+                               u"cmdcompute"_s,  u"txtqty"_s,     u"cmdedit"_s,   u"cmdaddnew"_s,
+                               u"ListView1"_s,   u"txtitemcode"_s};
 }
 
 void TestRegister::tabOrder()
@@ -598,8 +598,8 @@ void TestRegister::paidFormattedOnLeaving_data()
     QTest::newRow("letters, Tab") << u"abc"_s << false << u"abc"_s << QString();
     QTest::newRow("one decimal, Tab") << u"12.5"_s << false << u"12.50"_s << QString();
     QTest::newRow("20, Compute") << u"20"_s << true << u"20.00"_s << u"Transaction Successfull!"_s;
-    QTest::newRow("12.5, Compute") << u"12.5"_s << true << u"12.50"_s
-                                   << u"Transaction Successfull!"_s;
+    QTest::newRow("12.5, Compute")
+        << u"12.5"_s << true << u"12.50"_s << u"Transaction Successfull!"_s;
     QTest::newRow("10, Compute") << u"10"_s << true << u"10.00"_s << u"Insufficient funds"_s;
     QTest::newRow("letters, Compute") << u"abc"_s << true << u"abc"_s << u"Insufficient funds"_s;
 }
@@ -677,8 +677,7 @@ void TestRegister::numbering_data()
     QTest::newRow("after 41") << QVariantList{41} << u"42"_s;
     QTest::newRow("after the text 41") << QVariantList{u"41"_s} << u"42"_s;
     QTest::newRow("last, not highest") << QVariantList{50, 41} << u"42"_s;
-    QTest::newRow("last is not a number")
-        << QVariantList{1, 2, 3, u"abc"_s} << u"4"_s;
+    QTest::newRow("last is not a number") << QVariantList{1, 2, 3, u"abc"_s} << u"4"_s;
     QTest::newRow("last has no value") << QVariantList{7, QVariant()} << u"8"_s;
     QTest::newRow("last is empty text") << QVariantList{u"12"_s, u""_s} << u"13"_s;
     QTest::newRow("no number at all") << QVariantList{u"abc"_s} << u"1"_s;
@@ -771,7 +770,7 @@ void TestRegister::newTransactionRefusedByStore()
     QVERIFY(m_store->exec(u"CREATE TRIGGER refuse_sale BEFORE INSERT ON tbltrans "
                           "BEGIN SELECT RAISE(ABORT, 'no new sales today'); END"_s));
     const QStringList before = snapshot(window);
-    const QStringList storedBefore = storedTransactions(*m_store);
+    QStringList storedBefore = storedTransactions(*m_store);
 
     newTransaction(window);
     QCOMPARE(m_messages->messages().size(), 1);
@@ -780,6 +779,16 @@ void TestRegister::newTransactionRefusedByStore()
              qPrintable(m_messages->messages().first().text));
     QCOMPARE(snapshot(window), before);
     QCOMPARE(storedTransactions(*m_store), storedBefore);
+
+    // Nothing of the refused sale lingers: once the store takes records again, the sale opens.
+    QVERIFY(m_store->exec(u"DROP TRIGGER refuse_sale"_s));
+    m_messages->clear();
+    newTransaction(window);
+    QVERIFY(m_messages->messages().isEmpty());
+    const QString number = afterSale ? u"2"_s : u"1"_s;
+    QCOMPARE(box(window, u"txttransid"_s)->text(), number);
+    QCOMPARE(storedTransactions(*m_store), storedBefore << number + u"|NULL|NULL|NULL"_s);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
 }
 
 // --- Item lookup and quantity ---
@@ -854,6 +863,7 @@ void TestRegister::literalCodes_data()
     QTest::newRow("digits beside underscore") << u"500"_s << u"Five hundred"_s;
     QTest::newRow("quote then or") << u"' OR '1'='1"_s << QString();
     QTest::newRow("other case") << u"a1"_s << QString();
+    QTest::newRow("trailing blank") << u"A1 "_s << QString();
 }
 
 void TestRegister::literalCodes()
@@ -913,7 +923,7 @@ void TestRegister::quantityKeys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<QString>("text"); // what the keyboard types with the key
+    QTest::addColumn<QString>("text");     // what the keyboard types with the key
     QTest::addColumn<QString>("expected"); // the box, which held "12"
     const int none = int(Qt::NoModifier);
     const int ctrl = int(Qt::ControlModifier);
@@ -929,8 +939,7 @@ void TestRegister::quantityKeys_data()
     QTest::newRow("letter") << int(Qt::Key_A) << none << u"a"_s << u"12"_s;
     QTest::newRow("capital") << int(Qt::Key_E) << int(Qt::ShiftModifier) << u"E"_s << u"12"_s;
     QTest::newRow("space") << int(Qt::Key_Space) << none << u" "_s << u"12"_s;
-    QTest::newRow("other script digit") << int(Qt::Key_unknown) << none << u"\u0663"_s
-                                        << u"12"_s;
+    QTest::newRow("other script digit") << int(Qt::Key_unknown) << none << u"\u0663"_s << u"12"_s;
     QTest::newRow("Ctrl+V") << int(Qt::Key_V) << ctrl << u"\x16"_s << u"12"_s;
     QTest::newRow("Ctrl+V without a control code") << int(Qt::Key_V) << ctrl << u"v"_s << u"12"_s;
     QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << u"\x1a"_s << u"12"_s;
@@ -1002,12 +1011,12 @@ void TestRegister::addItemChecks_data()
     const QString enterQuantity = u"Please enter quantity"_s;
     QTest::newRow("no item, click") << false << u"2"_s << false << chooseFirst << u"txtitemcode"_s;
     QTest::newRow("no item, Enter") << false << u"2"_s << true << chooseFirst << u"txtitemcode"_s;
-    QTest::newRow("neither, click") << false << QString() << false << chooseFirst
-                                    << u"txtitemcode"_s;
-    QTest::newRow("no quantity, click") << true << QString() << false << enterQuantity
-                                        << u"cmdadd"_s;
-    QTest::newRow("no quantity, Enter") << true << QString() << true << enterQuantity
-                                        << u"txtitemcode"_s;
+    QTest::newRow("neither, click")
+        << false << QString() << false << chooseFirst << u"txtitemcode"_s;
+    QTest::newRow("no quantity, click")
+        << true << QString() << false << enterQuantity << u"cmdadd"_s;
+    QTest::newRow("no quantity, Enter")
+        << true << QString() << true << enterQuantity << u"txtitemcode"_s;
 }
 
 void TestRegister::addItemChecks()
@@ -1241,22 +1250,21 @@ void TestRegister::compute_data()
                                   << u"12.50"_s;
     QTest::newRow("too little") << u"A1"_s << u"10"_s << insufficient << u"10.00"_s << QString()
                                 << u"12.50"_s;
-    QTest::newRow("letters on a sale") << u"A1"_s << u"abc"_s << insufficient << u"abc"_s
-                                       << QString() << u"12.50"_s;
+    QTest::newRow("letters on a sale")
+        << u"A1"_s << u"abc"_s << insufficient << u"abc"_s << QString() << u"12.50"_s;
     QTest::newRow("exact") << u"A1"_s << u"12.50"_s << success << u"12.50"_s << u"0"_s
                            << u"12.50"_s;
-    QTest::newRow("more") << u"A1"_s << u"20"_s << success << u"20.00"_s << u"7.5"_s
-                          << u"12.50"_s;
-    QTest::newRow("number then text") << u"A1"_s << u"20 cash"_s << success << u"20 cash"_s
-                                      << u"7.5"_s << u"12.50"_s;
-    QTest::newRow("unrounded change") << u"C3"_s << u"10"_s << success << u"10.00"_s
-                                      << u"0.00999999999999979"_s << u"9.99"_s;
-    QTest::newRow("paid beyond any number") << u"A1"_s << u"1e400"_s << tooLarge << u"1e400"_s
-                                            << QString() << u"12.50"_s;
-    QTest::newRow("letters on an empty sale") << QString() << u"abc"_s << success << u"abc"_s
-                                              << u"0"_s << u"0"_s;
-    QTest::newRow("zero on an empty sale") << QString() << u"0"_s << success << u"0.00"_s
-                                           << u"0"_s << u"0"_s;
+    QTest::newRow("more") << u"A1"_s << u"20"_s << success << u"20.00"_s << u"7.5"_s << u"12.50"_s;
+    QTest::newRow("number then text")
+        << u"A1"_s << u"20 cash"_s << success << u"20 cash"_s << u"7.5"_s << u"12.50"_s;
+    QTest::newRow("unrounded change")
+        << u"C3"_s << u"10"_s << success << u"10.00"_s << u"0.00999999999999979"_s << u"9.99"_s;
+    QTest::newRow("paid beyond any number")
+        << u"A1"_s << u"1e400"_s << tooLarge << u"1e400"_s << QString() << u"12.50"_s;
+    QTest::newRow("letters on an empty sale")
+        << QString() << u"abc"_s << success << u"abc"_s << u"0"_s << u"0"_s;
+    QTest::newRow("zero on an empty sale")
+        << QString() << u"0"_s << success << u"0.00"_s << u"0"_s << u"0"_s;
 }
 
 void TestRegister::compute()
@@ -1448,9 +1456,9 @@ void TestRegister::receiptTolerance()
     // A posting rebuilds the receipt from the store.
     ringUp(window, u"A1"_s, u"1"_s);
     QVERIFY(m_messages->messages().isEmpty());
-    QCOMPARE(receiptTexts(window), headerBlock() << u"2|Xylo|1.00|2"_s << u"3||2.00|6"_s
-                                                 << u"4|Zed||"_s << u"1|Yam|0.50|0.5"_s
-                                                 << u"1|Apple|12.50|12.5"_s);
+    QCOMPARE(receiptTexts(window), headerBlock()
+                                       << u"2|Xylo|1.00|2"_s << u"3||2.00|6"_s << u"4|Zed||"_s
+                                       << u"1|Yam|0.50|0.5"_s << u"1|Apple|12.50|12.5"_s);
     QCOMPARE(runningTotal(window), u"12.50"_s);
 }
 
