@@ -3,8 +3,11 @@
 #include "store/schema.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 namespace StoreConnection {
 namespace {
@@ -61,6 +64,22 @@ QString pathFromConnectionText(const QString& connectionText)
 QSqlError open(QSqlDatabase& db, const QString& connectionText)
 {
     return openPath(db, pathFromConnectionText(connectionText));
+}
+
+QSqlError checkInPlace(QSqlDatabase db)
+{
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return {};
+    sqlite3* store = *static_cast<sqlite3* const*>(handle.constData());
+    int moved = 0;
+    if (store && sqlite3_file_control(store, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+        moved) {
+        return QSqlError(QStringLiteral("The store cannot be written"),
+                         QStringLiteral("the store file has been deleted or moved from its folder"),
+                         QSqlError::ConnectionError);
+    }
+    return {};
 }
 
 QSqlError openPath(QSqlDatabase& db, const QString& path)

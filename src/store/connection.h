@@ -25,6 +25,10 @@ QString pathFromConnectionText(const QString& connectionText);
 // journal, the durability and the busy timeout that every saved action relies on.
 [[nodiscard]] QSqlError open(QSqlDatabase& db, const QString& connectionText);
 
+// Fails when the file the connection opened is no longer at its place in the folder (deleted,
+// or moved and replaced): what would be written then would be lost with the file.
+[[nodiscard]] QSqlError checkInPlace(QSqlDatabase db);
+
 // The same for a file path, with a connection of its own name (tools and benchmarks).
 [[nodiscard]] QSqlError openPath(QSqlDatabase& db, const QString& path);
 

@@ -1,5 +1,6 @@
 #include "store/recordset.h"
 
+#include "store/connection.h"
 #include "store/schema.h"
 
 #include <QSqlQuery>
@@ -138,6 +139,8 @@ QSqlError RecordSet::update()
         }
     }
 
+    if (const QSqlError error = StoreConnection::checkInPlace(m_store); error.isValid())
+        return error;
     QSqlQuery query(m_store);
     if (m_adding) {
         QStringList quotedNames;
@@ -194,6 +197,8 @@ QSqlError RecordSet::deleteCurrent()
 {
     if (eof())
         return misuse(QStringLiteral("there is no current record to delete"));
+    if (const QSqlError error = StoreConnection::checkInPlace(m_store); error.isValid())
+        return error;
     QSqlQuery query(m_store);
     if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table))))
         return query.lastError();
