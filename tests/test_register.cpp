@@ -1438,6 +1438,13 @@ void TestRegister::wholeSaleByKeyboard()
                                 << footerBlock(u"31.00"_s, u"40.00"_s, u"9"_s)));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     QCOMPARE(storedLines(*m_store).size(), 2);
+
+    // The next sale is one Enter away.
+    QCOMPARE(focused(), u"cmdnew"_s);
+    press(Qt::Key_Return);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(box(window, u"txttransid"_s)->text(), u"2"_s);
+    QCOMPARE(focused(), u"txtitemcode"_s);
 }
 
 void TestRegister::receiptTolerance()

@@ -465,7 +465,12 @@ void frmmain::cmdcompute_Click()
     txtchange->setText(change);
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
+    // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the
+    // cashier's next step, rather than wherever the tab order would drop it.
+    const bool computeHadFocus = cmdcompute->hasFocus();
     setControlState(ControlState::TransactionClosed);
+    if (computeHadFocus)
+        cmdnew->setFocus();
 }
 
 // --- Line selection and deletion ---
@@ -501,10 +506,16 @@ void frmmain::cmddelete_Click()
         return;
     }
     const double lineTotal = conversions::numberOfValue(lines.field(column::total));
+    const bool deletingPickedRow = m_pickedLine && lines.bookmark() == m_pickedLine;
     if (const QSqlError error = lines.deleteCurrent(); error.isValid()) {
         reportStoreFailure(u"The line could not be deleted."_s, error);
         return;
     }
+    // The store gives the place of its last line to the next line it adds, so the pick of a
+    // deleted line could come to stand for a line the cashier never picked. It is moved to a
+    // place no line takes (the store numbers its lines from 1), where it stands for nothing.
+    if (deletingPickedRow)
+        m_pickedLine = 0;
 
     MessageBox::information(this, u"Successfully deleted"_s);
     lbltotal->setText(conversions::generalNumberText(running - lineTotal));
