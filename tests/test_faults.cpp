@@ -1,0 +1,769 @@
+// The register facing a store that fails it: at start-up it tells the cashier "Could not find
+// database" and opens no window; in the middle of a sale each action that cannot be saved gets
+// one error with the store's reason, and leaves the window and every saved record as they were,
+// so the sale can go on once the store is back.
+//
+// A store is made read-only with the immutable attribute (chattr +i) when the test runs as root,
+// for whom file permissions are no barrier, and with file permissions otherwise. A full disk is
+// a small tmpfs mounted in a mount namespace of the test's own, which needs root.
+
+#include "register/frmmain.h"
+#include "startup/modmain.h"
+#include "store/connection.h"
+#include "support/messagerecorder.h"
+#include "support/storefixture.h"
+#include "support/windows.h"
+#include "toolkit/programfolder.h"
+#include "toolkit/reportlist.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <QTreeWidgetItem>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Fault {
+    Missing,
+    ZeroBytes,
+    Junk,
+    Truncated,
+    DamagedPage,
+    NoItemTable,
+    NoTransactionTable,
+    NoLineTable,
+    ReadOnlyFile,
+    ReadOnlyFolder,
+    LockedBriefly,
+    LockedPastTimeout,
+    Deleted,
+    FullDisk,
+};
+
+enum class Phase { StartUp, MidSale };
+
+// What the cashier must see: the store refused (start-up: no window; mid-sale: one error and
+// nothing changed), or the store took the action after all.
+enum class Outcome { Refused, Saved };
+
+constexpr int pageSize = 4096;
+const QString storeName = u"kel.mdb"_s;
+
+struct Figures
+{
+    int held = 0;
+    QStringList skipped;
+};
+Figures figures;
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Keeps a file or folder read-only for as long as it lives.
+class ReadOnly
+{
+public:
+    explicit ReadOnly(QStringList paths) : m_paths(std::move(paths))
+    {
+        for (const QString& path : std::as_const(m_paths)) {
+            if (isRoot()) {
+                QProcess chattr;
+                chattr.start(u"chattr"_s, {u"+i"_s, path});
+                if (!chattr.waitForFinished() || chattr.exitCode() != 0) {
+                    m_failure = u"chattr +i is not available here: "_s +
+                                QString::fromLocal8Bit(chattr.readAllStandardError()).trimmed() +
+                                chattr.errorString();
+                    return;
+                }
+            } else {
+                m_permissions << QFile::permissions(path);
+                QFile::setPermissions(path, QFileInfo(path).isDir()
+                                                ? QFile::ReadOwner | QFile::ExeOwner
+                                                : QFile::ReadOwner);
+            }
+            m_done << path;
+        }
+    }
+    ~ReadOnly() { lift(); }
+    ReadOnly(const ReadOnly&) = delete;
+    ReadOnly& operator=(const ReadOnly&) = delete;
+
+    QString failure() const { return m_failure; }
+    void lift()
+    {
+        for (qsizetype i = 0; i < m_done.size(); ++i) {
+            if (isRoot())
+                QProcess::execute(u"chattr"_s, {u"-i"_s, m_done[i]});
+            else
+                QFile::setPermissions(m_done[i], m_permissions[i]);
+        }
+        m_done.clear();
+    }
+
+private:
+    QStringList m_paths;
+    QStringList m_done;
+    QList<QFile::Permissions> m_permissions;
+    QString m_failure;
+};
+
+// Another program holding the store's write lock, from a thread of its own, until released or
+// for at most holdMs.
+class Locker : public QThread
+{
+public:
+    Locker(QString path, int holdMs) : m_path(std::move(path)), m_holdMs(holdMs) {}
+    ~Locker() override
+    {
+        release();
+        wait();
+    }
+
+    // Starts the thread and returns once it holds the lock; the reason when it could not.
+    QString lock()
+    {
+        start();
+        if (!m_locked.tryAcquire(1, 10000))
+            return u"the locking thread did not answer"_s;
+        return m_error;
+    }
+    void release() { m_release.release(); }
+
+protected:
+    void run() override
+    {
+        const QString name = u"kel-test-locker"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(m_path);
+            QSqlQuery query(db);
+            if (!db.open() || !query.exec(u"BEGIN IMMEDIATE"_s)) {
+                m_error = u"could not lock the store: "_s + query.lastError().text() +
+                          db.lastError().text();
+                m_locked.release();
+            } else {
+                m_locked.release();
+                m_release.tryAcquire(1, m_holdMs);
+                query.exec(u"ROLLBACK"_s);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+private:
+    QString m_path;
+    int m_holdMs;
+    QString m_error;
+    QSemaphore m_locked;
+    QSemaphore m_release;
+};
+
+// A small disk of its own, filled to the last byte on demand.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(QString folder) : m_folder(std::move(folder))
+    {
+        QDir().mkpath(m_folder);
+        if (::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0, "size=1m") != 0)
+            m_failure =
+                u"could not mount a tmpfs: "_s + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallDisk()
+    {
+        empty();
+        if (m_failure.isEmpty())
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    QString failure() const { return m_failure; }
+    QString folder() const { return m_folder; }
+
+    // Writes a filler file until the disk takes no more.
+    bool fill()
+    {
+        QFile filler(m_folder + u"/filler"_s);
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        for (const qsizetype chunk : {qsizetype(65536), qsizetype(pageSize), qsizetype(1)}) {
+            const QByteArray bytes(chunk, 'x');
+            while (filler.write(bytes) == chunk) {
+            }
+        }
+        return filler.size() > 0;
+    }
+    void empty() { QFile::remove(m_folder + u"/filler"_s); }
+
+private:
+    QString m_folder;
+    QString m_failure;
+};
+
+// The window as the cashier sees it.
+struct WindowState
+{
+    frmmain::ControlState state;
+    QStringList texts;
+    QList<bool> enabled;
+    friend bool operator==(const WindowState&, const WindowState&) = default;
+};
+
+WindowState windowState(const frmmain& window)
+{
+    WindowState shown{window.controlState(), {}, {}};
+    for (const char* name :
+         {"txttransid", "txtitemcode", "txtitemname", "txtprice", "txtqty", "txtpaid", "txtchange"})
+        shown.texts << control<QLineEdit>(&window, QString::fromLatin1(name))->text();
+    shown.texts << control<QLabel>(&window, u"lbltotal"_s)->text();
+    const ReportList* list = control<ReportList>(&window, u"ListView1"_s);
+    for (int i = 0; i < list->rowCount(); ++i) {
+        const QTreeWidgetItem* row = list->row(i);
+        shown.texts << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(
+            u'|');
+    }
+    for (const char* name : {"cmdnew", "cmdadd", "cmddelete", "cmdedit", "cmdcompute", "cmdaddnew"})
+        shown.enabled << control<QPushButton>(&window, QString::fromLatin1(name))->isEnabled();
+    return shown;
+}
+
+// Every record of the store as the register's connection reads it.
+QStringList storedRecords(StoreFixture& store)
+{
+    QStringList records;
+    for (const char* table : {"tblitem", "tbltrans", "tbltrans2"}) {
+        for (const QVariantList& row : store.rows(
+                 u"SELECT rowid, * FROM %1 ORDER BY rowid"_s.arg(QString::fromLatin1(table)))) {
+            QStringList cells{QString::fromLatin1(table)};
+            for (const QVariant& cell : row)
+                cells << (cell.isNull() ? u"<null>"_s : cell.toString());
+            records << cells.join(u'|');
+        }
+    }
+    return records;
+}
+
+QLineEdit* box(const frmmain& window, const QString& name)
+{
+    return control<QLineEdit>(&window, name);
+}
+
+// Types a code over whatever an earlier refused action left in the boxes.
+void lookUp(frmmain& window, const QString& code)
+{
+    box(window, u"txtitemcode"_s)->clear();
+    box(window, u"txtqty"_s)->clear();
+    QTest::keyClicks(box(window, u"txtitemcode"_s), code);
+    QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_Return);
+    QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
+}
+
+void clickLine(frmmain& window, const QString& itemname)
+{
+    auto* list = control<ReportList>(&window, u"ListView1"_s);
+    for (int i = 0; i < list->rowCount(); ++i) {
+        QTreeWidgetItem* row = list->row(i);
+        if (row->text(1) == itemname && !row->text(0).isEmpty()) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(row).center());
+            return;
+        }
+    }
+    QFAIL(qPrintable(u"no receipt row for "_s + itemname));
+}
+
+// Whether the line editor was still open after its Change was pressed.
+bool editorStayedOpen = false;
+// Whether a second register window, asked for a new transaction, stayed as it was.
+bool secondWindowUnchanged = false;
+
+// One action of a sale: what the cashier does first, then the press that asks the store.
+struct Action
+{
+    QString name;
+    std::function<void(frmmain&)> prepare;
+    std::function<void(frmmain&)> press;
+    QString refusal; // the first line of the error when the store refuses
+};
+
+QList<Action> actions()
+{
+    auto click = [](const char* button) {
+        return [button](frmmain& window) {
+            QTest::mouseClick(control<QPushButton>(&window, QString::fromLatin1(button)),
+                              Qt::LeftButton);
+        };
+    };
+    return {
+        {u"add"_s, [](frmmain& w) { lookUp(w, u"103"_s); },
+         [](frmmain& w) { QTest::keyClick(box(w, u"txtqty"_s), Qt::Key_Return); },
+         u"The item could not be added."_s},
+        {u"merge"_s, [](frmmain& w) { lookUp(w, u"101"_s); },
+         [](frmmain& w) { QTest::keyClick(box(w, u"txtqty"_s), Qt::Key_Return); },
+         u"The item could not be added."_s},
+        {u"delete"_s, [](frmmain& w) { clickLine(w, u"Milk"_s); }, click("cmddelete"),
+         u"The line could not be deleted."_s},
+        {u"edit"_s, [](frmmain& w) { clickLine(w, u"Bread"_s); },
+         [](frmmain& w) {
+             whenModalOpens([](QDialog* editor) {
+                 QTest::keyClicks(control<QLineEdit>(editor, u"txtnqty"_s), u"7"_s);
+                 QTest::mouseClick(control<QPushButton>(editor, u"cmdchange"_s), Qt::LeftButton);
+                 editorStayedOpen = editor->isVisible();
+                 if (editorStayedOpen)
+                     editor->reject();
+             });
+             QTest::mouseClick(control<QPushButton>(&w, u"cmdedit"_s), Qt::LeftButton);
+         },
+         u"The change could not be saved."_s},
+        {u"pay"_s,
+         [](frmmain& w) {
+             box(w, u"txtpaid"_s)->clear();
+             QTest::keyClicks(box(w, u"txtpaid"_s), u"100"_s);
+         },
+         click("cmdcompute"), u"The payment could not be saved; the sale is still open."_s},
+        // The open sale keeps New Transaction off, so a second window on the same store asks.
+        {u"new"_s, [](frmmain&) {},
+         [](frmmain&) {
+             frmmain other(StoreConnection::get());
+             other.show();
+             const WindowState before = windowState(other);
+             QTest::mouseClick(control<QPushButton>(&other, u"cmdnew"_s), Qt::LeftButton);
+             secondWindowUnchanged = windowState(other) == before;
+         },
+         u"The new transaction could not be saved, so it was not opened."_s},
+    };
+}
+
+Action actionNamed(const QString& name)
+{
+    for (const Action& action : actions()) {
+        if (action.name == name)
+            return action;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void storeFails_data();
+    void storeFails();
+
+private:
+    void startUp(Fault fault, Outcome outcome);
+    void midSale(Fault fault, Outcome outcome, const QStringList& tried, const QString& reason);
+    enum class Applied { Done, Skipped, Failed };
+    // Puts the fault in place; skips the test when this system cannot have it.
+    Applied applyFault(Fault fault, Phase phase);
+
+    bool putInPlace(Fault fault, Phase phase);
+
+    std::unique_ptr<StoreFixture> m_store;
+    QString m_skipReason;
+    QString m_folder; // the program folder the register opens
+    std::unique_ptr<SmallDisk> m_disk;
+    std::unique_ptr<ReadOnly> m_readOnly;
+    std::unique_ptr<Locker> m_locker;
+    QString m_namespaceFailure;
+};
+
+void TestFaults::initTestCase()
+{
+    // A mount namespace of the test's own: the small disks vanish with the test, whatever happens.
+    if (!isRoot())
+        m_namespaceFailure = u"a full disk needs a small tmpfs, and only root can mount one"_s;
+    else if (::unshare(CLONE_NEWNS) != 0 ||
+             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        m_namespaceFailure = u"no mount namespace of the test's own: "_s +
+                             QString::fromLocal8Bit(std::strerror(errno));
+}
+
+void TestFaults::cleanup()
+{
+    m_locker.reset();
+    m_readOnly.reset();
+    StoreConnection::release();
+    m_disk.reset();
+    m_store.reset();
+}
+
+void TestFaults::cleanupTestCase()
+{
+    const QString folder = qEnvironmentVariable("KEL_SUMMARY_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QFile file(folder + u"/test_faults.txt"_s);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write("fault cases held: " + QByteArray::number(figures.held) + '\n');
+    file.write("fault cases skipped: " + QByteArray::number(figures.skipped.size()) + '\n');
+    for (const QString& reason : std::as_const(figures.skipped))
+        file.write("skipped: " + reason.toUtf8() + '\n');
+}
+
+void TestFaults::storeFails_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QStringList>("tried"); // mid-sale: the actions tried under the fault
+    QTest::addColumn<QString>("reason");    // mid-sale: words of the store's reason
+
+    const auto S = Phase::StartUp;
+    const auto M = Phase::MidSale;
+    const auto refused = Outcome::Refused;
+    const auto saved = Outcome::Saved;
+    const QStringList sale{u"add"_s, u"merge"_s, u"delete"_s, u"edit"_s, u"pay"_s};
+    const QStringList every = sale + QStringList{u"new"_s};
+
+    QTest::newRow("start-up: missing file")
+        << Fault::Missing << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: zero-byte file")
+        << Fault::ZeroBytes << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: junk file")
+        << Fault::Junk << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: truncated store")
+        << Fault::Truncated << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: damaged page")
+        << Fault::DamagedPage << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: no tblitem")
+        << Fault::NoItemTable << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: no tbltrans")
+        << Fault::NoTransactionTable << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: no tbltrans2")
+        << Fault::NoLineTable << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: read-only file")
+        << Fault::ReadOnlyFile << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: read-only folder")
+        << Fault::ReadOnlyFolder << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: locked briefly")
+        << Fault::LockedBriefly << S << saved << QStringList() << QString();
+    QTest::newRow("start-up: full disk")
+        << Fault::FullDisk << S << refused << QStringList() << QString();
+
+    QTest::newRow("mid-sale: read-only file")
+        << Fault::ReadOnlyFile << M << refused << every << u"disk I/O error"_s;
+    // The store's files are open already, and nothing new has to be made in the folder.
+    QTest::newRow("mid-sale: read-only folder")
+        << Fault::ReadOnlyFolder << M << saved << sale << QString();
+    QTest::newRow("mid-sale: locked briefly")
+        << Fault::LockedBriefly << M << saved << QStringList{u"add"_s} << QString();
+    // Each try waits out the busy timeout, so one action stands for all.
+    QTest::newRow("mid-sale: locked past the timeout")
+        << Fault::LockedPastTimeout << M << refused << QStringList{u"add"_s}
+        << u"database is locked"_s;
+    QTest::newRow("mid-sale: file deleted")
+        << Fault::Deleted << M << refused << every << u"deleted"_s;
+    QTest::newRow("mid-sale: full disk")
+        << Fault::FullDisk << M << refused << every << u"database or disk is full"_s;
+}
+
+void TestFaults::storeFails()
+{
+    QFETCH(Fault, fault);
+    QFETCH(Phase, phase);
+    QFETCH(Outcome, outcome);
+    QFETCH(QStringList, tried);
+    QFETCH(QString, reason);
+
+    m_skipReason.clear();
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    m_folder = m_store->folder();
+    if (fault == Fault::FullDisk) {
+        if (!m_namespaceFailure.isEmpty()) {
+            figures.skipped << QString::fromLatin1(QTest::currentDataTag()) + u": "_s +
+                                   m_namespaceFailure;
+            QSKIP(qPrintable(m_namespaceFailure));
+        }
+        m_disk = std::make_unique<SmallDisk>(m_store->folder() + u"/disk"_s);
+        QVERIFY2(m_disk->failure().isEmpty(), qPrintable(m_disk->failure()));
+        QVERIFY(QFile::copy(m_store->storePath(), m_disk->folder() + u'/' + storeName));
+        m_folder = m_disk->folder();
+    }
+    ProgramFolder::setPathForTesting(m_folder);
+
+    // A store with a catalogue and one paid sale, so that every table has records to lose.
+    {
+        {
+            QSqlDatabase db = StoreConnection::get();
+            QVERIFY(!StoreConnection::open(db, modmain::connectionText(m_folder)).isValid());
+        }
+        QVERIFY(m_store->addItem(u"101"_s, u"Bread"_s, u"2.50"_s));
+        QVERIFY(m_store->addItem(u"102"_s, u"Milk"_s, u"1.25"_s));
+        QVERIFY(m_store->addItem(u"103"_s, u"Tea"_s, u"4"_s));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(m_store->addItem(u"9%1"_s.arg(i, 3, 10, QChar(u'0')),
+                                     u"Filler item %1"_s.arg(i), i));
+        QVERIFY(m_store->exec(u"INSERT INTO tbltrans VALUES ('1', '10', '2.50', '7.50')"_s));
+        QVERIFY(m_store->exec(
+            u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '3', '2.50', 7.5)"_s));
+        StoreConnection::release();
+    }
+
+    if (phase == Phase::StartUp)
+        startUp(fault, outcome);
+    else
+        midSale(fault, outcome, tried, reason);
+    if (!QTest::currentTestFailed() && m_skipReason.isEmpty())
+        ++figures.held;
+}
+
+TestFaults::Applied TestFaults::applyFault(Fault fault, Phase phase)
+{
+    const bool done = putInPlace(fault, phase);
+    if (m_skipReason.isEmpty())
+        return done ? Applied::Done : Applied::Failed;
+    figures.skipped << QString::fromLatin1(QTest::currentDataTag()) + u": "_s + m_skipReason;
+    QTest::qSkip(qPrintable(m_skipReason), __FILE__, __LINE__);
+    return Applied::Skipped;
+}
+
+bool TestFaults::putInPlace(Fault fault, Phase phase)
+{
+    const QString path = m_folder + u'/' + storeName;
+    auto rewrite = [&path](const std::function<void(QByteArray&)>& change) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray bytes = file.readAll();
+        change(bytes);
+        return file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size();
+    };
+    auto dropTable = [this](const char* table) {
+        const bool done = [this] {
+            QSqlDatabase db = StoreConnection::get();
+            return !StoreConnection::open(db, modmain::connectionText(m_folder)).isValid();
+        }() && m_store->exec(u"DROP TABLE "_s + QString::fromLatin1(table));
+        StoreConnection::release();
+        return done;
+    };
+    auto readOnly = [this](const QStringList& paths) {
+        m_readOnly = std::make_unique<ReadOnly>(paths);
+        m_skipReason = m_readOnly->failure();
+        return m_skipReason.isEmpty();
+    };
+    auto lockFor = [this, &path](int holdMs) {
+        m_locker = std::make_unique<Locker>(path, holdMs);
+        const QString failure = m_locker->lock();
+        if (!failure.isEmpty())
+            qWarning("%s", qPrintable(failure));
+        return failure.isEmpty();
+    };
+
+    switch (fault) {
+    case Fault::Missing:
+        return QFile::remove(path);
+    case Fault::ZeroBytes:
+        return rewrite([](QByteArray& bytes) { bytes.clear(); });
+    case Fault::Junk:
+        return rewrite([](QByteArray& bytes) {
+            bytes = QByteArray("This is no store, only a note the cashier left.\n").repeated(200);
+        });
+    case Fault::Truncated:
+        // The first page, with the list of tables, survives; the tables' own pages do not.
+        return rewrite([](QByteArray& bytes) { bytes.truncate(2 * pageSize + 100); });
+    case Fault::DamagedPage:
+        return rewrite([](QByteArray& bytes) {
+            for (qsizetype i = 2 * pageSize + 8; i < 3 * pageSize && i < bytes.size(); ++i)
+                bytes[i] = char(0xA5 ^ (i & 0x3F));
+        });
+    case Fault::NoItemTable:
+        return dropTable("tblitem");
+    case Fault::NoTransactionTable:
+        return dropTable("tbltrans");
+    case Fault::NoLineTable:
+        return dropTable("tbltrans2");
+    case Fault::ReadOnlyFile: {
+        if (!isRoot() && phase == Phase::MidSale) {
+            // Permissions are checked when a file is opened, and the register has it open.
+            m_skipReason = u"file permissions do not reach a store the register has open, and "
+                           "the immutable attribute needs root"_s;
+            return false;
+        }
+        // The store and its journal, where every saved action goes first.
+        QStringList files{path};
+        if (QFile::exists(path + u"-wal"_s))
+            files << path + u"-wal"_s;
+        return readOnly(files);
+    }
+    case Fault::ReadOnlyFolder:
+        return readOnly({m_folder});
+    case Fault::LockedBriefly:
+        return lockFor(1000);
+    case Fault::LockedPastTimeout:
+        return lockFor(60000);
+    case Fault::Deleted:
+        return phase == Phase::MidSale && QFile::remove(path);
+    case Fault::FullDisk:
+        return m_disk && m_disk->fill();
+    }
+    return false;
+}
+
+void TestFaults::startUp(Fault fault, Outcome outcome)
+{
+    const QString path = m_folder + u'/' + storeName;
+    if (const Applied applied = applyFault(fault, Phase::StartUp); applied != Applied::Done) {
+        QVERIFY2(applied == Applied::Skipped, "the fault could not be put in place");
+        return;
+    }
+    QFile before(path);
+    const QByteArray bytes = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+
+    MessageRecorder messages;
+    QElapsedTimer clock;
+    clock.start();
+    const auto window = modmain::Main();
+    const qint64 openingMs = clock.elapsed();
+    if (outcome == Outcome::Refused) {
+        QVERIFY2(!window, "the register opened on a store it cannot use");
+        QCOMPARE(messages.only(), u"Could not find database"_s);
+        QCOMPARE(messages.messages().first().icon, MessageBox::Icon::None);
+        // Opening never makes or mends a file.
+        QCOMPARE(QFile::exists(path), fault != Fault::Missing);
+        QFile after(path);
+        QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), bytes);
+        return;
+    }
+    // A store locked for a moment only is waited for.
+    QVERIFY2(window, qPrintable(messages.texts().join(u" | "_s)));
+    QVERIFY(messages.messages().isEmpty());
+    QVERIFY2(openingMs >= 500, "opening did not meet the lock");
+    QTest::mouseClick(control<QPushButton>(window.get(), u"cmdnew"_s), Qt::LeftButton);
+    QVERIFY(messages.messages().isEmpty());
+    QCOMPARE(window->controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans WHERE transid = '2'"_s).toInt(), 1);
+}
+
+void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
+                         const QString& reason)
+{
+    MessageRecorder messages;
+    auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u" | "_s)));
+
+    // An open sale: two loaves and a milk.
+    QTest::mouseClick(control<QPushButton>(window.get(), u"cmdnew"_s), Qt::LeftButton);
+    for (const char* code : {"101", "102"}) {
+        QTest::keyClicks(box(*window, u"txtitemcode"_s), QString::fromLatin1(code));
+        QTest::keyClick(box(*window, u"txtitemcode"_s), Qt::Key_Return);
+        QTest::keyClicks(box(*window, u"txtqty"_s),
+                         code == std::string_view("101") ? u"2"_s : u"1"_s);
+        QTest::keyClick(box(*window, u"txtqty"_s), Qt::Key_Return);
+    }
+    QVERIFY2(messages.messages().isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
+    QCOMPARE(control<QLabel>(window.get(), u"lbltotal"_s)->text(), u"6.25"_s);
+    const QString transid = box(*window, u"txttransid"_s)->text();
+    const QStringList savedBefore = storedRecords(*m_store);
+
+    if (const Applied applied = applyFault(fault, Phase::MidSale); applied != Applied::Done) {
+        QVERIFY2(applied == Applied::Skipped, "the fault could not be put in place");
+        return;
+    }
+
+    for (const QString& name : tried) {
+        const Action action = actionNamed(name);
+        QVERIFY2(action.press, qPrintable(u"no action "_s + name));
+        messages.clear();
+        action.prepare(*window);
+        QVERIFY2(messages.messages().isEmpty(),
+                 qPrintable(name + u": "_s + messages.texts().join(u" | "_s)));
+        const WindowState shown = windowState(*window);
+        QElapsedTimer clock;
+        clock.start();
+        action.press(*window);
+        if (QTest::currentTestFailed())
+            return;
+
+        if (outcome == Outcome::Refused) {
+            const QString text = messages.only();
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(messages.messages().first().icon == MessageBox::Icon::Critical,
+                     qPrintable(name));
+            QVERIFY2(text.startsWith(action.refusal + u"\n\n"_s),
+                     qPrintable(name + u": "_s + text));
+            QVERIFY2(text.contains(reason, Qt::CaseInsensitive), qPrintable(name + u": "_s + text));
+            QVERIFY2(windowState(*window) == shown, qPrintable(name + u" changed the window"_s));
+            // A change the store refused keeps the editor open for another try.
+            if (name == u"edit"_s)
+                QVERIFY(editorStayedOpen);
+            if (name == u"new"_s)
+                QVERIFY(secondWindowUnchanged);
+            QCOMPARE(storedRecords(*m_store), savedBefore);
+            continue;
+        }
+        // Taken after all: the action did what it does on a sound store.
+        QVERIFY2(messages.messages().isEmpty() ||
+                     messages.messages().first().icon == MessageBox::Icon::Information,
+                 qPrintable(name + u": "_s + messages.texts().join(u" | "_s)));
+        QVERIFY2(windowState(*window) != shown, qPrintable(name + u" did nothing"_s));
+        if (fault == Fault::LockedBriefly)
+            QVERIFY2(clock.elapsed() >= 500, "the action did not meet the lock");
+    }
+
+    if (outcome == Outcome::Saved) {
+        // The store holds what the window shows.
+        const double lines =
+            m_store->value(u"SELECT TOTAL(total) FROM tbltrans2 WHERE transid = ?"_s, {transid})
+                .toDouble();
+        QCOMPARE(lines, control<QLabel>(window.get(), u"lbltotal"_s)->text().toDouble());
+        return;
+    }
+    if (fault == Fault::Deleted) {
+        // Nothing can bring the file back; the records the register had are still what it reads.
+        QCOMPARE(storedRecords(*m_store), savedBefore);
+        return;
+    }
+
+    // Once the store is back the same sale goes on and is paid.
+    m_locker.reset();
+    m_readOnly.reset();
+    if (m_disk)
+        m_disk->empty();
+    messages.clear();
+    box(*window, u"txtpaid"_s)->clear();
+    QTest::keyClicks(box(*window, u"txtpaid"_s), u"10"_s);
+    QTest::mouseClick(control<QPushButton>(window.get(), u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
+    QCOMPARE(box(*window, u"txtchange"_s)->text(), u"3.75"_s);
+    QCOMPARE(m_store->value(u"SELECT totalamount FROM tbltrans WHERE transid = ?"_s, {transid})
+                 .toString(),
+             u"6.25"_s);
+}
+
+QTEST_MAIN(TestFaults)
+#include "test_faults.moc"
