@@ -109,8 +109,8 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
         QSqlQuery check(db);
         if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() ||
             check.value(0).toString() != QStringLiteral("ok")) {
-            const QString found = check.lastError().isValid() ? check.lastError().text()
-                                                              : check.value(0).toString();
+            const QString found =
+                check.lastError().isValid() ? check.lastError().text() : check.value(0).toString();
             check.finish();
             db.close();
             return failure(QStringLiteral("the store is damaged: ") + found);
@@ -126,7 +126,8 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
         db.close();
         return error;
     }
-    const QString sameVersion = QStringLiteral("PRAGMA user_version = ") + version.value(0).toString();
+    const QString sameVersion =
+        QStringLiteral("PRAGMA user_version = ") + version.value(0).toString();
     version.finish();
     for (const QString& statement :
          {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA synchronous = FULL"),
