@@ -34,9 +34,9 @@ namespace {
 
 // The catalogue test_crash puts in the store: code, name.
 const std::pair<QString, QString> catalogue[] = {
-    {u"101"_s, u"Bread"_s},   {u"102"_s, u"Milk"_s},  {u"103"_s, u"Butter"_s},
-    {u"104"_s, u"Eggs"_s},    {u"105"_s, u"Apples"_s}, {u"106"_s, u"Coffee"_s},
-    {u"107"_s, u"Tea"_s},     {u"108"_s, u"Cocoa"_s},
+    {u"101"_s, u"Bread"_s}, {u"102"_s, u"Milk"_s},   {u"103"_s, u"Butter"_s},
+    {u"104"_s, u"Eggs"_s},  {u"105"_s, u"Apples"_s}, {u"106"_s, u"Coffee"_s},
+    {u"107"_s, u"Tea"_s},   {u"108"_s, u"Cocoa"_s},
 };
 
 // One line, written whole, so that a kill can never leave half of it in the pipe.
@@ -45,7 +45,8 @@ void say(const QString& line)
     const QByteArray bytes = (line + u'\n').toUtf8();
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, std::size_t(bytes.size() - done));
+        const ssize_t n =
+            ::write(STDOUT_FILENO, bytes.constData() + done, std::size_t(bytes.size() - done));
         if (n <= 0)
             std::_Exit(5);
         done += n;
@@ -79,8 +80,7 @@ public:
 private:
     int pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(m_random); }
 
-    template <typename Control>
-    Control* find(const QString& name) const
+    template <typename Control> Control* find(const QString& name) const
     {
         return m_window.findChild<Control*>(name);
     }
@@ -144,7 +144,8 @@ private:
             if (row->text(1) != name)
                 continue;
             list->scrollToItem(row);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(row).center());
             return code;
         }
         refuse(u"no receipt row for "_s + code);

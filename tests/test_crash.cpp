@@ -158,9 +158,10 @@ Report parse(const QByteArray& output)
         } else if (line.startsWith(u"ok "_s)) {
             const QStringList words = line.mid(3).split(u' ');
             // "ok new" carries the number the window chose; the other actions repeat their try.
-            const bool matches = report.inFlight &&
-                                 (words == *report.inFlight ||
-                                  (words.value(0) == u"new"_s && report.inFlight->value(0) == u"new"_s));
+            const bool matches =
+                report.inFlight &&
+                (words == *report.inFlight ||
+                 (words.value(0) == u"new"_s && report.inFlight->value(0) == u"new"_s));
             if (!matches)
                 report.failure = u"ok without its try: "_s + line;
             report.saved << words;
@@ -285,8 +286,8 @@ void TestCrash::killedAtRandom()
         const quint32 runSeed = random();
         // Now and then the kill lands while the register is still starting.
         const bool beforeWindow = random() % 8 == 0;
-        const qint64 delay = std::uniform_int_distribution<qint64>(
-            0, beforeWindow ? readyMs : runWindowMs)(random);
+        const qint64 delay =
+            std::uniform_int_distribution<qint64>(0, beforeWindow ? readyMs : runWindowMs)(random);
 
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -305,9 +306,11 @@ void TestCrash::killedAtRandom()
             if (killAt && clock.elapsed() >= *killAt)
                 break;
             QVERIFY2(clock.elapsed() < 30000, "the child never showed its window");
-            QVERIFY2(process.state() == QProcess::Running,
-                     qPrintable(u"the child ended by itself (run %1, seed %2): %3"_s.arg(run).arg(runSeed)
-                                    .arg(QString::fromUtf8(output + process.readAllStandardOutput()).right(400))));
+            QVERIFY2(
+                process.state() == QProcess::Running,
+                qPrintable(
+                    u"the child ended by itself (run %1, seed %2): %3"_s.arg(run).arg(runSeed).arg(
+                        QString::fromUtf8(output + process.readAllStandardOutput()).right(400))));
             const qint64 wait = killAt ? std::max<qint64>(1, *killAt - clock.elapsed()) : 50;
             if (process.waitForReadyRead(int(wait)))
                 output += process.readAllStandardOutput();
@@ -317,7 +320,9 @@ void TestCrash::killedAtRandom()
         output += process.readAllStandardOutput();
         QVERIFY2(process.exitStatus() == QProcess::CrashExit,
                  qPrintable(u"the child ended with code %1 before the kill (run %2, seed %3): %4"_s
-                                .arg(process.exitCode()).arg(run).arg(runSeed)
+                                .arg(process.exitCode())
+                                .arg(run)
+                                .arg(runSeed)
                                 .arg(QString::fromUtf8(output).right(400))));
         if (readyAt)
             readyMs = *readyAt;
@@ -351,9 +356,10 @@ void TestCrash::checkStore(const QString& path, Sales& sales, const Report& repo
     QCOMPARE(integrity.value(0).value(0).toString(), u"ok"_s);
     ++figures.integrityChecks;
 
-    const auto orphans = reader.rows(
-        u"SELECT l.transid, l.itemcode FROM tbltrans2 l WHERE NOT EXISTS "
-        "(SELECT 1 FROM tbltrans t WHERE t.transid = l.transid)"_s, &error);
+    const auto orphans =
+        reader.rows(u"SELECT l.transid, l.itemcode FROM tbltrans2 l WHERE NOT EXISTS "
+                    "(SELECT 1 FROM tbltrans t WHERE t.transid = l.transid)"_s,
+                    &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY2(orphans.isEmpty(), qPrintable(u"a line without its transaction: "_s +
                                            orphans.value(0).value(0).toString()));
@@ -362,32 +368,35 @@ void TestCrash::checkStore(const QString& path, Sales& sales, const Report& repo
         u"SELECT transid, itemcode FROM tbltrans2 GROUP BY transid, itemcode HAVING COUNT(*) > 1"_s,
         &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY2(twice.isEmpty(), qPrintable(u"two lines of code %1 in sale %2"_s
-                                             .arg(twice.value(0).value(1).toString(),
-                                                  twice.value(0).value(0).toString())));
+    QVERIFY2(twice.isEmpty(),
+             qPrintable(u"two lines of code %1 in sale %2"_s.arg(
+                 twice.value(0).value(1).toString(), twice.value(0).value(0).toString())));
 
     // The store as the model sees it.
     Sales stored;
-    const auto transactions = reader.rows(u"SELECT transid, paid, totalamount FROM tbltrans"_s, &error);
+    const auto transactions =
+        reader.rows(u"SELECT transid, paid, totalamount FROM tbltrans"_s, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const QVariantList& row : transactions) {
         const QString transid = row[0].toString();
         QVERIFY2(!stored.count(transid), qPrintable(u"two records of sale "_s + transid));
         stored[transid] = {centsOf(row[1]), centsOf(row[2]), {}};
     }
-    const auto lines = reader.rows(u"SELECT transid, itemcode, qty, total FROM tbltrans2"_s, &error);
+    const auto lines =
+        reader.rows(u"SELECT transid, itemcode, qty, total FROM tbltrans2"_s, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const QVariantList& row : lines) {
         stored[row[0].toString()].lines[row[1].toString()] = {std::llround(row[2].toDouble()),
-                                                             cents(row[3].toDouble())};
+                                                              cents(row[3].toDouble())};
         ++figures.linesChecked;
     }
-    for (const QVariantList& row : reader.rows(
-             u"SELECT t.transid, t.totalamount, (SELECT TOTAL(l.total) FROM tbltrans2 l "
-             "WHERE l.transid = t.transid) FROM tbltrans t WHERE t.paid IS NOT NULL"_s, &error)) {
+    for (const QVariantList& row :
+         reader.rows(u"SELECT t.transid, t.totalamount, (SELECT TOTAL(l.total) FROM tbltrans2 l "
+                     "WHERE l.transid = t.transid) FROM tbltrans t WHERE t.paid IS NOT NULL"_s,
+                     &error)) {
         QVERIFY2(cents(row[1].toDouble()) == cents(row[2].toDouble()),
-                 qPrintable(u"sale %1 was paid at %2 but its lines come to %3"_s
-                                .arg(row[0].toString(), row[1].toString(), row[2].toString())));
+                 qPrintable(u"sale %1 was paid at %2 but its lines come to %3"_s.arg(
+                     row[0].toString(), row[1].toString(), row[2].toString())));
         ++figures.paidChecked;
     }
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -417,10 +426,10 @@ void TestCrash::checkStore(const QString& path, Sales& sales, const Report& repo
             return;
         }
     }
-    QFAIL(qPrintable(u"the store does not hold what the window saved%1\n  saved: %2\n  store: %3"_s
-                         .arg(report.inFlight ? u" (under way: "_s + report.inFlight->join(u' ') + u')'
-                                              : QString(),
-                              describe(sales), describe(stored))));
+    QFAIL(qPrintable(
+        u"the store does not hold what the window saved%1\n  saved: %2\n  store: %3"_s.arg(
+            report.inFlight ? u" (under way: "_s + report.inFlight->join(u' ') + u')' : QString(),
+            describe(sales), describe(stored))));
 }
 
 void TestCrash::cleanupTestCase()
