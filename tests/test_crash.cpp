@@ -426,10 +426,26 @@ void TestCrash::checkStore(const QString& path, Sales& sales, const Report& repo
             return;
         }
     }
+    // Only the sales that differ, so the message stays readable.
+    Sales savedDiffering;
+    Sales storedDiffering;
+    for (const Sales* side : {&sales, &stored}) {
+        for (const auto& [transid, sale] : *side) {
+            const auto inSaved = sales.find(transid);
+            const auto inStored = stored.find(transid);
+            if (inSaved != sales.end() && inStored != stored.end() &&
+                inSaved->second == inStored->second)
+                continue;
+            if (inSaved != sales.end())
+                savedDiffering[transid] = inSaved->second;
+            if (inStored != stored.end())
+                storedDiffering[transid] = inStored->second;
+        }
+    }
     QFAIL(qPrintable(
         u"the store does not hold what the window saved%1\n  saved: %2\n  store: %3"_s.arg(
             report.inFlight ? u" (under way: "_s + report.inFlight->join(u' ') + u')' : QString(),
-            describe(sales), describe(stored))));
+            describe(savedDiffering), describe(storedDiffering))));
 }
 
 void TestCrash::cleanupTestCase()
