@@ -255,6 +255,11 @@ QStringList storedRecords(StoreFixture& store)
 {
     QStringList records;
     for (const char* table : {"tblitem", "tbltrans", "tbltrans2"}) {
+        if (store
+                .value(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s,
+                       {QString::fromLatin1(table)})
+                .toInt() == 0)
+            continue;
         for (const QVariantList& row : store.rows(
                  u"SELECT rowid, * FROM %1 ORDER BY rowid"_s.arg(QString::fromLatin1(table)))) {
             QStringList cells{QString::fromLatin1(table)};
@@ -484,6 +489,12 @@ void TestFaults::storeFails_data()
     QTest::newRow("mid-sale: locked past the timeout")
         << Fault::LockedPastTimeout << M << refused << QStringList{u"add"_s}
         << u"database is locked"_s;
+    QTest::newRow("mid-sale: tbltrans2 dropped")
+        << Fault::NoLineTable << M << refused << QStringList{u"add"_s, u"merge"_s, u"delete"_s}
+        << u"no such table"_s;
+    QTest::newRow("mid-sale: tbltrans dropped")
+        << Fault::NoTransactionTable << M << refused << QStringList{u"pay"_s, u"new"_s}
+        << u"no such table"_s;
     QTest::newRow("mid-sale: file deleted")
         << Fault::Deleted << M << refused << every << u"deleted"_s;
     QTest::newRow("mid-sale: full disk")
@@ -562,11 +573,25 @@ bool TestFaults::putInPlace(Fault fault, Phase phase)
         change(bytes);
         return file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size();
     };
-    auto dropTable = [this](const char* table) {
+    auto dropTable = [this, phase, &path](const char* table) {
+        const QString drop = u"DROP TABLE "_s + QString::fromLatin1(table);
+        if (phase == Phase::MidSale) {
+            // Another program's doing, on a connection of its own.
+            const QString name = u"kel-test-dropper"_s;
+            bool done = false;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+                db.setDatabaseName(path);
+                done = db.open() && QSqlQuery(db).exec(drop);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            return done;
+        }
         const bool done = [this] {
             QSqlDatabase db = StoreConnection::get();
             return !StoreConnection::open(db, modmain::connectionText(m_folder)).isValid();
-        }() && m_store->exec(u"DROP TABLE "_s + QString::fromLatin1(table));
+        }() && m_store->exec(drop);
         StoreConnection::release();
         return done;
     };
@@ -687,11 +712,19 @@ void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
     QVERIFY2(messages.messages().isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
     QCOMPARE(control<QLabel>(window.get(), u"lbltotal"_s)->text(), u"6.25"_s);
     const QString transid = box(*window, u"txttransid"_s)->text();
-    const QStringList savedBefore = storedRecords(*m_store);
+    QStringList savedBefore = storedRecords(*m_store);
 
     if (const Applied applied = applyFault(fault, Phase::MidSale); applied != Applied::Done) {
         QVERIFY2(applied == Applied::Skipped, "the fault could not be put in place");
         return;
+    }
+    // A table taken away takes its records with it; the others must stay as they were.
+    const char* dropped = fault == Fault::NoLineTable          ? "tbltrans2|"
+                          : fault == Fault::NoTransactionTable ? "tbltrans|"
+                                                               : nullptr;
+    if (dropped) {
+        savedBefore.removeIf(
+            [dropped](const QString& record) { return record.startsWith(QLatin1String(dropped)); });
     }
 
     for (const QString& name : tried) {
@@ -743,8 +776,9 @@ void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
         QCOMPARE(lines, control<QLabel>(window.get(), u"lbltotal"_s)->text().toDouble());
         return;
     }
-    if (fault == Fault::Deleted) {
-        // Nothing can bring the file back; the records the register had are still what it reads.
+    if (fault == Fault::Deleted || dropped) {
+        // Nothing brings the file or the table back; the records the register had are still
+        // what it reads.
         QCOMPARE(storedRecords(*m_store), savedBefore);
         return;
     }
