@@ -49,7 +49,8 @@ void checkUnits(qint64 units)
         return;
     }
     const QString text = amount->toText();
-    check(isCurrencyText(text), "a currency text is digits with at most four decimals", given, text);
+    check(isCurrencyText(text), "a currency text is digits with at most four decimals", given,
+          text);
     const auto back = Currency::fromText(text);
     check(back && back->units() == units, "currency text read back gives the same amount", given,
           back ? QString::number(back->units()) : QStringLiteral("(refused)"), given);

@@ -129,9 +129,11 @@ void checkText(const QString& input)
     if (!conversions::isNumber(input))
         check(!amount, "a text that is no number has no currency value", input, unitsText(amount));
     if (const auto exact = exactUnits(input)) {
-        const bool agrees = exact->has_value() ? amount && Wide(amount->units()) == **exact : !amount;
+        const bool agrees =
+            exact->has_value() ? amount && Wide(amount->units()) == **exact : !amount;
         check(agrees, "the currency value of a text is its amount to four decimals", input,
-              unitsText(amount), exact->has_value() ? wideText(**exact) : QStringLiteral("(refused)"));
+              unitsText(amount),
+              exact->has_value() ? wideText(**exact) : QStringLiteral("(refused)"));
     }
     if (amount) {
         const auto back = Currency::fromText(amount->toText());
@@ -171,13 +173,14 @@ void checkDouble(double value)
     const double scaled = value * 1e4;
     // Clearly inside the range, and clearly outside it; the edge itself is left to the double.
     if (std::fabs(scaled) < 9.2e18)
-        check(amount.has_value(), "a double in range has a currency value", shown, unitsText(amount));
+        check(amount.has_value(), "a double in range has a currency value", shown,
+              unitsText(amount));
     if (std::fabs(scaled) > 9.3e18)
         check(!amount, "a double out of range has no currency value", shown, unitsText(amount));
     if (amount) {
         const double off = std::fabs(double(amount->units()) - scaled);
-        check(off <= 0.5 + std::fabs(scaled) * 3e-16,
-              "a double becomes its nearest ten-thousandth", shown, unitsText(amount));
+        check(off <= 0.5 + std::fabs(scaled) * 3e-16, "a double becomes its nearest ten-thousandth",
+              shown, unitsText(amount));
     }
 }
 

@@ -35,8 +35,7 @@ inline QString text(const uint8_t* data, size_t size)
 }
 
 // Reads a fixed-size value from the front of the input, zero-filled when it is shorter.
-template <typename T>
-T take(const uint8_t*& data, size_t& size)
+template <typename T> T take(const uint8_t*& data, size_t& size)
 {
     T value{};
     const size_t n = size < sizeof(T) ? size : sizeof(T);
