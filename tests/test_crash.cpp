@@ -1,8 +1,9 @@
 // Killing the register in the middle of a sale loses nothing it had saved. A child program
 // (crash_child) runs random sales through the real window on one store and is killed with
-// SIGKILL at a random moment, again and again; after every kill the store is opened afresh, as
-// the register would open it after the crash, and checked: it is sound, every action the window
-// had finished is there, and the sales add up.
+// SIGKILL at a random moment, again and again; after every kill a copy of the store is opened
+// afresh, as the register would open it after the crash, and checked: it is sound, every action
+// the window had finished is there, and the sales add up. The next run's register opens the
+// crashed store itself.
 //
 // The script of each run and the kill moments follow from a seed. One row uses a fixed seed,
 // the other a new one each time, printed; KEL_CRASH_SEED=N runs that row with seed N again
@@ -19,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -266,6 +268,8 @@ void TestCrash::killedAtRandom()
 
     StoreFixture store;
     QVERIFY(store.isValid());
+    QTemporaryDir checkFolder;
+    QVERIFY(checkFolder.isValid());
     {
         StoreReader setup(store.storePath());
         QVERIFY(setup.isOpen());
@@ -332,7 +336,15 @@ void TestCrash::killedAtRandom()
                  qPrintable(u"run %1 (seed %2): %3"_s.arg(run).arg(runSeed).arg(report.failure)));
         for (const QStringList& words : report.saved)
             QVERIFY2(apply(sales, words), qPrintable(u"unknown action: "_s + words.join(u' ')));
-        checkStore(store.storePath(), sales, report);
+        // The store is checked on a copy of what the kill left, journal and all, so that the
+        // next run's register meets the crashed store itself and has to recover it.
+        const QString image = checkFolder.filePath(u"kel.mdb"_s);
+        for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+            QFile::remove(image + suffix);
+        QVERIFY(QFile::copy(store.storePath(), image));
+        if (QFile::exists(store.storePath() + u"-wal"_s))
+            QVERIFY(QFile::copy(store.storePath() + u"-wal"_s, image + u"-wal"_s));
+        checkStore(image, sales, report);
         if (QTest::currentTestFailed()) {
             qInfo("run %d of seed %u (child seed %u) failed after these actions:\n%s", run, seed,
                   runSeed, output.constData());
