@@ -326,7 +326,14 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
         return keyAscii;
 
     RecordSet items(m_store);
-    if (items.open(selections::itemByCode(txtitemcode->text())).isValid() || items.eof()) {
+    // A catalogue the store cannot read says nothing about the code; the cashier must not be
+    // told it is unknown.
+    if (const QSqlError error = items.open(selections::itemByCode(txtitemcode->text()));
+        error.isValid()) {
+        reportStoreFailure(u"The item could not be looked up."_s, error);
+        return keyAscii;
+    }
+    if (items.eof()) {
         MessageBox::error(this, u"Invalid item code"_s);
         return keyAscii;
     }
