@@ -323,6 +323,13 @@ QList<Action> actions()
         };
     };
     return {
+        {u"lookup"_s,
+         [](frmmain& w) {
+             box(w, u"txtitemcode"_s)->clear();
+             QTest::keyClicks(box(w, u"txtitemcode"_s), u"103"_s);
+         },
+         [](frmmain& w) { QTest::keyClick(box(w, u"txtitemcode"_s), Qt::Key_Return); },
+         u"The item could not be looked up."_s},
         {u"add"_s, [](frmmain& w) { lookUp(w, u"103"_s); },
          [](frmmain& w) { QTest::keyClick(box(w, u"txtqty"_s), Qt::Key_Return); },
          u"The item could not be added."_s},
@@ -489,6 +496,9 @@ void TestFaults::storeFails_data()
     QTest::newRow("mid-sale: locked past the timeout")
         << Fault::LockedPastTimeout << M << refused << QStringList{u"add"_s}
         << u"database is locked"_s;
+    // The cashier must not be told that a code is unknown when the catalogue cannot be read.
+    QTest::newRow("mid-sale: tblitem dropped")
+        << Fault::NoItemTable << M << refused << QStringList{u"lookup"_s} << u"no such table"_s;
     QTest::newRow("mid-sale: tbltrans2 dropped")
         << Fault::NoLineTable << M << refused << QStringList{u"add"_s, u"merge"_s, u"delete"_s}
         << u"no such table"_s;
@@ -721,6 +731,7 @@ void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
     // A table taken away takes its records with it; the others must stay as they were.
     const char* dropped = fault == Fault::NoLineTable          ? "tbltrans2|"
                           : fault == Fault::NoTransactionTable ? "tbltrans|"
+                          : fault == Fault::NoItemTable        ? "tblitem|"
                                                                : nullptr;
     if (dropped) {
         savedBefore.removeIf(
