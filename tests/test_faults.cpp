@@ -304,6 +304,8 @@ void clickLine(frmmain& window, const QString& itemname)
 bool editorStayedOpen = false;
 // Whether a second register window, asked for a new transaction, stayed as it was.
 bool secondWindowUnchanged = false;
+// Whether the new item dialog kept its boxes, and stayed open, after a refused Add.
+bool newItemKept = false;
 
 // One action of a sale: what the cashier does first, then the press that asks the store.
 struct Action
@@ -356,6 +358,27 @@ QList<Action> actions()
              QTest::keyClicks(box(w, u"txtpaid"_s), u"100"_s);
          },
          click("cmdcompute"), u"The payment could not be saved; the sale is still open."_s},
+        {u"newitem"_s, [](frmmain&) {},
+         [](frmmain& w) {
+             newItemKept = false;
+             whenModalOpens([](QDialog* dialog) {
+                 const QStringList typed{u"555"_s, u"Salt"_s, u"0.80"_s};
+                 const char* boxes[] = {"txtitemcode", "txtitemname", "txtprice"};
+                 for (int i = 0; i < 3; ++i)
+                     QTest::keyClicks(control<QLineEdit>(dialog, QString::fromLatin1(boxes[i])),
+                                      typed[i]);
+                 QTest::mouseClick(control<QPushButton>(dialog, u"cmdadd"_s), Qt::LeftButton);
+                 newItemKept = dialog->isVisible();
+                 for (int i = 0; i < 3; ++i)
+                     newItemKept =
+                         newItemKept &&
+                         control<QLineEdit>(dialog, QString::fromLatin1(boxes[i]))->text() ==
+                             typed[i];
+                 dialog->reject();
+             });
+             QTest::mouseClick(control<QPushButton>(&w, u"cmdaddnew"_s), Qt::LeftButton);
+         },
+         u"The item could not be added."_s},
         // The open sale keeps New Transaction off, so a second window on the same store asks.
         {u"new"_s, [](frmmain&) {},
          [](frmmain&) {
@@ -458,7 +481,7 @@ void TestFaults::storeFails_data()
     const auto refused = Outcome::Refused;
     const auto saved = Outcome::Saved;
     const QStringList sale{u"add"_s, u"merge"_s, u"delete"_s, u"edit"_s, u"pay"_s};
-    const QStringList every = sale + QStringList{u"new"_s};
+    const QStringList every = sale + QStringList{u"newitem"_s, u"new"_s};
 
     QTest::newRow("start-up: missing file")
         << Fault::Missing << S << refused << QStringList() << QString();
@@ -767,6 +790,8 @@ void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
                 QVERIFY(editorStayedOpen);
             if (name == u"new"_s)
                 QVERIFY(secondWindowUnchanged);
+            if (name == u"newitem"_s)
+                QVERIFY(newItemKept);
             QCOMPARE(storedRecords(*m_store), savedBefore);
             continue;
         }
