@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -40,7 +41,10 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <unordered_map>
 #include <vector>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 using Clock = std::chrono::steady_clock;
@@ -62,11 +66,13 @@ double seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Lets the window finish what the action posted: layout, the repaint of the changed controls.
+// Lets the window finish what the action posted: the list's delayed layout, then the repaint of
+// the changed controls, each of which may post the next step. Four passes were enough in every
+// case measured; a pass with nothing to do costs a microsecond or two.
 void settle()
 {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::processEvents();
 }
 
 QVariant scalar(QSqlDatabase db, const QString& sql)
@@ -76,6 +82,71 @@ QVariant scalar(QSqlDatabase db, const QString& sql)
         die(u"%1: %2"_s.arg(sql, query.lastError().text()));
     return query.value(0);
 }
+
+// The time the register's statements run in SQLite, from the first step of each to its end,
+// summed; a sample reads how much it grew during its action. (SQLite's own profile figure counts
+// in whole milliseconds, too coarse for one statement.)
+std::int64_t g_storeNs = 0;
+std::unordered_map<void*, Clock::time_point> g_running;
+
+void traceStoreTime(QSqlDatabase store)
+{
+    const QVariant handle = store.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        die(u"the store connection is not SQLite"_s);
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+        [](unsigned event, void*, void* statement, void*) {
+            const auto now = Clock::now();
+            if (event == SQLITE_TRACE_STMT) {
+                g_running.try_emplace(statement, now);
+            } else if (const auto it = g_running.find(statement); it != g_running.end()) {
+                g_storeNs +=
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now - it->second).count();
+                g_running.erase(it);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+// One timed action: from the event that starts it, through the return of the handler, to the
+// window having handled what the action posted. Beside the whole time it records how much of
+// it the handler took and how much the store.
+class Sample
+{
+public:
+    void start()
+    {
+        // What the preparation posted (a picked row, typed text) is drawn first, outside the
+        // time: the first synchronous repaint of the action would otherwise draw it too.
+        settle();
+        m_storeAtStart = g_storeNs;
+        m_start = Clock::now();
+    }
+    void handled()
+    {
+        m_handled = Clock::now();
+        m_storeAtHandled = g_storeNs;
+    }
+    bool started() const { return m_start != Clock::time_point(); }
+    void finish(benchmark::State& state)
+    {
+        const auto end = Clock::now();
+        if (m_handled == Clock::time_point())
+            handled();
+        state.SetIterationTime(seconds(m_start, end));
+        state.counters["handler_us"] = seconds(m_start, m_handled) * 1e6;
+        state.counters["store_us"] = double(m_storeAtHandled - m_storeAtStart) / 1e3;
+    }
+
+private:
+    Clock::time_point m_start;
+    Clock::time_point m_handled;
+    std::int64_t m_storeAtStart = 0;
+    std::int64_t m_storeAtHandled = 0;
+};
 
 // The register's window over the program's store connection, and what the samples need to
 // drive it.
@@ -334,10 +405,12 @@ void itemLookup(benchmark::State& state)
     for (auto _ : state) {
         r.openSaleOf50();
         r.typeCode(r.newCode());
-        const auto start = Clock::now();
+        Sample sample;
+        sample.start();
         r.pressEnterInCode();
+        sample.handled();
         settle();
-        state.SetIterationTime(seconds(start, Clock::now()));
+        sample.finish(state);
         if (r.window().findChild<QLineEdit*>(u"txtitemname"_s)->text().isEmpty())
             die(u"the lookup found no item"_s);
     }
@@ -350,10 +423,12 @@ void addNewLine(benchmark::State& state)
         r.openSaleOf50();
         r.lookUp(r.newCode());
         r.typeQuantity(u"2"_s);
-        const auto start = Clock::now();
+        Sample sample;
+        sample.start();
         r.clickAdd();
+        sample.handled();
         settle();
-        state.SetIterationTime(seconds(start, Clock::now()));
+        sample.finish(state);
         if (r.lineCount() != saleLines + 1)
             die(u"Add Item did not add a line"_s);
         r.deleteLastLine();
@@ -367,10 +442,12 @@ void addMerge(benchmark::State& state)
         r.openSaleOf50();
         r.lookUp(r.codeInSale());
         r.typeQuantity(u"1"_s);
-        const auto start = Clock::now();
+        Sample sample;
+        sample.start();
         r.clickAdd();
+        sample.handled();
         settle();
-        state.SetIterationTime(seconds(start, Clock::now()));
+        sample.finish(state);
         if (r.lineCount() != saleLines)
             die(u"Add Item of an item in the sale did not merge it into its line"_s);
     }
@@ -384,10 +461,12 @@ void deleteLine(benchmark::State& state)
         r.ringUp(r.newCode(), u"1"_s);
         r.clickRow(r.lineRows().back());
         r.forgetMessage();
-        const auto start = Clock::now();
+        Sample sample;
+        sample.start();
         r.clickDelete();
+        sample.handled();
         settle();
-        state.SetIterationTime(seconds(start, Clock::now()));
+        sample.finish(state);
         expectMessage(u"Successfully deleted"_s);
         if (r.lineCount() != saleLines)
             die(u"Delete Selected Item did not delete the line"_s);
@@ -401,17 +480,19 @@ void openEditor(benchmark::State& state)
     for (auto _ : state) {
         r.openSaleOf50();
         r.clickRow(r.lineRows()[std::size_t(pick++ % saleLines)]);
-        Clock::time_point shown;
-        whenEditorOpens([&shown](QDialog* editor) {
-            shown = Clock::now();
+        Sample sample;
+        bool shown = false;
+        // The editor is open once it is shown over the register; the sample ends there.
+        whenEditorOpens([&sample, &shown, &state](QDialog* editor) {
+            sample.finish(state);
+            shown = true;
             QTest::mouseClick(inDialog<QPushButton>(editor, u"cmdcancel"_s), Qt::LeftButton);
         });
-        const auto start = Clock::now();
+        sample.start();
         r.clickEdit();
         settle();
-        if (shown == Clock::time_point())
+        if (!shown)
             die(u"Edit Item did not open the line editor"_s);
-        state.SetIterationTime(seconds(start, shown));
     }
 }
 
@@ -424,22 +505,22 @@ void changeLine(benchmark::State& state)
         r.clickRow(r.lineRows()[std::size_t(pick % saleLines)]);
         // A new quantity each time, so the line and the running total move.
         const QString quantity = QString::number(3 + pick++ % 5);
-        Clock::time_point start;
-        whenEditorOpens([&start, &quantity](QDialog* editor) {
+        Sample sample;
+        whenEditorOpens([&sample, &quantity](QDialog* editor) {
             auto* txtnqty = inDialog<QLineEdit>(editor, u"txtnqty"_s);
             txtnqty->clear();
             QTest::keyClicks(txtnqty, quantity);
-            start = Clock::now();
+            sample.start();
             QTest::mouseClick(inDialog<QPushButton>(editor, u"cmdchange"_s), Qt::LeftButton);
+            sample.handled();
         });
         r.forgetMessage();
         r.clickEdit();
         settle();
-        const auto end = Clock::now();
-        if (start == Clock::time_point())
+        if (!sample.started())
             die(u"Edit Item did not open the line editor"_s);
+        sample.finish(state);
         expectMessage(u"Successfully changed"_s);
-        state.SetIterationTime(seconds(start, end));
     }
 }
 
@@ -450,10 +531,12 @@ void compute(benchmark::State& state)
         r.openSaleOf50();
         r.typePaid(u"100000000"_s);
         r.forgetMessage();
-        const auto start = Clock::now();
+        Sample sample;
+        sample.start();
         r.clickCompute();
+        sample.handled();
         settle();
-        state.SetIterationTime(seconds(start, Clock::now()));
+        sample.finish(state);
         expectMessage(u"Transaction Successfull!"_s);
     }
 }
@@ -464,10 +547,12 @@ void newTransaction(benchmark::State& state)
     for (auto _ : state) {
         r.openSaleOf50();
         r.closeSale();
-        const auto start = Clock::now();
+        Sample sample;
+        sample.start();
         r.clickNew();
+        sample.handled();
         settle();
-        state.SetIterationTime(seconds(start, Clock::now()));
+        sample.finish(state);
         if (r.window().controlState() != frmmain::ControlState::TransactionOpen)
             die(u"New Transaction did not open a sale"_s);
     }
@@ -618,6 +703,7 @@ int main(int argc, char* argv[])
         benchmark::AddCustomContext("synchronous", "2 (FULL)");
         benchmark::AddCustomContext("journal_mode", "wal");
 
+        traceStoreTime(store);
         Register driver(store, g_floor);
         g_register = &driver;
         const int few = std::max(10, g_samples / 5);

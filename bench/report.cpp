@@ -28,6 +28,8 @@ struct Figure
 {
     double median = 0; // microseconds
     double p99 = 0;
+    double handler = 0; // median of the time until the handler returned
+    double store = 0;   // median of SQLite's own time in the action
 };
 
 // The figures of one store: sale lines -> action -> figure.
@@ -68,7 +70,10 @@ QJsonObject readJson(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         die(u"cannot read "_s + path);
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    // A spread of figures that are all equal is written as NaN, which JSON has no word for.
+    QByteArray text = file.readAll();
+    text.replace(": NaN", ": null");
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (!document.isObject())
         die(u"%1 is no JSON object: %2"_s.arg(path, error.errorString()));
     return document.object();
@@ -98,9 +103,11 @@ std::pair<qint64, Run> readActions(const QString& path)
         const QString aggregate = benchmark[u"aggregate_name"_s].toString();
         const double value = toMicroseconds(benchmark[u"real_time"_s].toDouble(),
                                             benchmark[u"time_unit"_s].toString());
-        if (aggregate == u"median"_s)
+        if (aggregate == u"median"_s) {
             run[name].median = value;
-        else if (aggregate == u"p99"_s)
+            run[name].handler = benchmark[u"handler_us"_s].toDouble();
+            run[name].store = benchmark[u"store_us"_s].toDouble();
+        } else if (aggregate == u"p99"_s)
             run[name].p99 = value;
     }
     return {lines, run};
@@ -172,18 +179,20 @@ int main(int argc, char* argv[])
     out << "| Action |";
     for (auto it = runs.cbegin(); it != runs.cend(); ++it)
         out << ' ' << sizeName(it.key()) << " median | " << sizeName(it.key()) << " p99 |";
-    out << " floor at " << large << " | x floor | " << large << " / " << small << " |\n";
+    out << ' ' << large << " handler | " << large << " store | floor at " << large
+        << " | x floor | store x floor | " << large << " / " << small << " |\n";
     out << "|---|";
     for (qsizetype i = 0; i < runs.size(); ++i)
         out << "---:|---:|";
-    out << "---:|---:|---:|\n";
+    out << "---:|---:|---:|---:|---:|---:|\n";
     const Run& top = runs.last();
     for (const QString& name : {floorLookup, floorInsert}) {
         out << "| " << name << " |";
         for (const Run& run : runs)
             out << ' ' << number(run.value(name).median) << " | " << number(run.value(name).p99)
                 << " |";
-        out << " | | " << ratio(top.value(name).median / runs.first().value(name).median) << " |\n";
+        out << " | | | | | " << ratio(top.value(name).median / runs.first().value(name).median)
+            << " |\n";
     }
     for (const Action& action : actions) {
         const QString& floorName = action.writes ? floorInsert : floorLookup;
@@ -191,13 +200,18 @@ int main(int argc, char* argv[])
         for (const Run& run : runs)
             out << ' ' << number(run.value(action.name).median) << " | "
                 << number(run.value(action.name).p99) << " |";
-        out << ' ' << number(top.value(floorName).median) << " | "
-            << ratio(top.value(action.name).median / top.value(floorName).median) << " | "
+        out << ' ' << number(top.value(action.name).handler) << " | "
+            << number(top.value(action.name).store) << " | " << number(top.value(floorName).median)
+            << " | " << ratio(top.value(action.name).median / top.value(floorName).median) << " | "
+            << ratio(top.value(action.name).store / top.value(floorName).median) << " | "
             << ratio(top.value(action.name).median / runs.first().value(action.name).median)
             << " |\n";
     }
-    out << "\nTimes in microseconds. x floor: the action's median over the bare durable insert "
-           "(actions that write) or the bare indexed lookup (actions that read) at "
+    out << "\nTimes in microseconds; median and p99 are end to end, from the key or click to the "
+           "window having handled everything the action posted, its repaint included. handler: "
+           "until the handler returned; store: SQLite's own time in the action's statements "
+           "(medians). x floor: the median over the bare durable insert (actions that write) or "
+           "the bare indexed lookup (actions that read), at "
         << large << ".\n\n";
 
     // The targets.
@@ -224,6 +238,17 @@ int main(int argc, char* argv[])
         }
         verdict(worst <= 3.0, action.name + u" at most 3x the bare durable insert"_s,
                 figures.join(u"; "_s));
+    }
+    // Not a target: where the time of the writing actions goes, for the diagnosis of a miss.
+    for (const Action& action : actions) {
+        if (!action.writes)
+            continue;
+        const Figure& figure = top.value(action.name);
+        const double floor = top.value(floorInsert).median;
+        out << "INFO  " << action.name << " at " << large << ": store " << number(figure.store)
+            << " us (" << ratio(figure.store / floor) << " the bare insert), rest of the handler "
+            << number(figure.handler - figure.store) << " us, repaint and layout after it "
+            << number(figure.median - figure.handler) << " us\n";
     }
     {
         double worst = 0;
