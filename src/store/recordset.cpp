@@ -15,12 +15,24 @@ QString quoted(const QString& identifier)
 }
 
 // Texts are bound as texts even when empty: a null QString would go to the store as a
-// missing value.
+// missing value. The store keeps texts as UTF-8, which has no form for half of a surrogate pair
+// (a pasted text may hold one); left alone, the store joins it with the next character into
+// another character, so the text would read back as, and match, a different text. Such a half
+// goes to the store as the replacement character instead.
 QVariant bindable(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    QString text = value.toString();
+    if (text.isNull())
         return QVariant(QStringLiteral(""));
-    return value;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return QVariant(text);
 }
 
 } // namespace
