@@ -104,13 +104,34 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
         return failure(QStringLiteral("the file is not a store with the register's tables"));
     }
     // The list of tables can be sound while the pages of a table are not; a sale written into a
-    // damaged store could be lost with it, so the register does not open on one.
-    {
+    // damaged store could be lost with it, so the register does not open on one. A full check
+    // reads the whole store and would make start-up grow with the shop's history, so only the
+    // first and last entries of every table and index are read: that reaches each tree's root
+    // and its edges, where damage to a small store or to the top of a large one shows. Damage
+    // deeper inside comes to light, with its reason, on the first action that touches it.
+    for (const char* probe : {
+             "SELECT * FROM tblitem ORDER BY rowid LIMIT 1",
+             "SELECT * FROM tblitem ORDER BY rowid DESC LIMIT 1",
+             "SELECT itemcode FROM tblitem ORDER BY itemcode LIMIT 1",
+             "SELECT itemcode FROM tblitem ORDER BY itemcode DESC LIMIT 1",
+             "SELECT * FROM tbltrans ORDER BY rowid LIMIT 1",
+             "SELECT * FROM tbltrans ORDER BY rowid DESC LIMIT 1",
+             "SELECT transid FROM tbltrans ORDER BY transid LIMIT 1",
+             "SELECT transid FROM tbltrans ORDER BY transid DESC LIMIT 1",
+             "SELECT * FROM tbltrans2 ORDER BY rowid LIMIT 1",
+             "SELECT * FROM tbltrans2 ORDER BY rowid DESC LIMIT 1",
+             "SELECT transid, itemcode FROM tbltrans2 ORDER BY transid, itemcode LIMIT 1",
+             "SELECT transid, itemcode FROM tbltrans2 ORDER BY transid DESC, itemcode DESC LIMIT 1",
+             "SELECT transid, itemname FROM tbltrans2 ORDER BY transid, itemname LIMIT 1",
+             "SELECT transid, itemname FROM tbltrans2 ORDER BY transid DESC, itemname DESC LIMIT 1",
+         }) {
         QSqlQuery check(db);
-        if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() ||
-            check.value(0).toString() != QStringLiteral("ok")) {
-            const QString found =
-                check.lastError().isValid() ? check.lastError().text() : check.value(0).toString();
+        check.setForwardOnly(true);
+        const bool ran = check.exec(QString::fromLatin1(probe));
+        if (ran)
+            check.next();
+        if (!ran || check.lastError().isValid()) {
+            const QString found = check.lastError().text();
             check.finish();
             db.close();
             return failure(QStringLiteral("the store is damaged: ") + found);
