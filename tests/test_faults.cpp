@@ -47,7 +47,8 @@ enum class Fault {
     ZeroBytes,
     Junk,
     Truncated,
-    DamagedPage,
+    DamagedTablePage,
+    DamagedIndexPage,
     NoItemTable,
     NoTransactionTable,
     NoLineTable,
@@ -491,8 +492,10 @@ void TestFaults::storeFails_data()
         << Fault::Junk << S << refused << QStringList() << QString();
     QTest::newRow("start-up: truncated store")
         << Fault::Truncated << S << refused << QStringList() << QString();
-    QTest::newRow("start-up: damaged page")
-        << Fault::DamagedPage << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: damaged table page")
+        << Fault::DamagedTablePage << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: damaged index page")
+        << Fault::DamagedIndexPage << S << refused << QStringList() << QString();
     QTest::newRow("start-up: no tblitem")
         << Fault::NoItemTable << S << refused << QStringList() << QString();
     QTest::newRow("start-up: no tbltrans")
@@ -653,9 +656,14 @@ bool TestFaults::putInPlace(Fault fault, Phase phase)
     case Fault::Truncated:
         // The first page, with the list of tables, survives; the tables' own pages do not.
         return rewrite([](QByteArray& bytes) { bytes.truncate(2 * pageSize + 100); });
-    case Fault::DamagedPage:
-        return rewrite([](QByteArray& bytes) {
-            for (qsizetype i = 2 * pageSize + 8; i < 3 * pageSize && i < bytes.size(); ++i)
+    case Fault::DamagedTablePage:
+    case Fault::DamagedIndexPage:
+        // The store's trees follow the first page in the order they were made: the catalogue
+        // on page 2, its index of item codes on page 3.
+        return rewrite([fault](QByteArray& bytes) {
+            const qsizetype page = fault == Fault::DamagedTablePage ? 2 : 3;
+            for (qsizetype i = (page - 1) * pageSize + 8; i < page * pageSize && i < bytes.size();
+                 ++i)
                 bytes[i] = char(0xA5 ^ (i & 0x3F));
         });
     case Fault::NoItemTable:
