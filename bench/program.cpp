@@ -2,12 +2,12 @@
 // the start of its process to its window shown, how much memory it takes at most, and how much
 // processor time it uses while open with nothing happening.
 //
-//   kel-bench-program FOLDER [--runs=N] [--idle=SECONDS]
+//   kel-bench-program [--runs=N] [--idle=SECONDS] FOLDER=OUT.json...
 //
-// FOLDER holds the store kel.mdb. Each run starts this same executable as a child that opens the
-// register exactly as the program does (the program's own start-up, over the store in FOLDER)
-// and reports when the window is shown. The last run stays open for the idle figure. Results go
-// to stdout as one JSON object.
+// Each FOLDER holds a store kel.mdb. Each run starts this same executable as a child that opens
+// the register exactly as the program does (the program's own start-up, over the store in
+// FOLDER) and reports when the window is shown; the stores take turns. Then the register is left
+// open over each store for the idle figure. The figures of each store go to its OUT.json.
 
 #include "register/frmmain.h"
 #include "startup/modmain.h"
@@ -218,34 +218,19 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-int parent(const char* self, const QString& folder, int runs, int idleSeconds)
+struct Measured
 {
-    if (!QFile::exists(QDir(folder).filePath(u"kel.mdb"_s)))
-        die("there is no kel.mdb in " + folder.toStdString());
-    const std::string where = QDir(folder).absolutePath().toStdString();
-
-    // One run first that is not counted: it brings the program and the store into the page
-    // cache, as on a till that has run before.
-    {
-        const Child warm = spawn(self, where, false);
-        readShown(warm);
-        close(warm.output);
-        peakRssKb(warm.pid);
-    }
-    QJsonArray startups;
+    std::string folder;
+    QString output;
     std::vector<double> startupMs;
-    long startupRss = 0;
-    for (int i = 0; i < runs; ++i) {
-        const Child run = spawn(self, where, false);
-        const double ms = double(readShown(run)) / 1e6;
-        close(run.output);
-        startupRss = std::max(startupRss, peakRssKb(run.pid));
-        startupMs.push_back(ms);
-        startups.append(ms);
-    }
+    long peakRss = 0;
+};
 
-    // The register left open: after a moment for the start-up to die down, nothing happens.
-    const Child open = spawn(self, where, true);
+// The register left open over a store: after a moment for the start-up to die down, nothing
+// happens for the idle period.
+QJsonObject idleFigures(const char* self, Measured& store, int idleSeconds)
+{
+    const Child open = spawn(self, store.folder, true);
     readShown(open);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const CpuTime before = cpuTime(open.pid);
@@ -255,22 +240,57 @@ int parent(const char* self, const QString& folder, int runs, int idleSeconds)
     const double wallNs = double(monotonicNs() - from);
     kill(open.pid, SIGTERM);
     close(open.output);
-    const long idleRss = peakRssKb(open.pid);
+    store.peakRss = std::max(store.peakRss, peakRssKb(open.pid));
 
     const double tick = double(sysconf(_SC_CLK_TCK));
-    QJsonObject result{
-        {u"folder"_s, QString::fromStdString(where)},
-        {u"startup_ms_median"_s, median(startupMs)},
-        {u"startup_ms"_s, startups},
-        {u"peak_rss_kb"_s, double(std::max(startupRss, idleRss))},
+    const double schedMs = double(after.schedNs - before.schedNs) / 1e6;
+    const double tickMs = double(after.ticks - before.ticks) * 1000.0 / tick;
+    return {
         {u"idle_seconds"_s, wallNs / 1e9},
-        {u"idle_cpu_ms_schedstat"_s, double(after.schedNs - before.schedNs) / 1e6},
-        {u"idle_cpu_ms_ticks"_s, double(after.ticks - before.ticks) * 1000.0 / tick},
-        {u"idle_cpu_percent"_s, 100.0 * double(after.schedNs - before.schedNs) / wallNs},
-        {u"idle_cpu_percent_ticks"_s,
-         100.0 * double(after.ticks - before.ticks) / tick * 1e9 / wallNs},
+        {u"idle_cpu_ms_schedstat"_s, schedMs},
+        {u"idle_cpu_ms_ticks"_s, tickMs},
+        {u"idle_cpu_percent"_s, 100.0 * schedMs * 1e6 / wallNs},
+        {u"idle_cpu_percent_ticks"_s, 100.0 * tickMs * 1e6 / wallNs},
     };
-    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+}
+
+int parent(const char* self, std::vector<Measured> stores, int runs, int idleSeconds)
+{
+    // One run over each store first that is not counted: it brings the program and the store
+    // into the page cache, as on a till that has run before.
+    for (Measured& store : stores) {
+        const Child warm = spawn(self, store.folder, false);
+        readShown(warm);
+        close(warm.output);
+        peakRssKb(warm.pid);
+    }
+    // The stores take turns, so a busy moment of the machine falls on all of them alike.
+    for (int i = 0; i < runs; ++i) {
+        for (Measured& store : stores) {
+            const Child run = spawn(self, store.folder, false);
+            store.startupMs.push_back(double(readShown(run)) / 1e6);
+            close(run.output);
+            store.peakRss = std::max(store.peakRss, peakRssKb(run.pid));
+        }
+    }
+    for (Measured& store : stores) {
+        QJsonObject result = idleFigures(self, store, idleSeconds);
+        QJsonArray startups;
+        for (const double ms : store.startupMs)
+            startups.append(ms);
+        result.insert(u"folder"_s, QString::fromStdString(store.folder));
+        result.insert(u"startup_ms_median"_s, median(store.startupMs));
+        result.insert(u"startup_ms"_s, startups);
+        result.insert(u"peak_rss_kb"_s, double(store.peakRss));
+        QFile file(store.output);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(QJsonDocument(result).toJson()) < 0)
+            die("cannot write " + store.output.toStdString());
+        std::printf(
+            "%s: start-up %.1f ms (median of %d), peak RSS %.1f MiB, idle %.3f %% of a core\n",
+            store.folder.c_str(), median(store.startupMs), runs, double(store.peakRss) / 1024,
+            result[u"idle_cpu_percent"_s].toDouble());
+    }
     return 0;
 }
 
@@ -283,21 +303,36 @@ int main(int argc, char* argv[])
         int childArgc = 1;
         return child(childArgc, argv, folder);
     }
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: kel-bench-program FOLDER [--runs=N] [--idle=SECONDS]\n");
-        return 2;
-    }
     int runs = 10;
     int idle = 30;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--runs=", 7) == 0)
+    std::vector<Measured> stores;
+    for (int i = 1; i < argc; ++i) {
+        const char* const equals = std::strchr(argv[i], '=');
+        if (std::strncmp(argv[i], "--runs=", 7) == 0) {
             runs = std::max(1, std::atoi(argv[i] + 7));
-        else if (std::strncmp(argv[i], "--idle=", 7) == 0)
+        } else if (std::strncmp(argv[i], "--idle=", 7) == 0) {
             idle = std::max(1, std::atoi(argv[i] + 7));
+        } else if (equals && argv[i][0] != '-') {
+            const QString folder = QString::fromLocal8Bit(argv[i], equals - argv[i]);
+            if (!QFile::exists(QDir(folder).filePath(u"kel.mdb"_s)))
+                die("there is no kel.mdb in " + folder.toStdString());
+            stores.push_back({QDir(folder).absolutePath().toStdString(),
+                              QString::fromLocal8Bit(equals + 1),
+                              {},
+                              0});
+        } else {
+            stores.clear();
+            break;
+        }
+    }
+    if (stores.empty()) {
+        std::fprintf(stderr,
+                     "usage: kel-bench-program [--runs=N] [--idle=SECONDS] FOLDER=OUT.json...\n");
+        return 2;
     }
     // The children are this same executable, found by its real path.
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
         die("cannot find this executable");
-    return parent(self, QString::fromLocal8Bit(argv[1]), runs, idle);
+    return parent(self, std::move(stores), runs, idle);
 }
