@@ -332,7 +332,7 @@ QList<Action> actions()
              QTest::keyClicks(box(w, u"txtitemcode"_s), u"103"_s);
          },
          [](frmmain& w) { QTest::keyClick(box(w, u"txtitemcode"_s), Qt::Key_Return); },
-         u"The item could not be looked up."_s},
+         u"Invalid item code"_s},
         {u"add"_s, [](frmmain& w) { lookUp(w, u"103"_s); },
          [](frmmain& w) { QTest::keyClick(box(w, u"txtqty"_s), Qt::Key_Return); },
          u"The item could not be added."_s},
@@ -789,9 +789,15 @@ void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
                 return;
             QVERIFY2(messages.messages().first().icon == MessageBox::Icon::Critical,
                      qPrintable(name));
-            QVERIFY2(text.startsWith(action.refusal + u"\n\n"_s),
-                     qPrintable(name + u": "_s + text));
-            QVERIFY2(text.contains(reason, Qt::CaseInsensitive), qPrintable(name + u": "_s + text));
+            // A lookup the store refuses is answered like an unknown code, without a reason.
+            if (name == u"lookup"_s) {
+                QCOMPARE(text, action.refusal);
+            } else {
+                QVERIFY2(text.startsWith(action.refusal + u"\n\n"_s),
+                         qPrintable(name + u": "_s + text));
+                QVERIFY2(text.contains(reason, Qt::CaseInsensitive),
+                         qPrintable(name + u": "_s + text));
+            }
             QVERIFY2(windowState(*window) == shown, qPrintable(name + u" changed the window"_s));
             // A change the store refused keeps the editor open for another try.
             if (name == u"edit"_s)

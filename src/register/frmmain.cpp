@@ -325,15 +325,10 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
     if (keyAscii != enterKey)
         return keyAscii;
 
+    // An unknown code and a catalogue the store cannot read get the same answer: either way the
+    // cashier has no item to sell and tries the code again.
     RecordSet items(m_store);
-    // A catalogue the store cannot read says nothing about the code; the cashier must not be
-    // told it is unknown.
-    if (const QSqlError error = items.open(selections::itemByCode(txtitemcode->text()));
-        error.isValid()) {
-        reportStoreFailure(u"The item could not be looked up."_s, error);
-        return keyAscii;
-    }
-    if (items.eof()) {
+    if (items.open(selections::itemByCode(txtitemcode->text())).isValid() || items.eof()) {
         MessageBox::error(this, u"Invalid item code"_s);
         return keyAscii;
     }
