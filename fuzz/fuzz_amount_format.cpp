@@ -33,6 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(conversions::amountFormat(formatted) == formatted,
               "the amount format of an amount-format text is the same text", input,
               conversions::amountFormat(formatted), formatted);
+        // A plain decimal has one right answer: its cents, rounded half away from zero.
+        constexpr Wide limit = Wide(1) << 120;
+        if (const Exact exact = exactScaled(input, 2, limit); exact.kind == Exact::Kind::Value) {
+            const Wide magnitude = exact.value < 0 ? -exact.value : exact.value;
+            QString expected = wideText(magnitude / 100) + u'.' +
+                               wideText(magnitude % 100).rightJustified(2, u'0');
+            if (exact.value < 0)
+                expected.prepend(u'-');
+            check(formatted == expected, "the amount format rounds half away from zero to cents",
+                  input, formatted, expected);
+        }
         // Rounding to cents moves the value by half a cent at most (beyond the double's own
         // rounding of each text).
         const double before = conversions::numberValue(input);

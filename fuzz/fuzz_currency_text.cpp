@@ -13,8 +13,6 @@ using namespace fuzz;
 
 namespace {
 
-using Wide = __int128;
-
 // Digits without leading zeros, then at most four decimals without trailing zeros.
 bool isCurrencyText(const QString& text)
 {

@@ -13,11 +13,6 @@ using namespace fuzz;
 
 namespace {
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
 // A text that is one number as a whole has one right value: the double nearest to it.
 void checkWholeNumber(const QString& input, double value)
 {
