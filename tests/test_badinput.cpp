@@ -132,16 +132,16 @@ void enter(QLineEdit* box, const QString& text, bool typed)
 }
 
 // Texts a careless comparison would take for the text: another case, blanks around it, the
-// other normal form, one character less.
+// other normal form, one character less, a match of its wildcards, its quotes escaped.
 QStringList nearMisses(const QString& text)
 {
-    const QStringList candidates{text.toUpper(),
-                                 text.toLower(),
-                                 text + u' ',
-                                 u' ' + text,
-                                 text.normalized(QString::NormalizationForm_C),
-                                 text.normalized(QString::NormalizationForm_D),
-                                 text.left(text.size() - 1)};
+    const QStringList candidates{
+        text.toUpper(), text.toLower(), text + u' ', u' ' + text,
+        text.normalized(QString::NormalizationForm_C),
+        text.normalized(QString::NormalizationForm_D), text.left(text.size() - 1),
+        // what a wildcard in the text would match, or a quote escaped twice
+        QString(text).replace(u'%', u"x%x"_s).replace(u'_', u'y'),
+        QString(text).replace(u"'"_s, u"''"_s)};
     QStringList misses;
     // Half of a surrogate pair, and the whole character it could be joined into.
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
