@@ -3,6 +3,7 @@
 #include "catalogue/frmadd.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
@@ -20,42 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int headerRows = 8;
-
-QLineEdit* box(const QWidget* window, const QString& name)
-{
-    return control<QLineEdit>(window, name);
-}
-
-QPushButton* button(const QWidget* window, const QString& name)
-{
-    return control<QPushButton>(window, name);
-}
-
-QString runningTotal(const frmmain& window)
-{
-    return control<QLabel>(&window, u"lbltotal"_s)->text();
-}
-
-void ringUp(frmmain& window, const QString& code, const QString& quantity)
-{
-    QTest::keyClicks(box(&window, u"txtitemcode"_s), code);
-    QTest::keyClick(box(&window, u"txtitemcode"_s), Qt::Key_Return);
-    QTest::keyClicks(box(&window, u"txtqty"_s), quantity);
-    QTest::keyClick(box(&window, u"txtqty"_s), Qt::Key_Return);
-}
-
-QStringList receiptTexts(const frmmain& window)
-{
-    QStringList rows;
-    const auto* list = control<ReportList>(&window, u"ListView1"_s);
-    for (int i = 0; i < list->rowCount(); ++i) {
-        const QTreeWidgetItem* row = list->row(i);
-        rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
-    }
-    return rows;
-}
 
 // The catalogue in store order, each item as "itemcode|itemname|price" with the kind of each
 // stored value, so that a text is told from a number.
@@ -108,13 +73,6 @@ bool inNewItem(frmmain& window, std::function<void(QDialog*)> action)
     });
     QTest::mouseClick(button(&window, u"cmdaddnew"_s), Qt::LeftButton);
     return opened;
-}
-
-bool noWindowShown()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.cbegin(), windows.cend(),
-                        [](const QWidget* window) { return window->isVisible(); });
 }
 
 } // namespace
@@ -512,7 +470,7 @@ void TestCatalogue::newItemSoldInOpenSale()
     QTest::keyClick(box(&window, u"txtqty"_s), Qt::Key_Return);
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
     QCOMPARE(runningTotal(window), u"15.50"_s);
-    QCOMPARE(receiptTexts(window).mid(headerRows),
+    QCOMPARE(receiptTexts(window).mid(receiptHeaderRows),
              (QStringList{u"1|Widget|12.50|12.5"_s, u"4|Nut|0.75|3"_s}));
     QCOMPARE(m_store
                  ->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ? AND transid = '1'"_s,

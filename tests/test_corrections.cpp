@@ -3,6 +3,7 @@
 
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/clock.h"
@@ -23,44 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The register opens its receipt with eight header rows; the sale's lines follow them.
-constexpr int headerRows = 8;
-
 const QDateTime fixedNow(QDate(2026, 3, 14), QTime(9, 26, 53));
-
-QLineEdit* box(const frmmain& window, const QString& name)
-{
-    return control<QLineEdit>(&window, name);
-}
-
-QPushButton* button(const frmmain& window, const QString& name)
-{
-    return control<QPushButton>(&window, name);
-}
-
-ReportList* receipt(const frmmain& window)
-{
-    return control<ReportList>(&window, u"ListView1"_s);
-}
-
-QString runningTotal(const frmmain& window)
-{
-    return control<QLabel>(&window, u"lbltotal"_s)->text();
-}
-
-void newTransaction(frmmain& window)
-{
-    QTest::mouseClick(button(window, u"cmdnew"_s), Qt::LeftButton);
-}
-
-// Rings one item up as the cashier does: code, Enter, quantity, Enter.
-void ringUp(frmmain& window, const QString& code, const QString& quantity)
-{
-    QTest::keyClicks(box(window, u"txtitemcode"_s), code);
-    QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_Return);
-    QTest::keyClicks(box(window, u"txtqty"_s), quantity);
-    QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_Return);
-}
 
 void pay(frmmain& window, const QString& amount)
 {
@@ -84,27 +48,16 @@ void clickRow(frmmain& window, int index)
 int lineRow(const frmmain& window, const QString& itemname, int nth = 0)
 {
     const ReportList* list = receipt(window);
-    for (int i = headerRows; i < list->rowCount(); ++i) {
+    for (int i = receiptHeaderRows; i < list->rowCount(); ++i) {
         if (list->row(i)->text(1) == itemname && nth-- == 0)
             return i;
     }
     return -1;
 }
 
-QStringList receiptTexts(const frmmain& window)
-{
-    QStringList rows;
-    const ReportList* list = receipt(window);
-    for (int i = 0; i < list->rowCount(); ++i) {
-        const QTreeWidgetItem* row = list->row(i);
-        rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
-    }
-    return rows;
-}
-
 QStringList saleLines(const frmmain& window)
 {
-    return receiptTexts(window).mid(headerRows);
+    return receiptTexts(window).mid(receiptHeaderRows);
 }
 
 // Every sale line in the store, in store order, as "transid|itemcode|itemname|qty|price|total".
@@ -162,13 +115,6 @@ void changeQuantity(QDialog* editor, const QString& quantity)
     auto* newQuantity = control<QLineEdit>(editor, u"txtnqty"_s);
     QTest::keyClicks(newQuantity, quantity);
     QTest::mouseClick(control<QPushButton>(editor, u"cmdchange"_s), Qt::LeftButton);
-}
-
-bool noWindowShown()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.cbegin(), windows.cend(),
-                        [](const QWidget* window) { return window->isVisible(); });
 }
 
 } // namespace
@@ -266,7 +212,7 @@ void TestCorrections::clickPicksItemColumn()
     ringUp(window, u"G1"_s, u"1"_s);
     pay(window, u"50"_s);
     QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
-    QCOMPARE(receipt(window)->rowCount(), headerRows + 2 + 5);
+    QCOMPARE(receipt(window)->rowCount(), receiptHeaderRows + 2 + 5);
 
     // A pick replaces the one before it, whatever the earlier row was.
     clickRow(window, row == 9 ? 8 : 9);

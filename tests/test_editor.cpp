@@ -3,6 +3,7 @@
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/conversions.h"
@@ -22,41 +23,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int headerRows = 8;
-
-QLineEdit* box(const QWidget* window, const QString& name)
-{
-    return control<QLineEdit>(window, name);
-}
-
-QPushButton* button(const QWidget* window, const QString& name)
-{
-    return control<QPushButton>(window, name);
-}
-
-ReportList* receipt(const frmmain& window)
-{
-    return control<ReportList>(&window, u"ListView1"_s);
-}
-
-QString runningTotal(const frmmain& window)
-{
-    return control<QLabel>(&window, u"lbltotal"_s)->text();
-}
-
-void ringUp(frmmain& window, const QString& code, const QString& quantity)
-{
-    QTest::keyClicks(box(&window, u"txtitemcode"_s), code);
-    QTest::keyClick(box(&window, u"txtitemcode"_s), Qt::Key_Return);
-    QTest::keyClicks(box(&window, u"txtqty"_s), quantity);
-    QTest::keyClick(box(&window, u"txtqty"_s), Qt::Key_Return);
-}
-
 QStringList saleLines(const frmmain& window)
 {
     QStringList rows;
     const ReportList* list = receipt(window);
-    for (int i = headerRows; i < list->rowCount(); ++i) {
+    for (int i = receiptHeaderRows; i < list->rowCount(); ++i) {
         const QTreeWidgetItem* row = list->row(i);
         rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
     }
@@ -80,7 +51,7 @@ QString storedLine(StoreFixture& store, const QString& itemcode)
 void clickLine(frmmain& window, const QString& itemname)
 {
     ReportList* list = receipt(window);
-    for (int i = headerRows; i < list->rowCount(); ++i) {
+    for (int i = receiptHeaderRows; i < list->rowCount(); ++i) {
         QTreeWidgetItem* row = list->row(i);
         if (row->text(1) != itemname)
             continue;
@@ -105,13 +76,6 @@ bool editLine(frmmain& window, const QString& itemname, std::function<void(QDial
     });
     QTest::mouseClick(button(&window, u"cmdedit"_s), Qt::LeftButton);
     return opened;
-}
-
-bool noWindowShown()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.cbegin(), windows.cend(),
-                        [](const QWidget* window) { return window->isVisible(); });
 }
 
 bool onlyRegisterShown(const frmmain& window)

@@ -4,6 +4,7 @@
 
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/clock.h"
@@ -28,35 +29,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The receipt opens with eight header rows; the sale's lines follow them.
-constexpr int headerRows = 8;
-
 const QDateTime fixedNow(QDate(2026, 3, 14), QTime(9, 26, 53));
 
 const QString tooLarge = u"The amount is too large for the register."_s;
 
 const QStringList buttonNames{u"cmdnew"_s,    u"cmdadd"_s,     u"cmdedit"_s,
                               u"cmddelete"_s, u"cmdcompute"_s, u"cmdaddnew"_s};
-
-QLineEdit* box(const frmmain& window, const QString& name)
-{
-    return control<QLineEdit>(&window, name);
-}
-
-QPushButton* button(const frmmain& window, const QString& name)
-{
-    return control<QPushButton>(&window, name);
-}
-
-ReportList* receipt(const frmmain& window)
-{
-    return control<ReportList>(&window, u"ListView1"_s);
-}
-
-QString runningTotal(const frmmain& window)
-{
-    return control<QLabel>(&window, u"lbltotal"_s)->text();
-}
 
 QString focused()
 {
@@ -73,20 +51,9 @@ QString buttonFlags(const frmmain& window)
     return flags;
 }
 
-QStringList receiptTexts(const frmmain& window)
-{
-    QStringList rows;
-    const ReportList* list = receipt(window);
-    for (int i = 0; i < list->rowCount(); ++i) {
-        const QTreeWidgetItem* row = list->row(i);
-        rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
-    }
-    return rows;
-}
-
 QStringList saleRows(const frmmain& window)
 {
-    return receiptTexts(window).mid(headerRows);
+    return receiptTexts(window).mid(receiptHeaderRows);
 }
 
 QStringList headerBlock()
@@ -168,32 +135,6 @@ QStringList storedTransactions(StoreFixture& store)
         records << cells.join(u'|');
     }
     return records;
-}
-
-bool noWindowShown()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.cbegin(), windows.cend(),
-                        [](const QWidget* window) { return window->isVisible(); });
-}
-
-// The cashier's actions, each done with the keys and clicks the cashier uses.
-void newTransaction(frmmain& window)
-{
-    QTest::mouseClick(button(window, u"cmdnew"_s), Qt::LeftButton);
-}
-
-void lookUp(frmmain& window, const QString& code)
-{
-    QTest::keyClicks(box(window, u"txtitemcode"_s), code);
-    QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_Return);
-}
-
-void ringUp(frmmain& window, const QString& code, const QString& quantity)
-{
-    lookUp(window, code);
-    QTest::keyClicks(box(window, u"txtqty"_s), quantity);
-    QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_Return);
 }
 
 void typePaid(frmmain& window, const QString& amount)
@@ -1325,7 +1266,7 @@ void TestRegister::successBeforeFooter()
     QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Information);
     // While the cashier reads the message: no footer yet, the sale's buttons still on, the
     // payment already in the store.
-    QCOMPARE(rowsWhileOpen, headerRows + 1);
+    QCOMPARE(rowsWhileOpen, receiptHeaderRows + 1);
     QCOMPARE(flagsWhileOpen, u"011111"_s);
     QCOMPARE(changeWhileOpen, u"7.5"_s);
     QCOMPARE(storedWhileOpen, QStringList{u"1|20.00|7.5|12.50"_s});
