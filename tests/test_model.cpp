@@ -372,6 +372,8 @@ private:
     {
         ReportList* list = receipt();
         QTreeWidgetItem* row = list->row(index);
+        if (!expect(row != nullptr, u"a receipt row to click"_s, u"none"_s, QString::number(index)))
+            return;
         list->scrollToItem(row);
         const QRect rect = list->visualItemRect(row);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
