@@ -301,12 +301,28 @@ std::optional<Currency> Currency::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    const double scaled = std::round(value * double(unitsPerWhole));
-    // 2^63 is the first double past the range; everything below it converts exactly.
-    constexpr double limit = 9223372036854775808.0;
-    if (!(scaled < limit && scaled > -limit))
+    // Scaling the whole value by 10^4 in doubles would round it before it is rounded to
+    // ten-thousandths, and for large amounts lose them. The whole part and the fraction are
+    // split apart exactly and only the fraction is scaled; each comparison with its product is
+    // made by fma, whose single rounding keeps the sign of the exact difference.
+    const double magnitude = std::fabs(value);
+    const double whole = std::trunc(magnitude);
+    // The first whole amount past the range (its ten-thousandths would not fit 64 bits).
+    constexpr double firstOutOfRange = 922337203685478.0;
+    if (whole >= firstOutOfRange)
         return std::nullopt;
-    return fromUnits(static_cast<qint64>(scaled));
+    const double fraction = magnitude - whole;
+    const double scale = double(unitsPerWhole);
+    double tenThousandths = std::floor(fraction * scale);
+    if (std::fma(fraction, scale, -tenThousandths) < 0)
+        tenThousandths -= 1;
+    if (std::fma(fraction, scale, -(tenThousandths + 0.5)) >= 0)
+        tenThousandths += 1;
+    qint64 units = 0;
+    if (__builtin_add_overflow(static_cast<qint64>(whole) * unitsPerWhole,
+                               static_cast<qint64>(tenThousandths), &units))
+        return std::nullopt;
+    return fromUnits(value < 0 ? -units : units);
 }
 
 std::optional<Currency> Currency::plus(Currency other) const
