@@ -56,6 +56,36 @@ void checkArithmetic(qint64 a, qint64 b)
           "currency subtraction never wraps", operands, unitsText(minus), wideText(difference));
 }
 
+// The exact value of a double in ten-thousandths, rounded half away from zero. Every finite
+// double is a whole number of at most 53 bits times a power of two, which 128 bits hold exactly
+// over the register's range.
+Exact exactUnitsOf(double value)
+{
+    if (value == 0)
+        return {Exact::Kind::Value, 0};
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    const auto mantissa = Wide(std::ldexp(fraction, 53));
+    const int shift = exponent - 53;
+    Wide units = mantissa * 10000;
+    if (shift > 60)
+        return {Exact::Kind::TooLarge};
+    if (shift >= 0) {
+        units <<= shift;
+    } else if (-shift > 100) {
+        units = 0;
+    } else {
+        const Wide divisor = Wide(1) << -shift;
+        const Wide rest = units % divisor;
+        units /= divisor;
+        if (rest * 2 >= divisor)
+            ++units;
+    }
+    if (units > maxUnits)
+        return {Exact::Kind::TooLarge};
+    return {Exact::Kind::Value, value < 0 ? -units : units};
+}
+
 void checkDouble(double value)
 {
     const auto amount = Currency::fromDouble(value);
@@ -64,18 +94,11 @@ void checkDouble(double value)
         check(!amount, "an infinity or NaN has no currency value", shown, unitsText(amount));
         return;
     }
-    const double scaled = value * 1e4;
-    // Clearly inside the range, and clearly outside it; the edge itself is left to the double.
-    if (std::fabs(scaled) < 9.2e18)
-        check(amount.has_value(), "a double in range has a currency value", shown,
-              unitsText(amount));
-    if (std::fabs(scaled) > 9.3e18)
-        check(!amount, "a double out of range has no currency value", shown, unitsText(amount));
-    if (amount) {
-        const double off = std::fabs(double(amount->units()) - scaled);
-        check(off <= 0.5 + std::fabs(scaled) * 3e-16, "a double becomes its nearest ten-thousandth",
-              shown, unitsText(amount));
-    }
+    const Exact exact = exactUnitsOf(value);
+    const bool inRange = exact.kind == Exact::Kind::Value;
+    check(inRange ? amount && Wide(amount->units()) == exact.value : !amount,
+          "a double becomes its nearest ten-thousandth", shown, unitsText(amount),
+          inRange ? wideText(exact.value) : QStringLiteral("(refused)"));
 }
 
 } // namespace
