@@ -1,6 +1,10 @@
 #include "toolkit/reportlist.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
 
 ReportList::ReportList(QWidget* parent) : QTreeWidget(parent)
 {
@@ -37,6 +41,47 @@ void ReportList::setColumns(const QList<Column>& columns)
         setColumnWidth(i, columns[i].width);
 }
 
+// When the list gains or loses the focus, only the current row looks different (its focus frame)
+// and perhaps the list's border; the item view would repaint the whole receipt. A repaint of
+// the whole receipt came on every click of a button after picking a row, inside the click's
+// handling, since the pressed button is repainted at once and takes the list's pending repaint
+// with it.
+template <typename Handler>
+void ReportList::repaintFocusChangeOnly(Handler handler)
+{
+    const QModelIndex before = currentIndex();
+    const bool listQuiet = testAttribute(Qt::WA_UpdatesDisabled);
+    const bool viewportQuiet = viewport()->testAttribute(Qt::WA_UpdatesDisabled);
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
+    handler();
+    setAttribute(Qt::WA_UpdatesDisabled, listQuiet);
+    viewport()->setAttribute(Qt::WA_UpdatesDisabled, viewportQuiet);
+    update(QRegion(rect()).subtracted(QRegion(contentsRect())));
+    updateRow(before);
+    if (currentIndex() != before)
+        updateRow(currentIndex());
+}
+
+void ReportList::updateRow(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const QRect cell = visualRect(index);
+    if (cell.isValid())
+        viewport()->update(QRect(0, cell.top(), viewport()->width(), cell.height()));
+}
+
+void ReportList::focusInEvent(QFocusEvent* event)
+{
+    repaintFocusChangeOnly([&] { QTreeWidget::focusInEvent(event); });
+}
+
+void ReportList::focusOutEvent(QFocusEvent* event)
+{
+    repaintFocusChangeOnly([&] { QTreeWidget::focusOutEvent(event); });
+}
+
 void ReportList::removeAllRows()
 {
     QTreeWidget::clear();
@@ -62,4 +107,78 @@ int ReportList::rowCount() const
 QTreeWidgetItem* ReportList::row(int index) const
 {
     return topLevelItem(index);
+}
+
+// Draws a row as the receipt needs it: each cell's text on one line from the cell's left margin,
+// cut at the cell's edge, on the selection colour when the row is picked. The general item
+// drawing asks the style for every cell's panel and lays every text out anew on each paint,
+// which made a repaint of a long receipt cost several times the saving of a sale line; here a
+// text is laid out once and drawn from then on. Row heights still come from the general item
+// delegate, so the rows keep their size.
+void ReportList::drawRow(QPainter* painter, const QStyleOptionViewItem& options,
+                         const QModelIndex& index) const
+{
+    QPalette::ColorGroup group = QPalette::Normal;
+    if (!isEnabled())
+        group = QPalette::Disabled;
+    else if (!(options.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const bool selected = selectionModel()->isSelected(index);
+    const QTreeWidgetItem* item = itemFromIndex(index);
+    if (m_textFont != options.font) {
+        m_texts.clear();
+        m_textFont = options.font;
+    }
+    // Receipts repeat the same few texts; the cache only has to hold those of a few receipts.
+    if (m_texts.size() > 2048)
+        m_texts.clear();
+
+    const QHeaderView* head = header();
+    const QFontMetrics& metrics = options.fontMetrics;
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int top = options.rect.top() + (options.rect.height() - metrics.height()) / 2;
+    const int columns = item ? columnCount() : 0;
+    painter->setFont(options.font);
+    painter->setPen(options.palette.color(group, selected ? QPalette::HighlightedText
+                                                          : QPalette::Text));
+    for (int column = 0; column < columns; ++column) {
+        if (head->isSectionHidden(column))
+            continue;
+        const QRect cell(head->sectionViewportPosition(column), options.rect.top(),
+                         head->sectionSize(column), options.rect.height());
+        if (selected)
+            painter->fillRect(cell, options.palette.brush(group, QPalette::Highlight));
+        const QString text = item->text(column);
+        if (text.isEmpty())
+            continue;
+        auto cached = m_texts.find(text);
+        if (cached == m_texts.end()) {
+            QStaticText laidOut(text);
+            laidOut.setTextFormat(Qt::PlainText);
+            laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+            laidOut.prepare(QTransform(), options.font);
+            cached = m_texts.insert(text, laidOut);
+        }
+        painter->save();
+        painter->setClipRect(cell);
+        painter->drawStaticText(QPoint(cell.left() + margin, top), *cached);
+        painter->restore();
+    }
+
+    // The focus frame of the current row, drawn as the general item drawing does.
+    if ((hasFocus() || viewport()->hasFocus()) && currentIndex().row() == index.row()
+        && currentIndex().parent() == index.parent()) {
+        QStyleOptionFocusRect frame;
+        frame.QStyleOption::operator=(options);
+        frame.state |= QStyle::State_KeyboardFocusChange;
+        const QPalette::ColorGroup frameGroup =
+            options.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        frame.backgroundColor =
+            options.palette.color(frameGroup, selected ? QPalette::Highlight : QPalette::Window);
+        const int x = options.showDecorationSelected ? 0 : head->sectionPosition(0);
+        const QRect rect(x - head->offset(), options.rect.top(), head->length() - x,
+                         options.rect.height());
+        frame.rect = style()->visualRect(layoutDirection(), viewport()->rect(), rect);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter);
+    }
 }

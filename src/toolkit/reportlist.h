@@ -3,7 +3,10 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <QFont>
+#include <QHash>
 #include <QList>
+#include <QStaticText>
 
 // A list of rows with four text columns side by side, kept in the order they were added, like
 // a paper receipt. It never sorts and never edits; a click or Enter on a row is reported as
@@ -33,4 +36,19 @@ public:
 
 signals:
     void itemClick(QTreeWidgetItem* row);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& options,
+                 const QModelIndex& index) const override;
+
+private:
+    template <typename Handler>
+    void repaintFocusChangeOnly(Handler handler);
+    void updateRow(const QModelIndex& index);
+
+    // Every text drawn so far, laid out once in the font it was drawn in.
+    mutable QHash<QString, QStaticText> m_texts;
+    mutable QFont m_textFont;
 };
