@@ -120,6 +120,9 @@ frmedit::LoadOutcome frmedit::load()
     txtoqty->setText(text(column::qty));
     txtototal->setText(text(column::total));
     txtprice->setText(text(column::price));
+    // A long name shows from its start, as the cashier reads it.
+    for (QLineEdit* shown : {txtitemcode, txtitemname, txtoqty, txtototal, txtprice})
+        shown->setCursorPosition(0);
     txtitemcode->setFocus();
     return LoadOutcome::Loaded;
 }
