@@ -77,8 +77,8 @@ int init(const QString& path, bool demo)
     // tools race for the same path.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return fail(u"will not create %1: %2"_s.arg(path, file.exists() ? u"the file exists already"_s
-                                                                        : file.errorString()));
+        return fail(u"will not create %1: %2"_s.arg(
+            path, file.exists() ? u"the file exists already"_s : file.errorString()));
     file.close();
 
     QSqlError error;
@@ -100,7 +100,8 @@ int init(const QString& path, bool demo)
         QFile::remove(path);
         return fail(u"could not create the store %1: %2"_s.arg(path, error.text()));
     }
-    QTextStream(stdout) << "created " << path << (demo ? " with the demo catalogue" : "") << Qt::endl;
+    QTextStream(stdout) << "created " << path << (demo ? " with the demo catalogue" : "")
+                        << Qt::endl;
     return 0;
 }
 

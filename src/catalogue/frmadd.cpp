@@ -18,6 +18,7 @@ namespace column = schema::column;
 namespace {
 
 // The dialog's controls in tab order, in twips, all in the default font.
+// clang-format off
 const FormLayout::Control controls[] = {
     {u"Label1"_s, Kind::AutoSizeLabel, u"Item Code"_s, {}, 0, 120, 720, 195},
     {u"txtitemcode"_s, Kind::TextBox, {}, u"Item code"_s, 1080, 120, 1215, 495},
@@ -28,6 +29,7 @@ const FormLayout::Control controls[] = {
     {u"cmdadd"_s, Kind::Button, u"Add"_s, {}, 2520, 720, 1215, 495},
     {u"cmdcancel"_s, Kind::Button, u"Cancel"_s, {}, 2520, 1320, 1215, 495},
 };
+// clang-format on
 
 // SQLite's result code for a broken constraint; the only constraint on the catalogue is the
 // unique item code.

@@ -4,8 +4,8 @@
 #include "store/recordset.h"
 #include "store/sale.h"
 #include "store/schema.h"
-#include "toolkit/conversions.h"
 #include "toolkit/commandbutton.h"
+#include "toolkit/conversions.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
 
@@ -23,6 +23,7 @@ namespace column = schema::column;
 namespace {
 
 // The editor's controls in tab order; every control is 1215 x 495 twips in the default font.
+// clang-format off
 const FormLayout::Control controls[] = {
     {u"txtitemcode"_s, Kind::TextBox, {}, u"Item code"_s, 1200, 120, 1215, 495},
     {u"Label1"_s, Kind::Label, u"Itemcode"_s, {}, 0, 120, 1215, 495},
@@ -41,6 +42,7 @@ const FormLayout::Control controls[] = {
     {u"txtprice"_s, Kind::TextBox, {}, u"Unit price"_s, 4200, 600, 1215, 495},
     {u"Label7"_s, Kind::Label, u"Price"_s, {}, 2760, 600, 1215, 495},
 };
+// clang-format on
 
 } // namespace
 
@@ -82,9 +84,9 @@ frmedit::frmedit(QSqlDatabase store, SaleHost& sale, QWidget* parent)
         button->setDefault(false);
     }
     QWidget* previous = nullptr;
-    for (QWidget* widget : std::initializer_list<QWidget*>{txtitemcode, txtitemname, txtoqty,
-                                                        txtnqty, txtototal, txtntotal, cmdchange,
-                                                        cmdcancel, txtprice}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{txtitemcode, txtitemname, txtoqty, txtnqty, txtototal,
+                                         txtntotal, cmdchange, cmdcancel, txtprice}) {
         if (previous)
             setTabOrder(previous, widget);
         previous = widget;
@@ -105,7 +107,8 @@ frmedit::LoadOutcome frmedit::load()
     if (const QSqlError error = Sale::openPickedLine(lines, m_sale.currentTransaction(),
                                                      m_sale.pickedItemName(), m_sale.pickedLine());
         error.isValid()) {
-        MessageBox::error(parentWidget(), u"The line could not be read.\n\n"_s + Sale::reason(error));
+        MessageBox::error(parentWidget(),
+                          u"The line could not be read.\n\n"_s + Sale::reason(error));
         return LoadOutcome::StoreFailed;
     }
     if (lines.eof())
@@ -150,8 +153,8 @@ void frmedit::cmdchange_Click()
     const QString oldTotal = txtototal->text();
     const QString newTotal = txtntotal->text();
     const bool totalMoves = oldTotal != newTotal;
-    const double newRunning = running + (conversions::numberValue(newTotal) -
-                                         conversions::numberValue(oldTotal));
+    const double newRunning =
+        running + (conversions::numberValue(newTotal) - conversions::numberValue(oldTotal));
     const double computed =
         conversions::numberValue(txtnqty->text()) * conversions::numberValue(txtprice->text());
     if (!std::isfinite(computed) || !Currency::fromDouble(conversions::numberValue(newTotal)) ||

@@ -7,9 +7,9 @@
 #include "store/schema.h"
 #include "toolkit/changelabel.h"
 #include "toolkit/clock.h"
+#include "toolkit/commandbutton.h"
 #include "toolkit/conversions.h"
 #include "toolkit/eventfilters.h"
-#include "toolkit/commandbutton.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
@@ -34,6 +34,7 @@ constexpr int backspaceKey = 8;
 
 // The register window's controls in tab order: name, kind, caption, accessible name, left, top,
 // width, height (twips), font size (points), bold, enabled at start.
+// clang-format off
 const FormLayout::Control controls[] = {
     {u"ListView1"_s, Kind::List, {}, u"Receipt"_s, 0, 0, 4095, 5655},
     {u"txtitemcode"_s, Kind::TextBox, {}, u"Item code"_s, 4440, 1440, 3615, 555, 24},
@@ -63,6 +64,7 @@ const FormLayout::Control controls[] = {
     {u"cmdedit"_s, Kind::Button, u"Edit Item"_s, {}, 8400, 5160, 1215, 495, 0, false, false},
     {u"cmdaddnew"_s, Kind::Button, u"New Item"_s, {}, 6480, 5760, 1215, 495},
 };
+// clang-format on
 
 const QString tooLarge = u"The amount is too large for the register."_s;
 
@@ -259,7 +261,8 @@ void frmmain::additem()
         QTreeWidgetItem* row = ListView1->addRow(*quantity);
         int cell = 1;
         for (const QStringView name : {column::itemname, column::price, column::total})
-            ReportList::setSubItem(row, cell++, conversions::textOfValue(lines.field(name)).value_or(QString()));
+            ReportList::setSubItem(row, cell++,
+                                   conversions::textOfValue(lines.field(name)).value_or(QString()));
         row->setData(0, Qt::UserRole, QVariant::fromValue(*lines.bookmark()));
     }
 }
@@ -306,7 +309,8 @@ void frmmain::cmdnew_Click()
     }
     if (error.isValid()) {
         txttransid->setText(previousNumber);
-        reportStoreFailure(u"The new transaction could not be saved, so it was not opened."_s, error);
+        reportStoreFailure(u"The new transaction could not be saved, so it was not opened."_s,
+                           error);
         return;
     }
 
@@ -400,7 +404,8 @@ void frmmain::cmdadd_Click()
         lines.setField(column::price, txtprice->text());
         lines.setField(column::total, posted);
     } else {
-        const double mergedQuantity = conversions::numberOfValue(lines.field(column::qty)) + quantity;
+        const double mergedQuantity =
+            conversions::numberOfValue(lines.field(column::qty)) + quantity;
         const double mergedTotal =
             conversions::numberOfValue(lines.field(column::total)) + postedAmount->toDouble();
         if (!std::isfinite(mergedQuantity) || !Currency::fromDouble(mergedTotal)) {

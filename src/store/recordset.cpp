@@ -61,7 +61,8 @@ QSqlError RecordSet::open(const Selection& selection)
     QStringList columns;
     for (const QString& column : std::as_const(m_columns))
         columns << quoted(column);
-    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns.join(u", "), quoted(m_table));
+    QString sql =
+        QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns.join(u", "), quoted(m_table));
     if (!selection.condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + selection.condition;
     sql += selection.reach == Selection::Reach::LastRecord
@@ -159,11 +160,10 @@ QSqlError RecordSet::update()
         for (const QString& name : std::as_const(names))
             quotedNames << quoted(name);
         const QString sql =
-            names.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoted(m_table), quotedNames.join(u", "),
-                           QStringList(names.size(), QStringLiteral("?")).join(u", "));
+            names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoted(m_table), quotedNames.join(u", "),
+                                       QStringList(names.size(), QStringLiteral("?")).join(u", "));
         if (!query.prepare(sql))
             return query.lastError();
         for (const QVariant& value : std::as_const(values))

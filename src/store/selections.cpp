@@ -25,7 +25,8 @@ Selection itemByCode(const QString& itemcode)
 
 Selection lineByCode(const QString& transid, const QString& itemcode)
 {
-    return {schema::table::tbltrans2, QStringLiteral("transid = ? AND itemcode = ?"),
+    return {schema::table::tbltrans2,
+            QStringLiteral("transid = ? AND itemcode = ?"),
             {literal(transid), literal(itemcode)}};
 }
 
@@ -36,13 +37,15 @@ Selection linesOfTransaction(const QString& transid)
 
 Selection lineByName(const QString& transid, const QString& itemname)
 {
-    return {schema::table::tbltrans2, QStringLiteral("transid = ? AND itemname = ?"),
+    return {schema::table::tbltrans2,
+            QStringLiteral("transid = ? AND itemname = ?"),
             {literal(transid), literal(itemname)}};
 }
 
 Selection lineAt(qint64 bookmark, const QString& transid, const QString& itemname)
 {
-    return {schema::table::tbltrans2, QStringLiteral("rowid = ? AND transid = ? AND itemname = ?"),
+    return {schema::table::tbltrans2,
+            QStringLiteral("rowid = ? AND transid = ? AND itemname = ?"),
             {QVariant(bookmark), literal(transid), literal(itemname)}};
 }
 

@@ -233,7 +233,8 @@ double numberValue(QStringView text)
     const auto result = std::from_chars(first, last, value);
     if (result.ec == std::errc::result_out_of_range) {
         // Too large gives an infinity, too small a zero; the digits tell which.
-        const auto parsed = parseWhole(QString::fromLatin1(number.data(), qsizetype(number.size())));
+        const auto parsed =
+            parseWhole(QString::fromLatin1(number.data(), qsizetype(number.size())));
         if (!parsed || parsed->digits.empty() || magnitude(*parsed) < 0)
             return 0.0;
         return parsed->negative ? -HUGE_VAL : HUGE_VAL;
@@ -349,8 +350,8 @@ double Currency::toDouble() const
 QString Currency::toText() const
 {
     const bool negative = m_units < 0;
-    const unsigned long long magnitude =
-        negative ? 0ULL - static_cast<unsigned long long>(m_units) : static_cast<unsigned long long>(m_units);
+    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(m_units)
+                                                  : static_cast<unsigned long long>(m_units);
     const unsigned long long whole = magnitude / unitsPerWhole;
     unsigned long long fraction = magnitude % unitsPerWhole;
     QString text = QString::number(whole);

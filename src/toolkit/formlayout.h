@@ -16,10 +16,10 @@ enum class Kind { Label, AutoSizeLabel, TextBox, Button, List };
 
 struct Control
 {
-    QString name;    // objectName, and the member it is kept in
+    QString name; // objectName, and the member it is kept in
     Kind kind;
-    QString caption; // label and button caption; a text box starts empty
-    QString role;    // accessible name: what the control is for
+    QString caption;              // label and button caption; a text box starts empty
+    QString role;                 // accessible name: what the control is for
     int left, top, width, height; // twips
     double pointSize = 0;         // 0: the window's default font
     bool bold = false;

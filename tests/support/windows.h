@@ -9,12 +9,12 @@
 #include <functional>
 
 // Finds a control of a window by its name; fails the test when there is none.
-template <typename Control>
-Control* control(const QWidget* window, const QString& name)
+template <typename Control> Control* control(const QWidget* window, const QString& name)
 {
     auto* found = window->findChild<Control*>(name);
     if (!found)
-        QTest::qFail(qPrintable(QStringLiteral("no control named %1").arg(name)), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("no control named %1").arg(name)), __FILE__,
+                     __LINE__);
     return found;
 }
 
