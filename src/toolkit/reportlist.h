@@ -23,6 +23,7 @@ public:
     };
 
     explicit ReportList(QWidget* parent = nullptr);
+    ~ReportList() override;
 
     void setColumns(const QList<Column>& columns);
 
@@ -38,17 +39,29 @@ signals:
     void itemClick(QTreeWidgetItem* row);
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& options,
                  const QModelIndex& index) const override;
 
 private:
-    template <typename Handler>
-    void repaintFocusChangeOnly(Handler handler);
+    class Row;
+
+    // Writes the rewritten rows through to the view and removes the rows not written again.
+    void settleRows();
+
+    template <typename Handler> void repaintFocusChangeOnly(Handler handler);
     void updateRow(const QModelIndex& index);
 
     // Every text drawn so far, laid out once in the font it was drawn in.
     mutable QHash<QString, QStaticText> m_texts;
     mutable QFont m_textFont;
+
+    // Rows of the receipt before the last removeAllRows that were not written again yet; they
+    // follow the receipt's rows.
+    int m_spareRows = 0;
+    bool m_settlePosted = false;
+    QMetaObject::Connection m_resetConnection;
 };
