@@ -2,8 +2,12 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -110,6 +114,7 @@ private slots:
     void rebuildTellsTheViewOnlyWhatChanged();
     void removeAllRowsEmptiesTheList();
     void drawsAsTheItemView();
+    void screenShowsTheReceiptAfterEveryChange();
 };
 
 void TestReportList::rebuildReadsBackAsWritten_data()
@@ -238,6 +243,63 @@ void TestReportList::drawsAsTheItemView()
     const QImage expected = plain.viewport()->grab().toImage();
     QCOMPARE(drawn.size(), expected.size());
     QVERIFY(drawn == expected);
+}
+
+// The list repaints only what changed after a rebuild, a focus change or rows coming and going
+// at its end; what is on the screen must still be what a full repaint would draw.
+void TestReportList::screenShowsTheReceiptAfterEveryChange()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* list = new ReportList;
+    auto* other = new QLineEdit;
+    layout->addWidget(list);
+    layout->addWidget(other);
+    list->setColumns({{u"QTY"_s, 33}, {u"Item"_s, 133}, {u"Price"_s, 47}, {u"Total"_s, 53}});
+    window.resize(300, 260);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const auto screenIsUpToDate = [&] {
+        const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+        const QImage fresh = window.grab().toImage();
+        return screen.convertToFormat(QImage::Format_RGB32) ==
+               fresh.convertToFormat(QImage::Format_RGB32);
+    };
+    const auto rebuild = [&](const Receipt& receipt) {
+        write(*list, receipt);
+        QCoreApplication::processEvents();
+    };
+
+    rebuild(saleOf(20));
+    QTRY_VERIFY(screenIsUpToDate());
+    rebuild(saleOf(20, u"6.60"_s));
+    QTRY_VERIFY(screenIsUpToDate());
+    rebuild(saleOf(3));
+    QTRY_VERIFY(screenIsUpToDate());
+    rebuild(saleOf(4));
+    QTRY_VERIFY(screenIsUpToDate());
+
+    list->setFocus();
+    list->setCurrentItem(list->row(5));
+    QTRY_VERIFY(screenIsUpToDate());
+    other->setFocus();
+    QTRY_VERIFY(screenIsUpToDate());
+
+    Receipt shifted = saleOf(4);
+    shifted.insert(3, RowText{{u"-"_s}, {}});
+    rebuild(shifted);
+    QTRY_VERIFY(screenIsUpToDate());
+
+    rebuild(saleOf(30));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTRY_VERIFY(screenIsUpToDate());
+    rebuild(saleOf(29));
+    QTRY_VERIFY(screenIsUpToDate());
+    rebuild(saleOf(31));
+    QTRY_VERIFY(screenIsUpToDate());
+    rebuild(saleOf(0));
+    QTRY_VERIFY(screenIsUpToDate());
 }
 
 QTEST_MAIN(TestReportList)
