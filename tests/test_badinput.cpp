@@ -13,6 +13,7 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "support/messagerecorder.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/conversions.h"
@@ -261,13 +262,6 @@ private:
     std::function<void(QDialog*)> m_script;
     bool m_ran = false;
 };
-
-bool noWindowShown()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.cbegin(), windows.cend(),
-                        [](const QWidget* window) { return window->isVisible(); });
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/clock.h"
@@ -856,29 +857,10 @@ private:
     }
 };
 
-void ringUp(frmmain& window, const QString& code, const QString& quantity)
-{
-    auto* codeBox = control<QLineEdit>(&window, u"txtitemcode"_s);
-    auto* qtyBox = control<QLineEdit>(&window, u"txtqty"_s);
-    QTest::keyClicks(codeBox, code);
-    QTest::keyClick(codeBox, Qt::Key_Return);
-    QTest::keyClicks(qtyBox, quantity);
-    QTest::keyClick(qtyBox, Qt::Key_Return);
-}
-
 void clickLastRow(frmmain& window)
 {
-    auto* list = control<ReportList>(&window, u"ListView1"_s);
-    QTreeWidgetItem* row = list->row(list->rowCount() - 1);
-    list->scrollToItem(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
-}
-
-bool noWindowShown()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.cbegin(), windows.cend(),
-                        [](const QWidget* window) { return window->isVisible(); });
+    ReportList* list = receipt(window);
+    clickRow(list, list->row(list->rowCount() - 1));
 }
 
 } // namespace
