@@ -8,6 +8,9 @@
 
 using conversions::Currency;
 
+// The tables of cases keep one case a line, which the formatter would break apart.
+// clang-format off
+
 class TestConversions : public QObject
 {
     Q_OBJECT
@@ -320,6 +323,8 @@ void TestConversions::ignoresTheLocale()
     QCOMPARE(conversions::amountFormat(QStringLiteral("1,5")), QStringLiteral("1,5"));
     QLocale::setDefault(previous);
 }
+
+// clang-format on
 
 QTEST_GUILESS_MAIN(TestConversions)
 #include "test_conversions.moc"
