@@ -9,6 +9,8 @@
 #include "store/schema.h"
 #include "store/selections.h"
 #include "support/messagerecorder.h"
+#include "support/registerdriver.h"
+#include "support/storefiles.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/programfolder.h"
@@ -34,50 +36,10 @@ namespace {
 
 const QString notFound = u"Could not find database"_s;
 
-bool noWindowShown()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.cbegin(), windows.cend(),
-                        [](const QWidget* window) { return window->isVisible(); });
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden,
                                   QDir::Name);
-}
-
-// Builds a database at path from a list of statements, as another program might have left it.
-bool makeDatabase(const QString& path, const QStringList& statements)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-maker"_s);
-        db.setDatabaseName(path);
-        ok = db.open();
-        for (const QString& statement : statements) {
-            if (ok && !QSqlQuery(db).exec(statement))
-                ok = false;
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(u"kel-test-maker"_s);
-    return ok;
 }
 
 // Puts into folder a "kel.mdb" of the given kind that is no usable store.

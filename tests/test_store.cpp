@@ -8,6 +8,7 @@
 #include "store/sale.h"
 #include "store/schema.h"
 #include "store/selections.h"
+#include "support/storefiles.h"
 #include "support/storefixture.h"
 #include "toolkit/conversions.h"
 
@@ -75,39 +76,6 @@ public:
 private:
     const QString name = u"kel-test-other"_s;
 };
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-// Builds a database at path from a list of statements, as another program might have left it.
-bool makeDatabase(const QString& path, const QStringList& statements)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-maker"_s);
-        db.setDatabaseName(path);
-        ok = db.open();
-        for (const QString& statement : statements) {
-            if (ok && !QSqlQuery(db).exec(statement))
-                ok = false;
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(u"kel-test-maker"_s);
-    return ok;
-}
 
 const QStringList fullSchema = {
     u"CREATE TABLE tblitem (itemcode, itemname, price)"_s,
