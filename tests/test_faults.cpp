@@ -7,13 +7,13 @@
 // for whom file permissions are no barrier, and with file permissions otherwise. A full disk is
 // a small tmpfs mounted in a mount namespace of the test's own, which needs root.
 
+#include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "support/messagerecorder.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/programfolder.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 // control states, the amount format of its boxes, the clock, and a whole sale from New
 // Transaction through item entry and posting to payment.
 
+#include "core/clock.h"
+#include "core/conversions.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/clock.h"
-#include "toolkit/conversions.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 // the form it was written, saves and deletes that reach only their own record, the numbering of
 // a new sale, and opening only a file that is a store the register can use.
 
+#include "core/conversions.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/recordset.h"
@@ -10,7 +11,6 @@
 #include "store/selections.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
-#include "toolkit/conversions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "editor/frmedit.h"
 
+#include "core/conversions.h"
 #include "editor/salehost.h"
 #include "store/recordset.h"
 #include "store/sale.h"
 #include "store/schema.h"
 #include "toolkit/commandbutton.h"
-#include "toolkit/conversions.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
 

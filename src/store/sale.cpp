@@ -1,7 +1,7 @@
 #include "store/sale.h"
 
+#include "core/conversions.h"
 #include "store/schema.h"
-#include "toolkit/conversions.h"
 
 #include <QSqlQuery>
 
