@@ -6,7 +6,7 @@
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/recordset.h"
-#include "store/sale.h"
+#include "sale/numbering.h"
 #include "store/schema.h"
 #include "store/selections.h"
 #include "support/storefiles.h"
@@ -547,7 +547,7 @@ void TestStore::nextTransactionNumber()
     QFETCH(QString, expected);
     for (const QVariant& transid : std::as_const(transids))
         QVERIFY(m_store->exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {transid}));
-    QCOMPARE(Sale::nextTransactionNumber(m_store->db()), expected);
+    QCOMPARE(sale::nextTransactionNumber(m_store->db()), expected);
     // Asking opens no sale.
     QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans"_s).toInt(), transids.size());
 }
@@ -556,7 +556,7 @@ void TestStore::numberingContinuesAfterRestart()
 {
     // Each sale is opened as the register opens it: its number, then its record.
     const auto openSale = [this] {
-        const QString number = Sale::nextTransactionNumber(m_store->db());
+        const QString number = sale::nextTransactionNumber(m_store->db());
         RecordSet sale(m_store->db());
         if (sale.open(selections::newRecords(schema::table::tbltrans)).isValid())
             return QString();

@@ -1,8 +1,6 @@
 #include "catalogue/frmadd.h"
 
-#include "store/recordset.h"
-#include "store/sale.h"
-#include "store/schema.h"
+#include "sale/sale.h"
 #include "toolkit/commandbutton.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
@@ -13,7 +11,6 @@
 
 using namespace Qt::StringLiterals;
 using FormLayout::Kind;
-namespace column = schema::column;
 
 namespace {
 
@@ -30,14 +27,6 @@ const FormLayout::Control controls[] = {
     {u"cmdcancel"_s, Kind::Button, u"Cancel"_s, {}, 2520, 1320, 1215, 495},
 };
 // clang-format on
-
-// SQLite's result code for a broken constraint; the only constraint on the catalogue is the
-// unique item code.
-bool isDuplicateCode(const QSqlError& error)
-{
-    const QString code = error.nativeErrorCode();
-    return code == u"19"_s || code == u"2067"_s || code == u"1555"_s;
-}
 
 } // namespace
 
@@ -81,35 +70,12 @@ frmadd::~frmadd() = default;
 
 void frmadd::cmdadd_Click()
 {
-    const QString itemcode = txtitemcode->text();
-    const QString itemname = txtitemname->text();
-    const QString price = txtprice->text();
-    if (itemcode.isEmpty() || itemname.isEmpty() || price.isEmpty()) {
-        MessageBox::error(this, u"Fill up all fields"_s);
-        return;
-    }
-
-    RecordSet items(m_store);
-    if (const QSqlError error = items.open(selections::itemByCode(itemcode)); error.isValid()) {
-        MessageBox::error(this, u"The item could not be added.\n\n"_s + Sale::reason(error));
-        return;
-    }
-    if (!items.eof()) {
-        MessageBox::error(this, u"Itemcode already exists"_s);
-        emptyBoxes();
-        return;
-    }
-    items.addNew();
-    items.setField(column::itemcode, itemcode);
-    items.setField(column::itemname, itemname);
-    items.setField(column::price, price);
-    if (const QSqlError error = items.update(); error.isValid()) {
-        if (isDuplicateCode(error)) {
-            MessageBox::error(this, u"Itemcode already exists"_s);
+    const auto added =
+        sale::addItem(m_store, txtitemcode->text(), txtitemname->text(), txtprice->text());
+    if (!added) {
+        MessageBox::error(this, added.refusal().message);
+        if (added.refusal().reason == sale::Refusal::Reason::DuplicateCode)
             emptyBoxes();
-        } else {
-            MessageBox::error(this, u"The item could not be added.\n\n"_s + Sale::reason(error));
-        }
         return;
     }
     MessageBox::information(this, u"Successfully added"_s);

@@ -2,9 +2,7 @@
 
 #include "core/conversions.h"
 #include "editor/salehost.h"
-#include "store/recordset.h"
-#include "store/sale.h"
-#include "store/schema.h"
+#include "sale/sale.h"
 #include "toolkit/commandbutton.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
@@ -13,12 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
-using conversions::Currency;
 using FormLayout::Kind;
-namespace column = schema::column;
 
 namespace {
 
@@ -103,26 +97,21 @@ frmedit::~frmedit() = default;
 
 frmedit::LoadOutcome frmedit::load()
 {
-    RecordSet lines(m_store);
-    if (const QSqlError error = Sale::openPickedLine(lines, m_sale.currentTransaction(),
-                                                     m_sale.pickedItemName(), m_sale.pickedLine());
-        error.isValid()) {
-        MessageBox::error(parentWidget(),
-                          u"The line could not be read.\n\n"_s + Sale::reason(error));
+    const auto line = sale::readPickedLine(m_store, m_sale.currentTransaction(),
+                                           {m_sale.pickedItemName(), m_sale.pickedLine()});
+    if (!line) {
+        if (line.refusal().reason == sale::Refusal::Reason::NoLinePicked)
+            return LoadOutcome::NoSuchLine;
+        MessageBox::error(parentWidget(), line.refusal().message);
         return LoadOutcome::StoreFailed;
     }
-    if (lines.eof())
-        return LoadOutcome::NoSuchLine;
 
-    m_line = lines.bookmark();
-    auto text = [&lines](QStringView name) {
-        return conversions::textOfValue(lines.field(name)).value_or(QString());
-    };
-    txtitemcode->setText(text(column::itemcode));
-    txtitemname->setText(text(column::itemname));
-    txtoqty->setText(text(column::qty));
-    txtototal->setText(text(column::total));
-    txtprice->setText(text(column::price));
+    m_line = line->place;
+    txtitemcode->setText(line->itemcode);
+    txtitemname->setText(line->itemname);
+    txtoqty->setText(line->qty);
+    txtototal->setText(line->total);
+    txtprice->setText(line->price);
     // A long name shows from its start, as the cashier reads it.
     for (QLineEdit* shown : {txtitemcode, txtitemname, txtoqty, txtototal, txtprice})
         shown->setCursorPosition(0);
@@ -149,42 +138,20 @@ void frmedit::txtototal_Change()
 
 void frmedit::cmdchange_Click()
 {
-    const double running = conversions::numberValue(m_sale.runningTotal());
-    const QString oldTotal = txtototal->text();
-    const QString newTotal = txtntotal->text();
-    const bool totalMoves = oldTotal != newTotal;
-    const double newRunning =
-        running + (conversions::numberValue(newTotal) - conversions::numberValue(oldTotal));
-    const double computed =
-        conversions::numberValue(txtnqty->text()) * conversions::numberValue(txtprice->text());
-    if (!std::isfinite(computed) || !Currency::fromDouble(conversions::numberValue(newTotal)) ||
-        (totalMoves && !Currency::fromDouble(newRunning))) {
-        MessageBox::error(this, u"The amount is too large for the register."_s);
-        return;
-    }
-
-    RecordSet lines(m_store);
-    QSqlError error;
-    if (m_line) {
-        error = lines.open(
-            selections::lineAt(*m_line, m_sale.currentTransaction(), m_sale.pickedItemName()));
-    }
-    if (!error.isValid() && (!m_line || lines.eof())) {
+    if (!m_line) {
         MessageBox::error(this, u"The line is no longer in the sale."_s);
         return;
     }
-    if (!error.isValid()) {
-        lines.setField(column::qty, txtnqty->text());
-        lines.setField(column::total, newTotal);
-        error = lines.update();
-    }
-    if (error.isValid()) {
-        MessageBox::error(this, u"The change could not be saved.\n\n"_s + Sale::reason(error));
+    const auto newRunning = sale::changeLine(
+        m_store, {m_sale.currentTransaction(), m_sale.pickedItemName(), *m_line, txtnqty->text(),
+                  txtprice->text(), txtototal->text(), txtntotal->text(), m_sale.runningTotal()});
+    if (!newRunning) {
+        MessageBox::error(this, newRunning.refusal().message);
         return;
     }
 
-    if (totalMoves)
-        m_sale.setRunningTotal(conversions::generalNumberText(newRunning));
+    if (newRunning.value())
+        m_sale.setRunningTotal(*newRunning.value());
     MessageBox::information(this, u"Successfully changed"_s);
     m_sale.clear();
     m_sale.additem();

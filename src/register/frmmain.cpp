@@ -4,9 +4,9 @@
 #include "core/clock.h"
 #include "core/conversions.h"
 #include "editor/frmedit.h"
-#include "store/recordset.h"
-#include "store/sale.h"
-#include "store/schema.h"
+#include "sale/numbering.h"
+#include "sale/receipt.h"
+#include "sale/sale.h"
 #include "toolkit/changelabel.h"
 #include "toolkit/commandbutton.h"
 #include "toolkit/eventfilters.h"
@@ -23,9 +23,8 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using conversions::Currency;
 using FormLayout::Kind;
-namespace column = schema::column;
+using sale::Refusal;
 
 namespace {
 
@@ -65,12 +64,6 @@ const FormLayout::Control controls[] = {
     {u"cmdaddnew"_s, Kind::Button, u"New Item"_s, {}, 6480, 5760, 1215, 495},
 };
 // clang-format on
-
-const QString tooLarge = u"The amount is too large for the register."_s;
-
-// The receipt's banner and the dashes under its lines.
-const QString bannerTitle = u"KEL System"_s;
-const QString bannerMakers = u"Access and Orvik"_s;
 
 } // namespace
 
@@ -195,9 +188,9 @@ void frmmain::setControlState(ControlState state)
     cmdaddnew->setEnabled(true);
 }
 
-void frmmain::reportStoreFailure(const QString& what, const QSqlError& error)
+void frmmain::showRefusal(const Refusal& refusal)
 {
-    MessageBox::error(this, what + QStringLiteral("\n\n") + Sale::reason(error));
+    MessageBox::error(this, refusal.message);
 }
 
 // --- The open sale, as the line editor sees it ---
@@ -232,57 +225,30 @@ void frmmain::setRunningTotal(const QString& total)
 void frmmain::clear()
 {
     ListView1->removeAllRows();
-    auto banner = [this](const QString& text) {
-        ReportList::setSubItem(ListView1->addRow(QString()), 1, text);
-    };
-    banner(bannerTitle);
-    banner(bannerMakers);
-    banner(conversions::dateText(Clock::now().date()));
-    banner(conversions::timeText(Clock::now().time()));
-    for (int i = 0; i < 3; ++i)
-        ListView1->addRow(QString());
-    QTreeWidgetItem* titles = ListView1->addRow(u"QTY"_s);
-    ReportList::setSubItem(titles, 1, u"ITEM"_s);
-    ReportList::setSubItem(titles, 2, u"PRICE"_s);
-    ReportList::setSubItem(titles, 3, u"TOTAL"_s);
+    appendRows(sale::receiptHeader(Clock::now()));
 }
 
 void frmmain::additem()
 {
-    // The listing shows what it can: a store it cannot read ends the listing quietly, a line
-    // without a quantity is left out, a missing name, price or total leaves its cell empty.
-    RecordSet lines(m_store);
-    if (lines.open(selections::linesOfTransaction(txttransid->text())).isValid())
-        return;
-    for (; !lines.eof(); lines.moveNext()) {
-        const auto quantity = conversions::textOfValue(lines.field(column::qty));
-        if (!quantity)
-            continue;
-        QTreeWidgetItem* row = ListView1->addRow(*quantity);
-        int cell = 1;
-        for (const QStringView name : {column::itemname, column::price, column::total})
-            ReportList::setSubItem(row, cell++,
-                                   conversions::textOfValue(lines.field(name)).value_or(QString()));
-        row->setData(0, Qt::UserRole, QVariant::fromValue(*lines.bookmark()));
-    }
+    appendRows(sale::receiptLines(m_store, txttransid->text()));
 }
 
 void frmmain::appendFooter()
 {
-    ListView1->addRow(QString());
-    QTreeWidgetItem* dashes = ListView1->addRow(QString(27, u'-'));
-    ReportList::setSubItem(dashes, 1, QString(43, u'-'));
-    ReportList::setSubItem(dashes, 2, QString(10, u'-'));
-    ReportList::setSubItem(dashes, 3, QString(11, u'-'));
-    const std::pair<QString, QString> amounts[] = {
-        {u"Total"_s, lbltotal->text()},
-        {u"Paid"_s, txtpaid->text()},
-        {u"Change"_s, txtchange->text()},
-    };
-    for (const auto& [caption, amount] : amounts) {
-        QTreeWidgetItem* row = ListView1->addRow(QString());
-        ReportList::setSubItem(row, 1, caption);
-        ReportList::setSubItem(row, 2, amount);
+    appendRows(sale::receiptFooter(lbltotal->text(), txtpaid->text(), txtchange->text()));
+}
+
+void frmmain::appendRows(const QList<sale::ReceiptRow>& rows)
+{
+    for (const sale::ReceiptRow& receiptRow : rows) {
+        QTreeWidgetItem* row = ListView1->addRow(receiptRow.cells[0]);
+        // A cell the row leaves unset stays so; it shows nothing, as an empty one does.
+        for (int cell = 1; cell < int(receiptRow.cells.size()); ++cell) {
+            if (!receiptRow.cells[cell].isNull())
+                ReportList::setSubItem(row, cell, receiptRow.cells[cell]);
+        }
+        if (receiptRow.line)
+            row->setData(0, Qt::UserRole, QVariant::fromValue(*receiptRow.line));
     }
 }
 
@@ -290,30 +256,19 @@ void frmmain::appendFooter()
 
 void frmmain::no()
 {
-    txttransid->setText(Sale::nextTransactionNumber(m_store));
+    txttransid->setText(sale::nextTransactionNumber(m_store));
 }
 
 void frmmain::cmdnew_Click()
 {
-    const QString previousNumber = txttransid->text();
-    no();
-
     // The transaction record is saved before the window shows a new sale, so a store that
     // refuses it leaves the window as it was.
-    RecordSet transactions(m_store);
-    QSqlError error = transactions.open(selections::newRecords(schema::table::tbltrans));
-    if (!error.isValid()) {
-        transactions.addNew();
-        transactions.setField(column::transid, txttransid->text());
-        error = transactions.update();
-    }
-    if (error.isValid()) {
-        txttransid->setText(previousNumber);
-        reportStoreFailure(u"The new transaction could not be saved, so it was not opened."_s,
-                           error);
+    const auto opened = sale::openSale(m_store);
+    if (!opened) {
+        showRefusal(opened.refusal());
         return;
     }
-
+    txttransid->setText(opened.value());
     clear();
     lbltotal->setText(u"0"_s);
     txtitemcode->setFocus();
@@ -328,26 +283,13 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
 {
     if (keyAscii != enterKey)
         return keyAscii;
-
-    // An unknown code and a catalogue the store cannot read get the same answer: either way the
-    // cashier has no item to sell and tries the code again.
-    RecordSet items(m_store);
-    if (items.open(selections::itemByCode(txtitemcode->text())).isValid() || items.eof()) {
-        MessageBox::error(this, u"Invalid item code"_s);
+    const auto item = sale::lookUp(m_store, txtitemcode->text());
+    if (!item) {
+        showRefusal(item.refusal());
         return keyAscii;
     }
-    const auto name = conversions::textOfValue(items.field(column::itemname));
-    if (!name) {
-        MessageBox::error(this, u"Invalid item code"_s);
-        return keyAscii;
-    }
-    txtitemname->setText(*name);
-    const auto price = conversions::textOfValue(items.field(column::price));
-    if (!price) {
-        MessageBox::error(this, u"Invalid item code"_s);
-        return keyAscii;
-    }
-    txtprice->setText(*price);
+    txtitemname->setText(item->name);
+    txtprice->setText(item->price);
     txtqty->setFocus();
     return keyAscii;
 }
@@ -367,61 +309,18 @@ int frmmain::txtqty_KeyPress(int keyAscii)
 
 void frmmain::cmdadd_Click()
 {
-    if (txtitemname->text().isEmpty()) {
-        MessageBox::error(this, u"Please choose a itemcode first"_s);
-        txtitemcode->setFocus();
-        return;
-    }
-    if (txtqty->text().isEmpty()) {
-        MessageBox::error(this, u"Please enter quantity"_s);
-        return;
-    }
-
-    const double quantity = conversions::numberValue(txtqty->text());
-    const double posted = quantity * conversions::numberValue(txtprice->text());
-    const auto postedAmount = Currency::fromDouble(posted);
-    const auto shownTotal = Currency::fromText(lbltotal->text());
     const auto newTotal =
-        postedAmount && shownTotal ? shownTotal->plus(*postedAmount) : std::nullopt;
-    if (!std::isfinite(quantity) || !newTotal) {
-        MessageBox::error(this, tooLarge);
-        return;
-    }
-
-    RecordSet lines(m_store);
-    if (const QSqlError error =
-            lines.open(selections::lineByCode(txttransid->text(), txtitemcode->text()));
-        error.isValid()) {
-        reportStoreFailure(u"The item could not be added."_s, error);
-        return;
-    }
-    if (lines.eof()) {
-        lines.addNew();
-        lines.setField(column::transid, txttransid->text());
-        lines.setField(column::itemcode, txtitemcode->text());
-        lines.setField(column::itemname, txtitemname->text());
-        lines.setField(column::qty, txtqty->text());
-        lines.setField(column::price, txtprice->text());
-        lines.setField(column::total, posted);
-    } else {
-        const double mergedQuantity =
-            conversions::numberOfValue(lines.field(column::qty)) + quantity;
-        const double mergedTotal =
-            conversions::numberOfValue(lines.field(column::total)) + postedAmount->toDouble();
-        if (!std::isfinite(mergedQuantity) || !Currency::fromDouble(mergedTotal)) {
-            MessageBox::error(this, tooLarge);
-            return;
-        }
-        lines.setField(column::qty, mergedQuantity);
-        lines.setField(column::total, mergedTotal);
-    }
-    if (const QSqlError error = lines.update(); error.isValid()) {
-        reportStoreFailure(u"The item could not be added."_s, error);
+        sale::post(m_store, {txttransid->text(), txtitemcode->text(), txtitemname->text(),
+                             txtqty->text(), txtprice->text(), lbltotal->text()});
+    if (!newTotal) {
+        showRefusal(newTotal.refusal());
+        if (newTotal.refusal().reason == Refusal::Reason::NoItemChosen)
+            txtitemcode->setFocus();
         return;
     }
 
     // The total moves only once the line is in the store, so the two never disagree.
-    lbltotal->setText(newTotal->toText());
+    lbltotal->setText(newTotal.value());
     txtitemcode->clear();
     txtitemname->clear();
     txtprice->clear();
@@ -434,42 +333,13 @@ void frmmain::cmdadd_Click()
 
 void frmmain::cmdcompute_Click()
 {
-    if (txtpaid->text().isEmpty()) {
-        MessageBox::error(this, u"Please entere a amount paid"_s);
-        return;
-    }
-    const double paid = conversions::numberValue(txtpaid->text());
-    const double total = conversions::numberValue(lbltotal->text());
-    if (!std::isfinite(paid)) {
-        MessageBox::error(this, tooLarge);
-        return;
-    }
-    if (paid < total) {
-        MessageBox::error(this, u"Insufficient funds"_s);
-        return;
-    }
-    const QString change = conversions::generalNumberText(paid - total);
-
-    RecordSet transactions(m_store);
-    QSqlError error = transactions.open(selections::transactionByNumber(txttransid->text()));
-    if (!error.isValid()) {
-        // A transaction record that has gone from the store is written anew, so the payment is
-        // kept and the sale can close.
-        if (transactions.eof()) {
-            transactions.addNew();
-            transactions.setField(column::transid, txttransid->text());
-        }
-        transactions.setField(column::paid, txtpaid->text());
-        transactions.setField(column::Change, change);
-        transactions.setField(column::totalamount, lbltotal->text());
-        error = transactions.update();
-    }
-    if (error.isValid()) {
-        reportStoreFailure(u"The payment could not be saved; the sale is still open."_s, error);
+    const auto change = sale::pay(m_store, {txttransid->text(), txtpaid->text(), lbltotal->text()});
+    if (!change) {
+        showRefusal(change.refusal());
         return;
     }
 
-    txtchange->setText(change);
+    txtchange->setText(change.value());
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
     // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the
@@ -493,39 +363,20 @@ void frmmain::ListView1_ItemClick(QTreeWidgetItem* row)
 
 void frmmain::cmddelete_Click()
 {
-    const double running = conversions::numberValue(lbltotal->text());
-    if (Itemo.isEmpty()) {
-        MessageBox::error(this, u"Please choose a item first"_s);
-        return;
-    }
-
-    RecordSet lines(m_store);
-    if (const QSqlError error =
-            Sale::openPickedLine(lines, txttransid->text(), Itemo, m_pickedLine);
-        error.isValid()) {
-        reportStoreFailure(u"The line could not be deleted."_s, error);
-        return;
-    }
-    // A picked row that is no line of this sale (a banner row, a line already deleted, a name
-    // from an earlier sale) has nothing to delete.
-    if (lines.eof()) {
-        MessageBox::error(this, u"Please choose a item first"_s);
-        return;
-    }
-    const double lineTotal = conversions::numberOfValue(lines.field(column::total));
-    const bool deletingPickedRow = m_pickedLine && lines.bookmark() == m_pickedLine;
-    if (const QSqlError error = lines.deleteCurrent(); error.isValid()) {
-        reportStoreFailure(u"The line could not be deleted."_s, error);
+    const auto deletion =
+        sale::deleteLine(m_store, txttransid->text(), {Itemo, m_pickedLine}, lbltotal->text());
+    if (!deletion) {
+        showRefusal(deletion.refusal());
         return;
     }
     // The store gives the place of its last line to the next line it adds, so the pick of a
     // deleted line could come to stand for a line the cashier never picked. It is moved to a
     // place no line takes (the store numbers its lines from 1), where it stands for nothing.
-    if (deletingPickedRow)
+    if (deletion->pickedLineDeleted)
         m_pickedLine = 0;
 
     MessageBox::information(this, u"Successfully deleted"_s);
-    lbltotal->setText(conversions::generalNumberText(running - lineTotal));
+    lbltotal->setText(deletion->runningTotal);
     clear();
     additem();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "editor/salehost.h"
+#include "sale/outcome.h"
+#include "sale/receipt.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QWidget>
 
 #include <array>
@@ -48,8 +49,9 @@ private:
     void createControls();
     void connectHandlers();
     void setControlState(ControlState state);
-    void reportStoreFailure(const QString& what, const QSqlError& error);
+    void showRefusal(const sale::Refusal& refusal);
     void appendFooter();
+    void appendRows(const QList<sale::ReceiptRow>& rows);
     void armClock();
 
     // Handlers, one per control and event.

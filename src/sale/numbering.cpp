@@ -1,13 +1,14 @@
-#include "store/sale.h"
+#include "sale/numbering.h"
 
 #include "core/conversions.h"
+#include "store/recordset.h"
 #include "store/schema.h"
 
 #include <QSqlQuery>
 
 #include <cmath>
 
-namespace Sale {
+namespace sale {
 namespace {
 
 std::optional<double> numberOf(const QVariant& value)
@@ -71,32 +72,4 @@ QString nextTransactionNumber(QSqlDatabase store)
     return afterHighestWholeNumber(store);
 }
 
-QSqlError openPickedLine(RecordSet& lines, const QString& transid, const QString& itemname,
-                         std::optional<qint64> bookmark)
-{
-    if (bookmark) {
-        if (const QSqlError error = lines.open(selections::lineAt(*bookmark, transid, itemname));
-            error.isValid() || !lines.eof())
-            return error;
-        RecordSet clicked(lines.store());
-        if (const QSqlError error = clicked.open(selections::lineAt(*bookmark)); error.isValid())
-            return error;
-        const bool fromEarlierSale =
-            !clicked.eof() &&
-            conversions::textOfValue(clicked.field(schema::column::transid)) != transid;
-        if (!fromEarlierSale)
-            return lines.open(selections::newRecords(schema::table::tbltrans2));
-    }
-    return lines.open(selections::lineByName(transid, itemname));
-}
-
-QString reason(const QSqlError& error)
-{
-    QString text = error.databaseText();
-    const QString driver = error.driverText();
-    if (!driver.isEmpty() && driver != text)
-        text = text.isEmpty() ? driver : text + QStringLiteral(" (") + driver + u')';
-    return text.isEmpty() ? QStringLiteral("unknown store failure") : text;
-}
-
-} // namespace Sale
+} // namespace sale

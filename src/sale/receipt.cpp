@@ -1,0 +1,55 @@
+#include "sale/receipt.h"
+
+#include "core/conversions.h"
+#include "store/recordset.h"
+#include "store/schema.h"
+
+using namespace Qt::StringLiterals;
+namespace column = schema::column;
+
+namespace sale {
+
+QList<ReceiptRow> receiptHeader(const QDateTime& now)
+{
+    QList<ReceiptRow> rows;
+    for (const QString& banner :
+         {u"KEL System"_s, u"Access and Orvik"_s, conversions::dateText(now.date()),
+          conversions::timeText(now.time())})
+        rows.append(ReceiptRow{{QString(), banner, {}, {}}, {}});
+    for (int i = 0; i < 3; ++i)
+        rows.append(ReceiptRow{{QString(), {}, {}, {}}, {}});
+    rows.append(ReceiptRow{{u"QTY"_s, u"ITEM"_s, u"PRICE"_s, u"TOTAL"_s}, {}});
+    return rows;
+}
+
+QList<ReceiptRow> receiptLines(QSqlDatabase store, const QString& transid)
+{
+    QList<ReceiptRow> rows;
+    RecordSet lines(store);
+    if (lines.open(selections::linesOfTransaction(transid)).isValid())
+        return rows;
+    for (; !lines.eof(); lines.moveNext()) {
+        const auto quantity = conversions::textOfValue(lines.field(column::qty));
+        if (!quantity)
+            continue;
+        auto text = [&lines](QStringView name) {
+            return conversions::textOfValue(lines.field(name)).value_or(QString());
+        };
+        rows.append(ReceiptRow{{*quantity, text(column::itemname), text(column::price), text(column::total)},
+                     lines.bookmark()});
+    }
+    return rows;
+}
+
+QList<ReceiptRow> receiptFooter(const QString& total, const QString& paid, const QString& change)
+{
+    return {
+        {{QString(), {}, {}, {}}, {}},
+        {{QString(27, u'-'), QString(43, u'-'), QString(10, u'-'), QString(11, u'-')}, {}},
+        {{QString(), u"Total"_s, total, {}}, {}},
+        {{QString(), u"Paid"_s, paid, {}}, {}},
+        {{QString(), u"Change"_s, change, {}}, {}},
+    };
+}
+
+} // namespace sale
