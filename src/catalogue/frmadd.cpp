@@ -1,7 +1,6 @@
 #include "catalogue/frmadd.h"
 
 #include "sale/sale.h"
-#include "toolkit/commandbutton.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
 
@@ -30,31 +29,32 @@ const FormLayout::Control controls[] = {
 
 } // namespace
 
+std::span<const FormLayout::Control> frmadd::layoutTable()
+{
+    return controls;
+}
+
 frmadd::frmadd(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
 {
-    using FormLayout::create;
     setObjectName(u"frmadd"_s);
     setWindowTitle(u"Add"_s);
     // The forms were designed in an 8-point sans-serif face; controls without a font use it.
     setFont(FormLayout::formFont(8, false));
     setFixedSize(FormLayout::pixels(3810), FormLayout::pixels(1950));
 
-    Label1 = create<QLabel>(this, controls, u"Label1"_s);
-    txtitemcode = create<QLineEdit>(this, controls, u"txtitemcode"_s);
-    Label2 = create<QLabel>(this, controls, u"Label2"_s);
-    txtitemname = create<QLineEdit>(this, controls, u"txtitemname"_s);
-    Label3 = create<QLabel>(this, controls, u"Label3"_s);
-    txtprice = create<QLineEdit>(this, controls, u"txtprice"_s);
-    cmdadd = create<CommandButton>(this, controls, u"cmdadd"_s);
-    cmdcancel = create<CommandButton>(this, controls, u"cmdcancel"_s);
+    const FormLayout::Controls made = FormLayout::build(this, controls);
+    made.bind(u"Label1"_s, Label1);
+    made.bind(u"txtitemcode"_s, txtitemcode);
+    made.bind(u"Label2"_s, Label2);
+    made.bind(u"txtitemname"_s, txtitemname);
+    made.bind(u"Label3"_s, Label3);
+    made.bind(u"txtprice"_s, txtprice);
+    made.bind(u"cmdadd"_s, cmdadd);
+    made.bind(u"cmdcancel"_s, cmdcancel);
 
     Label1->setBuddy(txtitemcode);
     Label2->setBuddy(txtitemname);
     Label3->setBuddy(txtprice);
-    setTabOrder(txtitemcode, txtitemname);
-    setTabOrder(txtitemname, txtprice);
-    setTabOrder(txtprice, cmdadd);
-    setTabOrder(cmdadd, cmdcancel);
     // Enter presses the button that has the focus, never one the cashier did not choose.
     for (QPushButton* button : {cmdadd, cmdcancel}) {
         button->setAutoDefault(false);

@@ -3,7 +3,6 @@
 #include "core/conversions.h"
 #include "editor/salehost.h"
 #include "sale/sale.h"
-#include "toolkit/commandbutton.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
 
@@ -40,32 +39,37 @@ const FormLayout::Control controls[] = {
 
 } // namespace
 
+std::span<const FormLayout::Control> frmedit::layoutTable()
+{
+    return controls;
+}
+
 frmedit::frmedit(QSqlDatabase store, SaleHost& sale, QWidget* parent)
     : QDialog(parent), m_store(std::move(store)), m_sale(sale)
 {
-    using FormLayout::create;
     setObjectName(u"frmedit"_s);
     setWindowTitle(u"Edit"_s);
     // The forms were designed in an 8-point sans-serif face; controls without a font use it.
     setFont(FormLayout::formFont(8, false));
     setFixedSize(FormLayout::pixels(5610), FormLayout::pixels(3165));
 
-    txtitemcode = create<QLineEdit>(this, controls, u"txtitemcode"_s);
-    Label1 = create<QLabel>(this, controls, u"Label1"_s);
-    txtitemname = create<QLineEdit>(this, controls, u"txtitemname"_s);
-    Label2 = create<QLabel>(this, controls, u"Label2"_s);
-    txtoqty = create<QLineEdit>(this, controls, u"txtoqty"_s);
-    Label3 = create<QLabel>(this, controls, u"Label3"_s);
-    txtnqty = create<QLineEdit>(this, controls, u"txtnqty"_s);
-    Label4 = create<QLabel>(this, controls, u"Label4"_s);
-    txtototal = create<QLineEdit>(this, controls, u"txtototal"_s);
-    Label5 = create<QLabel>(this, controls, u"Label5"_s);
-    txtntotal = create<QLineEdit>(this, controls, u"txtntotal"_s);
-    Label6 = create<QLabel>(this, controls, u"Label6"_s);
-    cmdchange = create<CommandButton>(this, controls, u"cmdchange"_s);
-    cmdcancel = create<CommandButton>(this, controls, u"cmdcancel"_s);
-    txtprice = create<QLineEdit>(this, controls, u"txtprice"_s);
-    Label7 = create<QLabel>(this, controls, u"Label7"_s);
+    const FormLayout::Controls made = FormLayout::build(this, controls);
+    made.bind(u"txtitemcode"_s, txtitemcode);
+    made.bind(u"Label1"_s, Label1);
+    made.bind(u"txtitemname"_s, txtitemname);
+    made.bind(u"Label2"_s, Label2);
+    made.bind(u"txtoqty"_s, txtoqty);
+    made.bind(u"Label3"_s, Label3);
+    made.bind(u"txtnqty"_s, txtnqty);
+    made.bind(u"Label4"_s, Label4);
+    made.bind(u"txtototal"_s, txtototal);
+    made.bind(u"Label5"_s, Label5);
+    made.bind(u"txtntotal"_s, txtntotal);
+    made.bind(u"Label6"_s, Label6);
+    made.bind(u"cmdchange"_s, cmdchange);
+    made.bind(u"cmdcancel"_s, cmdcancel);
+    made.bind(u"txtprice"_s, txtprice);
+    made.bind(u"Label7"_s, Label7);
 
     // The line's code, name, stored quantity and stored total are shown, not edited: the
     // running total moves by the difference to the stored total, so it always stays the sum
@@ -77,15 +81,6 @@ frmedit::frmedit(QSqlDatabase store, SaleHost& sale, QWidget* parent)
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-    QWidget* previous = nullptr;
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{txtitemcode, txtitemname, txtoqty, txtnqty, txtototal,
-                                         txtntotal, cmdchange, cmdcancel, txtprice}) {
-        if (previous)
-            setTabOrder(previous, widget);
-        previous = widget;
-    }
-
     connect(txtnqty, &QLineEdit::textChanged, this, &frmedit::txtnqty_Change);
     connect(txtntotal, &QLineEdit::textChanged, this, &frmedit::txtntotal_Change);
     connect(txtototal, &QLineEdit::textChanged, this, &frmedit::txtototal_Change);

@@ -8,7 +8,6 @@
 #include "sale/receipt.h"
 #include "sale/sale.h"
 #include "toolkit/changelabel.h"
-#include "toolkit/commandbutton.h"
 #include "toolkit/eventfilters.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
@@ -39,9 +38,9 @@ const FormLayout::Control controls[] = {
     {u"txtitemcode"_s, Kind::TextBox, {}, u"Item code"_s, 4440, 1440, 3615, 555, 24},
     {u"Label1(0)"_s, Kind::AutoSizeLabel, u"Item Code #"_s, {}, 8160, 1440, 1950, 435, 18},
     {u"Label2"_s, Kind::AutoSizeLabel, u"Total:"_s, {}, 4200, 120, 1320, 555, 24, true},
-    {u"lbltotal"_s, Kind::AutoSizeLabel, u"0"_s, u"Running total"_s, 5640, 120, 270, 555, 24},
-    {u"lbldate"_s, Kind::AutoSizeLabel, u"Label3"_s, u"Date"_s, 8640, 120, 945, 360, 13.5, true},
-    {u"lbltime"_s, Kind::AutoSizeLabel, u"Label3"_s, u"Time"_s, 8640, 600, 945, 360, 13.5, true},
+    {u"lbltotal"_s, Kind::ChangeLabel, u"0"_s, u"Running total"_s, 5640, 120, 270, 555, 24},
+    {u"lbldate"_s, Kind::ChangeLabel, u"Label3"_s, u"Date"_s, 8640, 120, 945, 360, 13.5, true},
+    {u"lbltime"_s, Kind::ChangeLabel, u"Label3"_s, u"Time"_s, 8640, 600, 945, 360, 13.5, true},
     {u"txtitemname"_s, Kind::TextBox, {}, u"Item name"_s, 4440, 2040, 3615, 555, 24, false, false},
     {u"Label1(1)"_s, Kind::Label, u"Item Name"_s, {}, 8160, 2040, 1755, 435, 18},
     {u"cmdnew"_s, Kind::Button, u"New Transaction"_s, {}, 4440, 5160, 1215, 495},
@@ -88,40 +87,43 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
 
 frmmain::~frmmain() = default;
 
+std::span<const FormLayout::Control> frmmain::layoutTable()
+{
+    return controls;
+}
+
 void frmmain::createControls()
 {
-    using FormLayout::create;
-    ListView1 = create<ReportList>(this, controls, u"ListView1"_s);
+    const FormLayout::Controls made = FormLayout::build(this, controls);
+    made.bind(u"ListView1"_s, ListView1);
+    made.bind(u"txtitemcode"_s, txtitemcode);
+    for (int i = 0; i < int(Label1.size()); ++i)
+        made.bind(u"Label1(%1)"_s.arg(i), Label1[i]);
+    made.bind(u"Label2"_s, Label2);
+    made.bind(u"lbltotal"_s, lbltotal);
+    made.bind(u"lbldate"_s, lbldate);
+    made.bind(u"lbltime"_s, lbltime);
+    made.bind(u"txtitemname"_s, txtitemname);
+    made.bind(u"cmdnew"_s, cmdnew);
+    made.bind(u"cmdadd"_s, cmdadd);
+    made.bind(u"cmddelete"_s, cmddelete);
+    made.bind(u"txtpaid"_s, txtpaid);
+    made.bind(u"txtchange"_s, txtchange);
+    made.bind(u"cmdcompute"_s, cmdcompute);
+    made.bind(u"Label3"_s, Label3);
+    made.bind(u"Label4"_s, Label4);
+    made.bind(u"txtqty"_s, txtqty);
+    made.bind(u"txtprice"_s, txtprice);
+    made.bind(u"txttransid"_s, txttransid);
+    made.bind(u"Label5"_s, Label5);
+    made.bind(u"Label6"_s, Label6);
+    made.bind(u"Label7"_s, Label7);
+    made.bind(u"cmdedit"_s, cmdedit);
+    made.bind(u"cmdaddnew"_s, cmdaddnew);
     ListView1->setColumns({{u"QTY"_s, FormLayout::pixels(500)},
                            {u"Item"_s, FormLayout::pixels(2000)},
                            {u"Price"_s, FormLayout::pixels(700)},
                            {u"Total"_s, FormLayout::pixels(800)}});
-    txtitemcode = create<QLineEdit>(this, controls, u"txtitemcode"_s);
-    Label1[0] = create<QLabel>(this, controls, u"Label1(0)"_s);
-    Label2 = create<QLabel>(this, controls, u"Label2"_s);
-    lbltotal = create<ChangeLabel>(this, controls, u"lbltotal"_s);
-    lbldate = create<ChangeLabel>(this, controls, u"lbldate"_s);
-    lbltime = create<ChangeLabel>(this, controls, u"lbltime"_s);
-    txtitemname = create<QLineEdit>(this, controls, u"txtitemname"_s);
-    Label1[1] = create<QLabel>(this, controls, u"Label1(1)"_s);
-    cmdnew = create<CommandButton>(this, controls, u"cmdnew"_s);
-    cmdadd = create<CommandButton>(this, controls, u"cmdadd"_s);
-    cmddelete = create<CommandButton>(this, controls, u"cmddelete"_s);
-    txtpaid = create<QLineEdit>(this, controls, u"txtpaid"_s);
-    txtchange = create<QLineEdit>(this, controls, u"txtchange"_s);
-    Label1[2] = create<QLabel>(this, controls, u"Label1(2)"_s);
-    Label1[3] = create<QLabel>(this, controls, u"Label1(3)"_s);
-    cmdcompute = create<CommandButton>(this, controls, u"cmdcompute"_s);
-    Label3 = create<QLabel>(this, controls, u"Label3"_s);
-    Label4 = create<QLabel>(this, controls, u"Label4"_s);
-    txtqty = create<QLineEdit>(this, controls, u"txtqty"_s);
-    txtprice = create<QLineEdit>(this, controls, u"txtprice"_s);
-    txttransid = create<QLineEdit>(this, controls, u"txttransid"_s);
-    Label5 = create<QLabel>(this, controls, u"Label5"_s);
-    Label6 = create<QLabel>(this, controls, u"Label6"_s);
-    Label7 = create<QLabel>(this, controls, u"Label7"_s);
-    cmdedit = create<CommandButton>(this, controls, u"cmdedit"_s);
-    cmdaddnew = create<CommandButton>(this, controls, u"cmdaddnew"_s);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);
@@ -146,17 +148,6 @@ void frmmain::createControls()
     // The quantity takes digits typed one by one; a pasted or dropped text would slip past that.
     txtqty->setContextMenuPolicy(Qt::NoContextMenu);
     txtqty->setAcceptDrops(false);
-
-    // Focus follows the table; labels and disabled controls are skipped by Qt itself.
-    QWidget* previous = nullptr;
-    for (const FormLayout::Control& control : controls) {
-        if (control.kind == Kind::Label || control.kind == Kind::AutoSizeLabel)
-            continue;
-        auto* widget = findChild<QWidget*>(control.name, Qt::FindDirectChildrenOnly);
-        if (previous)
-            setTabOrder(previous, widget);
-        previous = widget;
-    }
 }
 
 void frmmain::connectHandlers()

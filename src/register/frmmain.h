@@ -3,12 +3,14 @@
 #include "editor/salehost.h"
 #include "sale/outcome.h"
 #include "sale/receipt.h"
+#include "toolkit/formlayout.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
 
 #include <array>
 #include <optional>
+#include <span>
 
 class ChangeLabel;
 class QLabel;
@@ -32,6 +34,9 @@ public:
     ~frmmain() override;
 
     ControlState controlState() const { return m_state; }
+
+    // The window's controls as its layout table makes them.
+    static std::span<const FormLayout::Control> layoutTable();
 
     // SaleHost
     QString currentTransaction() const override;
