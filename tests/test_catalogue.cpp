@@ -93,6 +93,8 @@ private slots:
     void addsItem();
     void existingCode_data();
     void existingCode();
+    void codeHeldAsNumber_data();
+    void codeHeldAsNumber();
     void emptyBox_data();
     void emptyBox();
     void storedAsTyped_data();
@@ -298,6 +300,51 @@ void TestCatalogue::existingCode()
     QCOMPARE(catalogue(*m_store), before);
     QCOMPARE(after, (QStringList{QString(), QString(), QString()}));
     QVERIFY(open);
+}
+
+void TestCatalogue::codeHeldAsNumber_data()
+{
+    QTest::addColumn<QVariant>("held"); // the code as another program wrote it
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("integer") << QVariant(qlonglong(777)) << u"777"_s << true;
+    QTest::newRow("whole real") << QVariant(777.0) << u"777"_s << true;
+    QTest::newRow("real with decimals") << QVariant(77.5) << u"77.5"_s << true;
+    QTest::newRow("text") << QVariant(u"777"_s) << u"777"_s << true;
+    // Other codes, which the catalogue may hold beside the number.
+    QTest::newRow("leading zero") << QVariant(qlonglong(777)) << u"0777"_s << false;
+    QTest::newRow("point zero") << QVariant(qlonglong(777)) << u"777.0"_s << false;
+    QTest::newRow("plus sign") << QVariant(qlonglong(777)) << u"+777"_s << false;
+    QTest::newRow("trailing zero") << QVariant(77.5) << u"77.50"_s << false;
+    QTest::newRow("longer number") << QVariant(qlonglong(7770)) << u"777"_s << false;
+}
+
+void TestCatalogue::codeHeldAsNumber()
+{
+    QFETCH(QVariant, held);
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    QVERIFY(m_store->exec(
+        u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, 'Held', '1')"_s, {held}));
+    const QStringList before = catalogue(*m_store);
+    QVERIFY(before.first().startsWith(held.typeId() == QMetaType::QString    ? u"text "_s
+                                      : held.typeId() == QMetaType::LongLong ? u"integer "_s
+                                                                             : u"real "_s));
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        fill(dialog, typed, u"Other"_s, u"9.99"_s);
+        clickAdd(dialog);
+        dialog->reject();
+    }));
+    if (refused) {
+        QCOMPARE(messages.only(), u"Itemcode already exists"_s);
+        QCOMPARE(iconName(messages.messages().first().icon), "critical");
+        QCOMPARE(catalogue(*m_store), before);
+    } else {
+        QCOMPARE(messages.only(), u"Successfully added"_s);
+        QCOMPARE(catalogue(*m_store), before + QStringList{item(typed, u"Other"_s, u"9.99"_s)});
+    }
 }
 
 void TestCatalogue::emptyBox_data()
