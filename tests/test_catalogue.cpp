@@ -467,6 +467,8 @@ void TestCatalogue::priceRefused()
     QString focus;
     QString selected;
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        // The focus is the active window's: wait until the dialog is it.
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
         fill(dialog, u"W1"_s, u"Other"_s, price);
         clickAdd(dialog);
         after = boxTexts(dialog);
@@ -491,9 +493,10 @@ void TestCatalogue::priceMendedAfterRefusal()
     MessageRecorder messages;
     frmmain& window = openRegister();
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
         fill(dialog, u"N1"_s, u"Nut"_s, u"1,50"_s);
         clickAdd(dialog);
-        QTRY_COMPARE(QApplication::focusWidget(), box(dialog, u"txtprice"_s));
+        QCOMPARE(QApplication::focusWidget(), box(dialog, u"txtprice"_s));
         QTest::keyClicks(QApplication::focusWidget(), u"1.50"_s);
         clickAdd(dialog);
     }));
