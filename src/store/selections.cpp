@@ -17,10 +17,11 @@ QVariant literal(const QString& text)
 
 // The number that an item code spells, for a catalogue or a sale line that another program wrote
 // with the code as a number. A code spells a number only when it is that number's own text, as
-// the register shows a stored number: an optional minus, digits without a leading zero, and a
-// fraction with no trailing zero ("123", "-5", "12.5"). "0123", "+123", " 123", "123.0",
-// "12.50" and "1e2" spell none: each is a code of its own, and a program that writes such a
-// text into the catalogue keeps it as text. So a code never finds an item under another code.
+// the register shows a stored number: an optional minus, digits with no leading zero (but for a
+// lone 0, as in "0" or "0.5"), and a fraction with no trailing zero ("123", "-5", "12.5").
+// "0123", "+123", " 123", "123.0", "12.50" and "1e2" spell none: each is a code of its own, and
+// a program that writes such a text into the catalogue keeps it as text. So a code never finds
+// an item under another code.
 std::optional<QVariant> numberSpelledBy(const QString& itemcode)
 {
     qsizetype digits = 0;
