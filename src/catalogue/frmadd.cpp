@@ -4,6 +4,7 @@
 #include "store/sale.h"
 #include "store/schema.h"
 #include "toolkit/commandbutton.h"
+#include "toolkit/conversions.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
 
@@ -30,6 +31,26 @@ const FormLayout::Control controls[] = {
     {u"cmdcancel"_s, Kind::Button, u"Cancel"_s, {}, 2520, 1320, 1215, 495},
 };
 // clang-format on
+
+// A price the register sells at exactly what it reads: digits, and when there are decimals a
+// point and one or two of them ("12.50", "12.5", "12", "0"). Anything else would sell at another
+// amount than the one meant: the register reads a number from the start of the text, so "1,50"
+// sells at 1, and it shows and posts a price to the cent, so "12.345" would be shown and sold
+// as 12.35. Signs, exponents, blanks and digits of other scripts are refused, and so are ".5" and
+// "12.", which read on a receipt as a price half typed.
+bool isPlainAmount(const QString& price)
+{
+    const qsizetype point = price.indexOf(u'.');
+    const qsizetype whole = point < 0 ? price.size() : point;
+    const qsizetype decimals = point < 0 ? 0 : price.size() - point - 1;
+    if (whole == 0 || (point >= 0 && (decimals < 1 || decimals > 2)))
+        return false;
+    for (qsizetype i = 0; i < price.size(); ++i) {
+        if (i != point && !(price[i] >= u'0' && price[i] <= u'9'))
+            return false;
+    }
+    return true;
+}
 
 // SQLite's result code for a broken constraint; the only constraint on the catalogue is the
 // unique item code.
@@ -88,6 +109,19 @@ void frmadd::cmdadd_Click()
         MessageBox::error(this, u"Fill up all fields"_s);
         return;
     }
+    // The boxes keep their texts, so only the price needs mending; the cursor waits in it with
+    // the price selected.
+    if (!isPlainAmount(price)) {
+        MessageBox::error(this, u"The price must be a plain amount such as 12.50 or 12: digits, "
+                                u"with a point and one or two decimals if it has any."_s);
+        focusPrice();
+        return;
+    }
+    if (!conversions::Currency::fromText(price)) {
+        MessageBox::error(this, u"The price is too large for the register."_s);
+        focusPrice();
+        return;
+    }
 
     RecordSet items(m_store);
     if (const QSqlError error = items.open(selections::itemByCode(itemcode)); error.isValid()) {
@@ -114,6 +148,12 @@ void frmadd::cmdadd_Click()
     }
     MessageBox::information(this, u"Successfully added"_s);
     emptyBoxes();
+}
+
+void frmadd::focusPrice()
+{
+    txtprice->setFocus();
+    txtprice->selectAll();
 }
 
 void frmadd::emptyBoxes()
