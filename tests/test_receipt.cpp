@@ -1,4 +1,5 @@
 #include "printing/paper.h"
+#include "printing/receiptimage.h"
 #include "printing/receiptlayout.h"
 #include "printing/textcells.h"
 
@@ -9,6 +10,8 @@
 #include <optional>
 
 using namespace printing;
+
+Q_DECLARE_METATYPE(printing::Align)
 
 // The tables of cases keep one case a line, which the formatter would break apart.
 // clang-format off
@@ -110,6 +113,28 @@ Receipt hostileReceipt()
     return receipt;
 }
 
+// The dark pixels of a monochrome image inside the rectangle, and the box that holds them all.
+struct DarkPixels
+{
+    int count = 0;
+    QRect bounds;
+};
+
+DarkPixels darkPixels(const QImage& image, const QRect& area)
+{
+    DarkPixels result;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++result.count;
+                result.bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 class TestReceipt : public QObject
@@ -141,6 +166,11 @@ private slots:
     void copyMark();
     void everyLineFitsItsPaper_data();
     void everyLineFitsItsPaper();
+    void imageSize_data();
+    void imageSize();
+    void imageDrawsEachSpanInItsCells_data();
+    void imageDrawsEachSpanInItsCells();
+    void imageDoublesTheTotal();
 };
 
 void TestReceipt::paperWidths_data()
@@ -573,6 +603,99 @@ void TestReceipt::everyLineFitsItsPaper()
                               receipt.lines.at(2).price, receipt.lines.at(2).total};
     for (const QString& figure : figures)
         QVERIFY2(everything.contains(figure), qPrintable(figure));
+}
+
+void TestReceipt::imageSize_data()
+{
+    QTest::addColumn<int>("millimetres");
+    QTest::addColumn<int>("dots");
+    QTest::newRow("58 mm") << 58 << 384;
+    QTest::newRow("80 mm") << 80 << 576;
+}
+
+void TestReceipt::imageSize()
+{
+    QFETCH(int, millimetres);
+    QFETCH(int, dots);
+    const PaperWidth paper = *paperWidth(millimetres);
+    const ReceiptLayout layout = layoutReceipt(sampleReceipt(), paper.columns);
+    const QImage image = receiptImage(layout, paper);
+    QCOMPARE(imageLineHeight(paper), 24);
+    QCOMPARE(image.format(), QImage::Format_Mono);
+    QCOMPARE(image.width(), dots);
+    // One line height a line, and one more for the double-height total.
+    QCOMPARE(image.height(), 24 * (layout.size() + 1));
+    QCOMPARE(qGray(image.color(0)), 255);
+    QCOMPARE(qGray(image.color(1)), 0);
+}
+
+void TestReceipt::imageDrawsEachSpanInItsCells_data()
+{
+    QTest::addColumn<int>("millimetres");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<printing::Align>("align");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("firstCell");
+    QTest::addColumn<int>("lastCell");
+    QTest::newRow("58, latin at the left") << 58 << 0 << 4 << Align::Left << "Milk" << 0 << 3;
+    QTest::newRow("58, figure at the right edge") << 58 << 29 << 3 << Align::Right << "7.5" << 29 << 31;
+    QTest::newRow("80, figure at the right edge") << 80 << 39 << 9 << Align::Right << "25.00" << 43 << 47;
+    QTest::newRow("80, cyrillic in the name column") << 80 << 5 << 24 << Align::Left << "Сыр" << 5 << 7;
+    QTest::newRow("80, greek") << 80 << 5 << 24 << Align::Left << "Ελληνικά" << 5 << 12;
+    QTest::newRow("58, arabic") << 58 << 4 << 13 << Align::Left << "قهوة" << 4 << 7;
+    QTest::newRow("58, text wider than its box is narrowed") << 58 << 10 << 2 << Align::Left << "WWWWWW" << 10 << 11;
+    QTest::newRow("80, centred") << 80 << 0 << 48 << Align::Centre << "Thank you" << 19 << 27;
+    QTest::newRow("80, a rule across the paper") << 80 << 0 << 48 << Align::Left << "------------------------------------------------" << 0 << 47;
+}
+
+void TestReceipt::imageDrawsEachSpanInItsCells()
+{
+    QFETCH(int, millimetres);
+    QFETCH(int, column);
+    QFETCH(int, width);
+    QFETCH(printing::Align, align);
+    QFETCH(QString, text);
+    QFETCH(int, firstCell);
+    QFETCH(int, lastCell);
+    const PaperWidth paper = *paperWidth(millimetres);
+    const int cell = paper.dots / paper.columns;
+    // The span on the second of three lines, so that a drawing in the wrong line shows too.
+    LayoutLine line;
+    line.spans = {Span{column, width, align, text}};
+    const QImage image = receiptImage({LayoutLine{}, line, LayoutLine{}}, paper);
+    const DarkPixels all = darkPixels(image, image.rect());
+    const QRect cells(firstCell * cell, 24, (lastCell - firstCell + 1) * cell, 24);
+    QVERIFY2(all.count > 0, "nothing drawn");
+    QVERIFY2(cells.contains(all.bounds), qPrintable(QStringLiteral("drawn in %1,%2 %3x%4").arg(all.bounds.x()).arg(all.bounds.y()).arg(all.bounds.width()).arg(all.bounds.height())));
+    // The text reaches into its first and its last cell, not only somewhere in between.
+    QVERIFY(darkPixels(image, QRect(firstCell * cell, 24, cell, 24)).count > 0);
+    QVERIFY(darkPixels(image, QRect(lastCell * cell, 24, cell, 24)).count > 0);
+}
+
+void TestReceipt::imageDoublesTheTotal()
+{
+    const PaperWidth paper = *paperWidth(58);
+    const ReceiptLayout layout = layoutReceipt(sampleReceipt(), paper.columns);
+    const QImage image = receiptImage(layout, paper);
+    int top = 0;
+    int paidTop = -1;
+    int totalTop = -1;
+    for (const LayoutLine& line : layout) {
+        if (line.text.startsWith(QStringLiteral("Total ")))
+            totalTop = top;
+        if (line.text.startsWith(QStringLiteral("Paid ")))
+            paidTop = top;
+        top += line.style.doubleHeight ? 48 : 24;
+    }
+    QVERIFY(totalTop >= 0 && paidTop == totalTop + 48);
+    // The figures at the right of the two lines: the total's stand twice as tall.
+    const QRect figures(26 * 12, 0, 6 * 12, 0);
+    const DarkPixels total = darkPixels(image, figures.adjusted(0, totalTop, 0, totalTop + 48));
+    const DarkPixels paid = darkPixels(image, figures.adjusted(0, paidTop, 0, paidTop + 24));
+    QVERIFY(paid.count > 0);
+    QVERIFY2(total.bounds.height() >= 2 * paid.bounds.height() - 2, qPrintable(QStringLiteral("%1 against %2").arg(total.bounds.height()).arg(paid.bounds.height())));
+    QVERIFY2(total.bounds.height() > 24, qPrintable(QString::number(total.bounds.height())));
 }
 
 QTEST_MAIN(TestReceipt)
