@@ -2,8 +2,6 @@
 
 #include "printing/textcells.h"
 
-#include <QStringView>
-
 #include <algorithm>
 
 namespace printing::escpos {
