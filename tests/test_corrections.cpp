@@ -2,12 +2,12 @@
 // the way Edit Item finds its line, driven through the real window over a fresh store.
 
 #include "register/frmmain.h"
+#include "support/localetexts.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/clock.h"
-#include "toolkit/conversions.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>
@@ -189,8 +189,8 @@ void TestCorrections::clickPicksItemColumn_data()
     // two sale lines (8, 9) and the footer block (10 to 14).
     QTest::newRow("banner") << 0 << u"KEL System"_s;
     QTest::newRow("makers") << 1 << u"Access and Orvik"_s;
-    QTest::newRow("date") << 2 << conversions::dateText(fixedNow.date());
-    QTest::newRow("time") << 3 << conversions::timeText(fixedNow.time());
+    QTest::newRow("date") << 2 << localeText(u"14 Mar 2026"_s, u"14.03.26"_s);
+    QTest::newRow("time") << 3 << u"09:26:53"_s;
     QTest::newRow("empty header row") << 5 << QString();
     QTest::newRow("column titles") << 7 << u"ITEM"_s;
     QTest::newRow("first line") << 8 << u"Widget"_s;

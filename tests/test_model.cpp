@@ -8,6 +8,7 @@
 // KEL_MODEL_SEED=<seed> repeats that run.
 
 #include "register/frmmain.h"
+#include "support/localetexts.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
@@ -149,8 +150,8 @@ struct Model
     {
         QStringList rows{u"|KEL System||"_s,
                          u"|Access and Orvik||"_s,
-                         u"|"_s + conversions::dateText(fixedNow.date()) + u"||"_s,
-                         u"|"_s + conversions::timeText(fixedNow.time()) + u"||"_s,
+                         u"|"_s + localeText(u"14 Mar 2026"_s, u"14.03.26"_s) + u"||"_s,
+                         u"|09:26:53||"_s,
                          u"|||"_s,
                          u"|||"_s,
                          u"|||"_s,

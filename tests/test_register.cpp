@@ -3,12 +3,12 @@
 // Transaction through item entry and posting to payment.
 
 #include "register/frmmain.h"
+#include "support/localetexts.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/clock.h"
-#include "toolkit/conversions.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>
@@ -60,8 +60,8 @@ QStringList headerBlock()
 {
     return {u"|KEL System||"_s,
             u"|Access and Orvik||"_s,
-            u"|"_s + conversions::dateText(fixedNow.date()) + u"||"_s,
-            u"|"_s + conversions::timeText(fixedNow.time()) + u"||"_s,
+            u"|"_s + localeText(u"14 Mar 2026"_s, u"14.03.26"_s) + u"||"_s,
+            u"|09:26:53||"_s,
             u"|||"_s,
             u"|||"_s,
             u"|||"_s,
@@ -588,8 +588,8 @@ void TestRegister::clock()
     QCOMPARE(date->text(), u"Label3"_s);
 
     m_window->show();
-    QTRY_COMPARE(time->text(), conversions::timeText(fixedNow.time()));
-    QTRY_COMPARE(date->text(), conversions::dateText(fixedNow.date()));
+    QTRY_COMPARE(time->text(), u"09:26:53"_s);
+    QTRY_COMPARE(date->text(), localeText(u"14 Mar 2026"_s, u"14.03.26"_s));
     QVERIFY(timer->isActive());
     // The labels keep their places and take the width of their new captions.
     QCOMPARE(time->pos(), QPoint(576, 40));
@@ -602,8 +602,8 @@ void TestRegister::clock()
 
     // The clock keeps going: a new second and a new day reach the labels.
     m_now = QDateTime(QDate(2026, 3, 15), QTime(0, 0, 1));
-    QTRY_COMPARE(time->text(), conversions::timeText(m_now.time()));
-    QTRY_COMPARE(date->text(), conversions::dateText(m_now.date()));
+    QTRY_COMPARE(time->text(), u"00:00:01"_s);
+    QTRY_COMPARE(date->text(), localeText(u"15 Mar 2026"_s, u"15.03.26"_s));
     QVERIFY(timer->isActive());
     QVERIFY(timer->interval() > 1);
 }
