@@ -884,6 +884,9 @@ void TestRegister::quantityKeys_data()
     QTest::newRow("Ctrl+V") << int(Qt::Key_V) << ctrl << u"\x16"_s << u"12"_s;
     QTest::newRow("Ctrl+V without a control code") << int(Qt::Key_V) << ctrl << u"v"_s << u"12"_s;
     QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << u"\x1a"_s << u"12"_s;
+    // Delete types no character, but the keyboard sends it with the text U+007F: the box must
+    // still take it as the key that removes the character after the cursor.
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << u"\x7f"_s << u"2"_s;
 }
 
 void TestRegister::quantityKeys()
@@ -894,8 +897,10 @@ void TestRegister::quantityKeys()
     QFETCH(QString, expected);
     QGuiApplication::clipboard()->setText(u"99"_s);
     const auto mods = Qt::KeyboardModifiers(modifiers);
+    // The editing keys act at the start of the text, where they have something to change.
+    const bool atStart = (mods & Qt::ControlModifier) || key == Qt::Key_Delete;
 
-    if (mods & Qt::ControlModifier) {
+    if (atStart) {
         // The same key changes the text of an unfiltered box, so the check below means something.
         QLineEdit plain;
         QTest::keyClicks(&plain, u"12"_s);
@@ -909,7 +914,7 @@ void TestRegister::quantityKeys()
     quantity->setFocus();
     QTest::keyClicks(quantity, u"12"_s);
     QCOMPARE(quantity->text(), u"12"_s);
-    if (mods & Qt::ControlModifier)
+    if (atStart)
         quantity->setCursorPosition(0);
     QTest::sendKeyEvent(QTest::Click, quantity, Qt::Key(key), text, mods);
     QCOMPARE(quantity->text(), expected);
