@@ -3,12 +3,12 @@
 // Transaction through item entry and posting to payment.
 
 #include "register/frmmain.h"
+#include "support/localetexts.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/clock.h"
-#include "toolkit/conversions.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>
@@ -60,8 +60,8 @@ QStringList headerBlock()
 {
     return {u"|KEL System||"_s,
             u"|Access and Orvik||"_s,
-            u"|"_s + conversions::dateText(fixedNow.date()) + u"||"_s,
-            u"|"_s + conversions::timeText(fixedNow.time()) + u"||"_s,
+            u"|"_s + localeText(u"14 Mar 2026"_s, u"14.03.26"_s) + u"||"_s,
+            u"|09:26:53||"_s,
             u"|||"_s,
             u"|||"_s,
             u"|||"_s,
@@ -592,8 +592,8 @@ void TestRegister::clock()
     QCOMPARE(date->text(), u"Label3"_s);
 
     m_window->show();
-    QTRY_COMPARE(time->text(), conversions::timeText(fixedNow.time()));
-    QTRY_COMPARE(date->text(), conversions::dateText(fixedNow.date()));
+    QTRY_COMPARE(time->text(), u"09:26:53"_s);
+    QTRY_COMPARE(date->text(), localeText(u"14 Mar 2026"_s, u"14.03.26"_s));
     QVERIFY(timer->isActive());
     // The labels keep their places and take the width of their new captions.
     QCOMPARE(time->pos(), QPoint(576, 40));
@@ -606,8 +606,8 @@ void TestRegister::clock()
 
     // The clock keeps going: a new second and a new day reach the labels.
     m_now = QDateTime(QDate(2026, 3, 15), QTime(0, 0, 1));
-    QTRY_COMPARE(time->text(), conversions::timeText(m_now.time()));
-    QTRY_COMPARE(date->text(), conversions::dateText(m_now.date()));
+    QTRY_COMPARE(time->text(), u"00:00:01"_s);
+    QTRY_COMPARE(date->text(), localeText(u"15 Mar 2026"_s, u"15.03.26"_s));
     QVERIFY(timer->isActive());
     QVERIFY(timer->interval() > 1);
 }
@@ -975,6 +975,9 @@ void TestRegister::quantityKeys_data()
     QTest::newRow("Ctrl+V") << int(Qt::Key_V) << ctrl << u"\x16"_s << u"12"_s;
     QTest::newRow("Ctrl+V without a control code") << int(Qt::Key_V) << ctrl << u"v"_s << u"12"_s;
     QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << u"\x1a"_s << u"12"_s;
+    // Delete types no character, but the keyboard sends it with the text U+007F: the box must
+    // still take it as the key that removes the character after the cursor.
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << u"\x7f"_s << u"2"_s;
 }
 
 void TestRegister::quantityKeys()
@@ -985,8 +988,10 @@ void TestRegister::quantityKeys()
     QFETCH(QString, expected);
     QGuiApplication::clipboard()->setText(u"99"_s);
     const auto mods = Qt::KeyboardModifiers(modifiers);
+    // The editing keys act at the start of the text, where they have something to change.
+    const bool atStart = (mods & Qt::ControlModifier) || key == Qt::Key_Delete;
 
-    if (mods & Qt::ControlModifier) {
+    if (atStart) {
         // The same key changes the text of an unfiltered box, so the check below means something.
         QLineEdit plain;
         QTest::keyClicks(&plain, u"12"_s);
@@ -1000,7 +1005,7 @@ void TestRegister::quantityKeys()
     quantity->setFocus();
     QTest::keyClicks(quantity, u"12"_s);
     QCOMPARE(quantity->text(), u"12"_s);
-    if (mods & Qt::ControlModifier)
+    if (atStart)
         quantity->setCursorPosition(0);
     QTest::sendKeyEvent(QTest::Click, quantity, Qt::Key(key), text, mods);
     QCOMPARE(quantity->text(), expected);
