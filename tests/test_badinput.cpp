@@ -605,7 +605,8 @@ void TestBadInput::newItem()
     const bool inName = box == u"txtitemname"_s;
     const QString code = inCode ? text : u"NEW1"_s;
     const QString name = inName ? text : u"New thing"_s;
-    const QString price = box == u"txtprice"_s ? text : u"4.20"_s;
+    const bool inPrice = box == u"txtprice"_s;
+    const QString price = inPrice ? text : u"4.20"_s;
     // Near misses of the text as codes, or as the name of another item.
     const QStringList misses = nearMisses(text);
     for (qsizetype i = 0; i < misses.size(); ++i) {
@@ -623,12 +624,25 @@ void TestBadInput::newItem()
             QCOMPARE(control<QLineEdit>(dialog, boxName)->text(), value);
         }
         QTest::mouseClick(control<QPushButton>(dialog, u"cmdadd"_s), Qt::LeftButton);
-        for (const char* name : {"txtitemcode", "txtitemname", "txtprice"})
-            QCOMPARE(control<QLineEdit>(dialog, QString::fromLatin1(name))->text(), QString());
+        // A refused price keeps every box; an added item empties them.
+        for (const auto& [boxName, value] :
+             {std::pair{u"txtitemcode"_s, code}, std::pair{u"txtitemname"_s, name},
+              std::pair{u"txtprice"_s, price}})
+            QCOMPARE(control<QLineEdit>(dialog, boxName)->text(), inPrice ? value : QString());
         QTest::mouseClick(control<QPushButton>(dialog, u"cmdcancel"_s), Qt::LeftButton);
     });
     QTest::mouseClick(button(u"cmdaddnew"_s), Qt::LeftButton);
     QVERIFY(script.ran());
+    // Not one of the hostile texts is a plain amount: as a price each is refused, and nothing
+    // reaches the store.
+    if (inPrice) {
+        QCOMPARE(m_messages->only(),
+                 u"The price must be a plain amount such as 12.50 or 12: digits, with a point and "
+                 u"one or two decimals if it has any."_s);
+        QCOMPARE(snapshot(*m_store), before);
+        checkIntegrity();
+        return;
+    }
     QCOMPARE(m_messages->only(), u"Successfully added"_s);
     const Changes changed = changes(before, snapshot(*m_store));
     QCOMPARE(changed.gone, QStringList());
@@ -657,17 +671,9 @@ void TestBadInput::newItem()
         m_messages->clear();
     }
 
-    // A price that is no amount the register can hold is refused when the item is sold.
-    ringUp(code, u"1"_s);
-    if (!conversions::Currency::fromDouble(
-            conversions::numberValue(conversions::amountFormat(price)))) {
-        QCOMPARE(m_messages->only(), u"The amount is too large for the register."_s);
-        QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2"_s).toInt(), 0);
-        checkIntegrity();
-        return;
-    }
     // Sold beside an item whose name is a near miss, and deleted by its row: only its own line
     // goes.
+    ringUp(code, u"1"_s);
     if (!misses.isEmpty())
         ringUp(inCode ? misses[0] : u"M0"_s, u"1"_s);
     QCOMPARE(m_messages->texts(), QStringList());

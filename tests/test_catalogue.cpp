@@ -93,10 +93,15 @@ private slots:
     void addsItem();
     void existingCode_data();
     void existingCode();
+    void codeHeldAsNumber_data();
+    void codeHeldAsNumber();
     void emptyBox_data();
     void emptyBox();
     void storedAsTyped_data();
     void storedAsTyped();
+    void priceRefused_data();
+    void priceRefused();
+    void priceMendedAfterRefusal();
     void leaveWithoutAdding_data();
     void leaveWithoutAdding();
     void duplicateRefusedByStore();
@@ -300,6 +305,51 @@ void TestCatalogue::existingCode()
     QVERIFY(open);
 }
 
+void TestCatalogue::codeHeldAsNumber_data()
+{
+    QTest::addColumn<QVariant>("held"); // the code as another program wrote it
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("integer") << QVariant(qlonglong(777)) << u"777"_s << true;
+    QTest::newRow("whole real") << QVariant(777.0) << u"777"_s << true;
+    QTest::newRow("real with decimals") << QVariant(77.5) << u"77.5"_s << true;
+    QTest::newRow("text") << QVariant(u"777"_s) << u"777"_s << true;
+    // Other codes, which the catalogue may hold beside the number.
+    QTest::newRow("leading zero") << QVariant(qlonglong(777)) << u"0777"_s << false;
+    QTest::newRow("point zero") << QVariant(qlonglong(777)) << u"777.0"_s << false;
+    QTest::newRow("plus sign") << QVariant(qlonglong(777)) << u"+777"_s << false;
+    QTest::newRow("trailing zero") << QVariant(77.5) << u"77.50"_s << false;
+    QTest::newRow("longer number") << QVariant(qlonglong(7770)) << u"777"_s << false;
+}
+
+void TestCatalogue::codeHeldAsNumber()
+{
+    QFETCH(QVariant, held);
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    QVERIFY(m_store->exec(
+        u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, 'Held', '1')"_s, {held}));
+    const QStringList before = catalogue(*m_store);
+    QVERIFY(before.first().startsWith(held.typeId() == QMetaType::QString    ? u"text "_s
+                                      : held.typeId() == QMetaType::LongLong ? u"integer "_s
+                                                                             : u"real "_s));
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        fill(dialog, typed, u"Other"_s, u"9.99"_s);
+        clickAdd(dialog);
+        dialog->reject();
+    }));
+    if (refused) {
+        QCOMPARE(messages.only(), u"Itemcode already exists"_s);
+        QCOMPARE(iconName(messages.messages().first().icon), "critical");
+        QCOMPARE(catalogue(*m_store), before);
+    } else {
+        QCOMPARE(messages.only(), u"Successfully added"_s);
+        QCOMPARE(catalogue(*m_store), before + QStringList{item(typed, u"Other"_s, u"9.99"_s)});
+    }
+}
+
 void TestCatalogue::emptyBox_data()
 {
     QTest::addColumn<QString>("code");
@@ -309,6 +359,8 @@ void TestCatalogue::emptyBox_data()
     QTest::newRow("no name") << u"N1"_s << QString() << u"0.75"_s;
     QTest::newRow("no price") << u"N1"_s << u"Nut"_s << QString();
     QTest::newRow("nothing") << QString() << QString() << QString();
+    // An empty box is named before a price that is no amount.
+    QTest::newRow("no name, price no amount") << u"N1"_s << QString() << u"1,50"_s;
 }
 
 void TestCatalogue::emptyBox()
@@ -336,12 +388,18 @@ void TestCatalogue::storedAsTyped_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("price");
-    QTest::newRow("spaces only") << u" "_s << u"   "_s << u"  "_s;
-    QTest::newRow("spaces around") << u" N1 "_s << u"  Nut "_s << u" 0.75 "_s;
+    QTest::newRow("spaces only") << u" "_s << u"   "_s << u"1"_s;
+    QTest::newRow("spaces around") << u" N1 "_s << u"  Nut "_s << u"0.75"_s;
     QTest::newRow("apostrophes") << u"O'2"_s << u"O'Brien's Coffee"_s << u"4.20"_s;
-    QTest::newRow("price no number") << u"N1"_s << u"Nut"_s << u"cheap"_s;
-    QTest::newRow("price unformatted") << u"N1"_s << u"Nut"_s << u"0.7"_s;
     QTest::newRow("code a number") << u"0042"_s << u"Nut"_s << u"1"_s;
+    // Every form of a plain amount, kept as typed.
+    QTest::newRow("price with cents") << u"N1"_s << u"Nut"_s << u"12.50"_s;
+    QTest::newRow("price one decimal") << u"N1"_s << u"Nut"_s << u"0.7"_s;
+    QTest::newRow("price whole") << u"N1"_s << u"Nut"_s << u"12"_s;
+    QTest::newRow("price zero") << u"N1"_s << u"Nut"_s << u"0"_s;
+    QTest::newRow("price zero with cents") << u"N1"_s << u"Nut"_s << u"0.00"_s;
+    QTest::newRow("price leading zeros") << u"N1"_s << u"Nut"_s << u"007.5"_s;
+    QTest::newRow("price largest") << u"N1"_s << u"Nut"_s << u"922337203685477.58"_s;
 }
 
 void TestCatalogue::storedAsTyped()
@@ -361,6 +419,95 @@ void TestCatalogue::storedAsTyped()
     QCOMPARE(messages.only(), u"Successfully added"_s);
     QCOMPARE(catalogue(*m_store),
              (QStringList{item(u"O'1"_s, u"O'Brien's Tea"_s, u"3.10"_s), item(code, name, price)}));
+}
+
+void TestCatalogue::priceRefused_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("message");
+    const QString plain = u"The price must be a plain amount such as 12.50 or 12: digits, with a "
+                          u"point and one or two decimals if it has any."_s;
+    QTest::newRow("decimal comma") << u"1,50"_s << plain;
+    QTest::newRow("thousands separator") << u"1,000.00"_s << plain;
+    QTest::newRow("negative") << u"-1"_s << plain;
+    QTest::newRow("negative zero") << u"-0"_s << plain;
+    QTest::newRow("plus sign") << u"+1"_s << plain;
+    QTest::newRow("exponent") << u"1e2"_s << plain;
+    QTest::newRow("hexadecimal") << u"0x1A"_s << plain;
+    QTest::newRow("words") << u"cheap"_s << plain;
+    QTest::newRow("not a number") << u"NaN"_s << plain;
+    QTest::newRow("currency sign") << u"$12"_s << plain;
+    QTest::newRow("three decimals") << u"12.345"_s << plain;
+    QTest::newRow("four decimals") << u"1.0000"_s << plain;
+    QTest::newRow("no digit before the point") << u".5"_s << plain;
+    QTest::newRow("no digit after the point") << u"12."_s << plain;
+    QTest::newRow("two points") << u"1.2.3"_s << plain;
+    QTest::newRow("blank before") << u" 12.50"_s << plain;
+    QTest::newRow("blank after") << u"12.50 "_s << plain;
+    QTest::newRow("blank inside") << u"12 50"_s << plain;
+    QTest::newRow("blanks only") << u"   "_s << plain;
+    QTest::newRow("beyond the register's amounts")
+        << u"922337203685477.59"_s << u"The price is too large for the register."_s;
+    QTest::newRow("far beyond") << QString(40, u'9')
+                                << u"The price is too large for the register."_s;
+}
+
+void TestCatalogue::priceRefused()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, message);
+    // The code is in the catalogue already: the price is looked at first, and its refusal
+    // keeps the boxes where a known code would empty them.
+    m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
+    const QStringList before = catalogue(*m_store);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QStringList after;
+    bool open = false;
+    QString focus;
+    QString selected;
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        // The focus is the active window's: wait until the dialog is it.
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        fill(dialog, u"W1"_s, u"Other"_s, price);
+        clickAdd(dialog);
+        after = boxTexts(dialog);
+        open = dialog->isVisible();
+        if (QApplication::focusWidget())
+            focus = QApplication::focusWidget()->objectName();
+        selected = box(dialog, u"txtprice"_s)->selectedText();
+        dialog->reject();
+    }));
+    QCOMPARE(messages.only(), message);
+    QCOMPARE(iconName(messages.messages().first().icon), "critical");
+    QCOMPARE(catalogue(*m_store), before);
+    QCOMPARE(after, (QStringList{u"W1"_s, u"Other"_s, price}));
+    QVERIFY(open);
+    // The cursor waits in the price, which the next keystroke replaces.
+    QCOMPARE(focus, u"txtprice"_s);
+    QCOMPARE(selected, price);
+}
+
+void TestCatalogue::priceMendedAfterRefusal()
+{
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        fill(dialog, u"N1"_s, u"Nut"_s, u"1,50"_s);
+        clickAdd(dialog);
+        QCOMPARE(QApplication::focusWidget(), box(dialog, u"txtprice"_s));
+        QTest::keyClicks(QApplication::focusWidget(), u"1.50"_s);
+        clickAdd(dialog);
+    }));
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(messages.texts().last(), u"Successfully added"_s);
+    QCOMPARE(catalogue(*m_store), QStringList{item(u"N1"_s, u"Nut"_s, u"1.50"_s)});
+    // The item sells at the price meant.
+    newTransaction(window);
+    ringUp(window, u"N1"_s, u"2"_s);
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(runningTotal(window), u"3.00"_s);
 }
 
 void TestCatalogue::leaveWithoutAdding_data()

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/conversions.h"
 #include "register/frmmain.h"
+#include "support/localetexts.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
@@ -129,6 +130,8 @@ private slots:
 
     void clickPicksItemColumn_data();
     void clickPicksItemColumn();
+    void pickByEnter_data();
+    void pickByEnter();
     void nothingPicked();
     void pickWithoutLine_data();
     void pickWithoutLine();
@@ -189,8 +192,8 @@ void TestCorrections::clickPicksItemColumn_data()
     // two sale lines (8, 9) and the footer block (10 to 14).
     QTest::newRow("banner") << 0 << u"KEL System"_s;
     QTest::newRow("makers") << 1 << u"Access and Orvik"_s;
-    QTest::newRow("date") << 2 << conversions::dateText(fixedNow.date());
-    QTest::newRow("time") << 3 << conversions::timeText(fixedNow.time());
+    QTest::newRow("date") << 2 << localeText(u"14 Mar 2026"_s, u"14.03.26"_s);
+    QTest::newRow("time") << 3 << u"09:26:53"_s;
     QTest::newRow("empty header row") << 5 << QString();
     QTest::newRow("column titles") << 7 << u"ITEM"_s;
     QTest::newRow("first line") << 8 << u"Widget"_s;
@@ -222,6 +225,46 @@ void TestCorrections::clickPicksItemColumn()
     // The sale is paid: a pick changes nothing until the next sale opens.
     QVERIFY(!button(window, u"cmddelete"_s)->isEnabled());
     QVERIFY(!button(window, u"cmdedit"_s)->isEnabled());
+}
+
+void TestCorrections::pickByEnter_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+// The cashier can pick a line from the keyboard alone: move to its row and press Enter.
+void TestCorrections::pickByEnter()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"1"_s);
+    ringUp(window, u"G1"_s, u"1"_s);
+    ringUp(window, u"P1"_s, u"1"_s);
+    QCOMPARE(runningTotal(window), u"48.70"_s);
+    QVERIFY(window.pickedItemName().isEmpty());
+
+    // To the last row of the receipt, one row up, Enter: the line in the middle.
+    ReportList* list = receipt(window);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->currentItem(), list->row(lineRow(window, u"Gadget"_s)));
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window.pickedItemName(), u"Gadget"_s);
+
+    // The pick is the line itself, as a click's is: Delete takes that line and no other.
+    QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+    QCOMPARE(messages.only(), u"Successfully deleted"_s);
+    QCOMPARE(storedLines(*m_store),
+             (QStringList{u"1|W1|Widget|1|12.50|12.5"_s, u"1|P1|Pen|1|1.20|1.2"_s}));
+    QCOMPARE(saleLines(window), (QStringList{u"1|Widget|12.50|12.5"_s, u"1|Pen|1.20|1.2"_s}));
+    QCOMPARE(runningTotal(window), u"13.70"_s);
 }
 
 void TestCorrections::nothingPicked()

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/conversions.h"
 #include "register/frmmain.h"
+#include "support/localetexts.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
@@ -112,6 +113,17 @@ struct Model
 
     void expect(MessageBox::Icon icon, const QString& text) { messages.append({icon, text}); }
 
+    // The register writes the running total to its label as a plain number, and the label
+    // formats itself only when its text changes: a text it shows already raises nothing and is
+    // left as it stands. So a label that reads "0" (New Transaction after a sale paid at 0)
+    // still reads "0" when a posting, a delete or the line editor leaves the total at 0.
+    void writeTotal(qint64 cents)
+    {
+        running = cents;
+        if (generalCents(cents) != label)
+            label = centsText(cents);
+    }
+
     // The line Delete and Edit act on: the line of the picked row while it is in the sale;
     // nothing once that line has been deleted; otherwise (a banner row, a line of an earlier
     // sale) the first line of the picked name.
@@ -138,8 +150,8 @@ struct Model
     {
         QStringList rows{u"|KEL System||"_s,
                          u"|Access and Orvik||"_s,
-                         u"|"_s + conversions::dateText(fixedNow.date()) + u"||"_s,
-                         u"|"_s + conversions::timeText(fixedNow.time()) + u"||"_s,
+                         u"|"_s + localeText(u"14 Mar 2026"_s, u"14.03.26"_s) + u"||"_s,
+                         u"|09:26:53||"_s,
                          u"|||"_s,
                          u"|||"_s,
                          u"|||"_s,
@@ -495,8 +507,7 @@ private:
                                   m_model.price, generalCents(qint64(posted)), qint64(posted)});
         }
         ++m_figures.postings;
-        m_model.running = qint64(running);
-        m_model.label = centsText(m_model.running);
+        m_model.writeTotal(qint64(running));
         m_model.code.clear();
         m_model.name.clear();
         m_model.price.clear();
@@ -532,8 +543,7 @@ private:
             return;
         }
         m_model.expect(MessageBox::Icon::Information, u"Successfully deleted"_s);
-        m_model.running -= m_model.lines[index].cents;
-        m_model.label = centsText(m_model.running);
+        m_model.writeTotal(m_model.running - m_model.lines[index].cents);
         m_model.deleted.insert(m_model.lines[index].id);
         m_model.lines.removeAt(index);
         ++m_figures.deletes;
@@ -589,8 +599,7 @@ private:
             same(editorBox(u"txtntotal"_s)->text(), centsText(cents), u"editor new total"_s);
             change();
             m_model.expect(MessageBox::Icon::Information, u"Successfully changed"_s);
-            m_model.running += cents - line.cents;
-            m_model.label = centsText(m_model.running);
+            m_model.writeTotal(m_model.running + cents - line.cents);
             line.qty = quantity;
             line.total = centsText(cents);
             line.cents = cents;
@@ -604,8 +613,7 @@ private:
             // Nothing typed: the line is saved with an empty quantity and total.
             change();
             m_model.expect(MessageBox::Icon::Information, u"Successfully changed"_s);
-            m_model.running -= line.cents;
-            m_model.label = centsText(m_model.running);
+            m_model.writeTotal(m_model.running - line.cents);
             line.qty.clear();
             line.total.clear();
             line.cents = 0;
@@ -766,9 +774,7 @@ private:
         m_model.transid = QString::number(++m_model.transactions);
         m_model.linesOfEarlierSales += m_model.lines.size();
         m_model.lines.clear();
-        m_model.running = 0;
-        // A label that already reads 0 does not change, so it is not formatted.
-        m_model.label = m_model.label == u"0"_s ? u"0"_s : u"0.00"_s;
+        m_model.writeTotal(0);
         m_model.paid.clear();
         m_model.change.clear();
         m_model.footer = false;

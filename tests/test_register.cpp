@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/conversions.h"
 #include "register/frmmain.h"
+#include "support/localetexts.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
@@ -60,8 +61,8 @@ QStringList headerBlock()
 {
     return {u"|KEL System||"_s,
             u"|Access and Orvik||"_s,
-            u"|"_s + conversions::dateText(fixedNow.date()) + u"||"_s,
-            u"|"_s + conversions::timeText(fixedNow.time()) + u"||"_s,
+            u"|"_s + localeText(u"14 Mar 2026"_s, u"14.03.26"_s) + u"||"_s,
+            u"|09:26:53||"_s,
             u"|||"_s,
             u"|||"_s,
             u"|||"_s,
@@ -192,6 +193,8 @@ private slots:
     void invalidCodeKeepsEarlierItem();
     void literalCodes_data();
     void literalCodes();
+    void codesHeldAsNumbers_data();
+    void codesHeldAsNumbers();
     void barcodeScanner_data();
     void barcodeScanner();
     void quantityKeys_data();
@@ -204,6 +207,8 @@ private slots:
     void addItemChecks();
     void newLine();
     void merge();
+    void mergeCodeHeldAsNumber_data();
+    void mergeCodeHeldAsNumber();
     void quantityZero();
     void sameCodeInTwoTransactions();
     void enterWhileAddDisabled_data();
@@ -588,8 +593,8 @@ void TestRegister::clock()
     QCOMPARE(date->text(), u"Label3"_s);
 
     m_window->show();
-    QTRY_COMPARE(time->text(), conversions::timeText(fixedNow.time()));
-    QTRY_COMPARE(date->text(), conversions::dateText(fixedNow.date()));
+    QTRY_COMPARE(time->text(), u"09:26:53"_s);
+    QTRY_COMPARE(date->text(), localeText(u"14 Mar 2026"_s, u"14.03.26"_s));
     QVERIFY(timer->isActive());
     // The labels keep their places and take the width of their new captions.
     QCOMPARE(time->pos(), QPoint(576, 40));
@@ -602,8 +607,8 @@ void TestRegister::clock()
 
     // The clock keeps going: a new second and a new day reach the labels.
     m_now = QDateTime(QDate(2026, 3, 15), QTime(0, 0, 1));
-    QTRY_COMPARE(time->text(), conversions::timeText(m_now.time()));
-    QTRY_COMPARE(date->text(), conversions::dateText(m_now.date()));
+    QTRY_COMPARE(time->text(), u"00:00:01"_s);
+    QTRY_COMPARE(date->text(), localeText(u"15 Mar 2026"_s, u"15.03.26"_s));
     QVERIFY(timer->isActive());
     QVERIFY(timer->interval() > 1);
 }
@@ -825,6 +830,93 @@ void TestRegister::literalCodes()
     }
 }
 
+void TestRegister::codesHeldAsNumbers_data()
+{
+    // The catalogue's codes, in store order, as another program wrote them: item i is "Item i".
+    QTest::addColumn<QVariantList>("codes");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name"); // empty: "Invalid item code"
+
+    const QVariant integer123(qlonglong(123));
+    const QVariant real125(125.0);
+    const QVariant real12_5(12.5);
+    // Found: the code is the number's own text.
+    QTest::newRow("integer") << QVariantList{integer123} << u"123"_s << u"Item 0"_s;
+    QTest::newRow("whole real") << QVariantList{real125} << u"125"_s << u"Item 0"_s;
+    QTest::newRow("real with decimals") << QVariantList{real12_5} << u"12.5"_s << u"Item 0"_s;
+    QTest::newRow("negative") << QVariantList{QVariant(qlonglong(-5))} << u"-5"_s << u"Item 0"_s;
+    QTest::newRow("zero") << QVariantList{QVariant(qlonglong(0))} << u"0"_s << u"Item 0"_s;
+    QTest::newRow("barcode as integer")
+        << QVariantList{QVariant(qlonglong(4006381333931))} << u"4006381333931"_s << u"Item 0"_s;
+    QTest::newRow("barcode as real")
+        << QVariantList{QVariant(4006381333931.0)} << u"4006381333931"_s << u"Item 0"_s;
+    QTest::newRow("largest integer") << QVariantList{QVariant(qlonglong(9223372036854775807))}
+                                     << u"9223372036854775807"_s << u"Item 0"_s;
+    // Not found: another text, which names another code.
+    QTest::newRow("leading zero") << QVariantList{integer123} << u"0123"_s << QString();
+    QTest::newRow("plus sign") << QVariantList{integer123} << u"+123"_s << QString();
+    QTest::newRow("blank before") << QVariantList{integer123} << u" 123"_s << QString();
+    QTest::newRow("blank after") << QVariantList{integer123} << u"123 "_s << QString();
+    QTest::newRow("point zero") << QVariantList{integer123} << u"123.0"_s << QString();
+    QTest::newRow("point zero on a real") << QVariantList{real125} << u"125.0"_s << QString();
+    QTest::newRow("trailing zero") << QVariantList{real12_5} << u"12.50"_s << QString();
+    QTest::newRow("no leading digit") << QVariantList{QVariant(0.5)} << u".5"_s << QString();
+    QTest::newRow("exponent") << QVariantList{QVariant(qlonglong(100))} << u"1e2"_s << QString();
+    QTest::newRow("negative zero") << QVariantList{QVariant(qlonglong(0))} << u"-0"_s << QString();
+    QTest::newRow("longer number")
+        << QVariantList{QVariant(qlonglong(1230))} << u"123"_s << QString();
+    QTest::newRow("number with decimals") << QVariantList{QVariant(123.4)} << u"123"_s << QString();
+    // A text and a number of one code: the first in store order; a text with a leading zero and
+    // the number without it stay two codes.
+    QTest::newRow("number, then text")
+        << QVariantList{integer123, u"123"_s} << u"123"_s << u"Item 0"_s;
+    QTest::newRow("text, then number")
+        << QVariantList{u"123"_s, integer123} << u"123"_s << u"Item 0"_s;
+    QTest::newRow("number beside zero-led text")
+        << QVariantList{integer123, u"0123"_s} << u"0123"_s << u"Item 1"_s;
+    QTest::newRow("zero-led text beside number")
+        << QVariantList{u"0123"_s, integer123} << u"123"_s << u"Item 1"_s;
+}
+
+void TestRegister::codesHeldAsNumbers()
+{
+    QFETCH(QVariantList, codes);
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        QVERIFY(m_store->exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
+                              {codes[i], u"Item %1"_s.arg(i), u"2.00"_s}));
+    }
+    // The store keeps each code in the form it was given.
+    QStringList kinds;
+    for (const QVariant& code : std::as_const(codes))
+        kinds << (code.typeId() == QMetaType::QString    ? u"text"_s
+                  : code.typeId() == QMetaType::LongLong ? u"integer"_s
+                                                         : u"real"_s);
+    QCOMPARE(rowTexts(*m_store, u"SELECT typeof(itemcode) FROM tblitem WHERE itemname LIKE 'Item %'"
+                                " ORDER BY rowid"_s),
+             kinds);
+
+    frmmain& window = openSale();
+    lookUp(window, typed);
+    if (name.isEmpty()) {
+        QCOMPARE(m_messages->only(), u"Invalid item code"_s);
+        QCOMPARE(box(window, u"txtitemname"_s)->text(), QString());
+        return;
+    }
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), name);
+    QCOMPARE(box(window, u"txtprice"_s)->text(), u"2.00"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
+    // The line carries the code as the cashier typed it.
+    QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
+    QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_Return);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(rowTexts(*m_store, u"SELECT typeof(itemcode), itemcode, itemname, qty, price, total"
+                                " FROM tbltrans2"_s),
+             QStringList{u"text|%1|%2|2|2.00|4"_s.arg(typed, name)});
+}
+
 void TestRegister::barcodeScanner_data()
 {
     QTest::addColumn<int>("enter");
@@ -884,6 +976,9 @@ void TestRegister::quantityKeys_data()
     QTest::newRow("Ctrl+V") << int(Qt::Key_V) << ctrl << u"\x16"_s << u"12"_s;
     QTest::newRow("Ctrl+V without a control code") << int(Qt::Key_V) << ctrl << u"v"_s << u"12"_s;
     QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << u"\x1a"_s << u"12"_s;
+    // Delete types no character, but the keyboard sends it with the text U+007F: the box must
+    // still take it as the key that removes the character after the cursor.
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << u"\x7f"_s << u"2"_s;
 }
 
 void TestRegister::quantityKeys()
@@ -894,8 +989,10 @@ void TestRegister::quantityKeys()
     QFETCH(QString, expected);
     QGuiApplication::clipboard()->setText(u"99"_s);
     const auto mods = Qt::KeyboardModifiers(modifiers);
+    // The editing keys act at the start of the text, where they have something to change.
+    const bool atStart = (mods & Qt::ControlModifier) || key == Qt::Key_Delete;
 
-    if (mods & Qt::ControlModifier) {
+    if (atStart) {
         // The same key changes the text of an unfiltered box, so the check below means something.
         QLineEdit plain;
         QTest::keyClicks(&plain, u"12"_s);
@@ -909,7 +1006,7 @@ void TestRegister::quantityKeys()
     quantity->setFocus();
     QTest::keyClicks(quantity, u"12"_s);
     QCOMPARE(quantity->text(), u"12"_s);
-    if (mods & Qt::ControlModifier)
+    if (atStart)
         quantity->setCursorPosition(0);
     QTest::sendKeyEvent(QTest::Click, quantity, Qt::Key(key), text, mods);
     QCOMPARE(quantity->text(), expected);
@@ -1035,6 +1132,55 @@ void TestRegister::merge()
     QCOMPARE(storedLines(*m_store).mid(2), QStringList{u"2|B2|Bread|5|1.50|7.5"_s});
     QCOMPARE(runningTotal(next), u"7.50"_s);
     QCOMPARE(saleRows(next), QStringList{u"5|Bread|1.50|7.5"_s});
+}
+
+void TestRegister::mergeCodeHeldAsNumber_data()
+{
+    QTest::addColumn<QVariant>("code"); // as the catalogue holds it
+    QTest::addColumn<QString>("typed");
+    // How another program filed an earlier line of the sale; none: the register posts it first.
+    QTest::addColumn<QVariant>("earlier");
+    QTest::addColumn<QString>("merged"); // "kind|itemcode|qty|total" of the one line
+
+    const QVariant none;
+    QTest::newRow("integer item") << QVariant(qlonglong(123)) << u"123"_s << none
+                                  << u"text|123|5|10"_s;
+    QTest::newRow("real item") << QVariant(125.0) << u"125"_s << none << u"text|125|5|10"_s;
+    QTest::newRow("earlier line as text")
+        << QVariant(qlonglong(123)) << u"123"_s << QVariant(u"123"_s) << u"text|123|5|10"_s;
+    // An item the register finds by its text, whose earlier line another program filed under
+    // the number.
+    QTest::newRow("earlier line as integer")
+        << QVariant(u"123"_s) << u"123"_s << QVariant(qlonglong(123)) << u"integer|123|5|10"_s;
+    QTest::newRow("earlier line as real")
+        << QVariant(u"125"_s) << u"125"_s << QVariant(125.0) << u"real|125|5|10"_s;
+}
+
+void TestRegister::mergeCodeHeldAsNumber()
+{
+    QFETCH(QVariant, code);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, earlier);
+    QFETCH(QString, merged);
+    QVERIFY(m_store->exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
+                          {code, u"Widget"_s, u"2.00"_s}));
+    // Another item whose code differs only by a leading zero: never merged with it.
+    QVERIFY(m_store->addItem(u"0"_s + typed, u"Decoy"_s, u"1.00"_s));
+    frmmain& window = openSale();
+    if (earlier.isValid()) {
+        QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, "
+                              "total) VALUES (?, ?, 'Widget', '2', '2.00', 4)"_s,
+                              {box(window, u"txttransid"_s)->text(), earlier}));
+    } else {
+        ringUp(window, typed, u"2"_s);
+    }
+    ringUp(window, u"0"_s + typed, u"1"_s);
+    ringUp(window, typed, u"3"_s);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(rowTexts(*m_store, u"SELECT typeof(itemcode), itemcode, qty, total FROM tbltrans2"
+                                " ORDER BY rowid"_s),
+             (QStringList{merged, u"text|0%1|1|1"_s.arg(typed)}));
+    QCOMPARE(saleRows(window), (QStringList{u"5|Widget|2.00|10"_s, u"1|Decoy|1.00|1"_s}));
 }
 
 void TestRegister::quantityZero()

@@ -95,6 +95,8 @@ private slots:
 
     void selectionsMatchExactText_data();
     void selectionsMatchExactText();
+    void codeSelectionsSearchTheIndex_data();
+    void codeSelectionsSearchTheIndex();
     void valuesKeepTheirForm_data();
     void valuesKeepTheirForm();
     void walkingSeveralMatches();
@@ -263,6 +265,50 @@ void TestStore::selectionsMatchExactText()
     QVERIFY(!item.open(selections::itemByCode(text)).isValid());
     QVERIFY(holds(item.field(column::itemname), u"wanted"_s));
     QVERIFY(holds(item.field(column::itemcode), text));
+}
+
+void TestStore::codeSelectionsSearchTheIndex_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("text") << u"A1"_s;
+    QTest::newRow("whole number") << u"123"_s;
+    QTest::newRow("fraction") << u"12.5"_s;
+}
+
+void TestStore::codeSelectionsSearchTheIndex()
+{
+    QFETCH(QString, code);
+    // Enough items and lines that a scan would cost; the plan of each selection is asked for the
+    // statement the record set runs, with the same values bound.
+    for (int i = 0; i < 200; ++i) {
+        QVERIFY(m_store->addItem(u"I%1"_s.arg(i), u"Item"_s, u"1"_s));
+        QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode) VALUES (?, ?)"_s,
+                              {QString::number(i % 7), qlonglong(i)}));
+    }
+    const std::pair<Selection, QString> planned[] = {
+        {selections::itemByCode(code), u"tblitem_by_itemcode"_s},
+        {selections::lineByCode(u"3"_s, code), u"tbltrans2_by_transid_itemcode"_s},
+    };
+    for (const auto& [selection, index] : planned) {
+        QSqlQuery plan(m_store->db());
+        QVERIFY(plan.prepare(
+            u"EXPLAIN QUERY PLAN SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY rowid"_s.arg(
+                schema::columnsOf(selection.table).join(u", "_s), selection.table.toString(),
+                selection.condition)));
+        for (const QVariant& value : selection.values)
+            plan.addBindValue(value);
+        QVERIFY2(plan.exec(), qPrintable(plan.lastError().text()));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        QVERIFY(!steps.isEmpty());
+        // A search on the index by the code itself, never a walk through the table.
+        QVERIFY2(steps.first().startsWith(u"SEARCH "_s) && steps.first().contains(index) &&
+                     steps.first().contains(u"itemcode=?"_s),
+                 qPrintable(steps.join(u"; "_s)));
+        for (const QString& step : std::as_const(steps))
+            QVERIFY2(!step.startsWith(u"SCAN"_s), qPrintable(steps.join(u"; "_s)));
+    }
 }
 
 void TestStore::valuesKeepTheirForm_data()

@@ -74,12 +74,28 @@ void frmadd::cmdadd_Click()
         sale::addItem(m_store, txtitemcode->text(), txtitemname->text(), txtprice->text());
     if (!added) {
         MessageBox::error(this, added.refusal().message);
-        if (added.refusal().reason == sale::Refusal::Reason::DuplicateCode)
+        switch (added.refusal().reason) {
+        case sale::Refusal::Reason::DuplicateCode:
             emptyBoxes();
+            break;
+        case sale::Refusal::Reason::BadPrice:
+            // The boxes keep their texts, so only the price needs mending; the cursor waits in
+            // it with the price selected.
+            focusPrice();
+            break;
+        default:
+            break;
+        }
         return;
     }
     MessageBox::information(this, u"Successfully added"_s);
     emptyBoxes();
+}
+
+void frmadd::focusPrice()
+{
+    txtprice->setFocus();
+    txtprice->selectAll();
 }
 
 void frmadd::emptyBoxes()

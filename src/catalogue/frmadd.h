@@ -11,8 +11,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The new item dialog: adds items to the catalogue, one after another, refusing empty fields
-// and codes the catalogue already holds.
+// The new item dialog: adds items to the catalogue, one after another, refusing empty fields,
+// prices that are no plain amount and codes the catalogue already holds.
 class frmadd : public QDialog
 {
     Q_OBJECT
@@ -26,6 +26,7 @@ public:
 
 private:
     void cmdadd_Click();
+    void focusPrice();
     void emptyBoxes();
 
     QSqlDatabase m_store;

@@ -23,6 +23,7 @@ struct Refusal
         LineGone,
         InvalidItemCode,
         EmptyField,
+        BadPrice,
         DuplicateCode,
         StoreFailed,
     };

@@ -1,6 +1,10 @@
 #include "store/selections.h"
 
 #include "store/schema.h"
+#include "core/conversions.h"
+
+#include <cmath>
+#include <optional>
 
 namespace selections {
 namespace {
@@ -9,6 +13,59 @@ namespace {
 QVariant literal(const QString& text)
 {
     return QVariant(text.isNull() ? QStringLiteral("") : text);
+}
+
+// The number that an item code spells, for a catalogue or a sale line that another program wrote
+// with the code as a number. A code spells a number only when it is that number's own text, as
+// the register shows a stored number: an optional minus, digits with no leading zero (but for a
+// lone 0, as in "0" or "0.5"), and a fraction with no trailing zero ("123", "-5", "12.5").
+// "0123", "+123", " 123", "123.0", "12.50" and "1e2" spell none: each is a code of its own, and
+// a program that writes such a text into the catalogue keeps it as text. So a code never finds
+// an item under another code.
+std::optional<QVariant> numberSpelledBy(const QString& itemcode)
+{
+    qsizetype digits = 0;
+    qsizetype points = 0;
+    for (qsizetype i = 0; i < itemcode.size(); ++i) {
+        const QChar c = itemcode[i];
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.')
+            ++points;
+        else if (!(c == u'-' && i == 0))
+            return std::nullopt;
+    }
+    if (digits == 0 || points > 1)
+        return std::nullopt;
+    if (points == 0) {
+        bool ok = false;
+        const qlonglong whole = itemcode.toLongLong(&ok);
+        // A whole number is bound as an integer, which the store finds equal to the same
+        // number held as a real (125 and 125.0).
+        if (ok && QString::number(whole) == itemcode)
+            return QVariant(whole);
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double fraction = itemcode.toDouble(&ok);
+    if (ok && std::isfinite(fraction) && conversions::generalNumberText(fraction) == itemcode)
+        return QVariant(fraction);
+    return std::nullopt;
+}
+
+// The condition on the item code and its values: the code as text, and the number it spells when
+// it spells one. Either way the item code index finds the records, one search for each value.
+struct CodeMatch
+{
+    QString condition;
+    QVariantList values;
+};
+
+CodeMatch codeMatch(const QString& itemcode)
+{
+    if (const auto number = numberSpelledBy(itemcode))
+        return {QStringLiteral("itemcode IN (?, ?)"), {literal(itemcode), *number}};
+    return {QStringLiteral("itemcode = ?"), {literal(itemcode)}};
 }
 
 } // namespace
@@ -20,14 +77,15 @@ Selection newRecords(QStringView table)
 
 Selection itemByCode(const QString& itemcode)
 {
-    return {schema::table::tblitem, QStringLiteral("itemcode = ?"), {literal(itemcode)}};
+    CodeMatch code = codeMatch(itemcode);
+    return {schema::table::tblitem, std::move(code.condition), std::move(code.values)};
 }
 
 Selection lineByCode(const QString& transid, const QString& itemcode)
 {
-    return {schema::table::tbltrans2,
-            QStringLiteral("transid = ? AND itemcode = ?"),
-            {literal(transid), literal(itemcode)}};
+    const CodeMatch code = codeMatch(itemcode);
+    return {schema::table::tbltrans2, QStringLiteral("transid = ? AND ") + code.condition,
+            QVariantList{literal(transid)} + code.values};
 }
 
 Selection linesOfTransaction(const QString& transid)

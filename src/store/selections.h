@@ -6,8 +6,10 @@
 
 // The named record selections. Each narrows one table in SQL, with every compared value bound
 // as a literal text, so no character of an item code, item name or transaction number can
-// change which records are chosen. Matches come in store order, the order the records were
-// added, so the first match is the record added first.
+// change which records are chosen. An item code also finds a record that holds it as the number
+// that the code spells exactly, as another program may have written it ("123" finds 123 and
+// 123.0; "0123" and "123.0" find only their own text). Matches come in store order, the order the
+// records were added, so the first match is the record added first.
 struct Selection
 {
     enum class Reach { Matches, LastRecord, Nothing };

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "printing/codepages.h"
+#include "printing/receiptlayout.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// The commands of the ESC/POS language that receipt printers speak, as bytes, and the byte
+// stream of a whole receipt.
+namespace printing::escpos {
+
+// The cash drawer hangs on the printer's drawer port; its solenoid is wired to pin 2 or pin 5.
+enum class DrawerKick { None, Pin2, Pin5 };
+
+// ESC @: back to the printer's power-on state (code page, styles, alignment).
+QByteArray initialise();
+// ESC t n: PC437 is table 0, PC858 table 19.
+QByteArray selectCodePage(CodePage page);
+// ESC E n.
+QByteArray bold(bool on);
+// GS ! n, height doubled and width kept, so that the line keeps its columns.
+QByteArray doubleHeight(bool on);
+// ESC a n: 0 left, 1 centre, 2 right.
+QByteArray alignment(Align align);
+// ESC d n: prints what is buffered and feeds n lines (0 to 255; more are sent as several).
+QByteArray feedLines(int lines);
+// GS V 66 0: feeds the paper up to the cutter and cuts it partially (see escpos.cpp).
+QByteArray cut();
+// ESC p m t1 t2: one pulse on the drawer pin, 50 ms on, 500 ms off; nothing for None.
+QByteArray drawerPulse(DrawerKick kick);
+
+// Text in a code page. A character the code page lacks is printed as "?" and counted, never
+// dropped: a caller that finds replacements can print the receipt as an image instead.
+struct EncodedText
+{
+    QByteArray bytes;
+    int replaced = 0;
+};
+
+// One byte per grapheme cluster, so that the text keeps the columns it was laid out in.
+EncodedText encodeText(const QString& text, CodePage page);
+
+// GS v 0: the image as raster bit images, one dot a bit, dark pixels printed. Tall images go as
+// several commands of at most rasterBandRows rows each, printed one below the other.
+constexpr int rasterBandRows = 256;
+QByteArray rasterImage(const QImage& image);
+
+// The stream of a receipt in the printer's text mode: initialise, code page, the lines with
+// their styles, feed, one cut, then the drawer pulse if one is asked for.
+EncodedText textReceipt(const ReceiptLayout& layout, CodePage page, DrawerKick kick);
+
+// The same for a receipt drawn as an image (names in any script): initialise, the image, feed,
+// one cut, the drawer pulse.
+QByteArray imageReceipt(const QImage& image, DrawerKick kick);
+
+} // namespace printing::escpos

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace printing {
+
+// One line of a paid sale, as the receipt list shows it.
+struct ReceiptLine
+{
+    QString quantity;
+    QString name;
+    QString price;
+    QString total;
+};
+
+// What the receipt of a paid sale holds. Every figure is the text the register shows, to the
+// cent, handed in as it stands: printing lays texts out and never computes money, so the paper
+// can never disagree with the screen or the store.
+struct Receipt
+{
+    QStringList header;
+    QString saleNumber;
+    // The date and time of the payment, as the register writes them.
+    QString date;
+    QString time;
+    // The till that took the payment; empty when the shop has only one.
+    QString till;
+    QList<ReceiptLine> lines;
+    QString total;
+    QString paid;
+    QString change;
+    QStringList footer;
+    // A reprint, marked "COPY" so that it cannot pass for a second sale.
+    bool copy = false;
+};
+
+} // namespace printing

@@ -1,0 +1,122 @@
+// The real message box, as the cashier sees it. Every other test answers the register's
+// messages through the recorder, which sees only the icon asked for and the text; here the box
+// itself is shown and read: its caption, its icon, its one button.
+
+#include "support/registerdriver.h"
+#include "support/windows.h"
+#include "toolkit/messagebox.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the box showed while it was open, read from inside its exec().
+struct ShownBox
+{
+    bool opened = false;
+    bool isMessageBox = false;
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    const QWidget* parent = nullptr;
+    bool closedByOk = false;
+};
+
+// An OK button by its caption's name; any other button by what it is.
+QString buttonName(QMessageBox::StandardButton button)
+{
+    if (button == QMessageBox::Ok)
+        return u"OK"_s;
+    if (button == QMessageBox::NoButton)
+        return u"(not a standard button)"_s;
+    return u"standard button 0x%1"_s.arg(uint(button), 0, 16);
+}
+
+} // namespace
+
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void realBox_data();
+    void realBox();
+};
+
+void TestMessageBox::cleanup()
+{
+    QTRY_VERIFY(noWindowShown());
+}
+
+void TestMessageBox::realBox_data()
+{
+    QTest::addColumn<int>("kind"); // MessageBox::Icon
+    QTest::addColumn<bool>("overWindow");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    // As the register uses them: errors and confirmations over its window, the plain message on
+    // its own, when the store is missing at start-up and there is no window yet.
+    QTest::newRow("critical") << int(MessageBox::Icon::Critical) << true << u"Insufficient funds"_s
+                              << QMessageBox::Critical;
+    QTest::newRow("information") << int(MessageBox::Icon::Information) << true
+                                 << u"Transaction Successfull!"_s << QMessageBox::Information;
+    QTest::newRow("none") << int(MessageBox::Icon::None) << false << u"Could not find database"_s
+                          << QMessageBox::NoIcon;
+}
+
+void TestMessageBox::realBox()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, overWindow);
+    QFETCH(QString, text);
+    QFETCH(QMessageBox::Icon, icon);
+
+    QWidget window;
+    if (overWindow) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QWidget* parent = overWindow ? &window : nullptr;
+
+    ShownBox shown;
+    whenModalOpens([&shown](QDialog* dialog) {
+        shown.opened = true;
+        shown.caption = dialog->windowTitle();
+        shown.parent = dialog->parentWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            shown.isMessageBox = true;
+            shown.text = box->text();
+            shown.icon = box->icon();
+            const QList<QAbstractButton*> buttons = box->buttons();
+            for (QAbstractButton* button : buttons)
+                shown.buttons << buttonName(box->standardButton(button));
+            if (buttons.size() == 1) {
+                QTest::mouseClick(buttons.first(), Qt::LeftButton);
+                shown.closedByOk = !dialog->isVisible() && box->clickedButton() == buttons.first();
+            }
+        }
+        // Whatever the box turned out to be, it must not leave the test waiting.
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    MessageBox::show(parent, MessageBox::Icon(kind), text);
+
+    QVERIFY(shown.opened);
+    QVERIFY(shown.isMessageBox);
+    QCOMPARE(shown.caption, u"kel"_s);
+    QCOMPARE(shown.text, text);
+    QCOMPARE(shown.icon, icon);
+    QCOMPARE(shown.buttons, QStringList{u"OK"_s});
+    QVERIFY(shown.closedByOk);
+    QCOMPARE(shown.parent, parent);
+}
+
+QTEST_MAIN(TestMessageBox)
+#include "test_messagebox.moc"
