@@ -217,6 +217,7 @@ private slots:
     void compute_data();
     void compute();
     void successBeforeFooter();
+    void focusAfterComputeWhileInactive();
     void paymentRefusedByStore();
     void paymentForDeletedRecord();
 
@@ -1275,6 +1276,29 @@ void TestRegister::successBeforeFooter()
                                                  << footerBlock(u"12.50"_s, u"20.00"_s, u"7.5"_s));
     QCOMPARE(buttonFlags(window), u"100001"_s);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+}
+
+// On a desktop the window manager takes the activation from the register while "Transaction
+// Successfull!" is open and gives it back only once the box has closed, after Compute has
+// ended; the focus set while the register was inactive is the one it gets back.
+// (test_desktop shows the same under a real window manager.)
+void TestRegister::focusAfterComputeWhileInactive()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"1"_s);
+    typePaid(window, u"20"_s);
+    bool registerInactive = false;
+    m_messages->whileOpen([&](const MessageRecorder::Message&) {
+        QApplication::setActiveWindow(nullptr);
+        registerInactive = !window.isActiveWindow();
+    });
+    QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QVERIFY(registerInactive);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+    QApplication::setActiveWindow(&window);
+    QVERIFY(window.isActiveWindow());
+    QCOMPARE(focused(), u"cmdnew"_s);
 }
 
 void TestRegister::paymentRefusedByStore()

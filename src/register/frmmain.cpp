@@ -473,8 +473,10 @@ void frmmain::cmdcompute_Click()
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
     // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the
-    // cashier's next step, rather than wherever the tab order would drop it.
-    const bool computeHadFocus = cmdcompute->hasFocus();
+    // cashier's next step, rather than wherever the tab order would drop it. The window's own
+    // focus is asked, not the application's: on a desktop the message has just taken the
+    // activation away, and the window gets it back only later, with the focus set here.
+    const bool computeHadFocus = focusWidget() == cmdcompute;
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();
