@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -198,6 +200,8 @@ private slots:
     void quantityKeys();
     void quantityTyped_data();
     void quantityTyped();
+    void quantityOtherDoors_data();
+    void quantityOtherDoors();
 
     // Add Item
     void addItemChecks_data();
@@ -938,6 +942,63 @@ void TestRegister::quantityTyped()
     QLineEdit* quantity = box(window, u"txtqty"_s);
     QTest::keyClicks(quantity, typed);
     QCOMPARE(quantity->text(), expected);
+}
+
+void TestRegister::quantityOtherDoors_data()
+{
+    QTest::addColumn<QString>("door");
+    QTest::addColumn<QString>("text");     // what arrives by that door
+    QTest::addColumn<QString>("expected"); // the box, which held "12" with the caret at its end
+    const QStringList doors{u"Shift+Insert"_s, u"input method"_s, u"input method, preedit first"_s,
+                            u"drop"_s};
+    for (const QString& door : doors) {
+        for (const QString& text : {u"-3"_s, u"1.5e2"_s, u"2\u00e9~"_s, u" 4"_s, u"\u0663"_s})
+            QTest::addRow("%s: %s", qPrintable(door), qPrintable(text)) << door << text << u"12"_s;
+        // Digits come in by these doors, so the rows above show a refusal, not a closed door.
+        // The box takes no drops at all.
+        QTest::addRow("%s: digits", qPrintable(door))
+            << door << u"34"_s << (door == u"drop"_s ? u"12"_s : u"1234"_s);
+    }
+}
+
+// On a desktop, text reaches the quantity box by more ways than typed keys; the digits-only
+// rule holds for every one of them (test_desktop sends them through a real X server).
+void TestRegister::quantityOtherDoors()
+{
+    QFETCH(QString, door);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    frmmain& window = openSale();
+    lookUp(window, u"A1"_s);
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
+    QTest::keyClicks(quantity, u"12"_s);
+
+    if (door == u"Shift+Insert"_s) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(quantity, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (door.startsWith(u"input method"_s)) {
+        if (door.endsWith(u"preedit first"_s)) {
+            QInputMethodEvent composing(text, {});
+            QApplication::sendEvent(quantity, &composing);
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(quantity, &commit);
+    } else {
+        QMimeData data;
+        data.setText(text);
+        const QPointF end(quantity->width() - 2, quantity->height() / 2);
+        QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(quantity, &drop);
+    }
+    QCOMPARE(quantity->text(), expected);
+    QCOMPARE(quantity->cursorPosition(), expected.size());
+    // The next digit typed goes where the caret was, and Add Item posts the box as shown.
+    QTest::keyClicks(quantity, u"5"_s);
+    QTest::keyClick(quantity, Qt::Key_Return);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(storedLines(*m_store).value(0).section(u'|', 3, 3), expected + u'5');
 }
 
 // --- Add Item ---

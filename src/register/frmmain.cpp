@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -150,7 +151,11 @@ void frmmain::createControls()
         // Enter on a focused button presses it, so a sale can be run from the keyboard alone.
         button->setAutoDefault(true);
     }
-    // The quantity takes digits typed one by one; a pasted or dropped text would slip past that.
+    // The quantity holds digits only. The key filter passes typed digits; a text that comes any
+    // other way (pasted with Shift+Insert or the middle button, composed by dead keys or an
+    // input method, dropped) is refused whole unless it is digits, and the box keeps its text
+    // and its caret.
+    txtqty->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), txtqty));
     txtqty->setContextMenuPolicy(Qt::NoContextMenu);
     txtqty->setAcceptDrops(false);
 
