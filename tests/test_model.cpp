@@ -771,6 +771,10 @@ private:
         m_model.label = m_model.label == u"0"_s ? u"0"_s : u"0.00"_s;
         m_model.paid.clear();
         m_model.change.clear();
+        m_model.code.clear();
+        m_model.name.clear();
+        m_model.price.clear();
+        m_model.qty.clear();
         m_model.footer = false;
         m_model.state = State::Open;
         m_model.focus = u"txtitemcode"_s;

@@ -206,6 +206,8 @@ private slots:
     // Add Item
     void addItemChecks_data();
     void addItemChecks();
+    void refusalSelectsCode_data();
+    void refusalSelectsCode();
     void newLine();
     void merge();
     void quantityZero();
@@ -678,16 +680,18 @@ void TestRegister::newTransactionResets()
     QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
     QCOMPARE(box(window, u"txtchange"_s)->text(), u"7.5"_s);
 
-    // Text left in the entry boxes survives; the payment boxes and the receipt are reset.
-    QTest::keyClicks(box(window, u"txtitemcode"_s), u"B2"_s);
+    // Text left in the entry boxes is emptied with the payment boxes, so that it cannot join
+    // the next sale's first scan; the receipt is reset.
+    lookUp(window, u"B2"_s);
     QTest::keyClicks(box(window, u"txtqty"_s), u"12"_s);
+    QTest::keyClicks(box(window, u"txtitemcode"_s), u"A1"_s);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Bread"_s);
     newTransaction(window);
     QCOMPARE(box(window, u"txttransid"_s)->text(), u"2"_s);
     QCOMPARE(runningTotal(window), u"0.00"_s);
-    QCOMPARE(box(window, u"txtpaid"_s)->text(), QString());
-    QCOMPARE(box(window, u"txtchange"_s)->text(), QString());
-    QCOMPARE(box(window, u"txtitemcode"_s)->text(), u"B2"_s);
-    QCOMPARE(box(window, u"txtqty"_s)->text(), u"12"_s);
+    for (const QString& name : {u"txtpaid"_s, u"txtchange"_s, u"txtitemcode"_s, u"txtitemname"_s,
+                                u"txtprice"_s, u"txtqty"_s})
+        QCOMPARE(box(window, name)->text(), QString());
     QCOMPARE(receiptTexts(window), headerBlock());
     QCOMPARE(focused(), u"txtitemcode"_s);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
@@ -785,6 +789,8 @@ void TestRegister::invalidCodeKeepsEarlierItem()
         QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Apple"_s);
         QCOMPARE(box(window, u"txtprice"_s)->text(), u"12.50"_s);
         QCOMPARE(focused(), u"txtitemcode"_s);
+        // The refused code is selected, so the next scan replaces it.
+        QCOMPARE(code->selectedText(), wrong);
     }
 
     // Add Item then posts the code in the box with the name and price still shown.
@@ -1045,6 +1051,57 @@ void TestRegister::addItemChecks()
     QCOMPARE(focused(), focus);
     QCOMPARE(snapshot(window), before);
     QVERIFY(storedLines(*m_store).isEmpty());
+}
+
+void TestRegister::refusalSelectsCode_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("left"); // the code left in the box
+    QTest::newRow("invalid code") << u"lookup"_s << u"Invalid item code"_s << u"A9"_s;
+    QTest::newRow("no item, Add Item")
+        << u"click"_s << u"Please choose a itemcode first"_s << u"A9"_s;
+    QTest::newRow("no item, Enter") << u"Enter"_s << u"Please choose a itemcode first"_s << u"A9"_s;
+    QTest::newRow("no quantity, Enter")
+        << u"no quantity"_s << u"Please enter quantity"_s << u"A1"_s;
+}
+
+// After a refusal the item code box holds the refused code; the next scan replaces it instead of
+// being typed after it ("A1A1").
+void TestRegister::refusalSelectsCode()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, message);
+    QFETCH(QString, left);
+    frmmain& window = openSale();
+    QLineEdit* code = box(window, u"txtitemcode"_s);
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    if (refusal == u"lookup"_s) {
+        lookUp(window, left);
+    } else if (refusal == u"no quantity"_s) {
+        lookUp(window, left);
+        QTest::keyClick(quantity, Qt::Key_Return);
+    } else {
+        QTest::keyClicks(code, left);
+        quantity->setFocus();
+        QTest::keyClicks(quantity, u"2"_s);
+        if (refusal == u"click"_s)
+            QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+        else
+            QTest::keyClick(quantity, Qt::Key_Return);
+    }
+    QCOMPARE(m_messages->only(), message);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+    QCOMPARE(code->text(), left);
+    QCOMPARE(code->selectedText(), left);
+
+    m_messages->clear();
+    QTest::keyClicks(code, u"B2"_s, Qt::NoModifier, 5);
+    QTest::keyClick(code, Qt::Key_Return);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(code->text(), u"B2"_s);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Bread"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
 }
 
 void TestRegister::newLine()

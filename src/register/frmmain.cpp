@@ -324,6 +324,11 @@ void frmmain::cmdnew_Click()
     txtitemcode->setFocus();
     txtpaid->clear();
     txtchange->clear();
+    // Nothing typed before the sale joins its first scan.
+    txtitemcode->clear();
+    txtitemname->clear();
+    txtprice->clear();
+    txtqty->clear();
     setControlState(ControlState::TransactionOpen);
 }
 
@@ -339,17 +344,20 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
     RecordSet items(m_store);
     if (items.open(selections::itemByCode(txtitemcode->text())).isValid() || items.eof()) {
         MessageBox::error(this, u"Invalid item code"_s);
+        focusItemCode();
         return keyAscii;
     }
     const auto name = conversions::textOfValue(items.field(column::itemname));
     if (!name) {
         MessageBox::error(this, u"Invalid item code"_s);
+        focusItemCode();
         return keyAscii;
     }
     txtitemname->setText(*name);
     const auto price = conversions::textOfValue(items.field(column::price));
     if (!price) {
         MessageBox::error(this, u"Invalid item code"_s);
+        focusItemCode();
         return keyAscii;
     }
     txtprice->setText(*price);
@@ -363,18 +371,24 @@ int frmmain::txtqty_KeyPress(int keyAscii)
         // Outside an open sale there is no transaction to post to: the key is only discarded.
         if (cmdadd->isEnabled()) {
             cmdadd_Click();
-            txtitemcode->setFocus();
+            focusItemCode();
         }
     }
     const bool digit = keyAscii >= u'0' && keyAscii <= u'9';
     return digit || keyAscii == backspaceKey ? keyAscii : 0;
 }
 
+void frmmain::focusItemCode()
+{
+    txtitemcode->setFocus();
+    txtitemcode->selectAll();
+}
+
 void frmmain::cmdadd_Click()
 {
     if (txtitemname->text().isEmpty()) {
         MessageBox::error(this, u"Please choose a itemcode first"_s);
-        txtitemcode->setFocus();
+        focusItemCode();
         return;
     }
     if (txtqty->text().isEmpty()) {

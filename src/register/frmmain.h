@@ -51,6 +51,9 @@ private:
     void reportStoreFailure(const QString& what, const QSqlError& error);
     void appendFooter();
     void armClock();
+    // Puts the focus into the item code box with its text selected, so that the next scan or
+    // keystroke replaces a refused code instead of joining it.
+    void focusItemCode();
 
     // Handlers, one per control and event.
     void cmdnew_Click();
