@@ -206,6 +206,8 @@ private slots:
     // Add Item
     void addItemChecks_data();
     void addItemChecks();
+    void addItemPostsLookedUpItem_data();
+    void addItemPostsLookedUpItem();
     void refusalSelectsCode_data();
     void refusalSelectsCode();
     void newLine();
@@ -792,13 +794,6 @@ void TestRegister::invalidCodeKeepsEarlierItem()
         // The refused code is selected, so the next scan replaces it.
         QCOMPARE(code->selectedText(), wrong);
     }
-
-    // Add Item then posts the code in the box with the name and price still shown.
-    code->clear();
-    lookUp(window, u"ZZ"_s);
-    QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
-    QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
-    QCOMPARE(storedLines(*m_store), QStringList{u"1|ZZ|Apple|2|12.50|25"_s});
 }
 
 void TestRegister::literalCodes_data()
@@ -1049,6 +1044,82 @@ void TestRegister::addItemChecks()
     QCOMPARE(m_messages->only(), message);
     QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
     QCOMPARE(focused(), focus);
+    QCOMPARE(snapshot(window), before);
+    QVERIFY(storedLines(*m_store).isEmpty());
+}
+
+void TestRegister::addItemPostsLookedUpItem_data()
+{
+    // What the cashier does with the item code box after Apple (A1) was looked up: "=CODE" types
+    // CODE over the box and presses Enter, "+TEXT" types TEXT at its end without Enter, "<"
+    // presses backspace.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("byEnter");   // Enter in the quantity box, else a click on Add Item
+    QTest::addColumn<QString>("posted"); // the line filed; empty: refused
+    const QString apple = u"1|A1|Apple|2|12.50|25"_s;
+    QTest::newRow("failed lookup, click") << QStringList{u"=NOPE"_s} << false << QString();
+    QTest::newRow("failed lookup, Enter") << QStringList{u"=NOPE"_s} << true << QString();
+    QTest::newRow("lookup of an item without a price")
+        << QStringList{u"=N2"_s} << false << QString();
+    QTest::newRow("item without a price, code typed back")
+        << QStringList{u"=N2"_s, u"<"_s, u"<"_s, u"+A1"_s} << false << QString();
+    QTest::newRow("other code without Enter")
+        << QStringList{u"<"_s, u"<"_s, u"+B2"_s} << false << QString();
+    QTest::newRow("code lengthened without Enter") << QStringList{u"+2"_s} << true << QString();
+    QTest::newRow("code emptied") << QStringList{u"<"_s, u"<"_s} << false << QString();
+    QTest::newRow("changed and changed back") << QStringList{u"+2"_s, u"<"_s} << false << apple;
+    QTest::newRow("failed lookup, then the code again")
+        << QStringList{u"=NOPE"_s, u"=A1"_s} << true << apple;
+    QTest::newRow("failed lookup, code typed back without Enter")
+        << QStringList{u"=NOPE"_s, u"<"_s, u"<"_s, u"<"_s, u"<"_s, u"+A1"_s} << false << apple;
+    QTest::newRow("another item looked up")
+        << QStringList{u"=B2"_s} << false << u"1|B2|Bread|2|1.50|3"_s;
+}
+
+// A failed lookup leaves the earlier item's name and price in their boxes; Add Item posts them
+// only under the code they were looked up by.
+void TestRegister::addItemPostsLookedUpItem()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, byEnter);
+    QFETCH(QString, posted);
+    QVERIFY(m_store->exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
+                          {u"N2"_s, u"Nut"_s, QVariant()}));
+    frmmain& window = openSale();
+    lookUp(window, u"A1"_s);
+    QLineEdit* code = box(window, u"txtitemcode"_s);
+    for (const QString& step : std::as_const(steps)) {
+        code->setFocus();
+        if (step.startsWith(u'=')) {
+            code->clear();
+            lookUp(window, step.mid(1));
+        } else if (step.startsWith(u'+')) {
+            code->end(false);
+            QTest::keyClicks(code, step.mid(1));
+        } else {
+            code->end(false);
+            QTest::keyClick(code, Qt::Key_Backspace);
+        }
+    }
+    m_messages->clear();
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, u"2"_s);
+    const QStringList before = snapshot(window);
+
+    if (byEnter)
+        QTest::keyClick(quantity, Qt::Key_Return);
+    else
+        QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+    if (!posted.isEmpty()) {
+        QVERIFY(m_messages->messages().isEmpty());
+        QCOMPARE(storedLines(*m_store), QStringList{posted});
+        return;
+    }
+    QCOMPARE(m_messages->only(), u"Please choose a itemcode first"_s);
+    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+    QCOMPARE(code->selectedText(), code->text());
     QCOMPARE(snapshot(window), before);
     QVERIFY(storedLines(*m_store).isEmpty());
 }

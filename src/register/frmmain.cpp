@@ -329,6 +329,7 @@ void frmmain::cmdnew_Click()
     txtitemname->clear();
     txtprice->clear();
     txtqty->clear();
+    m_lookedUpCode.reset();
     setControlState(ControlState::TransactionOpen);
 }
 
@@ -353,6 +354,8 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
         focusItemCode();
         return keyAscii;
     }
+    // Between the name and the price the boxes show no one item.
+    m_lookedUpCode.reset();
     txtitemname->setText(*name);
     const auto price = conversions::textOfValue(items.field(column::price));
     if (!price) {
@@ -361,6 +364,7 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
         return keyAscii;
     }
     txtprice->setText(*price);
+    m_lookedUpCode = txtitemcode->text();
     txtqty->setFocus();
     return keyAscii;
 }
@@ -386,7 +390,10 @@ void frmmain::focusItemCode()
 
 void frmmain::cmdadd_Click()
 {
-    if (txtitemname->text().isEmpty()) {
+    // The name and price shown are posted only under the code they were looked up by: a failed
+    // lookup leaves an earlier item's name and price in their boxes, and the code box may have
+    // been changed without Enter since.
+    if (txtitemname->text().isEmpty() || txtitemcode->text() != m_lookedUpCode) {
         MessageBox::error(this, u"Please choose a itemcode first"_s);
         focusItemCode();
         return;

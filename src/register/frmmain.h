@@ -76,6 +76,8 @@ private:
     // The item name of the receipt row last clicked, and the line that row showed.
     QString Itemo;
     std::optional<qint64> m_pickedLine;
+    // The item code whose item the name and price boxes show, set by a lookup that filled both.
+    std::optional<QString> m_lookedUpCode;
 
     ReportList* ListView1 = nullptr;
     QLineEdit* txtitemcode = nullptr;
