@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -150,7 +151,11 @@ void frmmain::createControls()
         // Enter on a focused button presses it, so a sale can be run from the keyboard alone.
         button->setAutoDefault(true);
     }
-    // The quantity takes digits typed one by one; a pasted or dropped text would slip past that.
+    // The quantity holds digits only. The key filter passes typed digits; a text that comes any
+    // other way (pasted with Shift+Insert or the middle button, composed by dead keys or an
+    // input method, dropped) is refused whole unless it is digits, and the box keeps its text
+    // and its caret.
+    txtqty->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), txtqty));
     txtqty->setContextMenuPolicy(Qt::NoContextMenu);
     txtqty->setAcceptDrops(false);
 
@@ -319,6 +324,12 @@ void frmmain::cmdnew_Click()
     txtitemcode->setFocus();
     txtpaid->clear();
     txtchange->clear();
+    // Nothing typed before the sale joins its first scan.
+    txtitemcode->clear();
+    txtitemname->clear();
+    txtprice->clear();
+    txtqty->clear();
+    m_lookedUpCode.reset();
     setControlState(ControlState::TransactionOpen);
 }
 
@@ -334,20 +345,26 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
     RecordSet items(m_store);
     if (items.open(selections::itemByCode(txtitemcode->text())).isValid() || items.eof()) {
         MessageBox::error(this, u"Invalid item code"_s);
+        focusItemCode();
         return keyAscii;
     }
     const auto name = conversions::textOfValue(items.field(column::itemname));
     if (!name) {
         MessageBox::error(this, u"Invalid item code"_s);
+        focusItemCode();
         return keyAscii;
     }
+    // Between the name and the price the boxes show no one item.
+    m_lookedUpCode.reset();
     txtitemname->setText(*name);
     const auto price = conversions::textOfValue(items.field(column::price));
     if (!price) {
         MessageBox::error(this, u"Invalid item code"_s);
+        focusItemCode();
         return keyAscii;
     }
     txtprice->setText(*price);
+    m_lookedUpCode = txtitemcode->text();
     txtqty->setFocus();
     return keyAscii;
 }
@@ -358,18 +375,27 @@ int frmmain::txtqty_KeyPress(int keyAscii)
         // Outside an open sale there is no transaction to post to: the key is only discarded.
         if (cmdadd->isEnabled()) {
             cmdadd_Click();
-            txtitemcode->setFocus();
+            focusItemCode();
         }
     }
     const bool digit = keyAscii >= u'0' && keyAscii <= u'9';
     return digit || keyAscii == backspaceKey ? keyAscii : 0;
 }
 
+void frmmain::focusItemCode()
+{
+    txtitemcode->setFocus();
+    txtitemcode->selectAll();
+}
+
 void frmmain::cmdadd_Click()
 {
-    if (txtitemname->text().isEmpty()) {
+    // The name and price shown are posted only under the code they were looked up by: a failed
+    // lookup leaves an earlier item's name and price in their boxes, and the code box may have
+    // been changed without Enter since.
+    if (txtitemname->text().isEmpty() || txtitemcode->text() != m_lookedUpCode) {
         MessageBox::error(this, u"Please choose a itemcode first"_s);
-        txtitemcode->setFocus();
+        focusItemCode();
         return;
     }
     if (txtqty->text().isEmpty()) {
@@ -473,8 +499,10 @@ void frmmain::cmdcompute_Click()
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
     // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the
-    // cashier's next step, rather than wherever the tab order would drop it.
-    const bool computeHadFocus = cmdcompute->hasFocus();
+    // cashier's next step, rather than wherever the tab order would drop it. The window's own
+    // focus is asked, not the application's: on a desktop the message has just taken the
+    // activation away, and the window gets it back only later, with the focus set here.
+    const bool computeHadFocus = focusWidget() == cmdcompute;
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();
