@@ -104,6 +104,8 @@ private slots:
     void load();
     void newTotalFollowsQuantity_data();
     void newTotalFollowsQuantity();
+    void newTotalTyped_data();
+    void newTotalTyped();
     void change();
     void sameQuantityAgain();
     void editedPrice();
@@ -336,6 +338,64 @@ void TestEditor::newTotalFollowsQuantity()
         editor->reject();
     }));
     QCOMPARE(seen, totals);
+}
+
+void TestEditor::newTotalTyped_data()
+{
+    QTest::addColumn<QString>("typed");   // into New Total, key by key, after New QTY 2
+    QTest::addColumn<bool>("byTab");      // the focus leaves by Tab, else by a click on Change
+    QTest::addColumn<QString>("shown");   // once the focus has left
+    QTest::addColumn<QString>("running"); // the running total after Change (50.00 before)
+    QTest::newRow("whole, Tab") << u"25"_s << true << u"25.00"_s << u"37.50"_s;
+    QTest::newRow("whole, Change") << u"25"_s << false << u"25.00"_s << u"37.50"_s;
+    QTest::newRow("one decimal") << u"3.5"_s << false << u"3.50"_s << u"16.00"_s;
+    QTest::newRow("two decimals") << u"30.25"_s << true << u"30.25"_s << u"42.75"_s;
+    QTest::newRow("rounded") << u"7.125"_s << false << u"7.13"_s << u"19.63"_s;
+    QTest::newRow("not a number") << u"abc"_s << false << u"abc"_s << u"12.50"_s;
+}
+
+// A new total typed into "New Total" stays as typed while it is typed, and shows in the amount
+// format once the focus leaves the box, before Change reads it.
+void TestEditor::newTotalTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byTab);
+    QFETCH(QString, shown);
+    QFETCH(QString, running);
+    MessageRecorder messages;
+    frmmain& window = openSale();
+
+    QStringList whileTyping;
+    QString afterLeaving;
+    QVERIFY(editLine(window, u"Widget"_s, [&](QDialog* editor) {
+        QTRY_COMPARE(QApplication::activeWindow(), editor);
+        QTest::keyClicks(box(editor, u"txtnqty"_s), u"2"_s);
+        QLineEdit* total = box(editor, u"txtntotal"_s);
+        QCOMPARE(total->text(), u"25.00"_s);
+        total->setFocus();
+        total->selectAll();
+        for (const QChar key : typed) {
+            QTest::keyClicks(total, QString(key));
+            whileTyping << total->text();
+        }
+        if (byTab) {
+            QTest::keyClick(total, Qt::Key_Tab);
+            afterLeaving = total->text();
+        }
+        messages.whileOpen([&](const MessageRecorder::Message&) {
+            if (!byTab)
+                afterLeaving = total->text();
+        });
+        QTest::mouseClick(button(editor, u"cmdchange"_s), Qt::LeftButton);
+    }));
+    QStringList prefixes;
+    for (qsizetype i = 1; i <= typed.size(); ++i)
+        prefixes << typed.left(i);
+    QCOMPARE(whileTyping, prefixes);
+    QCOMPARE(afterLeaving, shown);
+    QCOMPARE(messages.only(), u"Successfully changed"_s);
+    QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 2|text 12.50|text "_s + shown);
+    QCOMPARE(runningTotal(window), running);
 }
 
 void TestEditor::change()

@@ -103,6 +103,8 @@ struct Model
     qint64 running = 0;
     QString label = u"0"_s;
     QString code, name, price, qty, paid, change;
+    // The code of the last lookup that found its item: the name and price shown are its.
+    std::optional<QString> lookedUp;
     QString picked;
     std::optional<int> pickedLine;
     bool footer = false;
@@ -422,6 +424,7 @@ private:
         if (item) {
             m_model.name = item->name;
             m_model.price = centsText(item->cents);
+            m_model.lookedUp = code;
             m_model.focus = u"txtqty"_s;
         } else {
             m_model.expect(MessageBox::Icon::Critical, u"Invalid item code"_s);
@@ -470,7 +473,9 @@ private:
             return;
         if (byEnter)
             m_model.focus = u"txtitemcode"_s;
-        if (m_model.name.isEmpty()) {
+        // A name and price are posted only under the code they were looked up by, not under a
+        // code whose lookup failed after theirs.
+        if (m_model.name.isEmpty() || m_model.code != m_model.lookedUp) {
             m_model.expect(MessageBox::Icon::Critical, u"Please choose a itemcode first"_s);
             m_model.focus = u"txtitemcode"_s;
             return;
@@ -777,6 +782,10 @@ private:
         m_model.writeTotal(0);
         m_model.paid.clear();
         m_model.change.clear();
+        m_model.code.clear();
+        m_model.name.clear();
+        m_model.price.clear();
+        m_model.qty.clear();
         m_model.footer = false;
         m_model.state = State::Open;
         m_model.focus = u"txtitemcode"_s;

@@ -15,8 +15,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -201,10 +203,16 @@ private slots:
     void quantityKeys();
     void quantityTyped_data();
     void quantityTyped();
+    void quantityOtherDoors_data();
+    void quantityOtherDoors();
 
     // Add Item
     void addItemChecks_data();
     void addItemChecks();
+    void addItemPostsLookedUpItem_data();
+    void addItemPostsLookedUpItem();
+    void refusalSelectsCode_data();
+    void refusalSelectsCode();
     void newLine();
     void merge();
     void mergeCodeHeldAsNumber_data();
@@ -222,6 +230,7 @@ private slots:
     void compute_data();
     void compute();
     void successBeforeFooter();
+    void focusAfterComputeWhileInactive();
     void paymentRefusedByStore();
     void paymentForDeletedRecord();
 
@@ -678,16 +687,18 @@ void TestRegister::newTransactionResets()
     QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
     QCOMPARE(box(window, u"txtchange"_s)->text(), u"7.5"_s);
 
-    // Text left in the entry boxes survives; the payment boxes and the receipt are reset.
-    QTest::keyClicks(box(window, u"txtitemcode"_s), u"B2"_s);
+    // Text left in the entry boxes is emptied with the payment boxes, so that it cannot join
+    // the next sale's first scan; the receipt is reset.
+    lookUp(window, u"B2"_s);
     QTest::keyClicks(box(window, u"txtqty"_s), u"12"_s);
+    QTest::keyClicks(box(window, u"txtitemcode"_s), u"A1"_s);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Bread"_s);
     newTransaction(window);
     QCOMPARE(box(window, u"txttransid"_s)->text(), u"2"_s);
     QCOMPARE(runningTotal(window), u"0.00"_s);
-    QCOMPARE(box(window, u"txtpaid"_s)->text(), QString());
-    QCOMPARE(box(window, u"txtchange"_s)->text(), QString());
-    QCOMPARE(box(window, u"txtitemcode"_s)->text(), u"B2"_s);
-    QCOMPARE(box(window, u"txtqty"_s)->text(), u"12"_s);
+    for (const QString& name : {u"txtpaid"_s, u"txtchange"_s, u"txtitemcode"_s, u"txtitemname"_s,
+                                u"txtprice"_s, u"txtqty"_s})
+        QCOMPARE(box(window, name)->text(), QString());
     QCOMPARE(receiptTexts(window), headerBlock());
     QCOMPARE(focused(), u"txtitemcode"_s);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
@@ -785,14 +796,9 @@ void TestRegister::invalidCodeKeepsEarlierItem()
         QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Apple"_s);
         QCOMPARE(box(window, u"txtprice"_s)->text(), u"12.50"_s);
         QCOMPARE(focused(), u"txtitemcode"_s);
+        // The refused code is selected, so the next scan replaces it.
+        QCOMPARE(code->selectedText(), wrong);
     }
-
-    // Add Item then posts the code in the box with the name and price still shown.
-    code->clear();
-    lookUp(window, u"ZZ"_s);
-    QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
-    QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
-    QCOMPARE(storedLines(*m_store), QStringList{u"1|ZZ|Apple|2|12.50|25"_s});
 }
 
 void TestRegister::literalCodes_data()
@@ -1036,6 +1042,63 @@ void TestRegister::quantityTyped()
     QCOMPARE(quantity->text(), expected);
 }
 
+void TestRegister::quantityOtherDoors_data()
+{
+    QTest::addColumn<QString>("door");
+    QTest::addColumn<QString>("text");     // what arrives by that door
+    QTest::addColumn<QString>("expected"); // the box, which held "12" with the caret at its end
+    const QStringList doors{u"Shift+Insert"_s, u"input method"_s, u"input method, preedit first"_s,
+                            u"drop"_s};
+    for (const QString& door : doors) {
+        for (const QString& text : {u"-3"_s, u"1.5e2"_s, u"2\u00e9~"_s, u" 4"_s, u"\u0663"_s})
+            QTest::addRow("%s: %s", qPrintable(door), qPrintable(text)) << door << text << u"12"_s;
+        // Digits come in by these doors, so the rows above show a refusal, not a closed door.
+        // The box takes no drops at all.
+        QTest::addRow("%s: digits", qPrintable(door))
+            << door << u"34"_s << (door == u"drop"_s ? u"12"_s : u"1234"_s);
+    }
+}
+
+// On a desktop, text reaches the quantity box by more ways than typed keys; the digits-only
+// rule holds for every one of them (test_desktop sends them through a real X server).
+void TestRegister::quantityOtherDoors()
+{
+    QFETCH(QString, door);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    frmmain& window = openSale();
+    lookUp(window, u"A1"_s);
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
+    QTest::keyClicks(quantity, u"12"_s);
+
+    if (door == u"Shift+Insert"_s) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(quantity, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (door.startsWith(u"input method"_s)) {
+        if (door.endsWith(u"preedit first"_s)) {
+            QInputMethodEvent composing(text, {});
+            QApplication::sendEvent(quantity, &composing);
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(quantity, &commit);
+    } else {
+        QMimeData data;
+        data.setText(text);
+        const QPointF end(quantity->width() - 2, quantity->height() / 2);
+        QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(quantity, &drop);
+    }
+    QCOMPARE(quantity->text(), expected);
+    QCOMPARE(quantity->cursorPosition(), expected.size());
+    // The next digit typed goes where the caret was, and Add Item posts the box as shown.
+    QTest::keyClicks(quantity, u"5"_s);
+    QTest::keyClick(quantity, Qt::Key_Return);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(storedLines(*m_store).value(0).section(u'|', 3, 3), expected + u'5');
+}
+
 // --- Add Item ---
 
 void TestRegister::addItemChecks_data()
@@ -1080,6 +1143,135 @@ void TestRegister::addItemChecks()
     QCOMPARE(focused(), focus);
     QCOMPARE(snapshot(window), before);
     QVERIFY(storedLines(*m_store).isEmpty());
+}
+
+void TestRegister::addItemPostsLookedUpItem_data()
+{
+    // What the cashier does with the item code box after Apple (A1) was looked up: "=CODE" types
+    // CODE over the box and presses Enter, "+TEXT" types TEXT at its end without Enter, "<"
+    // presses backspace.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("byEnter");   // Enter in the quantity box, else a click on Add Item
+    QTest::addColumn<QString>("posted"); // the line filed; empty: refused
+    const QString apple = u"1|A1|Apple|2|12.50|25"_s;
+    QTest::newRow("failed lookup, click") << QStringList{u"=NOPE"_s} << false << QString();
+    QTest::newRow("failed lookup, Enter") << QStringList{u"=NOPE"_s} << true << QString();
+    QTest::newRow("lookup of an item without a price")
+        << QStringList{u"=N2"_s} << false << QString();
+    // A lookup that fails leaves both boxes showing the item looked up before, so with its code
+    // typed back that item is the one posted.
+    QTest::newRow("item without a price, code typed back")
+        << QStringList{u"=N2"_s, u"<"_s, u"<"_s, u"+A1"_s} << false << apple;
+    QTest::newRow("other code without Enter")
+        << QStringList{u"<"_s, u"<"_s, u"+B2"_s} << false << QString();
+    QTest::newRow("code lengthened without Enter") << QStringList{u"+2"_s} << true << QString();
+    QTest::newRow("code emptied") << QStringList{u"<"_s, u"<"_s} << false << QString();
+    QTest::newRow("changed and changed back") << QStringList{u"+2"_s, u"<"_s} << false << apple;
+    QTest::newRow("failed lookup, then the code again")
+        << QStringList{u"=NOPE"_s, u"=A1"_s} << true << apple;
+    QTest::newRow("failed lookup, code typed back without Enter")
+        << QStringList{u"=NOPE"_s, u"<"_s, u"<"_s, u"<"_s, u"<"_s, u"+A1"_s} << false << apple;
+    QTest::newRow("another item looked up")
+        << QStringList{u"=B2"_s} << false << u"1|B2|Bread|2|1.50|3"_s;
+}
+
+// A failed lookup leaves the earlier item's name and price in their boxes; Add Item posts them
+// only under the code they were looked up by.
+void TestRegister::addItemPostsLookedUpItem()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, byEnter);
+    QFETCH(QString, posted);
+    QVERIFY(m_store->exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
+                          {u"N2"_s, u"Nut"_s, QVariant()}));
+    frmmain& window = openSale();
+    lookUp(window, u"A1"_s);
+    QLineEdit* code = box(window, u"txtitemcode"_s);
+    for (const QString& step : std::as_const(steps)) {
+        code->setFocus();
+        if (step.startsWith(u'=')) {
+            code->clear();
+            lookUp(window, step.mid(1));
+        } else if (step.startsWith(u'+')) {
+            code->end(false);
+            QTest::keyClicks(code, step.mid(1));
+        } else {
+            code->end(false);
+            QTest::keyClick(code, Qt::Key_Backspace);
+        }
+    }
+    m_messages->clear();
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, u"2"_s);
+    const QStringList before = snapshot(window);
+
+    if (byEnter)
+        QTest::keyClick(quantity, Qt::Key_Return);
+    else
+        QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+    if (!posted.isEmpty()) {
+        QVERIFY(m_messages->messages().isEmpty());
+        QCOMPARE(storedLines(*m_store), QStringList{posted});
+        return;
+    }
+    QCOMPARE(m_messages->only(), u"Please choose a itemcode first"_s);
+    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+    QCOMPARE(code->selectedText(), code->text());
+    QCOMPARE(snapshot(window), before);
+    QVERIFY(storedLines(*m_store).isEmpty());
+}
+
+void TestRegister::refusalSelectsCode_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("left"); // the code left in the box
+    QTest::newRow("invalid code") << u"lookup"_s << u"Invalid item code"_s << u"A9"_s;
+    QTest::newRow("no item, Add Item")
+        << u"click"_s << u"Please choose a itemcode first"_s << u"A9"_s;
+    QTest::newRow("no item, Enter") << u"Enter"_s << u"Please choose a itemcode first"_s << u"A9"_s;
+    QTest::newRow("no quantity, Enter")
+        << u"no quantity"_s << u"Please enter quantity"_s << u"A1"_s;
+}
+
+// After a refusal the item code box holds the refused code; the next scan replaces it instead of
+// being typed after it ("A1A1").
+void TestRegister::refusalSelectsCode()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, message);
+    QFETCH(QString, left);
+    frmmain& window = openSale();
+    QLineEdit* code = box(window, u"txtitemcode"_s);
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    if (refusal == u"lookup"_s) {
+        lookUp(window, left);
+    } else if (refusal == u"no quantity"_s) {
+        lookUp(window, left);
+        QTest::keyClick(quantity, Qt::Key_Return);
+    } else {
+        QTest::keyClicks(code, left);
+        quantity->setFocus();
+        QTest::keyClicks(quantity, u"2"_s);
+        if (refusal == u"click"_s)
+            QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+        else
+            QTest::keyClick(quantity, Qt::Key_Return);
+    }
+    QCOMPARE(m_messages->only(), message);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+    QCOMPARE(code->text(), left);
+    QCOMPARE(code->selectedText(), left);
+
+    m_messages->clear();
+    QTest::keyClicks(code, u"B2"_s, Qt::NoModifier, 5);
+    QTest::keyClick(code, Qt::Key_Return);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(code->text(), u"B2"_s);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Bread"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
 }
 
 void TestRegister::newLine()
@@ -1421,6 +1613,29 @@ void TestRegister::successBeforeFooter()
                                                  << footerBlock(u"12.50"_s, u"20.00"_s, u"7.5"_s));
     QCOMPARE(buttonFlags(window), u"100001"_s);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+}
+
+// On a desktop the window manager takes the activation from the register while "Transaction
+// Successfull!" is open and gives it back only once the box has closed, after Compute has
+// ended; the focus set while the register was inactive is the one it gets back.
+// (test_desktop shows the same under a real window manager.)
+void TestRegister::focusAfterComputeWhileInactive()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"1"_s);
+    typePaid(window, u"20"_s);
+    bool registerInactive = false;
+    m_messages->whileOpen([&](const MessageRecorder::Message&) {
+        QApplication::setActiveWindow(nullptr);
+        registerInactive = !window.isActiveWindow();
+    });
+    QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QVERIFY(registerInactive);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+    QApplication::setActiveWindow(&window);
+    QVERIFY(window.isActiveWindow());
+    QCOMPARE(focused(), u"cmdnew"_s);
 }
 
 void TestRegister::paymentRefusedByStore()

@@ -136,6 +136,7 @@ void TestSale::lookUp()
 
 void TestSale::post_data()
 {
+    QTest::addColumn<QString>("lookedUp"); // the code the name and price belong to
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("qty");
     QTest::addColumn<QString>("price");
@@ -145,23 +146,28 @@ void TestSale::post_data()
     QTest::addColumn<QStringList>("lines"); // after posting A1 once before, when not refused
 
     const auto none = Refusal::Reason::StoreFailed; // unused for postings that pass
-    QTest::newRow("first line") << u"Apple"_s << u"2"_s << u"12.50"_s << u"0"_s << u"25"_s << none
-                                << QStringList{u"7|A1|Apple|2|12.50|25"_s};
+    QTest::newRow("first line") << u"A1"_s << u"Apple"_s << u"2"_s << u"12.50"_s << u"0"_s
+                                << u"25"_s << none << QStringList{u"7|A1|Apple|2|12.50|25"_s};
     // The line keeps the posted amount unrounded; the running total moves in exact currency.
     QTest::newRow("total moves in currency")
-        << u"Apple"_s << u"3"_s << u"0.10"_s << u"0.20"_s << u"0.5"_s << none
+        << u"A1"_s << u"Apple"_s << u"3"_s << u"0.10"_s << u"0.20"_s << u"0.5"_s << none
         << QStringList{u"7|A1|Apple|3|0.10|0.30000000000000004"_s};
-    QTest::newRow("no item looked up") << QString() << u"2"_s << QString() << u"0"_s << QString()
-                                       << Refusal::Reason::NoItemChosen << QStringList();
-    QTest::newRow("no quantity") << u"Apple"_s << QString() << u"12.50"_s << u"0"_s << QString()
-                                 << Refusal::Reason::NoQuantity << QStringList();
+    QTest::newRow("no item looked up")
+        << QString() << QString() << u"2"_s << QString() << u"0"_s << QString()
+        << Refusal::Reason::NoItemChosen << QStringList();
+    QTest::newRow("no quantity") << u"A1"_s << u"Apple"_s << QString() << u"12.50"_s << u"0"_s
+                                 << QString() << Refusal::Reason::NoQuantity << QStringList();
+    QTest::newRow("code changed since the lookup")
+        << u"B2"_s << u"Bread"_s << u"2"_s << u"2.20"_s << u"0"_s << QString()
+        << Refusal::Reason::NoItemChosen << QStringList();
     QTest::newRow("amount beyond the currency")
-        << u"Apple"_s << u"99999999999999999999"_s << u"12.50"_s << u"0"_s << QString()
+        << u"A1"_s << u"Apple"_s << u"99999999999999999999"_s << u"12.50"_s << u"0"_s << QString()
         << Refusal::Reason::TooLarge << QStringList();
 }
 
 void TestSale::post()
 {
+    QFETCH(QString, lookedUp);
     QFETCH(QString, name);
     QFETCH(QString, qty);
     QFETCH(QString, price);
@@ -170,8 +176,10 @@ void TestSale::post()
     QFETCH(Refusal::Reason, reason);
     QFETCH(QStringList, lines);
 
+    const std::optional<QString> lookedUpCode =
+        lookedUp.isNull() ? std::nullopt : std::optional<QString>(lookedUp);
     const auto posted =
-        sale::post(m_store->db(), {u"7"_s, u"A1"_s, name, qty, price, runningTotal});
+        sale::post(m_store->db(), {u"7"_s, u"A1"_s, lookedUpCode, name, qty, price, runningTotal});
     if (newTotal.isEmpty()) {
         QVERIFY(!posted.ok());
         QCOMPARE(posted.refusal().reason, reason);
@@ -184,8 +192,8 @@ void TestSale::post()
 
     // The same item again grows its line by the same amount as the total, never a second line.
     const double lineBefore = m_store->value(u"SELECT total FROM tbltrans2"_s).toDouble();
-    const auto merged =
-        sale::post(m_store->db(), {u"7"_s, u"A1"_s, name, u"1"_s, price, posted.value()});
+    const auto merged = sale::post(
+        m_store->db(), {u"7"_s, u"A1"_s, lookedUpCode, name, u"1"_s, price, posted.value()});
     QVERIFY(merged.ok());
     QCOMPARE(m_store->value(u"SELECT count(*) FROM tbltrans2"_s).toInt(), 1);
     const auto lineGrowth = Currency::fromDouble(
@@ -199,8 +207,8 @@ void TestSale::postRefusedByStoreChangesNothing()
 {
     QVERIFY(m_store->exec(u"CREATE TRIGGER lines_closed BEFORE INSERT ON tbltrans2 "
                           "BEGIN SELECT RAISE(ABORT, 'lines are closed'); END"_s));
-    const auto posted =
-        sale::post(m_store->db(), {u"1"_s, u"A1"_s, u"Apple"_s, u"2"_s, u"12.50"_s, u"0"_s});
+    const auto posted = sale::post(
+        m_store->db(), {u"1"_s, u"A1"_s, u"A1"_s, u"Apple"_s, u"2"_s, u"12.50"_s, u"0"_s});
     QVERIFY(!posted.ok());
     QCOMPARE(posted.refusal().reason, Refusal::Reason::StoreFailed);
     QVERIFY(posted.refusal().message.startsWith(u"The item could not be added.\n\n"_s));
@@ -350,6 +358,13 @@ void TestSale::addItem_data()
     QTest::newRow("no code") << QString() << u"Cheese"_s << u"3.45"_s << u"Fill up all fields"_s;
     QTest::newRow("no name") << u"C3"_s << QString() << u"3.45"_s << u"Fill up all fields"_s;
     QTest::newRow("no price") << u"C3"_s << u"Cheese"_s << QString() << u"Fill up all fields"_s;
+    const QString notPlain = u"The price must be a plain amount such as 12.50 or 12: digits, "
+                             u"with a point and one or two decimals if it has any."_s;
+    QTest::newRow("decimal comma") << u"C3"_s << u"Cheese"_s << u"3,45"_s << notPlain;
+    QTest::newRow("three decimals") << u"C3"_s << u"Cheese"_s << u"3.455"_s << notPlain;
+    QTest::newRow("negative") << u"C3"_s << u"Cheese"_s << u"-1"_s << notPlain;
+    QTest::newRow("beyond the currency") << u"C3"_s << u"Cheese"_s << u"922337203685477.59"_s
+                                         << u"The price is too large for the register."_s;
 }
 
 void TestSale::addItem()

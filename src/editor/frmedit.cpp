@@ -3,6 +3,7 @@
 #include "core/conversions.h"
 #include "editor/salehost.h"
 #include "sale/sale.h"
+#include "toolkit/eventfilters.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
 
@@ -82,7 +83,10 @@ frmedit::frmedit(QSqlDatabase store, SaleHost& sale, QWidget* parent)
         button->setDefault(false);
     }
     connect(txtnqty, &QLineEdit::textChanged, this, &frmedit::txtnqty_Change);
-    connect(txtntotal, &QLineEdit::textChanged, this, &frmedit::txtntotal_Change);
+    // A new total typed by the cashier is taken as typed and shown in the amount format when the
+    // focus leaves the box, as the paid box of the register is: formatted at every keystroke,
+    // it could not be typed at all.
+    new LostFocusFilter(txtntotal, [this] { txtntotal_LostFocus(); });
     connect(txtototal, &QLineEdit::textChanged, this, &frmedit::txtototal_Change);
     connect(cmdchange, &QPushButton::clicked, this, &frmedit::cmdchange_Click);
     connect(cmdcancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -118,10 +122,11 @@ void frmedit::txtnqty_Change()
 {
     const double total =
         conversions::numberValue(txtnqty->text()) * conversions::numberValue(txtprice->text());
-    txtntotal->setText(conversions::generalNumberText(total));
+    // A total worked out from the quantity shows in the amount format at once.
+    txtntotal->setText(conversions::amountFormat(conversions::generalNumberText(total)));
 }
 
-void frmedit::txtntotal_Change()
+void frmedit::txtntotal_LostFocus()
 {
     txtntotal->setText(conversions::amountFormat(txtntotal->text()));
 }

@@ -34,7 +34,7 @@ public:
 
 private:
     void txtnqty_Change();
-    void txtntotal_Change();
+    void txtntotal_LostFocus();
     void txtototal_Change();
     void cmdchange_Click();
 

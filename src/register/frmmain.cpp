@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -145,7 +146,11 @@ void frmmain::createControls()
         // Enter on a focused button presses it, so a sale can be run from the keyboard alone.
         button->setAutoDefault(true);
     }
-    // The quantity takes digits typed one by one; a pasted or dropped text would slip past that.
+    // The quantity holds digits only. The key filter passes typed digits; a text that comes any
+    // other way (pasted with Shift+Insert or the middle button, composed by dead keys or an
+    // input method, dropped) is refused whole unless it is digits, and the box keeps its text
+    // and its caret.
+    txtqty->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), txtqty));
     txtqty->setContextMenuPolicy(Qt::NoContextMenu);
     txtqty->setAcceptDrops(false);
 }
@@ -265,6 +270,12 @@ void frmmain::cmdnew_Click()
     txtitemcode->setFocus();
     txtpaid->clear();
     txtchange->clear();
+    // Nothing typed before the sale joins its first scan.
+    txtitemcode->clear();
+    txtitemname->clear();
+    txtprice->clear();
+    txtqty->clear();
+    m_lookedUpCode.reset();
     setControlState(ControlState::TransactionOpen);
 }
 
@@ -277,10 +288,12 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
     const auto item = sale::lookUp(m_store, txtitemcode->text());
     if (!item) {
         showRefusal(item.refusal());
+        focusItemCode();
         return keyAscii;
     }
     txtitemname->setText(item->name);
     txtprice->setText(item->price);
+    m_lookedUpCode = txtitemcode->text();
     txtqty->setFocus();
     return keyAscii;
 }
@@ -291,22 +304,28 @@ int frmmain::txtqty_KeyPress(int keyAscii)
         // Outside an open sale there is no transaction to post to: the key is only discarded.
         if (cmdadd->isEnabled()) {
             cmdadd_Click();
-            txtitemcode->setFocus();
+            focusItemCode();
         }
     }
     const bool digit = keyAscii >= u'0' && keyAscii <= u'9';
     return digit || keyAscii == backspaceKey ? keyAscii : 0;
 }
 
+void frmmain::focusItemCode()
+{
+    txtitemcode->setFocus();
+    txtitemcode->selectAll();
+}
+
 void frmmain::cmdadd_Click()
 {
-    const auto newTotal =
-        sale::post(m_store, {txttransid->text(), txtitemcode->text(), txtitemname->text(),
-                             txtqty->text(), txtprice->text(), lbltotal->text()});
+    const auto newTotal = sale::post(m_store, {txttransid->text(), txtitemcode->text(),
+                                               m_lookedUpCode, txtitemname->text(), txtqty->text(),
+                                               txtprice->text(), lbltotal->text()});
     if (!newTotal) {
         showRefusal(newTotal.refusal());
         if (newTotal.refusal().reason == Refusal::Reason::NoItemChosen)
-            txtitemcode->setFocus();
+            focusItemCode();
         return;
     }
 
@@ -334,8 +353,10 @@ void frmmain::cmdcompute_Click()
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
     // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the
-    // cashier's next step, rather than wherever the tab order would drop it.
-    const bool computeHadFocus = cmdcompute->hasFocus();
+    // cashier's next step, rather than wherever the tab order would drop it. The window's own
+    // focus is asked, not the application's: on a desktop the message has just taken the
+    // activation away, and the window gets it back only later, with the focus set here.
+    const bool computeHadFocus = focusWidget() == cmdcompute;
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();

@@ -58,6 +58,9 @@ private:
     void appendFooter();
     void appendRows(const QList<sale::ReceiptRow>& rows);
     void armClock();
+    // Puts the focus into the item code box with its text selected, so that the next scan or
+    // keystroke replaces a refused code instead of joining it.
+    void focusItemCode();
 
     // Handlers, one per control and event.
     void cmdnew_Click();
@@ -80,6 +83,8 @@ private:
     // The item name of the receipt row last clicked, and the line that row showed.
     QString Itemo;
     std::optional<qint64> m_pickedLine;
+    // The item code whose item the name and price boxes show, set by a lookup that filled both.
+    std::optional<QString> m_lookedUpCode;
 
     ReportList* ListView1 = nullptr;
     QLineEdit* txtitemcode = nullptr;

@@ -15,7 +15,7 @@ namespace sale {
 
 Outcome<QString> post(QSqlDatabase store, const Posting& posting)
 {
-    if (posting.itemname.isEmpty())
+    if (posting.itemname.isEmpty() || posting.itemcode != posting.lookedUpCode)
         return Refusal::because(Refusal::Reason::NoItemChosen, u"Please choose a itemcode first"_s);
     if (posting.qty.isEmpty())
         return Refusal::because(Refusal::Reason::NoQuantity, u"Please enter quantity"_s);

@@ -35,8 +35,9 @@ QList<ReceiptRow> receiptLines(QSqlDatabase store, const QString& transid)
         auto text = [&lines](QStringView name) {
             return conversions::textOfValue(lines.field(name)).value_or(QString());
         };
-        rows.append(ReceiptRow{{*quantity, text(column::itemname), text(column::price), text(column::total)},
-                     lines.bookmark()});
+        rows.append(ReceiptRow{
+            {*quantity, text(column::itemname), text(column::price), text(column::total)},
+            lines.bookmark()});
     }
     return rows;
 }

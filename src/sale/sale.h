@@ -35,6 +35,9 @@ struct Posting
 {
     QString transid;
     QString itemcode;
+    // The code the name and price were looked up by; a posting under any other code (a failed
+    // lookup since, or the code box changed without Enter) has no item to post.
+    std::optional<QString> lookedUpCode;
     QString itemname; // of the item looked up
     QString qty;
     QString price; // as shown

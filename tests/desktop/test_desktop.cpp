@@ -1,0 +1,420 @@
+// The register on a real X server with a window manager, driven with key and mouse events sent
+// through the server (xdotool), the clipboard and the primary selection served by another
+// program (xclip), and the real message boxes. Here the window manager activates windows as a
+// shop's desktop does: a message box takes the activation from the register while it is open,
+// and gives it back only after it has closed; text arrives by pastes and input methods as well as
+// by keys. The offscreen tests cannot see either.
+//
+// scripts/desktop gives each run a desktop of its own.
+
+#include "register/frmmain.h"
+#include "support/registerdriver.h"
+#include "support/storefixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString focused()
+{
+    const QWidget* widget = QApplication::focusWidget();
+    return widget ? widget->objectName() : u"(none)"_s;
+}
+
+// Runs xdotool with the arguments; its events go through the X server to whichever window the
+// server gives them, as a keyboard's and a mouse's do.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(u"xdotool"_s, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        qWarning("xdotool %s failed: %s", qPrintable(arguments.join(u' ')),
+                 process.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// The keysyms of the keys typed, one key each (xdotool's names: "Return", "shift+Insert").
+bool keys(const QStringList& keysyms)
+{
+    return xdotool(QStringList{u"key"_s, u"--delay"_s, u"5"_s} + keysyms);
+}
+
+// Types a text key by key, a few milliseconds apart.
+bool type(const QString& text)
+{
+    return xdotool({u"type"_s, u"--delay"_s, u"3"_s, text});
+}
+
+// Types each text and Enter after it, as fast as a barcode scanner does.
+bool scan(const QStringList& texts)
+{
+    for (const QString& text : texts) {
+        if (!type(text) || !keys({u"Return"_s}))
+            return false;
+    }
+    return true;
+}
+
+// A click of a mouse button in the middle of a control.
+bool click(QWidget* control, int mouseButton = 1)
+{
+    const QWidget* window = control->window();
+    const QPoint at = control->mapTo(window, control->rect().center());
+    return xdotool({u"mousemove"_s, u"--window"_s, QString::number(window->winId()),
+                    QString::number(at.x()), QString::number(at.y()), u"click"_s,
+                    QString::number(mouseButton)});
+}
+
+// Answers every message box with the Enter key through the X server, once the window manager
+// has given it the activation, and notes its text and whether the register was active while
+// the box was open. A box that is never activated is noted as such and closed, so that the
+// test goes on and fails.
+class MessageAnswerer
+{
+public:
+    explicit MessageAnswerer(QWidget& owner) : m_owner(owner)
+    {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
+        m_poll.start();
+    }
+
+    QStringList texts() const { return m_texts; }
+    // How often the register was active while a box was open and active.
+    int ownerActiveWhileOpen() const { return m_ownerActive; }
+
+private:
+    void poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == m_answered || !box->isVisible())
+            return;
+        if (box != m_waitingFor) {
+            m_waitingFor = box;
+            m_waiting.start();
+        }
+        if (!box->isActiveWindow()) {
+            if (m_waiting.hasExpired(10000)) {
+                m_answered = box;
+                m_texts << u"(never activated) "_s + box->text();
+                box->reject();
+            }
+            return;
+        }
+        m_answered = box;
+        m_texts << box->text();
+        if (m_owner.isActiveWindow())
+            ++m_ownerActive;
+        if (!keys({u"Return"_s}))
+            box->reject();
+    }
+
+    QWidget& m_owner;
+    QTimer m_poll;
+    QPointer<QMessageBox> m_answered;
+    QPointer<QMessageBox> m_waitingFor;
+    QElapsedTimer m_waiting;
+    QStringList m_texts;
+    int m_ownerActive = 0;
+};
+
+// Serves a text as the clipboard or the primary selection from another program, as the
+// clipboard of a desktop holds what another program copied.
+class SelectionOwner
+{
+public:
+    SelectionOwner(QClipboard::Mode mode, const QString& text)
+    {
+        m_process.start(u"xclip"_s,
+                        {u"-quiet"_s, u"-selection"_s,
+                         mode == QClipboard::Selection ? u"primary"_s : u"clipboard"_s, u"-in"_s});
+        m_process.waitForStarted();
+        m_process.write(text.toUtf8());
+        m_process.closeWriteChannel();
+    }
+    ~SelectionOwner()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    SelectionOwner(const SelectionOwner&) = delete;
+    SelectionOwner& operator=(const SelectionOwner&) = delete;
+
+private:
+    QProcess m_process;
+};
+
+// The rows of a query, each as its cells' texts joined by "|".
+QStringList rowTexts(StoreFixture& store, const QString& sql)
+{
+    QStringList texts;
+    for (const QVariantList& row : store.rows(sql)) {
+        QStringList cells;
+        for (const QVariant& cell : row)
+            cells << cell.toString();
+        texts << cells.join(u'|');
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void focusAfterCompute_data();
+    void focusAfterCompute();
+    void quantityPastes_data();
+    void quantityPastes();
+    void quantityDeadKeys();
+    void saleWithScanner();
+
+private:
+    // The register, shown and activated by the window manager, with a sale open.
+    frmmain& openSale();
+
+    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<frmmain> m_window;
+    std::unique_ptr<MessageAnswerer> m_answerer;
+};
+
+void TestDesktop::initTestCase()
+{
+    // Anything else would not be the desktop this test is about.
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+    QVERIFY(QGuiApplication::clipboard()->supportsSelection());
+    // Two keys of the keyboard become dead keys, as on a keyboard with accents; the keyboard
+    // keeps them for the whole run, so the register reads one map throughout.
+    QCOMPARE(QProcess::execute(u"xmodmap"_s, {u"-e"_s, u"keycode 197 = dead_acute"_s, u"-e"_s,
+                                              u"keycode 202 = dead_tilde"_s}),
+             0);
+}
+
+void TestDesktop::init()
+{
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    QVERIFY(m_store->open());
+    QVERIFY(m_store->addItem(u"A1"_s, u"Apple"_s, u"1.50"_s));
+    QVERIFY(m_store->addItem(u"4006381333931"_s, u"Soap"_s, u"2.35"_s));
+}
+
+void TestDesktop::cleanup()
+{
+    m_answerer.reset();
+    m_window.reset();
+    m_store.reset();
+    QTRY_VERIFY(noWindowShown());
+}
+
+frmmain& TestDesktop::openSale()
+{
+    m_window = std::make_unique<frmmain>(m_store->db());
+    m_answerer = std::make_unique<MessageAnswerer>(*m_window);
+    m_window->show();
+    if (!QTest::qWaitForWindowActive(m_window.get()))
+        qWarning("the window manager did not activate the register");
+    newTransaction(*m_window);
+    if (m_window->controlState() != frmmain::ControlState::TransactionOpen)
+        qWarning("New Transaction did not open a sale");
+    return *m_window;
+}
+
+void TestDesktop::focusAfterCompute_data()
+{
+    QTest::addColumn<bool>("byMouse"); // a click on Compute, else Tab to it and Enter
+    QTest::newRow("mouse") << true;
+    QTest::newRow("keyboard") << false;
+}
+
+void TestDesktop::focusAfterCompute()
+{
+    QFETCH(bool, byMouse);
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"2"_s);
+    QCOMPARE(runningTotal(window), u"3.00"_s);
+
+    QVERIFY(click(box(window, u"txtpaid"_s)));
+    QTRY_COMPARE(focused(), u"txtpaid"_s);
+    QVERIFY(type(u"5"_s));
+    QVERIFY(byMouse ? click(button(window, u"cmdcompute"_s)) : keys({u"Tab"_s, u"Return"_s}));
+    QTRY_COMPARE(m_answerer->texts(), QStringList{u"Transaction Successfull!"_s});
+    QTRY_COMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), u"2"_s);
+    // The desktop is a real one: the box held the activation while it was open.
+    QCOMPARE(m_answerer->ownerActiveWhileOpen(), 0);
+
+    // Once the register is active again, the focus is on the cashier's next step...
+    QTRY_VERIFY(window.isActiveWindow());
+    QCOMPARE(focused(), u"cmdnew"_s);
+    // ...so the next Enter opens the next sale, and its first scan lands in the item code box.
+    QVERIFY(keys({u"Return"_s}));
+    QTRY_COMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(box(window, u"txttransid"_s)->text(), u"2"_s);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+    QVERIFY(scan({u"A1"_s}));
+    QTRY_COMPARE(focused(), u"txtqty"_s);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Apple"_s);
+    QCOMPARE(box(window, u"txtqty"_s)->text(), QString());
+    QCOMPARE(m_answerer->texts(), QStringList{u"Transaction Successfull!"_s});
+}
+
+void TestDesktop::quantityPastes_data()
+{
+    QTest::addColumn<QString>("door");
+    QTest::addColumn<QString>("text");     // what the clipboard or the selection holds
+    QTest::addColumn<QString>("expected"); // the box, which held "12", then a typed 5
+    const QStringList doors{u"Shift+Insert"_s, u"Ctrl+V"_s, u"middle click"_s};
+    for (const QString& door : doors) {
+        for (const QString& text : {u"-3"_s, u"1.5e2"_s, u"2é~"_s})
+            QTest::addRow("%s, %s", qPrintable(door), qPrintable(text)) << door << text << u"125"_s;
+    }
+    // Digits can be pasted where a paste reaches the box at all, so the rows above show
+    // that the box refused a text it was given. Ctrl+V is a key the quantity box discards.
+    QTest::newRow("Shift+Insert, digits") << doors[0] << u"34"_s << u"12345"_s;
+    QTest::newRow("Ctrl+V, digits") << doors[1] << u"34"_s << u"125"_s;
+    QTest::newRow("middle click, digits") << doors[2] << u"34"_s << u"12345"_s;
+}
+
+void TestDesktop::quantityPastes()
+{
+    QFETCH(QString, door);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    frmmain& window = openSale();
+    lookUp(window, u"A1"_s);
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    QVERIFY(click(quantity));
+    QTRY_COMPARE(focused(), u"txtqty"_s);
+    QVERIFY(type(u"12"_s));
+    QTRY_COMPARE(quantity->text(), u"12"_s);
+
+    const QClipboard::Mode mode =
+        door == u"middle click"_s ? QClipboard::Selection : QClipboard::Clipboard;
+    SelectionOwner owner(mode, text);
+    // Read back through the X server, from the other program.
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(mode), text);
+    if (door == u"Shift+Insert"_s)
+        QVERIFY(keys({u"shift+Insert"_s}));
+    else if (door == u"Ctrl+V"_s)
+        QVERIFY(keys({u"ctrl+v"_s}));
+    else
+        QVERIFY(click(quantity, 2));
+    // A digit typed after the paste: once it shows, the paste has been dealt with, and it
+    // shows where the caret was left.
+    QVERIFY(type(u"5"_s));
+    QTRY_VERIFY(quantity->text().endsWith(u'5'));
+    QCOMPARE(quantity->text(), expected);
+
+    // What the box holds is what Add Item posts.
+    QVERIFY(keys({u"Return"_s}));
+    QTRY_COMPARE(focused(), u"txtitemcode"_s);
+    QCOMPARE(rowTexts(*m_store, u"SELECT qty FROM tbltrans2"_s), QStringList{expected});
+    QVERIFY(m_answerer->texts().isEmpty());
+}
+
+void TestDesktop::quantityDeadKeys()
+{
+    frmmain& window = openSale();
+    const QStringList accented{u"dead_acute"_s, u"e"_s, u"dead_tilde"_s, u"space"_s};
+
+    // The dead keys compose as they do for the cashier: in the item code box they type "é~".
+    QLineEdit* code = box(window, u"txtitemcode"_s);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+    // (A typed key reaches the box after a composed character that follows it in the same
+    // moment, so the digit is given time of its own.)
+    QVERIFY(keys({u"2"_s}));
+    QTRY_COMPARE(code->text(), u"2"_s);
+    QVERIFY(keys(accented));
+    QTRY_COMPARE(code->text(), u"2é~"_s);
+
+    // In the quantity box only the digit stays.
+    QLineEdit* quantity = box(window, u"txtqty"_s);
+    QVERIFY(click(quantity));
+    QTRY_COMPARE(focused(), u"txtqty"_s);
+    QVERIFY(keys({u"2"_s}));
+    QTRY_COMPARE(quantity->text(), u"2"_s);
+    QVERIFY(keys(accented));
+    QVERIFY(type(u"5"_s));
+    QTRY_VERIFY(quantity->text().endsWith(u'5'));
+    QCOMPARE(quantity->text(), u"25"_s);
+}
+
+void TestDesktop::saleWithScanner()
+{
+    m_window = std::make_unique<frmmain>(m_store->db());
+    m_answerer = std::make_unique<MessageAnswerer>(*m_window);
+    frmmain& window = *m_window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(focused(), u"ListView1"_s);
+
+    // To New Transaction and through it.
+    QVERIFY(keys({u"Tab"_s, u"Tab"_s, u"Return"_s}));
+    QTRY_COMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+
+    // Scans with Enter, each followed by a quantity and Enter.
+    QVERIFY(scan({u"4006381333931"_s, u"2"_s, u"A1"_s, u"3"_s}));
+    QTRY_COMPARE(runningTotal(window), u"9.20"_s);
+    QCOMPARE(focused(), u"txtitemcode"_s);
+
+    // A misread code is refused; the next scan replaces it instead of joining it.
+    QVERIFY(scan({u"A7"_s}));
+    QTRY_COMPARE(m_answerer->texts(), QStringList{u"Invalid item code"_s});
+    QTRY_VERIFY(window.isActiveWindow());
+    QCOMPARE(focused(), u"txtitemcode"_s);
+    QCOMPARE(box(window, u"txtitemcode"_s)->selectedText(), u"A7"_s);
+    QVERIFY(scan({u"A1"_s, u"1"_s}));
+    QTRY_COMPARE(runningTotal(window), u"10.70"_s);
+    QCOMPARE(rowTexts(*m_store, u"SELECT itemcode, qty, total FROM tbltrans2 ORDER BY rowid"_s),
+             (QStringList{u"4006381333931|2|4.7"_s, u"A1|4|6"_s}));
+
+    // Past Add Item and Delete to the paid box, the amount, on to Compute and Enter.
+    QVERIFY(keys({u"Tab"_s, u"Tab"_s, u"Tab"_s}));
+    QTRY_COMPARE(focused(), u"txtpaid"_s);
+    QVERIFY(type(u"20"_s));
+    QVERIFY(keys({u"Tab"_s, u"Return"_s}));
+    QTRY_COMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+    QCOMPARE(m_answerer->texts(),
+             (QStringList{u"Invalid item code"_s, u"Transaction Successfull!"_s}));
+    QCOMPARE(box(window, u"txtpaid"_s)->text(), u"20.00"_s);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), u"9.3"_s);
+    QCOMPARE(rowTexts(*m_store, u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans"_s),
+             QStringList{u"1|20.00|9.3|10.70"_s});
+
+    // The next customer: Enter, and the first scan goes into the item code box of sale 2.
+    QTRY_VERIFY(window.isActiveWindow());
+    QVERIFY(keys({u"Return"_s}));
+    QTRY_COMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    QVERIFY(scan({u"A1"_s, u"1"_s}));
+    QTRY_COMPARE(runningTotal(window), u"1.50"_s);
+    QCOMPARE(
+        rowTexts(*m_store, u"SELECT transid, itemcode, qty FROM tbltrans2 WHERE transid = '2'"_s),
+        QStringList{u"2|A1|1"_s});
+}
+
+QTEST_MAIN(TestDesktop)
+#include "test_desktop.moc"
