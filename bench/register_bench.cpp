@@ -31,6 +31,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlDatabase>
@@ -171,50 +172,56 @@ private:
     std::int64_t m_storeAtHandled = 0;
 };
 
-// Tells when a window is on the screen: the display has exposed it and it has been painted. A
-// window is painted whole and handed to the display in one go, so once its own paint event has
-// been seen and the event loop runs again, it is drawn. Watches only while it exists.
+// Runs an action once a window is on the screen: exposed by the display and painted. A window
+// is painted whole and handed to the display in one go, so when a zero timer started from its
+// own paint event runs, it is drawn. Meanwhile the event loop waits for the display as the
+// register's own does, rather than asking again and again. Every top-level window drawn while
+// the watch exists is handed to the action, which picks the one it waits for.
 class DrawnWatch : public QObject
 {
 public:
-    DrawnWatch() { qApp->installEventFilter(this); }
-    ~DrawnWatch() override { qApp->removeEventFilter(this); }
-
-    bool drawn(QWidget* window) const
+    explicit DrawnWatch(std::function<void(QWidget*)> action) : m_action(std::move(action))
     {
-        return window && window->isVisible() && m_painted.contains(window) &&
-               window->windowHandle() && window->windowHandle()->isExposed();
+        qApp->installEventFilter(this);
     }
+    ~DrawnWatch() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow())
-            m_painted.insert(watched);
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || m_pending.contains(window))
+            return false;
+        m_pending.insert(window);
+        QTimer::singleShot(0, this, [this, raw = window, window = QPointer<QWidget>(window)] {
+            m_pending.remove(raw);
+            if (window && window->isVisible() && window->windowHandle() &&
+                window->windowHandle()->isExposed())
+                m_action(window);
+        });
         return false;
     }
 
 private:
-    QSet<QObject*> m_painted;
+    std::function<void(QWidget*)> m_action;
+    QSet<QWidget*> m_pending;
 };
 
-// Runs action from inside the exec() of the topmost modal window of type Window, as soon as it
-// is drawn (checked on every pass of the event loop). The action must close the window.
+// Runs action from inside the exec() of the first window of type Window drawn while the
+// returned watch exists. The action must close the window.
 template <typename Window>
-void whenDrawn(const DrawnWatch& watch, std::function<void(Window*)> action)
+std::unique_ptr<DrawnWatch> whenDrawn(std::function<void(Window*)> action)
 {
-    auto* poll = new QTimer;
-    poll->setInterval(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, &watch, action = std::move(action)] {
-        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
-        if (!watch.drawn(window))
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action(window);
-    });
-    poll->start();
+    return std::make_unique<DrawnWatch>(
+        [done = false, action = std::move(action)](QWidget* drawn) mutable {
+            auto* window = qobject_cast<Window*>(drawn);
+            if (!window || done)
+                return;
+            done = true;
+            action(window);
+        });
 }
 
 // The register's window over the program's store connection, and what the samples need to
@@ -279,13 +286,18 @@ public:
     // handle that and draw what it changed.
     void regainFocus()
     {
-        if (QApplication::activeWindow() != m_window.get())
+        if (QApplication::activeWindow() != m_window.get()) {
             m_window->activateWindow();
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (QApplication::activeWindow() != m_window.get()) {
-            if (Clock::now() > deadline)
-                die(u"the register window did not get the focus back"_s);
-            QCoreApplication::processEvents();
+            // The loop waits for the display's answer; the timer only lets it look at the
+            // clock now and then.
+            QTimer wake;
+            wake.start(100);
+            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            while (QApplication::activeWindow() != m_window.get()) {
+                if (Clock::now() > deadline)
+                    die(u"the register window did not get the focus back"_s);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
         }
         settle();
     }
@@ -572,27 +584,11 @@ template <typename Control> Control* inDialog(QWidget* dialog, const QString& na
 class MessageAnswer
 {
 public:
-    MessageAnswer(Sample& sample, QString expected) : m_expected(std::move(expected))
+    MessageAnswer(Sample& sample, QString expected)
+        : m_expected(std::move(expected)),
+          m_watch([this, &sample](QWidget* window) { answer(sample, window); })
     {
         MessageBox::setPresenter({});
-        m_poll.setInterval(0);
-        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this, &sample] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!m_watch.drawn(box))
-                return;
-            sample.messageShown();
-            m_poll.stop();
-            m_text = box->text();
-            m_seen = true;
-            if (box->icon() == QMessageBox::Critical)
-                die(u"the register reported an error: "_s + m_text);
-            QAbstractButton* ok = box->button(QMessageBox::Ok);
-            if (!ok)
-                die(u"the message \"%1\" has no OK button"_s.arg(m_text));
-            sample.answered();
-            QTest::mouseClick(ok, Qt::LeftButton);
-        });
-        m_poll.start();
     }
     MessageAnswer(const MessageAnswer&) = delete;
     MessageAnswer& operator=(const MessageAnswer&) = delete;
@@ -607,11 +603,27 @@ public:
     }
 
 private:
+    void answer(Sample& sample, QWidget* window)
+    {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box || m_seen)
+            return;
+        sample.messageShown();
+        m_seen = true;
+        m_text = box->text();
+        if (box->icon() == QMessageBox::Critical)
+            die(u"the register reported an error: "_s + m_text);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (!ok)
+            die(u"the message \"%1\" has no OK button"_s.arg(m_text));
+        sample.answered();
+        QTest::mouseClick(ok, Qt::LeftButton);
+    }
+
     QString m_expected;
     QString m_text;
     bool m_seen = false;
     DrawnWatch m_watch;
-    QTimer m_poll;
 };
 
 // --- The register's actions ---
@@ -702,11 +714,10 @@ void openEditor(benchmark::State& state)
     for (auto _ : state) {
         r.openSaleOf50();
         r.clickRow(r.lineRows()[r.nextPick()]);
-        const DrawnWatch watch;
         Sample sample;
         bool shown = false;
         // The editor is open once it is drawn over the register; the sample ends there.
-        whenDrawn<frmedit>(watch, [&sample, &shown, &state](frmedit* editor) {
+        const auto watch = whenDrawn<frmedit>([&sample, &shown, &state](frmedit* editor) {
             sample.finish(state);
             shown = true;
             QTest::mouseClick(inDialog<QPushButton>(editor, u"cmdcancel"_s), Qt::LeftButton);
@@ -726,11 +737,10 @@ void changeLine(benchmark::State& state)
     for (auto _ : state) {
         r.openSaleOf50();
         r.clickRow(r.lineRows()[r.nextPick()]);
-        const DrawnWatch watch;
         const CommitCheck commit;
         Sample sample;
         std::optional<MessageAnswer> message;
-        whenDrawn<frmedit>(watch, [&sample, &message](frmedit* editor) {
+        const auto watch = whenDrawn<frmedit>([&sample, &message](frmedit* editor) {
             // The quantity alternates, so that every sample changes the line it saves.
             const QString stored = inDialog<QLineEdit>(editor, u"txtoqty"_s)->text();
             const QString quantity = stored == u"3"_s ? u"4"_s : u"3"_s;
