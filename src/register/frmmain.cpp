@@ -288,27 +288,20 @@ void frmmain::appendFooter()
 
 // --- Opening a transaction ---
 
-void frmmain::no()
+QSqlError frmmain::no()
 {
-    txttransid->setText(Sale::nextTransactionNumber(m_store));
+    // The number is taken and its transaction record saved in one step of the store, so two
+    // registers on one store never open the same sale, and the window shows only a saved number.
+    const Sale::TransactionNumber opened = Sale::openTransaction(m_store);
+    if (!opened.error.isValid())
+        txttransid->setText(opened.transid);
+    return opened.error;
 }
 
 void frmmain::cmdnew_Click()
 {
-    const QString previousNumber = txttransid->text();
-    no();
-
-    // The transaction record is saved before the window shows a new sale, so a store that
-    // refuses it leaves the window as it was.
-    RecordSet transactions(m_store);
-    QSqlError error = transactions.open(selections::newRecords(schema::table::tbltrans));
-    if (!error.isValid()) {
-        transactions.addNew();
-        transactions.setField(column::transid, txttransid->text());
-        error = transactions.update();
-    }
-    if (error.isValid()) {
-        txttransid->setText(previousNumber);
+    // A store that refuses the new transaction leaves the window as it was.
+    if (const QSqlError error = no(); error.isValid()) {
         reportStoreFailure(u"The new transaction could not be saved, so it was not opened."_s,
                            error);
         return;
