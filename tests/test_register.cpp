@@ -182,6 +182,7 @@ private slots:
     void numbering_data();
     void numbering();
     void numberingAfterRestart();
+    void newSaleTakesNoLinesOver();
     void newTransactionResets();
     void newTransactionRefusedByStore_data();
     void newTransactionRefusedByStore();
@@ -660,6 +661,32 @@ void TestRegister::numberingAfterRestart()
     QCOMPARE(runningTotal(second), u"0"_s);
     QCOMPARE(storedTransactions(*m_store),
              (QStringList{u"1|5.00|2|3.00"_s, u"2|NULL|NULL|NULL"_s}));
+}
+
+void TestRegister::newSaleTakesNoLinesOver()
+{
+    // Sale 5's transaction record is gone (another program's purge), its line is not.
+    for (const char* transid : {"1", "2", "3", "4"})
+        QVERIFY(m_store->exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s,
+                              {QString::fromLatin1(transid)}));
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 VALUES ('5', 'A1', 'Apple', '3', '12.50', 37.5)"_s));
+
+    frmmain& window = openRegister();
+    newTransaction(window);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(box(window, u"txttransid"_s)->text(), u"6"_s);
+    QCOMPARE(receiptTexts(window), headerBlock());
+    QCOMPARE(runningTotal(window), u"0"_s);
+
+    // The same item makes a line of the new sale; the old line is left as it was.
+    ringUp(window, u"A1"_s, u"1"_s);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(saleRows(window), QStringList{u"1|Apple|12.50|12.5"_s});
+    QCOMPARE(runningTotal(window), u"12.50"_s);
+    QCOMPARE(storedLines(*m_store),
+             (QStringList{u"5|A1|Apple|3|12.50|37.5"_s, u"6|A1|Apple|1|12.50|12.5"_s}));
+    QCOMPARE(storedTransactions(*m_store).last(), u"6|NULL|NULL|NULL"_s);
 }
 
 void TestRegister::newTransactionResets()
