@@ -56,6 +56,7 @@ enum class Fault {
     ReadOnlyFolder,
     LockedBriefly,
     LockedPastTimeout,
+    HeldExclusively,
     Deleted,
     FullDisk,
 };
@@ -129,12 +130,19 @@ private:
     QString m_failure;
 };
 
-// Another program holding the store's write lock, from a thread of its own, until released or
-// for at most holdMs.
+// Another program holding a lock on the store, from a thread of its own, until released or for
+// at most holdMs. While writing it holds the store's write lock, and the register can still read.
+// Holding the store exclusively, it has first put the store back on the journal that SQLite uses
+// by default, where an exclusive lock keeps every other connection from reading too.
 class Locker : public QThread
 {
 public:
-    Locker(QString path, int holdMs) : m_path(std::move(path)), m_holdMs(holdMs) {}
+    enum class Hold { Writing, Exclusively };
+
+    Locker(QString path, int holdMs, Hold hold = Hold::Writing)
+        : m_path(std::move(path)), m_holdMs(holdMs), m_hold(hold)
+    {
+    }
     ~Locker() override
     {
         release();
@@ -159,7 +167,9 @@ protected:
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
             db.setDatabaseName(m_path);
             QSqlQuery query(db);
-            if (!db.open() || !query.exec(u"BEGIN IMMEDIATE"_s)) {
+            const bool exclusively = m_hold == Hold::Exclusively;
+            if (!db.open() || (exclusively && !query.exec(u"PRAGMA journal_mode = DELETE"_s)) ||
+                !query.exec(exclusively ? u"BEGIN EXCLUSIVE"_s : u"BEGIN IMMEDIATE"_s)) {
                 m_error = u"could not lock the store: "_s + query.lastError().text() +
                           db.lastError().text();
                 m_locked.release();
@@ -176,6 +186,7 @@ protected:
 private:
     QString m_path;
     int m_holdMs;
+    Hold m_hold;
     QString m_error;
     QSemaphore m_locked;
     QSemaphore m_release;
@@ -447,6 +458,7 @@ void TestFaults::initTestCase()
 
 void TestFaults::cleanup()
 {
+    StoreConnection::setBusyTimeoutForTesting(0);
     m_locker.reset();
     m_readOnly.reset();
     StoreConnection::release();
@@ -508,6 +520,11 @@ void TestFaults::storeFails_data()
         << Fault::ReadOnlyFolder << S << refused << QStringList() << QString();
     QTest::newRow("start-up: locked briefly")
         << Fault::LockedBriefly << S << saved << QStringList() << QString();
+    // The file is there: the cashier is told of the lock, not sent looking for the file.
+    QTest::newRow("start-up: locked past the timeout")
+        << Fault::LockedPastTimeout << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: held exclusively past the timeout")
+        << Fault::HeldExclusively << S << refused << QStringList() << QString();
     QTest::newRow("start-up: full disk")
         << Fault::FullDisk << S << refused << QStringList() << QString();
 
@@ -636,8 +653,8 @@ bool TestFaults::putInPlace(Fault fault, Phase phase)
         m_skipReason = m_readOnly->failure();
         return m_skipReason.isEmpty();
     };
-    auto lockFor = [this, &path](int holdMs) {
-        m_locker = std::make_unique<Locker>(path, holdMs);
+    auto lockFor = [this, &path](int holdMs, Locker::Hold hold = Locker::Hold::Writing) {
+        m_locker = std::make_unique<Locker>(path, holdMs, hold);
         const QString failure = m_locker->lock();
         if (!failure.isEmpty())
             qWarning("%s", qPrintable(failure));
@@ -691,6 +708,8 @@ bool TestFaults::putInPlace(Fault fault, Phase phase)
         return lockFor(1000);
     case Fault::LockedPastTimeout:
         return lockFor(60000);
+    case Fault::HeldExclusively:
+        return lockFor(60000, Locker::Hold::Exclusively);
     case Fault::Deleted:
         return phase == Phase::MidSale && QFile::remove(path);
     case Fault::FullDisk:
@@ -702,10 +721,17 @@ bool TestFaults::putInPlace(Fault fault, Phase phase)
 void TestFaults::startUp(Fault fault, Outcome outcome)
 {
     const QString path = m_folder + u'/' + storeName;
+    const bool lockedPastTimeout =
+        fault == Fault::LockedPastTimeout || fault == Fault::HeldExclusively;
+    // The lock is held for far longer than the register waits; a short wait keeps the test short.
+    if (lockedPastTimeout)
+        StoreConnection::setBusyTimeoutForTesting(300);
     if (const Applied applied = applyFault(fault, Phase::StartUp); applied != Applied::Done) {
         QVERIFY2(applied == Applied::Skipped, "the fault could not be put in place");
         return;
     }
+    // The file stays open until the end: closing any descriptor of a file drops every lock the
+    // process holds on it, the other program's included.
     QFile before(path);
     const QByteArray bytes = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
 
@@ -716,12 +742,25 @@ void TestFaults::startUp(Fault fault, Outcome outcome)
     const qint64 openingMs = clock.elapsed();
     if (outcome == Outcome::Refused) {
         QVERIFY2(!window, "the register opened on a store it cannot use");
-        QCOMPARE(messages.only(), u"Could not find database"_s);
+        QCOMPARE(messages.only(), lockedPastTimeout
+                                      ? u"The store kel.mdb is locked by another program. Close "
+                                        "that program, then start the register again."_s
+                                      : u"Could not find database"_s);
         QCOMPARE(messages.messages().first().icon, MessageBox::Icon::None);
+        if (lockedPastTimeout)
+            QVERIFY2(openingMs >= 300, "opening did not wait for the lock");
         // Opening never makes or mends a file.
         QCOMPARE(QFile::exists(path), fault != Fault::Missing);
         QFile after(path);
         QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), bytes);
+        if (lockedPastTimeout) {
+            // Once the other program lets go, the same store opens.
+            m_locker.reset();
+            StoreConnection::release();
+            messages.clear();
+            QVERIFY2(modmain::Main(), qPrintable(messages.texts().join(u" | "_s)));
+            QVERIFY(messages.messages().isEmpty());
+        }
         return;
     }
     // A store locked for a moment only is waited for.

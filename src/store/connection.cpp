@@ -14,6 +14,8 @@ namespace {
 
 const QString connectionName = QStringLiteral("kel");
 
+int busyTimeoutForTesting = 0;
+
 QSqlError failure(const QString& what)
 {
     return QSqlError(QStringLiteral("The store cannot be opened"), what,
@@ -28,7 +30,31 @@ QSqlError pragma(QSqlDatabase& db, const QString& statement)
     return {};
 }
 
+// SQLite's result code behind an error, without the detail of its extended form.
+int primaryCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : -1;
+}
+
 } // namespace
+
+int busyTimeout()
+{
+    return busyTimeoutForTesting > 0 ? busyTimeoutForTesting : busyTimeoutMs;
+}
+
+void setBusyTimeoutForTesting(int ms)
+{
+    busyTimeoutForTesting = ms;
+}
+
+bool isLocked(const QSqlError& error)
+{
+    const int code = primaryCode(error);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
 
 QSqlDatabase get()
 {
@@ -95,11 +121,22 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
     url.setQuery(QStringLiteral("mode=rw"));
     db.setDatabaseName(url.toString(QUrl::FullyEncoded));
     db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout()));
     if (!db.open())
         return db.lastError();
 
-    // Any file opens; only reading it tells whether it is a store.
+    // Any file opens; only reading it tells whether it is a store. A store that another program
+    // holds locked cannot be read either, and must not pass for a file that is no store.
+    {
+        QSqlQuery tables(db);
+        if (!tables.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) &&
+            isLocked(tables.lastError())) {
+            const QSqlError error = tables.lastError();
+            tables.finish();
+            db.close();
+            return error;
+        }
+    }
     if (!schema::isComplete(db)) {
         db.close();
         return failure(QStringLiteral("the file is not a store with the register's tables"));
@@ -132,10 +169,12 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
         if (ran)
             check.next();
         if (!ran || check.lastError().isValid()) {
-            const QString found = check.lastError().text();
+            const QSqlError error = check.lastError();
             check.finish();
             db.close();
-            return failure(QStringLiteral("the store is damaged: ") + found);
+            if (isLocked(error))
+                return error;
+            return failure(QStringLiteral("the store is damaged: ") + error.text());
         }
     }
     // A store the register cannot write would lose the first sale; find out now. Taking the

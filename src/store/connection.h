@@ -10,6 +10,15 @@ namespace StoreConnection {
 // How long a statement waits for a store that another connection has locked.
 inline constexpr int busyTimeoutMs = 5000;
 
+// The wait that connections opened from now on use: busyTimeoutMs unless a test set another.
+int busyTimeout();
+// For tests that meet a lock on purpose; 0 brings back busyTimeoutMs.
+void setBusyTimeoutForTesting(int ms);
+
+// True when the store refused because another connection held a lock on it for longer than the
+// busy timeout.
+bool isLocked(const QSqlError& error);
+
 // The connection, created unopened on first use and kept from then on.
 QSqlDatabase get();
 
@@ -22,7 +31,9 @@ QString pathFromConnectionText(const QString& connectionText);
 
 // Opens an existing store read-write. Never creates a file. Fails unless the file is a
 // database that holds the three tables with their columns and can be written; then sets the
-// journal, the durability and the busy timeout that every saved action relies on.
+// journal, the durability and the busy timeout that every saved action relies on. A store that
+// another connection keeps locked past the busy timeout fails with the lock (isLocked), not as a
+// file that is no store.
 [[nodiscard]] QSqlError open(QSqlDatabase& db, const QString& connectionText);
 
 // Fails when the file the connection opened is no longer at its place in the folder (deleted,
