@@ -2,6 +2,7 @@
 
 #include "catalogue/frmadd.h"
 #include "editor/frmedit.h"
+#include "store/connection.h"
 #include "store/recordset.h"
 #include "store/sale.h"
 #include "store/schema.h"
@@ -471,6 +472,12 @@ void frmmain::cmdcompute_Click()
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();
+
+    // A paid sale is in the store's log until the log is moved into kel.mdb, and a copy of
+    // kel.mdb alone would lack it. The move is queued, so it runs once the window has shown the
+    // paid sale, and the cashier never waits for it.
+    QMetaObject::invokeMethod(
+        this, [this] { StoreConnection::moveLogIntoStore(m_store); }, Qt::QueuedConnection);
 }
 
 // --- Line selection and deletion ---

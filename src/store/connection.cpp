@@ -108,6 +108,25 @@ QSqlError checkInPlace(QSqlDatabase db)
     return {};
 }
 
+void moveLogIntoStore(QSqlDatabase db)
+{
+    // A checkpoint that meets another connection would wait for it as long as a statement
+    // waits for a lock, and the register would stand still meanwhile; without a wait it moves
+    // what no other connection still needs and leaves the rest.
+    QSqlQuery timeout(db);
+    if (!timeout.exec(QStringLiteral("PRAGMA busy_timeout")) || !timeout.next())
+        return;
+    const int waitMs = timeout.value(0).toInt();
+    timeout.finish();
+    if (!timeout.exec(QStringLiteral("PRAGMA busy_timeout = 0")))
+        return;
+    {
+        QSqlQuery checkpoint(db);
+        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    timeout.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
+}
+
 QSqlError openPath(QSqlDatabase& db, const QString& path)
 {
     if (path.isEmpty())

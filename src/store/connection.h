@@ -40,6 +40,12 @@ QString pathFromConnectionText(const QString& connectionText);
 // or moved and replaced): what would be written then would be lost with the file.
 [[nodiscard]] QSqlError checkInPlace(QSqlDatabase db);
 
+// Moves what the store's log (kel.mdb-wal) holds into the store file and empties the log, so
+// that the file alone holds every saved action. It does what it can at once and waits for no
+// other connection: while another program reads or writes the store, what it cannot move stays
+// in the log, where the store still reads it, until the next time. It reports nothing.
+void moveLogIntoStore(QSqlDatabase db);
+
 // The same for a file path, with a connection of its own name (tools and benchmarks).
 [[nodiscard]] QSqlError openPath(QSqlDatabase& db, const QString& path);
 
