@@ -198,7 +198,11 @@ void frmmain::setControlState(ControlState state)
 
 void frmmain::reportStoreFailure(const QString& what, const QSqlError& error)
 {
-    MessageBox::error(this, what + QStringLiteral("\n\n") + Sale::reason(error));
+    // The window shows the sale as the store holds it while the message is open.
+    QString text = what + u"\n\n"_s + Sale::reason(error);
+    if (resync(error))
+        text += u"\n\n"_s + resyncedNote.toString();
+    MessageBox::error(this, text);
 }
 
 // --- The open sale, as the line editor sees it ---
@@ -252,20 +256,44 @@ void frmmain::additem()
 {
     // The listing shows what it can: a store it cannot read ends the listing quietly, a line
     // without a quantity is left out, a missing name, price or total leaves its cell empty.
-    RecordSet lines(m_store);
-    if (lines.open(selections::linesOfTransaction(txttransid->text())).isValid())
+    Sale::StoredSale sale;
+    if (Sale::readSale(m_store, txttransid->text(), sale).isValid())
         return;
-    for (; !lines.eof(); lines.moveNext()) {
-        const auto quantity = conversions::textOfValue(lines.field(column::qty));
-        if (!quantity)
-            continue;
-        QTreeWidgetItem* row = ListView1->addRow(*quantity);
-        int cell = 1;
-        for (const QStringView name : {column::itemname, column::price, column::total})
-            ReportList::setSubItem(row, cell++,
-                                   conversions::textOfValue(lines.field(name)).value_or(QString()));
-        row->setData(0, Qt::UserRole, QVariant::fromValue(*lines.bookmark()));
+    for (const Sale::ReceiptLine& line : sale.lines) {
+        QTreeWidgetItem* row = ListView1->addRow(line.qty);
+        ReportList::setSubItem(row, 1, line.itemname);
+        ReportList::setSubItem(row, 2, line.price);
+        ReportList::setSubItem(row, 3, line.total);
+        row->setData(0, Qt::UserRole, QVariant::fromValue(line.bookmark));
     }
+}
+
+bool frmmain::resync(const QSqlError& error)
+{
+    // After an I/O error the window cannot take its own word for what the store holds: the disk
+    // may have taken part of what it was given, and another program may have changed the sale
+    // meanwhile. Only an open sale is on the screen to be compared; a store that cannot be read
+    // leaves the window as it was.
+    if (!StoreConnection::isIoError(error) || m_state != ControlState::TransactionOpen)
+        return false;
+    Sale::StoredSale stored;
+    if (Sale::readSale(m_store, txttransid->text(), stored).isValid())
+        return false;
+    std::vector<Sale::ReceiptLine> shown;
+    for (int i = 0; i < ListView1->rowCount(); ++i) {
+        const QTreeWidgetItem* row = ListView1->row(i);
+        if (const QVariant line = row->data(0, Qt::UserRole); line.isValid())
+            shown.push_back(
+                {row->text(0), row->text(1), row->text(2), row->text(3), line.toLongLong()});
+    }
+    const bool totalMoved = stored.total && Currency::fromText(lbltotal->text()) != stored.total;
+    if (shown == stored.lines && !totalMoved)
+        return false;
+    clear();
+    additem();
+    if (stored.total)
+        lbltotal->setText(stored.total->toText());
+    return true;
 }
 
 void frmmain::appendFooter()

@@ -56,6 +56,31 @@ bool isLocked(const QSqlError& error)
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
+bool isIoError(const QSqlError& error)
+{
+    return primaryCode(error) == SQLITE_IOERR;
+}
+
+void discardFailedWrite(QSqlDatabase db)
+{
+    // The log keeps commits one after the other from its start, and reading it stops at the first
+    // entry that does not follow from all before it: the next commit goes where the failed one
+    // began, and the failed one no longer follows from it. The store's version number, written
+    // unchanged, is a commit that changes nothing.
+    QSqlQuery version(db);
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+        return;
+    const QString sameVersion =
+        QStringLiteral("PRAGMA user_version = ") + version.value(0).toString();
+    version.finish();
+    QSqlQuery write(db);
+    if (!write.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return;
+    // A commit whose own flush fails is written all the same, and that is all it takes.
+    if (!write.exec(sameVersion) || !write.exec(QStringLiteral("COMMIT")))
+        write.exec(QStringLiteral("ROLLBACK"));
+}
+
 QSqlDatabase get()
 {
     if (QSqlDatabase::contains(connectionName))

@@ -19,6 +19,17 @@ void setBusyTimeoutForTesting(int ms);
 // busy timeout.
 bool isLocked(const QSqlError& error);
 
+// True when the store reported an I/O error: the disk failed a read, a write or a flush.
+bool isIoError(const QSqlError& error);
+
+// To be run after a write that failed with an I/O error, outside any transaction. When only the
+// flush to the disk failed, the written change is in the store's log all the same: this
+// connection does not see it, but SQLite reads the log again when the store is next opened after
+// a crash, and a change the register reported as not saved would then be in the store. A commit
+// that changes nothing, written at the same place in the log, leaves the failed one unreadable
+// for good, so the store holds what this connection reads. Does nothing when it cannot write.
+void discardFailedWrite(QSqlDatabase db);
+
 // The connection, created unopened on first use and kept from then on.
 QSqlDatabase get();
 

@@ -1,5 +1,6 @@
 #include "store/sale.h"
 
+#include "store/connection.h"
 #include "store/schema.h"
 #include "toolkit/conversions.h"
 
@@ -133,9 +134,36 @@ TransactionNumber openTransaction(QSqlDatabase store)
     if (opened.error.isValid()) {
         // A failed commit may have ended the transaction already; then this does nothing.
         QSqlQuery(store).exec(u"ROLLBACK"_s);
+        if (StoreConnection::isIoError(opened.error))
+            StoreConnection::discardFailedWrite(store);
         opened.transid.clear();
     }
     return opened;
+}
+
+QSqlError readSale(QSqlDatabase store, const QString& transid, StoredSale& sale)
+{
+    sale = {};
+    RecordSet lines(store);
+    if (const QSqlError error = lines.open(selections::linesOfTransaction(transid));
+        error.isValid())
+        return error;
+    std::optional<conversions::Currency> total = conversions::Currency();
+    auto text = [&lines](QStringView name) {
+        return conversions::textOfValue(lines.field(name)).value_or(QString());
+    };
+    for (; !lines.eof(); lines.moveNext()) {
+        const auto lineTotal = conversions::Currency::fromDouble(
+            conversions::numberOfValue(lines.field(schema::column::total)));
+        total = total && lineTotal ? total->plus(*lineTotal) : std::nullopt;
+        const auto qty = conversions::textOfValue(lines.field(schema::column::qty));
+        if (!qty)
+            continue;
+        sale.lines.push_back({*qty, text(schema::column::itemname), text(schema::column::price),
+                              text(schema::column::total), *lines.bookmark()});
+    }
+    sale.total = total;
+    return {};
 }
 
 QSqlError openPickedLine(RecordSet& lines, const QString& transid, const QString& itemname,

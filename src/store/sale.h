@@ -1,12 +1,14 @@
 #pragma once
 
 #include "store/recordset.h"
+#include "toolkit/conversions.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Store steps of a sale that more than one window needs.
 namespace Sale {
@@ -32,6 +34,29 @@ TransactionNumber nextTransactionNumber(QSqlDatabase store);
 // there, so no two of them ever take the same number. Gives the number once it is saved, or the
 // store's reason with nothing saved.
 TransactionNumber openTransaction(QSqlDatabase store);
+
+// A line of a sale as the receipt shows it: the texts of its stored quantity, name, price and
+// total, and where it lies in the store.
+struct ReceiptLine
+{
+    QString qty;
+    QString itemname;
+    QString price;
+    QString total;
+    qint64 bookmark = 0;
+    friend bool operator==(const ReceiptLine&, const ReceiptLine&) = default;
+};
+
+// A sale as the store holds it: the lines the receipt shows, in store order, and the sum of the
+// totals of all its lines in currency arithmetic (none when it leaves the range of amounts). A
+// line without a quantity is not shown; a missing name, price or total shows as an empty text.
+struct StoredSale
+{
+    std::vector<ReceiptLine> lines;
+    std::optional<conversions::Currency> total;
+};
+
+[[nodiscard]] QSqlError readSale(QSqlDatabase store, const QString& transid, StoredSale& sale);
 
 // Opens the picked line of the open sale: the line of the clicked row when it is still in the
 // sale under that name. A row clicked in an earlier sale stands for its item, so then the first
