@@ -184,7 +184,15 @@ void frmedit::cmdchange_Click()
         error = lines.update();
     }
     if (error.isValid()) {
-        MessageBox::error(this, u"The change could not be saved.\n\n"_s + Sale::reason(error));
+        const bool resynced = m_sale.resync(error);
+        QString text = u"The change could not be saved.\n\n"_s + Sale::reason(error);
+        if (resynced)
+            text += u"\n\n"_s + resyncedNote.toString();
+        MessageBox::error(this, text);
+        // The line shown here may no longer be the line the store holds; the cashier picks it
+        // again from the receipt.
+        if (resynced)
+            reject();
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/frmadd.h"
 #include "editor/frmedit.h"
+#include "store/connection.h"
 #include "store/recordset.h"
 #include "store/sale.h"
 #include "store/schema.h"
@@ -202,7 +203,11 @@ void frmmain::setControlState(ControlState state)
 
 void frmmain::reportStoreFailure(const QString& what, const QSqlError& error)
 {
-    MessageBox::error(this, what + QStringLiteral("\n\n") + Sale::reason(error));
+    // The window shows the sale as the store holds it while the message is open.
+    QString text = what + u"\n\n"_s + Sale::reason(error);
+    if (resync(error))
+        text += u"\n\n"_s + resyncedNote.toString();
+    MessageBox::error(this, text);
 }
 
 // --- The open sale, as the line editor sees it ---
@@ -256,20 +261,44 @@ void frmmain::additem()
 {
     // The listing shows what it can: a store it cannot read ends the listing quietly, a line
     // without a quantity is left out, a missing name, price or total leaves its cell empty.
-    RecordSet lines(m_store);
-    if (lines.open(selections::linesOfTransaction(txttransid->text())).isValid())
+    Sale::StoredSale sale;
+    if (Sale::readSale(m_store, txttransid->text(), sale).isValid())
         return;
-    for (; !lines.eof(); lines.moveNext()) {
-        const auto quantity = conversions::textOfValue(lines.field(column::qty));
-        if (!quantity)
-            continue;
-        QTreeWidgetItem* row = ListView1->addRow(*quantity);
-        int cell = 1;
-        for (const QStringView name : {column::itemname, column::price, column::total})
-            ReportList::setSubItem(row, cell++,
-                                   conversions::textOfValue(lines.field(name)).value_or(QString()));
-        row->setData(0, Qt::UserRole, QVariant::fromValue(*lines.bookmark()));
+    for (const Sale::ReceiptLine& line : sale.lines) {
+        QTreeWidgetItem* row = ListView1->addRow(line.qty);
+        ReportList::setSubItem(row, 1, line.itemname);
+        ReportList::setSubItem(row, 2, line.price);
+        ReportList::setSubItem(row, 3, line.total);
+        row->setData(0, Qt::UserRole, QVariant::fromValue(line.bookmark));
     }
+}
+
+bool frmmain::resync(const QSqlError& error)
+{
+    // After an I/O error the window cannot take its own word for what the store holds: the disk
+    // may have taken part of what it was given, and another program may have changed the sale
+    // meanwhile. Only an open sale is on the screen to be compared; a store that cannot be read
+    // leaves the window as it was.
+    if (!StoreConnection::isIoError(error) || m_state != ControlState::TransactionOpen)
+        return false;
+    Sale::StoredSale stored;
+    if (Sale::readSale(m_store, txttransid->text(), stored).isValid())
+        return false;
+    std::vector<Sale::ReceiptLine> shown;
+    for (int i = 0; i < ListView1->rowCount(); ++i) {
+        const QTreeWidgetItem* row = ListView1->row(i);
+        if (const QVariant line = row->data(0, Qt::UserRole); line.isValid())
+            shown.push_back(
+                {row->text(0), row->text(1), row->text(2), row->text(3), line.toLongLong()});
+    }
+    const bool totalMoved = stored.total && Currency::fromText(lbltotal->text()) != stored.total;
+    if (shown == stored.lines && !totalMoved)
+        return false;
+    clear();
+    additem();
+    if (stored.total)
+        lbltotal->setText(stored.total->toText());
+    return true;
 }
 
 void frmmain::appendFooter()
@@ -293,27 +322,20 @@ void frmmain::appendFooter()
 
 // --- Opening a transaction ---
 
-void frmmain::no()
+QSqlError frmmain::no()
 {
-    txttransid->setText(Sale::nextTransactionNumber(m_store));
+    // The number is taken and its transaction record saved in one step of the store, so two
+    // registers on one store never open the same sale, and the window shows only a saved number.
+    const Sale::TransactionNumber opened = Sale::openTransaction(m_store);
+    if (!opened.error.isValid())
+        txttransid->setText(opened.transid);
+    return opened.error;
 }
 
 void frmmain::cmdnew_Click()
 {
-    const QString previousNumber = txttransid->text();
-    no();
-
-    // The transaction record is saved before the window shows a new sale, so a store that
-    // refuses it leaves the window as it was.
-    RecordSet transactions(m_store);
-    QSqlError error = transactions.open(selections::newRecords(schema::table::tbltrans));
-    if (!error.isValid()) {
-        transactions.addNew();
-        transactions.setField(column::transid, txttransid->text());
-        error = transactions.update();
-    }
-    if (error.isValid()) {
-        txttransid->setText(previousNumber);
+    // A store that refuses the new transaction leaves the window as it was.
+    if (const QSqlError error = no(); error.isValid()) {
         reportStoreFailure(u"The new transaction could not be saved, so it was not opened."_s,
                            error);
         return;
@@ -506,6 +528,12 @@ void frmmain::cmdcompute_Click()
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();
+
+    // A paid sale is in the store's log until the log is moved into kel.mdb, and a copy of
+    // kel.mdb alone would lack it. The move is queued, so it runs once the window has shown the
+    // paid sale, and the cashier never waits for it.
+    QMetaObject::invokeMethod(
+        this, [this] { StoreConnection::moveLogIntoStore(m_store); }, Qt::QueuedConnection);
 }
 
 // --- Line selection and deletion ---

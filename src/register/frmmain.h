@@ -40,9 +40,11 @@ public:
     void setRunningTotal(const QString& total) override;
     void clear() override;
     void additem() override;
+    bool resync(const QSqlError& error) override;
 
-    // Writes the next transaction number into txttransid.
-    void no();
+    // Opens the next transaction in the store and writes its number into txttransid; the
+    // store's reason, with txttransid as it was, when the store refuses it.
+    [[nodiscard]] QSqlError no();
 
 private:
     void createControls();
