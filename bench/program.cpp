@@ -279,6 +279,8 @@ int parent(const char* self, std::vector<Measured> stores, int runs, int idleSec
         for (const double ms : store.startupMs)
             startups.append(ms);
         result.insert(u"folder"_s, QString::fromStdString(store.folder));
+        // The display the register ran on, as the child was given it.
+        result.insert(u"platform"_s, qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s));
         result.insert(u"startup_ms_median"_s, median(store.startupMs));
         result.insert(u"startup_ms"_s, startups);
         result.insert(u"peak_rss_kb"_s, double(store.peakRss));

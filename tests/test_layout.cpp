@@ -33,6 +33,7 @@ public:
     void setRunningTotal(const QString&) override {}
     void clear() override {}
     void additem() override {}
+    bool resync(const QSqlError&) override { return false; }
 };
 
 using WindowMaker = std::function<std::unique_ptr<QWidget>(QSqlDatabase)>;

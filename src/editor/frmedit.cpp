@@ -146,7 +146,15 @@ void frmedit::cmdchange_Click()
         m_store, {m_sale.currentTransaction(), m_sale.pickedItemName(), *m_line, txtnqty->text(),
                   txtprice->text(), txtototal->text(), txtntotal->text(), m_sale.runningTotal()});
     if (!newRunning) {
-        MessageBox::error(this, newRunning.refusal().message);
+        const sale::Refusal& refusal = newRunning.refusal();
+        const bool resynced =
+            refusal.reason == sale::Refusal::Reason::StoreFailed && m_sale.resync(refusal.error);
+        MessageBox::error(this, resynced ? refusal.message + u"\n\n"_s + resyncedNote.toString()
+                                         : refusal.message);
+        // The line shown here may no longer be the line the store holds; the cashier picks it
+        // again from the receipt.
+        if (resynced)
+            reject();
         return;
     }
 

@@ -4,9 +4,9 @@
 #include "core/clock.h"
 #include "core/conversions.h"
 #include "editor/frmedit.h"
-#include "sale/numbering.h"
 #include "sale/receipt.h"
 #include "sale/sale.h"
+#include "store/connection.h"
 #include "toolkit/changelabel.h"
 #include "toolkit/eventfilters.h"
 #include "toolkit/formlayout.h"
@@ -23,6 +23,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using conversions::Currency;
 using FormLayout::Kind;
 using sale::Refusal;
 
@@ -186,7 +187,10 @@ void frmmain::setControlState(ControlState state)
 
 void frmmain::showRefusal(const Refusal& refusal)
 {
-    MessageBox::error(this, refusal.message);
+    // The window shows the sale as the store holds it while the message is open.
+    const bool resynced = refusal.reason == Refusal::Reason::StoreFailed && resync(refusal.error);
+    MessageBox::error(this, resynced ? refusal.message + u"\n\n"_s + resyncedNote.toString()
+                                     : refusal.message);
 }
 
 // --- The open sale, as the line editor sees it ---
@@ -229,6 +233,34 @@ void frmmain::additem()
     appendRows(sale::receiptLines(m_store, txttransid->text()));
 }
 
+bool frmmain::resync(const QSqlError& error)
+{
+    // After an I/O error the window cannot take its own word for what the store holds: the disk
+    // may have taken part of what it was given, and another program may have changed the sale
+    // meanwhile. Only an open sale is on the screen to be compared; a store that cannot be read
+    // leaves the window as it was.
+    if (!StoreConnection::isIoError(error) || m_state != ControlState::TransactionOpen)
+        return false;
+    const auto stored = sale::readSale(m_store, txttransid->text());
+    if (!stored)
+        return false;
+    QList<sale::ReceiptRow> shown;
+    for (int i = 0; i < ListView1->rowCount(); ++i) {
+        const QTreeWidgetItem* row = ListView1->row(i);
+        if (const QVariant line = row->data(0, Qt::UserRole); line.isValid())
+            shown.append(
+                {{row->text(0), row->text(1), row->text(2), row->text(3)}, line.toLongLong()});
+    }
+    const bool totalMoved = stored->total && Currency::fromText(lbltotal->text()) != stored->total;
+    if (shown == stored->lines && !totalMoved)
+        return false;
+    clear();
+    additem();
+    if (stored->total)
+        lbltotal->setText(stored->total->toText());
+    return true;
+}
+
 void frmmain::appendFooter()
 {
     appendRows(sale::receiptFooter(lbltotal->text(), txtpaid->text(), txtchange->text()));
@@ -250,21 +282,24 @@ void frmmain::appendRows(const QList<sale::ReceiptRow>& rows)
 
 // --- Opening a transaction ---
 
-void frmmain::no()
+bool frmmain::no()
 {
-    txttransid->setText(sale::nextTransactionNumber(m_store));
+    // The number is taken and its transaction record saved in one step of the store, so two
+    // registers on one store never open the same sale, and the window shows only a saved number.
+    const auto opened = sale::openSale(m_store);
+    if (!opened) {
+        showRefusal(opened.refusal());
+        return false;
+    }
+    txttransid->setText(opened.value());
+    return true;
 }
 
 void frmmain::cmdnew_Click()
 {
-    // The transaction record is saved before the window shows a new sale, so a store that
-    // refuses it leaves the window as it was.
-    const auto opened = sale::openSale(m_store);
-    if (!opened) {
-        showRefusal(opened.refusal());
+    // A store that refuses the new transaction leaves the window as it was.
+    if (!no())
         return;
-    }
-    txttransid->setText(opened.value());
     clear();
     lbltotal->setText(u"0"_s);
     txtitemcode->setFocus();
@@ -360,6 +395,12 @@ void frmmain::cmdcompute_Click()
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();
+
+    // A paid sale is in the store's log until the log is moved into kel.mdb, and a copy of
+    // kel.mdb alone would lack it. The move is queued, so it runs once the window has shown the
+    // paid sale, and the cashier never waits for it.
+    QMetaObject::invokeMethod(
+        this, [this] { StoreConnection::moveLogIntoStore(m_store); }, Qt::QueuedConnection);
 }
 
 // --- Line selection and deletion ---

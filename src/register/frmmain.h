@@ -46,9 +46,11 @@ public:
     void setRunningTotal(const QString& total) override;
     void clear() override;
     void additem() override;
+    bool resync(const QSqlError& error) override;
 
-    // Writes the next transaction number into txttransid.
-    void no();
+    // Opens the next transaction in the store and writes its number into txttransid. When the
+    // store refuses it, the cashier is told why, txttransid stays as it was, and it gives false.
+    bool no();
 
 private:
     void createControls();

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace sale {
 namespace {
 
@@ -27,49 +29,83 @@ std::optional<double> numberOf(const QVariant& value)
     return number;
 }
 
-bool isTaken(QSqlDatabase store, const QString& transid, double number)
+// The tables whose records carry a transaction number.
+const QStringView numberedTables[] = {schema::table::tbltrans, schema::table::tbltrans2};
+
+// Whether a transaction number is in use, as the text the register writes or as the number it
+// spells: a store written by another program may hold the numbers as numbers, not as text.
+// Each table's index on the number answers with one lookup.
+QSqlError findInUse(QSqlDatabase store, const QString& transid, double number, bool& inUse)
 {
-    RecordSet records(store);
-    // A store that cannot tell counts as taken, so the safer number is used.
-    if (records.open(selections::transactionByNumber(transid)).isValid())
-        return true;
-    if (!records.eof())
-        return true;
-    // A store written by another program may hold the numbers as numbers, not as text.
-    QSqlQuery query(store);
-    if (!query.prepare(QStringLiteral("SELECT 1 FROM tbltrans WHERE transid = ? LIMIT 1")))
-        return true;
-    query.addBindValue(number);
-    return !query.exec() || query.next();
+    inUse = false;
+    for (const QStringView table : numberedTables) {
+        QSqlQuery query(store);
+        query.setForwardOnly(true);
+        if (!query.prepare(u"SELECT 1 FROM %1 WHERE transid IN (?, ?) LIMIT 1"_s.arg(table)))
+            return query.lastError();
+        query.addBindValue(transid);
+        query.addBindValue(number);
+        if (!query.exec())
+            return query.lastError();
+        inUse = query.next();
+        if (query.lastError().isValid())
+            return query.lastError();
+        if (inUse)
+            return {};
+    }
+    return {};
 }
 
-QString afterHighestWholeNumber(QSqlDatabase store)
+// The highest whole number either table holds, below 10^18 so that one more still counts
+// exactly; none when there is no such number. The index on the number keeps values by kind:
+// numbers first, in numeric order, then texts, in character order. The numbers are read from
+// the top of their part down to the first whole one, a few entries. A text of digits can only be
+// found by reading every text that begins with a digit: in character order "99" comes after
+// "100000", so the longest text, the highest number, can stand anywhere among the others.
+QSqlError findHighestInUse(QSqlDatabase store, std::optional<qint64>& highest)
 {
+    highest.reset();
+    QStringList parts;
+    for (const QStringView table : numberedTables) {
+        parts
+            << u"SELECT (SELECT transid FROM %1 WHERE transid < 1000000000000000000"
+               " AND transid = CAST(transid AS INTEGER) ORDER BY transid DESC LIMIT 1) AS n"_s.arg(
+                   table)
+            << u"SELECT MAX(CAST(transid AS INTEGER)) AS n FROM %1 WHERE transid >= '0'"
+               " AND transid < ':' AND length(transid) <= 18 AND transid NOT GLOB '*[^0-9]*'"_s.arg(
+                   table);
+    }
     QSqlQuery query(store);
-    const bool ok = query.exec(QStringLiteral(
-        "SELECT MAX(CAST(transid AS INTEGER)) FROM tbltrans WHERE typeof(transid) = 'integer'"
-        " OR (typeof(transid) = 'real' AND transid = CAST(transid AS INTEGER))"
-        " OR (typeof(transid) = 'text' AND length(transid) BETWEEN 1 AND 18"
-        "     AND transid NOT GLOB '*[^0-9]*')"));
-    if (!ok || !query.next() || query.value(0).isNull())
-        return QStringLiteral("1");
-    return QString::number(query.value(0).toLongLong() + 1);
+    query.setForwardOnly(true);
+    if (!query.exec(
+            u"SELECT CAST(MAX(n) AS INTEGER) FROM (%1)"_s.arg(parts.join(u" UNION ALL "_s))))
+        return query.lastError();
+    if (query.next() && !query.value(0).isNull())
+        highest = query.value(0).toLongLong();
+    return query.lastError();
 }
 
 } // namespace
 
-QString nextTransactionNumber(QSqlDatabase store)
+TransactionNumber nextTransactionNumber(QSqlDatabase store)
 {
     RecordSet last(store);
-    if (!last.open(selections::lastTransaction()).isValid() && !last.eof()) {
-        last.moveLast();
+    if (const QSqlError error = last.open(selections::lastTransaction()); error.isValid())
+        return {{}, error};
+    if (!last.eof()) {
         if (const auto number = numberOf(last.field(schema::column::transid))) {
             const QString next = conversions::generalNumberText(*number + 1);
-            if (!isTaken(store, next, *number + 1))
-                return next;
+            bool inUse = false;
+            if (const QSqlError error = findInUse(store, next, *number + 1, inUse); error.isValid())
+                return {{}, error};
+            if (!inUse)
+                return {next, {}};
         }
     }
-    return afterHighestWholeNumber(store);
+    std::optional<qint64> highest;
+    if (const QSqlError error = findHighestInUse(store, highest); error.isValid())
+        return {{}, error};
+    return {highest ? QString::number(*highest + 1) : u"1"_s, {}};
 }
 
 } // namespace sale

@@ -5,6 +5,7 @@
 #include "store/schema.h"
 
 using namespace Qt::StringLiterals;
+using conversions::Currency;
 namespace column = schema::column;
 
 namespace sale {
@@ -22,24 +23,36 @@ QList<ReceiptRow> receiptHeader(const QDateTime& now)
     return rows;
 }
 
-QList<ReceiptRow> receiptLines(QSqlDatabase store, const QString& transid)
+Outcome<StoredSale> readSale(QSqlDatabase store, const QString& transid)
 {
-    QList<ReceiptRow> rows;
     RecordSet lines(store);
-    if (lines.open(selections::linesOfTransaction(transid)).isValid())
-        return rows;
+    if (const QSqlError error = lines.open(selections::linesOfTransaction(transid));
+        error.isValid())
+        return Refusal::storeFailed(u"The sale could not be read."_s, error);
+    StoredSale sale;
+    std::optional<Currency> total = Currency();
+    auto text = [&lines](QStringView name) {
+        return conversions::textOfValue(lines.field(name)).value_or(QString());
+    };
     for (; !lines.eof(); lines.moveNext()) {
+        const auto lineTotal =
+            Currency::fromDouble(conversions::numberOfValue(lines.field(column::total)));
+        total = total && lineTotal ? total->plus(*lineTotal) : std::nullopt;
         const auto quantity = conversions::textOfValue(lines.field(column::qty));
         if (!quantity)
             continue;
-        auto text = [&lines](QStringView name) {
-            return conversions::textOfValue(lines.field(name)).value_or(QString());
-        };
-        rows.append(ReceiptRow{
+        sale.lines.append(ReceiptRow{
             {*quantity, text(column::itemname), text(column::price), text(column::total)},
             lines.bookmark()});
     }
-    return rows;
+    sale.total = total;
+    return sale;
+}
+
+QList<ReceiptRow> receiptLines(QSqlDatabase store, const QString& transid)
+{
+    const auto sale = readSale(store, transid);
+    return sale ? sale->lines : QList<ReceiptRow>();
 }
 
 QList<ReceiptRow> receiptFooter(const QString& total, const QString& paid, const QString& change)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/conversions.h"
+#include "sale/outcome.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -23,6 +26,19 @@ struct ReceiptRow
 
 // The banner, the date and time of now, three empty rows and the column titles.
 QList<ReceiptRow> receiptHeader(const QDateTime& now);
+
+// A sale as the store holds it: the rows of its lines, and the sum of the totals of all its lines
+// in currency arithmetic (none when it leaves the range of amounts), which is what the running
+// total must read.
+struct StoredSale
+{
+    QList<ReceiptRow> lines;
+    std::optional<conversions::Currency> total;
+};
+
+// Reads the sale's lines as receiptLines lists them, with their sum; the store's error when
+// they cannot be read.
+Outcome<StoredSale> readSale(QSqlDatabase store, const QString& transid);
 
 // The lines of a sale in the order they were first posted. The listing shows what it can: a
 // store it cannot read ends it quietly, a line without a quantity is left out, a missing name,
