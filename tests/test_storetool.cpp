@@ -335,6 +335,13 @@ void TestStoreTool::checkStore_data()
                        u"INSERT INTO tblitem VALUES ('4001', 'Bread', '2.20')"_s,
                        u"INSERT INTO tblitem VALUES ('4001', 'Milk', '1.15')"_s}
         << QStringList{u"tblitem records 1, 2 (item code 4001): the item code is used 2 times"_s};
+    // A code is shown as it is, whatever it holds.
+    QTest::newRow("an item code twice that looks like a place marker")
+        << QStringList{u"DROP INDEX tblitem_by_itemcode"_s,
+                       u"INSERT INTO tblitem VALUES ('%1\n', 'Bread', '2.20')"_s,
+                       u"INSERT INTO tblitem VALUES ('%1\n', 'Milk', '1.15')"_s}
+        << QStringList{
+               u"tblitem records 1, 2 (item code %1\\x0a): the item code is used 2 times"_s};
     QTest::newRow("a payment without its total")
         << QStringList{u"INSERT INTO tbltrans VALUES ('1', '5.00', NULL, NULL)"_s}
         << QStringList{u"tbltrans record 1 (sale 1): the payment is incomplete, Change and "

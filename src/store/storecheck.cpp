@@ -356,8 +356,8 @@ void checkRepeats(QSqlDatabase db, const Repeats& repeats, QStringList& faults)
             const QList<qint64> rowids = rowidsOf(groups.value(1).toString());
             faults << QStringLiteral("%1 records %2 (%3 %4): the %5 is used %6 times")
                           .arg(repeats.table, recordList(rowids), repeats.record,
-                               shown(groups.value(0)), repeats.what)
-                          .arg(rowids.size());
+                               shown(groups.value(0)), repeats.what,
+                               QString::number(rowids.size()));
         }
         readError(groups, repeats.table, faults);
     }
