@@ -250,6 +250,7 @@ private slots:
     void restoreKeepsReplacedStore();
     void restoreWithoutStore();
     void restoreRefusesStoreInUse();
+    void restoreOverUnreadableStore();
 };
 
 void TestStoreTool::initTestCase()
@@ -407,7 +408,8 @@ void TestStoreTool::checkUnreadableFile_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("firstFault");
     QTest::newRow("damaged page") << u"damaged page"_s << u"store: "_s;
-    QTest::newRow("junk") << u"junk"_s << u"store: the store could not be read: "_s;
+    QTest::newRow("junk") << u"junk"_s << u"store: the file is not a database"_s;
+    QTest::newRow("zero-byte file") << u"empty"_s << u"store: the file is not a database"_s;
     QTest::newRow("a database of other tables")
         << u"other tables"_s << u"store: the file is not a store"_s;
 }
@@ -426,11 +428,19 @@ void TestStoreTool::checkUnreadableFile()
                 i);
         QVERIFY(makeStore(path, soundSale + lines));
         QVERIFY(damageTable(path, u"tbltrans2"_s));
-    } else if (kind == u"junk") {
-        QVERIFY(writeFile(path, QByteArray("Not a store, only a note.\n").repeated(300)));
+    } else if (kind == u"junk" || kind == u"empty") {
+        QVERIFY(writeFile(path, kind == u"junk"
+                                    ? QByteArray("Not a store, only a note.\n").repeated(300)
+                                    : QByteArray()));
+        // A log beside a file that is no database is what the engine would take for empty.
+        QVERIFY(writeFile(path + u"-wal"_s, QByteArray("not a log\n").repeated(100)));
     } else {
         QVERIFY(makeDatabase(path, {u"CREATE TABLE tblitem (itemcode, itemname, price)"_s}));
     }
+    const QStringList filesBefore = entries(folder.path());
+    QHash<QString, QByteArray> before;
+    for (const QString& name : filesBefore)
+        before[name] = contents(folder.filePath(name));
 
     const ToolRun run = runTool({u"check"_s, path});
     QVERIFY(run.finished);
@@ -438,6 +448,10 @@ void TestStoreTool::checkUnreadableFile()
     QVERIFY(!run.lines.isEmpty());
     QVERIFY2(run.lines.first().startsWith(firstFault), qPrintable(run.lines.join(u'\n')));
     QVERIFY2(run.errors.contains(u"found"_s), qPrintable(run.errors));
+    // The check changes no file.
+    QCOMPARE(entries(folder.path()), filesBefore);
+    for (const QString& name : filesBefore)
+        QVERIFY2(contents(folder.filePath(name)) == before[name], qPrintable(name));
 }
 
 void TestStoreTool::checkMissingFile()
@@ -540,7 +554,7 @@ void TestStoreTool::restoreRefusesBadBackup_data()
     QTest::newRow("damaged page") << u"damaged page"_s << u"did not pass its check"_s;
     QTest::newRow("a line without its sale")
         << u"orphan line"_s << u"tbltrans2 record 3 (sale 2): no sale 2 in tbltrans"_s;
-    QTest::newRow("junk") << u"junk"_s << u"could not be read"_s;
+    QTest::newRow("junk") << u"junk"_s << u"backup.mdb is not a database"_s;
     QTest::newRow("no store") << u"other tables"_s << u"the file is not a store"_s;
 }
 
@@ -680,6 +694,34 @@ void TestStoreTool::restoreRefusesStoreInUse()
     const ToolRun again = runTool({u"restore"_s, backup, store});
     QVERIFY2(again.exitCode == 0, qPrintable(again.errors));
     QCOMPARE(paidSales(store), QSet<int>{1});
+}
+
+void TestStoreTool::restoreOverUnreadableStore()
+{
+    // A store the engine cannot read, with a log beside it that would be read into whatever
+    // file next takes the store's name.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    const QString backup = folder.filePath(u"backup.mdb"_s);
+    QVERIFY(makeStore(backup, soundSale));
+    const QByteArray junk = QByteArray("Not a store, only a note.\n").repeated(300);
+    const QByteArray log = QByteArray("a log that is no longer the store's\n").repeated(100);
+    QVERIFY(writeFile(store, junk));
+    QVERIFY(writeFile(store + u"-wal"_s, log));
+
+    const ToolRun run = runTool({u"restore"_s, backup, store});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    const QStringList files = entries(folder.path());
+    QCOMPARE(files.size(), 4);
+    QCOMPARE(files.mid(0, 2), (QStringList{u"backup.mdb"_s, u"kel.mdb"_s}));
+    const QString replaced = folder.filePath(files.at(2));
+    QCOMPARE(files.at(3), files.at(2) + u"-wal"_s);
+    QCOMPARE(contents(replaced), junk);
+    QCOMPARE(contents(replaced + u"-wal"_s), log);
+    QCOMPARE(paidSales(store), QSet<int>{1});
+    QCOMPARE(runTool({u"check"_s, store}).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestStoreTool)

@@ -1,6 +1,7 @@
 #include "store/ownconnection.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QUrl>
@@ -47,6 +48,13 @@ void OwnConnection::close()
 {
     if (m_db.isOpen())
         m_db.close();
+}
+
+bool looksLikeDatabase(const QString& path)
+{
+    static const QByteArray header("SQLite format 3\0", 16);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(header.size()) == header;
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)

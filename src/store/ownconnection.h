@@ -6,6 +6,10 @@
 
 struct sqlite3;
 
+// True when the file begins as every database does. The engine is never given any other file:
+// reading one, it takes a log beside it for empty and may remove it.
+bool looksLikeDatabase(const QString& path);
+
 // The engine's own handle under a connection, for what the driver does not offer (the backup
 // interface, the currency sum); null while it is closed.
 sqlite3* sqliteHandle(const QSqlDatabase& db);

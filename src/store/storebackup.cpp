@@ -72,6 +72,8 @@ QString freshFileBeside(const QString& target, const QString& purpose, const QSt
 // writes between two of them, which a busy register does more often than a large store is read.
 QString copyStore(const QString& sourcePath, const QString& copyPath)
 {
+    if (QFileInfo(sourcePath).isFile() && !looksLikeDatabase(sourcePath))
+        return QStringLiteral("%1 is not a database").arg(sourcePath);
     OwnConnection source;
     if (const QSqlError error = source.open(sourcePath, StoreConnection::busyTimeoutMs);
         error.isValid())
@@ -155,7 +157,7 @@ Hold takeAndMerge(const QString& storePath)
         if (DurableFile::lockedElsewhere(path))
             return Hold::InUse;
     }
-    if (!QFileInfo(storePath).isFile())
+    if (!QFileInfo(storePath).isFile() || !looksLikeDatabase(storePath))
         return Hold::Unreadable;
     OwnConnection store;
     if (store.open(storePath, 0).isValid())

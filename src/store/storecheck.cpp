@@ -5,6 +5,7 @@
 #include "store/schema.h"
 #include "toolkit/conversions.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -418,6 +419,8 @@ QStringList faults(QSqlDatabase db)
 
 Outcome checkFile(const QString& path)
 {
+    if (QFileInfo(path).isFile() && !looksLikeDatabase(path))
+        return {{}, {storeFault(QStringLiteral("the file is not a database"))}};
     OwnConnection connection;
     if (const QSqlError error = connection.open(path, StoreConnection::busyTimeoutMs);
         error.isValid())
