@@ -251,6 +251,9 @@ private slots:
     void restoreWithoutStore();
     void restoreRefusesStoreInUse();
     void restoreOverUnreadableStore();
+
+    void badUsage_data();
+    void badUsage();
 };
 
 void TestStoreTool::initTestCase()
@@ -722,6 +725,32 @@ void TestStoreTool::restoreOverUnreadableStore()
     QCOMPARE(contents(replaced + u"-wal"_s), log);
     QCOMPARE(paidSales(store), QSet<int>{1});
     QCOMPARE(runTool({u"check"_s, store}).exitCode, 0);
+}
+
+void TestStoreTool::badUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "PATH" stands for a path in a fresh folder
+    QTest::newRow("check without a store") << QStringList{u"check"_s};
+    QTest::newRow("check of two stores") << QStringList{u"check"_s, u"PATH"_s, u"PATH"_s};
+    QTest::newRow("backup without its destination") << QStringList{u"backup"_s, u"PATH"_s};
+    QTest::newRow("restore without the store") << QStringList{u"restore"_s, u"PATH"_s};
+    QTest::newRow("restore of two backups")
+        << QStringList{u"restore"_s, u"PATH"_s, u"PATH"_s, u"PATH"_s};
+    QTest::newRow("backup with --demo") << QStringList{u"backup"_s, u"PATH"_s, u"--demo"_s};
+}
+
+void TestStoreTool::badUsage()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    arguments.replaceInStrings(u"PATH"_s, folder.filePath(u"kel.mdb"_s));
+    const ToolRun run = runTool(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.errors.contains(u"usage"_s));
+    QCOMPARE(run.lines, QStringList{});
+    QVERIFY(entries(folder.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStoreTool)

@@ -190,6 +190,11 @@ int main(int argc, char* argv[])
     const bool demo = initArgs.removeAll(u"--demo"_s) > 0;
     if (initArgs.value(0) == u"init"_s)
         return initArgs.size() == 2 ? init(initArgs[1], demo) : usage();
+    // Only init takes an option; a word that looks like one is no path here.
+    for (const QString& arg : args.mid(1)) {
+        if (arg.startsWith(u'-'))
+            return usage();
+    }
     if (command == u"check"_s && args.size() == 2)
         return check(args[1]);
     if (command == u"backup"_s && args.size() == 3)
