@@ -98,16 +98,26 @@ QString copyStore(const QString& sourcePath, const QString& copyPath)
     } while ((code == SQLITE_BUSY || code == SQLITE_LOCKED) && !patience.hasExpired());
     sqlite3_backup_finish(backup);
     if (code != SQLITE_DONE) {
-        return QStringLiteral("%1 could not be read: ").arg(sourcePath) +
-               engineFailure(
-                   code == SQLITE_BUSY || code == SQLITE_LOCKED ? nullptr : source.handle(), code);
+        // The step's own code says why; the connections' messages may be about another step.
+        return QStringLiteral("%1 could not be read: %2")
+            .arg(sourcePath, QString::fromUtf8(sqlite3_errstr(code)));
     }
-    if (const int done = execute(copy.handle(), oneFileCopy); done != SQLITE_OK)
-        return engineFailure(copy.handle(), done);
     return {};
 }
 
-// Copies, checks and flushes; the copy is removed when any of it fails.
+QString makeOneFile(const QString& copyPath)
+{
+    OwnConnection copy;
+    if (const QSqlError error = copy.open(copyPath, StoreConnection::busyTimeoutMs);
+        error.isValid())
+        return error.text();
+    if (const int code = execute(copy.handle(), oneFileCopy); code != SQLITE_OK)
+        return engineFailure(copy.handle(), code);
+    return {};
+}
+
+// Copies, checks, makes the copy one file and flushes it; the copy is removed when any of it
+// fails.
 Outcome checkedCopy(const QString& sourcePath, const QString& copyPath)
 {
     Outcome outcome;
@@ -121,6 +131,8 @@ Outcome checkedCopy(const QString& sourcePath, const QString& copyPath)
             outcome.faults = check.faults;
         }
     }
+    if (outcome.ok())
+        outcome.failure = makeOneFile(copyPath);
     if (outcome.ok())
         outcome.failure = DurableFile::syncFile(copyPath);
     if (!outcome.ok())
