@@ -184,7 +184,7 @@ int restore(const QString& backupPath, const QString& store)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command = args.value(0);
     QStringList initArgs = args;
     const bool demo = initArgs.removeAll(u"--demo"_s) > 0;

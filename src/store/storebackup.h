@@ -25,9 +25,11 @@ struct Outcome
 Outcome backup(const QString& storePath, const QString& destPath);
 
 // Puts a copy of the backup in place of the store at storePath, once the copy has passed the
-// check, and keeps the replaced store beside it as storePath.replaced-YYYYMMDD-HHMMSS, with all
-// its sales (the changes in its write-ahead log merged in). Refuses, and changes nothing, while
-// another program has the store open. Run it in a process that has the store open nowhere else.
+// check, and keeps the replaced store beside it as storePath.replaced-YYYYMMDD-HHMMSS with all
+// its sales: its write-ahead log merged into it, or, for a store the engine cannot read, moved
+// along under the same new name. Nothing the replaced store left beside it stays beside the new
+// one, where it would be read as part of it. Refuses, and changes nothing, while another
+// program has the store open. Run it in a process that has the store open nowhere else.
 Outcome restore(const QString& backupPath, const QString& storePath);
 
 } // namespace StoreBackup
