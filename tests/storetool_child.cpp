@@ -16,7 +16,7 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/selections.h"
-#include "toolkit/conversions.h"
+#include "core/conversions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -10,6 +10,8 @@
 // a small tmpfs mounted in a mount namespace of the test's own, which needs root. Failing flushes
 // come from the test's disk layer (support/diskfaults) under every connection of the test.
 
+#include "core/conversions.h"
+#include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
@@ -17,8 +19,6 @@
 #include "support/messagerecorder.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/conversions.h"
-#include "toolkit/programfolder.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>

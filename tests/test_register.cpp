@@ -2,6 +2,8 @@
 // control states, the amount format of its boxes, the clock, and a whole sale from New
 // Transaction through item entry and posting to payment.
 
+#include "core/clock.h"
+#include "core/conversions.h"
 #include "register/frmmain.h"
 #include "support/localetexts.h"
 #include "store/connection.h"
@@ -9,7 +11,6 @@
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/clock.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>
@@ -1232,8 +1233,10 @@ void TestRegister::addItemPostsLookedUpItem_data()
     QTest::newRow("failed lookup, Enter") << QStringList{u"=NOPE"_s} << true << QString();
     QTest::newRow("lookup of an item without a price")
         << QStringList{u"=N2"_s} << false << QString();
+    // A lookup that fails leaves both boxes showing the item looked up before, so with its code
+    // typed back that item is the one posted.
     QTest::newRow("item without a price, code typed back")
-        << QStringList{u"=N2"_s, u"<"_s, u"<"_s, u"+A1"_s} << false << QString();
+        << QStringList{u"=N2"_s, u"<"_s, u"<"_s, u"+A1"_s} << false << apple;
     QTest::newRow("other code without Enter")
         << QStringList{u"<"_s, u"<"_s, u"+B2"_s} << false << QString();
     QTest::newRow("code lengthened without Enter") << QStringList{u"+2"_s} << true << QString();

@@ -2,15 +2,16 @@
 // the form it was written, saves and deletes that reach only their own record, the numbering of
 // a new sale, and opening only a file that is a store the register can use.
 
+#include "core/conversions.h"
+#include "sale/numbering.h"
+#include "sale/sale.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/recordset.h"
-#include "store/sale.h"
 #include "store/schema.h"
 #include "store/selections.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
-#include "toolkit/conversions.h"
 
 #include <QDir>
 #include <QFile>
@@ -638,16 +639,16 @@ void TestStore::nextTransactionNumber()
         QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty) "
                               "VALUES (?, 'A', 'Apple', '1')"_s,
                               {transid}));
-    const Sale::TransactionNumber next = Sale::nextTransactionNumber(m_store->db());
+    const sale::TransactionNumber next = sale::nextTransactionNumber(m_store->db());
     QVERIFY2(!next.error.isValid(), qPrintable(next.error.text()));
     QCOMPARE(next.transid, expected);
     // Asking opens no sale.
     QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans"_s).toInt(), transids.size());
 
     // Opening one saves the number it gives, and nothing else.
-    const Sale::TransactionNumber opened = Sale::openTransaction(m_store->db());
-    QVERIFY2(!opened.error.isValid(), qPrintable(opened.error.text()));
-    QCOMPARE(opened.transid, expected);
+    const auto opened = sale::openSale(m_store->db());
+    QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.refusal().message));
+    QCOMPARE(opened.value(), expected);
     const QList<QVariantList> records = m_store->rows(
         u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY rowid"_s);
     QCOMPARE(records.size(), transids.size() + 1);
@@ -688,13 +689,12 @@ void TestStore::numberingWhenTheStoreCannotTell()
     const int recordsBefore = transactionRecords();
 
     // No guessed number, and no sale opened on one.
-    const Sale::TransactionNumber next = Sale::nextTransactionNumber(m_store->db());
+    const sale::TransactionNumber next = sale::nextTransactionNumber(m_store->db());
     QCOMPARE(next.error.isValid(), !numberKnown);
     QCOMPARE(next.transid, numberKnown ? u"3"_s : QString());
-    const Sale::TransactionNumber opened = Sale::openTransaction(m_store->db());
-    QVERIFY(opened.error.isValid());
-    QVERIFY2(Sale::reason(opened.error).contains(reason), qPrintable(Sale::reason(opened.error)));
-    QVERIFY(opened.transid.isEmpty());
+    const auto opened = sale::openSale(m_store->db());
+    QVERIFY(!opened.ok());
+    QVERIFY2(opened.refusal().message.contains(reason), qPrintable(opened.refusal().message));
     QCOMPARE(transactionRecords(), recordsBefore);
     // Nothing is left pending: the connection takes a write transaction of its own at once.
     QVERIFY(m_store->exec(u"BEGIN IMMEDIATE"_s));
@@ -704,8 +704,8 @@ void TestStore::numberingWhenTheStoreCannotTell()
 void TestStore::numberingContinuesAfterRestart()
 {
     const auto openSale = [this] {
-        const Sale::TransactionNumber opened = Sale::openTransaction(m_store->db());
-        return opened.error.isValid() ? QString() : opened.transid;
+        const auto opened = sale::openSale(m_store->db());
+        return opened.ok() ? opened.value() : QString();
     };
     QCOMPARE(openSale(), u"1"_s);
     QCOMPARE(openSale(), u"2"_s);

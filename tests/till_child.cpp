@@ -17,7 +17,7 @@
 #include "startup/modmain.h"
 #include "support/diskfaults.h"
 #include "toolkit/messagebox.h"
-#include "toolkit/programfolder.h"
+#include "core/programfolder.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #include "startup/modmain.h"
 
+#include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "store/connection.h"
 #include "toolkit/messagebox.h"
-#include "toolkit/programfolder.h"
 
 using namespace Qt::StringLiterals;
 

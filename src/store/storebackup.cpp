@@ -4,7 +4,7 @@
 #include "store/durablefile.h"
 #include "store/ownconnection.h"
 #include "store/storecheck.h"
-#include "toolkit/clock.h"
+#include "core/clock.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

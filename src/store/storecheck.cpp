@@ -3,7 +3,7 @@
 #include "store/connection.h"
 #include "store/ownconnection.h"
 #include "store/schema.h"
-#include "toolkit/conversions.h"
+#include "core/conversions.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>

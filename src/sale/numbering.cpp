@@ -1,8 +1,8 @@
-#include "store/sale.h"
+#include "sale/numbering.h"
 
-#include "store/connection.h"
+#include "core/conversions.h"
+#include "store/recordset.h"
 #include "store/schema.h"
-#include "toolkit/conversions.h"
 
 #include <QSqlQuery>
 
@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Sale {
+namespace sale {
 namespace {
 
 std::optional<double> numberOf(const QVariant& value)
@@ -108,90 +108,4 @@ TransactionNumber nextTransactionNumber(QSqlDatabase store)
     return {highest ? QString::number(*highest + 1) : u"1"_s, {}};
 }
 
-TransactionNumber openTransaction(QSqlDatabase store)
-{
-    // The write lock is taken before the numbers are read, so the number stays free until the
-    // record that carries it is saved; another register waits for the lock (up to the busy
-    // timeout) and then reads this register's record.
-    QSqlQuery begin(store);
-    if (!begin.exec(u"BEGIN IMMEDIATE"_s))
-        return {{}, begin.lastError()};
-    TransactionNumber opened = nextTransactionNumber(store);
-    if (!opened.error.isValid()) {
-        RecordSet transactions(store);
-        opened.error = transactions.open(selections::newRecords(schema::table::tbltrans));
-        if (!opened.error.isValid()) {
-            transactions.addNew();
-            transactions.setField(schema::column::transid, opened.transid);
-            opened.error = transactions.update();
-        }
-    }
-    if (!opened.error.isValid()) {
-        QSqlQuery commit(store);
-        if (!commit.exec(u"COMMIT"_s))
-            opened.error = commit.lastError();
-    }
-    if (opened.error.isValid()) {
-        // A failed commit may have ended the transaction already; then this does nothing.
-        QSqlQuery(store).exec(u"ROLLBACK"_s);
-        if (StoreConnection::isIoError(opened.error))
-            StoreConnection::discardFailedWrite(store);
-        opened.transid.clear();
-    }
-    return opened;
-}
-
-QSqlError readSale(QSqlDatabase store, const QString& transid, StoredSale& sale)
-{
-    sale = {};
-    RecordSet lines(store);
-    if (const QSqlError error = lines.open(selections::linesOfTransaction(transid));
-        error.isValid())
-        return error;
-    std::optional<conversions::Currency> total = conversions::Currency();
-    auto text = [&lines](QStringView name) {
-        return conversions::textOfValue(lines.field(name)).value_or(QString());
-    };
-    for (; !lines.eof(); lines.moveNext()) {
-        const auto lineTotal = conversions::Currency::fromDouble(
-            conversions::numberOfValue(lines.field(schema::column::total)));
-        total = total && lineTotal ? total->plus(*lineTotal) : std::nullopt;
-        const auto qty = conversions::textOfValue(lines.field(schema::column::qty));
-        if (!qty)
-            continue;
-        sale.lines.push_back({*qty, text(schema::column::itemname), text(schema::column::price),
-                              text(schema::column::total), *lines.bookmark()});
-    }
-    sale.total = total;
-    return {};
-}
-
-QSqlError openPickedLine(RecordSet& lines, const QString& transid, const QString& itemname,
-                         std::optional<qint64> bookmark)
-{
-    if (bookmark) {
-        if (const QSqlError error = lines.open(selections::lineAt(*bookmark, transid, itemname));
-            error.isValid() || !lines.eof())
-            return error;
-        RecordSet clicked(lines.store());
-        if (const QSqlError error = clicked.open(selections::lineAt(*bookmark)); error.isValid())
-            return error;
-        const bool fromEarlierSale =
-            !clicked.eof() &&
-            conversions::textOfValue(clicked.field(schema::column::transid)) != transid;
-        if (!fromEarlierSale)
-            return lines.open(selections::newRecords(schema::table::tbltrans2));
-    }
-    return lines.open(selections::lineByName(transid, itemname));
-}
-
-QString reason(const QSqlError& error)
-{
-    QString text = error.databaseText();
-    const QString driver = error.driverText();
-    if (!driver.isEmpty() && driver != text)
-        text = text.isEmpty() ? driver : text + QStringLiteral(" (") + driver + u')';
-    return text.isEmpty() ? QStringLiteral("unknown store failure") : text;
-}
-
-} // namespace Sale
+} // namespace sale
