@@ -7,9 +7,11 @@
 #include "sale/sale.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
+#include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/selections.h"
+#include "store/sql.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
 
@@ -121,6 +123,9 @@ private slots:
     void openRefusesWhatIsNoStore();
     void openGoodStore_data();
     void openGoodStore();
+    void openProbesEveryTree_data();
+    void openProbesEveryTree();
+    void openRefusesADriverWithoutEngine();
 
 private:
     std::unique_ptr<StoreFixture> m_store;
@@ -293,12 +298,11 @@ void TestStore::codeSelectionsSearchTheIndex()
         {selections::lineByCode(u"3"_s, code), u"tbltrans2_by_transid_itemcode"_s},
     };
     for (const auto& [selection, index] : planned) {
+        const sql::Statement select =
+            sql::selectRecords(selection, StoreEngine::of(m_store->db()).storeOrder());
         QSqlQuery plan(m_store->db());
-        QVERIFY(plan.prepare(
-            u"EXPLAIN QUERY PLAN SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY rowid"_s.arg(
-                schema::columnsOf(selection.table).join(u", "_s), selection.table.toString(),
-                selection.condition)));
-        for (const QVariant& value : selection.values)
+        QVERIFY(plan.prepare(u"EXPLAIN QUERY PLAN "_s + select.text));
+        for (const QVariant& value : select.values)
             plan.addBindValue(value);
         QVERIFY2(plan.exec(), qPrintable(plan.lastError().text()));
         QStringList steps;
@@ -831,6 +835,64 @@ void TestStore::openGoodStore()
     QCOMPARE(other.exec(u"DELETE FROM tbltrans WHERE transid = '1'"_s), 1);
     QCOMPARE(QDir(parent.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{folderName});
+}
+
+void TestStore::openProbesEveryTree_data()
+{
+    QTest::addColumn<QString>("tree");
+    // Every table and every index the schema lists: start-up must read each one's root.
+    for (const QStringView table : schema::tables())
+        QTest::newRow(qPrintable(u"table "_s + table.toString())) << table.toString();
+    for (const schema::Index& index : schema::indexes())
+        QTest::newRow(qPrintable(u"index "_s + index.name.toString())) << index.name.toString();
+}
+
+void TestStore::openProbesEveryTree()
+{
+    QFETCH(QString, tree);
+    // A record in every tree.
+    QVERIFY(m_store->addItem(u"101"_s, u"Bread"_s, u"2.50"_s));
+    QVERIFY(m_store->exec(u"INSERT INTO tbltrans VALUES ('1', '10', '7.50', '2.50')"_s));
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.50', 2.5)"_s));
+    const int root =
+        m_store->value(u"SELECT rootpage FROM sqlite_master WHERE name = ?"_s, {tree}).toInt();
+    const int pageSize = m_store->value(u"PRAGMA page_size"_s).toInt();
+    QVERIFY(root > 1);
+    QVERIFY(pageSize > 0);
+    // The last connection to close moves the log into the file.
+    StoreConnection::release();
+    const QString path = m_store->storePath();
+    QVERIFY(!QFile::exists(path + u"-wal"_s));
+
+    // The tree's root page overwritten with junk, as a failing disk might.
+    QByteArray bytes = contents(path);
+    const qsizetype start = qsizetype(root - 1) * pageSize;
+    QVERIFY(start + pageSize <= bytes.size());
+    for (qsizetype i = start; i < start + pageSize; ++i)
+        bytes[i] = char(0xA5 ^ (i & 0x3F));
+    QVERIFY(writeFile(path, bytes));
+
+    QSqlDatabase db = StoreConnection::get();
+    const QSqlError error = StoreConnection::open(db, modmain::connectionText(m_store->folder()));
+    QVERIFY(error.isValid());
+    QVERIFY2(error.text().contains(u"the store is damaged"_s), qPrintable(error.text()));
+    QVERIFY(!db.isOpen());
+}
+
+void TestStore::openRefusesADriverWithoutEngine()
+{
+    // The statements of one engine are never given to another: a store behind a driver the
+    // register has no engine for is not opened, and the reason names the driver.
+    const QString name = u"kel-test-other-engine"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        const QSqlError error = StoreConnection::openPath(db, m_store->storePath());
+        QVERIFY(error.isValid());
+        QVERIFY2(error.text().contains(u"QPSQL"_s), qPrintable(error.text()));
+        QVERIFY(!db.isOpen());
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

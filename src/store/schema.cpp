@@ -1,27 +1,17 @@
 #include "store/schema.h"
 
+#include "store/sql.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace schema {
-namespace {
 
-// The columns have no declared type on purpose: a column without one keeps each value in the
-// form it was written, a text as text and a number as a number, and the receipt shows them so.
-// The indexes serve the selections: a line by transaction and code or name, a transaction by
-// number, an item by code. The unique index on item codes keeps the catalogue sound even when
-// another program writes to it.
-const char* const statements[] = {
-    "CREATE TABLE tblitem (itemcode, itemname, price)",
-    "CREATE UNIQUE INDEX tblitem_by_itemcode ON tblitem (itemcode)",
-    "CREATE TABLE tbltrans (transid, paid, \"Change\", totalamount)",
-    "CREATE INDEX tbltrans_by_transid ON tbltrans (transid)",
-    "CREATE TABLE tbltrans2 (transid, itemcode, itemname, qty, price, total)",
-    "CREATE INDEX tbltrans2_by_transid_itemcode ON tbltrans2 (transid, itemcode)",
-    "CREATE INDEX tbltrans2_by_transid_itemname ON tbltrans2 (transid, itemname)",
-};
-
-} // namespace
+const QList<QStringView>& tables()
+{
+    static const QList<QStringView> all{table::tblitem, table::tbltrans, table::tbltrans2};
+    return all;
+}
 
 QStringList columnsOf(QStringView table)
 {
@@ -36,13 +26,43 @@ QStringList columnsOf(QStringView table)
     return {};
 }
 
+// The indexes serve the selections: a line by transaction and code or name, a transaction by
+// number, an item by code. The unique index on item codes keeps the catalogue sound even when
+// another program writes to it.
+const QList<Index>& indexes()
+{
+    static const QList<Index> all{
+        {.name = u"tblitem_by_itemcode",
+         .table = table::tblitem,
+         .columns = {column::itemcode},
+         .unique = true},
+        {.name = u"tbltrans_by_transid", .table = table::tbltrans, .columns = {column::transid}},
+        {.name = u"tbltrans2_by_transid_itemcode",
+         .table = table::tbltrans2,
+         .columns = {column::transid, column::itemcode}},
+        {.name = u"tbltrans2_by_transid_itemname",
+         .table = table::tbltrans2,
+         .columns = {column::transid, column::itemname}},
+    };
+    return all;
+}
+
 QSqlError create(QSqlDatabase db)
 {
     if (!db.transaction())
         return db.lastError();
+    // Each table is followed by its indexes.
+    QStringList statements;
+    for (const QStringView table : tables()) {
+        statements << sql::createTable(table);
+        for (const Index& index : indexes()) {
+            if (index.table == table)
+                statements << sql::createIndex(index);
+        }
+    }
     QSqlQuery query(db);
-    for (const char* statement : statements) {
-        if (!query.exec(QString::fromLatin1(statement))) {
+    for (const QString& statement : std::as_const(statements)) {
+        if (!query.exec(statement)) {
             const QSqlError error = query.lastError();
             db.rollback();
             return error;
@@ -55,7 +75,7 @@ QSqlError create(QSqlDatabase db)
 
 bool isComplete(QSqlDatabase db)
 {
-    for (const QStringView table : {table::tblitem, table::tbltrans, table::tbltrans2}) {
+    for (const QStringView table : tables()) {
         const QSqlRecord record = db.record(table.toString());
         if (record.isEmpty())
             return false;

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
 #include <QStringView>
 
-// The store's three tables and their columns, named once. The program addresses columns by
-// name only, never by position.
+// The store's three tables, their columns and their indexes, named once. The program addresses
+// columns by name only, never by position.
 namespace schema {
 
 namespace table {
@@ -27,11 +28,26 @@ inline constexpr QStringView qty = u"qty";
 inline constexpr QStringView total = u"total";
 } // namespace column
 
+// The three tables, in the order they are created.
+const QList<QStringView>& tables();
+
 // The columns of a table, or an empty list for a name that is no table of the store.
 QStringList columnsOf(QStringView table);
 
-// Creates the three tables and the indexes the record selections use, in an empty database.
-// Only the store tool and test fixtures call this; the register never creates a table.
+// An index of the store and the columns it keeps in order.
+struct Index
+{
+    QStringView name;
+    QStringView table;
+    QList<QStringView> columns;
+    bool unique = false;
+};
+
+// Every index of the store, in the order they are created.
+const QList<Index>& indexes();
+
+// Creates the three tables and their indexes in an empty database. Only the store tool and test
+// fixtures call this; the register never creates a table.
 [[nodiscard]] QSqlError create(QSqlDatabase db);
 
 // True when the database holds the three tables with all their columns.

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "store/schema.h"
+#include "store/selections.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariantList>
+
+// Every statement the program gives the store, in one place: each is a named constant here, or
+// built here from the schema's names. Values are always bound to a ?, never written into a
+// statement, so no text a cashier types can become part of one. The sections follow the code
+// that runs them.
+namespace sql {
+
+// A statement and the values for its ?, in order.
+struct Statement
+{
+    QString text;
+    QVariantList values;
+};
+
+// A name of the schema as the statements write it, quoted.
+QString name(QStringView identifier);
+
+// --- The schema: the tables and their indexes (schema::create, the store upgrade) ---
+
+QString createTable(QStringView table);
+// Creates the index unless the store has it already.
+QString createIndex(const schema::Index& index);
+
+// --- Opening a store: the probes of its trees (StoreConnection::open) ---
+
+// The first and the last record of a table in store order.
+QStringList tableProbes(QStringView table, QStringView storeOrder);
+// The first and the last entry of an index.
+QStringList indexProbes(const schema::Index& index);
+
+// --- Record sets (RecordSet) ---
+
+// The records a selection chooses, each with its place in the store first, in store order.
+Statement selectRecords(const Selection& selection, QStringView storeOrder);
+// A new record with the columns, in that order; a record of missing values without any.
+QString insertRecord(QStringView table, const QStringList& columns);
+// Sets the columns, in that order, of the record at the place bound last.
+QString updateRecord(QStringView table, const QStringList& columns, QStringView storeOrder);
+QString deleteRecord(QStringView table, QStringView storeOrder);
+
+// --- Numbering a new sale (sale::nextTransactionNumber) ---
+
+// Whether a record of the table carries a transaction number, bound as its text and as the
+// number it spells.
+QString numberInUse(QStringView table);
+// The highest whole number below 10^18 that a record of the tables carries as its transaction
+// number, as a number or as a text of digits; null when there is none.
+QString highestWholeNumberInUse(const QList<QStringView>& tables);
+
+// --- Transactions ---
+
+extern const QString commit;
+extern const QString rollback;
+
+// --- What only SQLite understands (SqliteEngine) ---
+
+namespace sqlite {
+
+// The column that every table has without declaring it: a record's place, in the order the
+// records were added.
+extern const QString storeOrder;
+extern const QString indexNames;
+extern const QString writeAheadLog;
+extern const QString fullSync;
+// A transaction that takes the write lock at once, not at its first write.
+extern const QString beginWriting;
+extern const QString readVersion;
+QString writeVersion(qint64 version);
+extern const QString readBusyTimeout;
+QString setBusyTimeout(int ms);
+// Moves the log into the store file and empties it.
+extern const QString moveLog;
+
+} // namespace sqlite
+
+// --- The store check (StoreCheck) ---
+
+namespace check {
+
+extern const QString integrity;
+// The name of the currency sum the check gives the engine, for the statements that call it.
+extern const char* const currencySum;
+// Each sale with the count and the currency sum of its lines, then each group of lines whose
+// sale no sale record has.
+extern const QString salesWithTheirLines;
+extern const QString linesOfSale;
+// Each value that records of the table hold more than once, with those records.
+QString repeatedValues(QStringView table, QStringView column);
+// The records that hold the column as a number.
+QString heldAsNumbers(QStringView table, QStringView column);
+// The records that hold the column as the text bound.
+QString heldAsText(QStringView table, QStringView column);
+
+} // namespace check
+
+// --- Backups (StoreBackup), run through the engine's own interface ---
+
+namespace backup {
+
+extern const char* const prepareCopy;
+extern const char* const oneFileCopy;
+extern const char* const exclusiveLock;
+extern const char* const mergeLog;
+
+} // namespace backup
+
+} // namespace sql
