@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -116,6 +117,7 @@ private slots:
     void numberingWhenTheStoreCannotTell_data();
     void numberingWhenTheStoreCannotTell();
     void numberingContinuesAfterRestart();
+    void numberingReadsTheLastEntryOfItsIndexes();
 
     void pathFromConnectionText_data();
     void pathFromConnectionText();
@@ -646,6 +648,16 @@ void TestStore::nextTransactionNumber()
     const sale::TransactionNumber next = sale::nextTransactionNumber(m_store->db());
     QVERIFY2(!next.error.isValid(), qPrintable(next.error.text()));
     QCOMPARE(next.transid, expected);
+    // A store made before the numbering indexes gives the same number, and so does one the
+    // store upgrade has given them.
+    for (const schema::Index& index : schema::indexesAddedLater())
+        QVERIFY(m_store->exec(u"DROP INDEX "_s + index.name.toString()));
+    const sale::TransactionNumber withoutIndexes = sale::nextTransactionNumber(m_store->db());
+    QVERIFY2(!withoutIndexes.error.isValid(), qPrintable(withoutIndexes.error.text()));
+    QCOMPARE(withoutIndexes.transid, expected);
+    for (const schema::Index& index : schema::indexesAddedLater())
+        QVERIFY(m_store->exec(sql::createIndex(index)));
+    QCOMPARE(sale::nextTransactionNumber(m_store->db()).transid, expected);
     // Asking opens no sale.
     QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans"_s).toInt(), transids.size());
 
@@ -721,6 +733,46 @@ void TestStore::numberingContinuesAfterRestart()
     QCOMPARE(openSale(), u"4"_s);
     QCOMPARE(m_store->rows(u"SELECT transid FROM tbltrans ORDER BY rowid"_s),
              (QList<QVariantList>{{u"1"_s}, {u"2"_s}, {u"3"_s}, {u"4"_s}}));
+}
+
+void TestStore::numberingReadsTheLastEntryOfItsIndexes()
+{
+    // Enough numbers that reading them all would cost, as texts, as the register writes them.
+    for (int i = 1; i <= 200; ++i) {
+        QVERIFY(
+            m_store->exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {QString::number(i)}));
+        QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode) VALUES (?, 'A')"_s,
+                              {QString::number(i % 50)}));
+    }
+    QSqlQuery plan(m_store->db());
+    QVERIFY2(plan.exec(
+                 u"EXPLAIN QUERY PLAN "_s +
+                 sql::highestWholeNumberInUse({schema::table::tbltrans, schema::table::tbltrans2})),
+             qPrintable(plan.lastError().text()));
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    const QString shown = steps.join(u"; "_s);
+    // The texts of digits of each table: one search for the last entry of its numbering index.
+    int numberingIndexes = 0;
+    for (const schema::Index& index : schema::indexes()) {
+        if (index.key != schema::Index::Key::DigitsAsNumber)
+            continue;
+        ++numberingIndexes;
+        const QString search = u"SEARCH %1 USING INDEX %2"_s.arg(index.table, index.name);
+        QVERIFY2(std::any_of(steps.cbegin(), steps.cend(),
+                             [&search](const QString& step) { return step.startsWith(search); }),
+                 qPrintable(search + u" is not in the plan: "_s + shown));
+    }
+    QCOMPARE(numberingIndexes, 2);
+    // Nothing is read from end to end, and nothing sorted.
+    for (const QString& step : std::as_const(steps)) {
+        QVERIFY2(!step.startsWith(u"SCAN "_s) || step == u"SCAN CONSTANT ROW"_s, qPrintable(shown));
+        QVERIFY2(!step.contains(u"TEMP B-TREE"_s), qPrintable(shown));
+    }
+    const sale::TransactionNumber next = sale::nextTransactionNumber(m_store->db());
+    QVERIFY2(!next.error.isValid(), qPrintable(next.error.text()));
+    QCOMPARE(next.transid, u"201"_s);
 }
 
 void TestStore::pathFromConnectionText_data()
@@ -850,7 +902,7 @@ void TestStore::openProbesEveryTree_data()
 void TestStore::openProbesEveryTree()
 {
     QFETCH(QString, tree);
-    // A record in every tree.
+    // A record in every tree, the numbering indexes' among them.
     QVERIFY(m_store->addItem(u"101"_s, u"Bread"_s, u"2.50"_s));
     QVERIFY(m_store->exec(u"INSERT INTO tbltrans VALUES ('1', '10', '7.50', '2.50')"_s));
     QVERIFY(

@@ -58,7 +58,8 @@ QSqlError findInUse(QSqlDatabase store, const QString& transid, double number, b
 }
 
 // The highest whole number either table holds, below 10^18 so that one more still counts
-// exactly; none when there is no such number.
+// exactly; none when there is no such number. The numbering indexes find it in a few steps; a
+// store made before them reads every transaction number to find it, and finds the same.
 QSqlError findHighestInUse(QSqlDatabase store, std::optional<qint64>& highest)
 {
     highest.reset();

@@ -28,23 +28,45 @@ QStringList columnsOf(QStringView table)
 
 // The indexes serve the selections: a line by transaction and code or name, a transaction by
 // number, an item by code. The unique index on item codes keeps the catalogue sound even when
-// another program writes to it.
+// another program writes to it. The numbering indexes give the highest transaction number in
+// use in one step where the index by number would have to be read from end to end.
 const QList<Index>& indexes()
 {
+    using Key = Index::Key;
     static const QList<Index> all{
         {.name = u"tblitem_by_itemcode",
          .table = table::tblitem,
          .columns = {column::itemcode},
          .unique = true},
         {.name = u"tbltrans_by_transid", .table = table::tbltrans, .columns = {column::transid}},
+        {.name = u"tbltrans_by_transid_number",
+         .table = table::tbltrans,
+         .columns = {column::transid},
+         .key = Key::DigitsAsNumber,
+         .addedLater = true},
         {.name = u"tbltrans2_by_transid_itemcode",
          .table = table::tbltrans2,
          .columns = {column::transid, column::itemcode}},
         {.name = u"tbltrans2_by_transid_itemname",
          .table = table::tbltrans2,
          .columns = {column::transid, column::itemname}},
+        {.name = u"tbltrans2_by_transid_number",
+         .table = table::tbltrans2,
+         .columns = {column::transid},
+         .key = Key::DigitsAsNumber,
+         .addedLater = true},
     };
     return all;
+}
+
+QList<Index> indexesAddedLater()
+{
+    QList<Index> added;
+    for (const Index& index : indexes()) {
+        if (index.addedLater)
+            added << index;
+    }
+    return added;
 }
 
 QSqlError create(QSqlDatabase db)

@@ -34,17 +34,33 @@ const QList<QStringView>& tables();
 // The columns of a table, or an empty list for a name that is no table of the store.
 QStringList columnsOf(QStringView table);
 
-// An index of the store and the columns it keeps in order.
+// An index of the store and what it keeps in order.
 struct Index
 {
+    enum class Key {
+        // The columns' values as they are stored.
+        Values,
+        // The whole-number value of the one column, for the records where it holds a text of 1
+        // to 18 digits only, as the register writes transaction numbers; the other records are
+        // not in the index. It finds the highest number in use without reading every one.
+        DigitsAsNumber,
+    };
+
     QStringView name;
     QStringView table;
     QList<QStringView> columns;
+    Key key = Key::Values;
     bool unique = false;
+    // Stores made before the index came lack it: the register works without it (only slower),
+    // and the store upgrade adds it to them.
+    bool addedLater = false;
 };
 
-// Every index of the store, in the order they are created.
+// Every index of the store, in the order they are created, each after its table.
 const QList<Index>& indexes();
+
+// The indexes that stores made by earlier versions lack and the store upgrade adds to them.
+QList<Index> indexesAddedLater();
 
 // Creates the three tables and their indexes in an empty database. Only the store tool and test
 // fixtures call this; the register never creates a table.

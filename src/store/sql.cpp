@@ -54,13 +54,46 @@ QString placeholders(qsizetype count)
     return QStringList(count, u"?"_s).join(u", "_s);
 }
 
-// The records where a column holds a text of 1 to 18 digits, as the register writes transaction
-// numbers, one more than which still counts exactly. Every number sorts before every text, and
-// '0' to ':' holds the texts that begin with a digit.
+// The whole-number value of a column, and the records where it has one to count with: a text
+// of 1 to 18 digits, as the register writes transaction numbers, one more than which still counts
+// exactly. Every number sorts before every text, and '0' to ':' holds the texts that begin with
+// a digit. The numbering indexes keep this value for these records only, and a query finds it in
+// one of them only when it asks for the very same expression under the very same condition. The
+// + before the column keeps the range from becoming a search in the index by number: the planner
+// would prefer that search, which reads every text of digits, to the numbering index's last
+// entry.
+QString digitsAsNumber(QStringView column)
+{
+    return u"CAST(%1 AS INTEGER)"_s.arg(name(column));
+}
+
 QString holdsDigitsOnly(QStringView column)
 {
-    return u"%1 >= '0' AND %1 < ':' AND length(%1) <= 18 AND %1 NOT GLOB '*[^0-9]*'"_s.arg(
+    return u"+%1 >= '0' AND +%1 < ':' AND length(%1) <= 18 AND %1 NOT GLOB '*[^0-9]*'"_s.arg(
         name(column));
+}
+
+// What an index keeps in order, as the statements that make and read it write it.
+QString keyOf(const schema::Index& index, QStringView after = {})
+{
+    switch (index.key) {
+    case schema::Index::Key::Values:
+        return namesOf(index.columns, after);
+    case schema::Index::Key::DigitsAsNumber:
+        return digitsAsNumber(index.columns.first()) + after.toString();
+    }
+    return {};
+}
+
+QString conditionOf(const schema::Index& index)
+{
+    switch (index.key) {
+    case schema::Index::Key::Values:
+        return {};
+    case schema::Index::Key::DigitsAsNumber:
+        return u" WHERE "_s + holdsDigitsOnly(index.columns.first());
+    }
+    return {};
 }
 
 } // namespace
@@ -83,9 +116,9 @@ QString createTable(QStringView table)
 
 QString createIndex(const schema::Index& index)
 {
-    return u"CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)"_s.arg(
-        index.unique ? u"UNIQUE "_s : QString(), name(index.name), name(index.table),
-        namesOf(index.columns));
+    return u"CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5"_s.arg(
+        index.unique ? u"UNIQUE "_s : QString(), name(index.name), name(index.table), keyOf(index),
+        conditionOf(index));
 }
 
 // --- Opening a store ---
@@ -100,9 +133,9 @@ QStringList tableProbes(QStringView table, QStringView storeOrder)
 
 QStringList indexProbes(const schema::Index& index)
 {
-    const QString probe = u"SELECT %1 FROM %2 ORDER BY %3 LIMIT 1"_s;
-    return {probe.arg(namesOf(index.columns), name(index.table), namesOf(index.columns)),
-            probe.arg(namesOf(index.columns), name(index.table), namesOf(index.columns, u" DESC"))};
+    const QString probe = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1"_s;
+    return {probe.arg(keyOf(index), name(index.table), conditionOf(index), keyOf(index)),
+            probe.arg(keyOf(index), name(index.table), conditionOf(index), keyOf(index, u" DESC"))};
 }
 
 // --- Record sets ---
@@ -161,9 +194,11 @@ QString numberInUse(QStringView table)
 
 // A column without a declared type keeps values by kind, and its index keeps them so: numbers
 // first, in numeric order, then texts, in character order. The numbers are read from the top of
-// their part of the index by number down to the first whole one, a few entries. A text of digits
-// can only be found by reading every text that begins with a digit: in character order "99"
-// comes after "100000", so the longest text, the highest number, can stand anywhere among them.
+// their part of the index by number down to the first whole one, a few entries. The texts of
+// digits are ordered by their characters there, where "99" comes after "100000", so the highest
+// number could stand anywhere among them; the numbering index keeps their values as numbers, and
+// the highest is its last entry. A store without the numbering index answers the same, by
+// reading every entry of the index by number.
 QString highestWholeNumberInUse(const QList<QStringView>& tables)
 {
     QStringList parts;
@@ -171,8 +206,9 @@ QString highestWholeNumberInUse(const QList<QStringView>& tables)
         parts << named(u"SELECT (SELECT {transid} FROM %1 WHERE {transid} < 1000000000000000000"
                        " AND {transid} = CAST({transid} AS INTEGER) ORDER BY {transid} DESC"
                        " LIMIT 1) AS n"_s.arg(name(table)))
-              << named(u"SELECT MAX(CAST({transid} AS INTEGER)) AS n FROM %1 WHERE %2"_s.arg(
-                     name(table), holdsDigitsOnly(schema::column::transid)));
+              << u"SELECT MAX(%1) AS n FROM %2 WHERE %3"_s.arg(
+                     digitsAsNumber(schema::column::transid), name(table),
+                     holdsDigitsOnly(schema::column::transid));
     }
     return u"SELECT CAST(MAX(n) AS INTEGER) FROM (%1)"_s.arg(parts.join(u" UNION ALL "_s));
 }

@@ -28,7 +28,8 @@ QString name(QStringView identifier);
 // --- The schema: the tables and their indexes (schema::create, the store upgrade) ---
 
 QString createTable(QStringView table);
-// Creates the index unless the store has it already.
+// Creates the index unless the store has it already, so that the store upgrade can run it on a
+// store made before the index came (schema::indexesAddedLater()).
 QString createIndex(const schema::Index& index);
 
 // --- Opening a store: the probes of its trees (StoreConnection::open) ---
