@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/storecheck.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +24,10 @@ struct Outcome
 
 // Writes a consistent copy of the store at storePath to destPath, while a register may go on
 // writing to it, checks the copy and only then gives it its name. Never replaces a file.
-Outcome backup(const QString& storePath, const QString& destPath);
+// The check is the whole store check by default; a copy that keeps a store as it stands before the
+// register changes it (an upgrade) needs only to be a sound copy of it.
+Outcome backup(const QString& storePath, const QString& destPath,
+               StoreCheck::Scope scope = StoreCheck::Scope::Everything);
 
 // Puts a copy of the backup in place of the store at storePath, once the copy has passed the
 // check, and keeps the replaced store beside it as storePath.replaced-YYYYMMDD-HHMMSS with all
