@@ -7,8 +7,8 @@
 // numbers, quantities and prices as texts, line totals as numbers. The same arguments always
 // give the same store. It never touches a file that exists already.
 
+#include "core/conversions.h"
 #include "store/schema.h"
-#include "toolkit/conversions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,10 +9,10 @@
 // FOLDER) and reports when the window is shown; the stores take turns. Then the register is left
 // open over each store for the idle figure. The figures of each store go to its OUT.json.
 
+#include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "startup/modmain.h"
 #include "toolkit/messagebox.h"
-#include "toolkit/programfolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -279,6 +279,8 @@ int parent(const char* self, std::vector<Measured> stores, int runs, int idleSec
         for (const double ms : store.startupMs)
             startups.append(ms);
         result.insert(u"folder"_s, QString::fromStdString(store.folder));
+        // The display the register ran on, as the child was given it.
+        result.insert(u"platform"_s, qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_s));
         result.insert(u"startup_ms_median"_s, median(store.startupMs));
         result.insert(u"startup_ms"_s, startups);
         result.insert(u"peak_rss_kb"_s, double(store.peakRss));

@@ -6,11 +6,18 @@
 // STORE is copied to FOLDER/kel.mdb and the register works on the copy, so a cached store is
 // never changed. Each action is driven as the cashier drives it, with key presses and mouse
 // clicks on the named controls; the time runs from the event that starts the action until the
-// window has handled everything the action posted, its repaint included. Everything a sample
-// needs before it (typing the code, picking the row, filling the sale back to 50 lines) is done
-// outside the timed part. Each sample is one repetition, so the medians and the 99th percentiles
-// are over single actions.
+// window has handled everything the action posted, its repaint included. A window or message box
+// the action opens counts once the display has it exposed and it has been painted; a message is
+// answered by a click on its OK, and the time from the box drawn to that click (the cashier
+// reading it) is left out. Every sample of an action that writes must commit a change to the
+// store, so each one pays for a durable write. Everything a sample needs before it (typing the
+// code, picking the row, filling the sale back to 50 lines) is done outside the timed part. Each
+// sample is one repetition, so the medians and the 99th percentiles are over single actions.
+//
+// It runs on whatever display QT_QPA_PLATFORM names (offscreen when unset); scripts/bench runs
+// it offscreen and under an X server.
 
+#include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "store/connection.h"
 #include "toolkit/messagebox.h"
@@ -19,11 +26,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -31,6 +41,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +50,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -113,7 +125,9 @@ void traceStoreTime(QSqlDatabase store)
 
 // One timed action: from the event that starts it, through the return of the handler, to the
 // window having handled what the action posted. Beside the whole time it records how much of
-// it the handler took and how much the store.
+// it the handler took and how much the store. When the action shows a message, it records when
+// the box was drawn and when it was answered: the time between the two is the cashier's, and is
+// taken out of the figures.
 class Sample
 {
 public:
@@ -125,46 +139,110 @@ public:
         m_storeAtStart = g_storeNs;
         m_start = Clock::now();
     }
+    void messageShown() { m_shown = Clock::now(); }
+    void answered() { m_answered = Clock::now(); }
     void handled()
     {
         m_handled = Clock::now();
         m_storeAtHandled = g_storeNs;
     }
     bool started() const { return m_start != Clock::time_point(); }
+    bool messageWasShown() const { return m_shown != Clock::time_point(); }
     void finish(benchmark::State& state)
     {
         const auto end = Clock::now();
         if (m_handled == Clock::time_point())
             handled();
-        state.SetIterationTime(seconds(m_start, end));
-        state.counters["handler_us"] = seconds(m_start, m_handled) * 1e6;
+        const double reading = messageWasShown() ? seconds(m_shown, m_answered) : 0;
+        state.SetIterationTime(seconds(m_start, end) - reading);
+        state.counters["handler_us"] = (seconds(m_start, m_handled) - reading) * 1e6;
         state.counters["store_us"] = double(m_storeAtHandled - m_storeAtStart) / 1e3;
+        if (messageWasShown()) {
+            state.counters["message_us"] = seconds(m_start, m_shown) * 1e6;
+            state.counters["after_ok_us"] = seconds(m_answered, end) * 1e6;
+        }
     }
 
 private:
     Clock::time_point m_start;
+    Clock::time_point m_shown;
+    Clock::time_point m_answered;
     Clock::time_point m_handled;
     std::int64_t m_storeAtStart = 0;
     std::int64_t m_storeAtHandled = 0;
 };
+
+// Runs an action once a window is on the screen: exposed by the display and painted. A window
+// is painted whole and handed to the display in one go, so when a zero timer started from its
+// own paint event runs, it is drawn. Meanwhile the event loop waits for the display as the
+// register's own does, rather than asking again and again. Every top-level window drawn while
+// the watch exists is handed to the action, which picks the one it waits for.
+class DrawnWatch : public QObject
+{
+public:
+    explicit DrawnWatch(std::function<void(QWidget*)> action) : m_action(std::move(action))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~DrawnWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || m_pending.contains(window))
+            return false;
+        m_pending.insert(window);
+        QTimer::singleShot(0, this, [this, raw = window, window = QPointer<QWidget>(window)] {
+            m_pending.remove(raw);
+            if (window && window->isVisible() && window->windowHandle() &&
+                window->windowHandle()->isExposed())
+                m_action(window);
+        });
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_action;
+    QSet<QWidget*> m_pending;
+};
+
+// Runs action from inside the exec() of the first window of type Window drawn while the
+// returned watch exists. The action must close the window.
+template <typename Window>
+std::unique_ptr<DrawnWatch> whenDrawn(std::function<void(Window*)> action)
+{
+    return std::make_unique<DrawnWatch>(
+        [done = false, action = std::move(action)](QWidget* drawn) mutable {
+            auto* window = qobject_cast<Window*>(drawn);
+            if (!window || done)
+                return;
+            done = true;
+            action(window);
+        });
+}
 
 // The register's window over the program's store connection, and what the samples need to
 // drive it.
 class Register
 {
 public:
-    Register(QSqlDatabase store, QSqlDatabase floor) : m_store(store), m_floor(floor)
+    // codes: the catalogue's codes, in store order.
+    Register(QSqlDatabase store, QSqlDatabase floor, QStringList codes)
+        : m_store(store), m_floor(floor), m_codes(std::move(codes))
     {
-        MessageBox::setPresenter([this](QWidget*, MessageBox::Icon icon, const QString& text) {
-            // A store failure or a refused entry means the sample did not time the action.
-            if (icon == MessageBox::Icon::Critical)
-                die(u"the register reported an error: "_s + text);
-            m_lastMessage = text;
-        });
+        recordMessages();
         m_window = std::make_unique<frmmain>(m_store);
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             die(u"the register window was never shown"_s);
+        // Without a window manager nothing gives the window the focus; the cashier's desktop
+        // would, so it is asked for.
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            die(u"the register window never became the active window"_s);
 
         txtitemcode = find<QLineEdit>(u"txtitemcode"_s);
         txtitemname = find<QLineEdit>(u"txtitemname"_s);
@@ -180,11 +258,6 @@ public:
 
         // Codes in a scrambled but fixed order: the first fifty make up every sale, the rest
         // come in as new lines, so lookups land all over the catalogue.
-        QSqlQuery codes(m_floor);
-        if (!codes.exec(u"SELECT itemcode FROM tblitem ORDER BY rowid"_s))
-            die(u"cannot read the catalogue: "_s + codes.lastError().text());
-        while (codes.next())
-            m_codes << codes.value(0).toString();
         if (m_codes.size() < 2 * saleLines)
             die(u"the store's catalogue has fewer than %1 items"_s.arg(2 * saleLines));
         std::shuffle(m_codes.begin(), m_codes.end(), std::mt19937(5));
@@ -192,9 +265,42 @@ public:
 
     ~Register() { MessageBox::setPresenter({}); }
 
+    // Outside the timed part, every message is answered at once; a timed message gets the
+    // real box (MessageAnswer).
+    static void recordMessages()
+    {
+        MessageBox::setPresenter([](QWidget*, MessageBox::Icon icon, const QString& text) {
+            // A store failure or a refused entry means the sample did not time the action.
+            if (icon == MessageBox::Icon::Critical)
+                die(u"the register reported an error: "_s + text);
+        });
+    }
+
     frmmain& window() { return *m_window; }
-    const QString& lastMessage() const { return m_lastMessage; }
-    void forgetMessage() { m_lastMessage.clear(); }
+
+    // The next receipt line to pick for the line editor: each sample takes the next one.
+    std::size_t nextPick() { return m_pick++ % saleLines; }
+
+    // Gives the register window the focus back once a box or the editor over it has closed, as
+    // a desktop's window manager does (neither display here has one), and lets the window
+    // handle that and draw what it changed.
+    void regainFocus()
+    {
+        if (QApplication::activeWindow() != m_window.get()) {
+            m_window->activateWindow();
+            // The loop waits for the display's answer; the timer only lets it look at the
+            // clock now and then.
+            QTimer wake;
+            wake.start(100);
+            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            while (QApplication::activeWindow() != m_window.get()) {
+                if (Clock::now() > deadline)
+                    die(u"the register window did not get the focus back"_s);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+        }
+        settle();
+    }
 
     // --- What a sample does before and after its timed part ---
 
@@ -310,6 +416,31 @@ public:
         QTest::keyClicks(txtpaid, amount);
     }
 
+    // A transaction record whose number is no number, written after all the others, as
+    // another program might leave one. Returns its place, for removeTransaction.
+    qint64 writeUnnumberedTransaction()
+    {
+        // Through the register's own connection: a write through another one would make the
+        // register drop its page cache, which a till does not do between two sales.
+        QSqlQuery insert(m_store);
+        if (!insert.prepare(u"INSERT INTO tbltrans (transid) VALUES (?)"_s))
+            die(insert.lastError().text());
+        insert.addBindValue(u"A-1"_s);
+        if (!insert.exec())
+            die(u"cannot write a transaction without a number: "_s + insert.lastError().text());
+        return insert.lastInsertId().toLongLong();
+    }
+
+    void removeTransaction(qint64 place)
+    {
+        QSqlQuery remove(m_store);
+        if (!remove.prepare(u"DELETE FROM tbltrans WHERE rowid = ?"_s))
+            die(remove.lastError().text());
+        remove.addBindValue(place);
+        if (!remove.exec() || remove.numRowsAffected() != 1)
+            die(u"cannot remove the transaction without a number: "_s + remove.lastError().text());
+    }
+
     void closeSale()
     {
         typePaid(u"100000000"_s);
@@ -343,11 +474,11 @@ private:
 
     QSqlDatabase m_store;
     QSqlDatabase m_floor;
-    std::unique_ptr<frmmain> m_window;
-    QString m_lastMessage;
     QStringList m_codes;
+    std::unique_ptr<frmmain> m_window;
     qsizetype m_next = saleLines - 1;
     std::size_t m_merge = 0;
+    std::size_t m_pick = 0;
 
     QLineEdit* txtitemcode = nullptr;
     QLineEdit* txtitemname = nullptr;
@@ -363,39 +494,137 @@ private:
 };
 
 Register* g_register = nullptr;
-QSqlDatabase g_floor;
 int g_samples = 200;
 
-// Runs an action on the next modal dialog from inside its exec(), as soon as it is shown. The
-// action must close the dialog.
-void whenEditorOpens(std::function<void(QDialog*)> action)
+// The bare figures' connection, opened as the register opens its own, with every statement
+// prepared once for the whole run.
+class Floor
 {
-    auto* poll = new QTimer;
-    poll->setInterval(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action = std::move(action)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action(dialog);
-    });
-    poll->start();
-}
+public:
+    // codes: the catalogue's codes, the lookups draw from them at random.
+    Floor(QSqlDatabase db, QStringList codes)
+        : m_codes(std::move(codes)), m_lookup(db), m_insert(db), m_remove(db), m_dataVersion(db)
+    {
+        m_lookup.setForwardOnly(true);
+        m_dataVersion.setForwardOnly(true);
+        if (!m_lookup.prepare(
+                u"SELECT itemcode, itemname, price FROM tblitem WHERE itemcode = ?"_s))
+            die(u"cannot prepare the bare lookup: "_s + m_lookup.lastError().text());
+        if (!m_insert.prepare(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, "
+                              "total) VALUES (?, ?, ?, ?, ?, ?)"_s))
+            die(u"cannot prepare the bare insert: "_s + m_insert.lastError().text());
+        if (!m_remove.prepare(u"DELETE FROM tbltrans2 WHERE rowid = ?"_s))
+            die(u"cannot prepare the bare delete: "_s + m_remove.lastError().text());
+        if (!m_dataVersion.prepare(u"PRAGMA data_version"_s))
+            die(u"cannot prepare the store's change count: "_s + m_dataVersion.lastError().text());
+        if (m_codes.isEmpty())
+            die(u"the store's catalogue is empty"_s);
+    }
 
-template <typename Control> Control* inDialog(QDialog* dialog, const QString& name)
+    // A code drawn at random from the whole catalogue, a new draw for every sample.
+    const QString& randomCode()
+    {
+        return m_codes[qsizetype(m_random() % std::uint32_t(m_codes.size()))];
+    }
+
+    QSqlQuery& lookup() { return m_lookup; }
+    QSqlQuery& insert() { return m_insert; }
+    QSqlQuery& remove() { return m_remove; }
+
+    // SQLite's count of the changes other connections committed to the file: it moves only for
+    // a transaction that wrote at least one page.
+    qint64 dataVersion()
+    {
+        if (!m_dataVersion.exec() || !m_dataVersion.next())
+            die(u"cannot read the store's change count: "_s + m_dataVersion.lastError().text());
+        const qint64 version = m_dataVersion.value(0).toLongLong();
+        m_dataVersion.finish();
+        return version;
+    }
+
+private:
+    QStringList m_codes;
+    std::mt19937 m_random{11};
+    QSqlQuery m_lookup;
+    QSqlQuery m_insert;
+    QSqlQuery m_remove;
+    QSqlQuery m_dataVersion;
+};
+
+Floor* g_floor = nullptr;
+
+// A sample of an action that writes must have committed a change to the store. One that finds
+// nothing to change (a line set to the quantity it already has) writes no page and syncs
+// nothing, and would time a durable write that never happened.
+class CommitCheck
+{
+public:
+    CommitCheck() : m_before(g_floor->dataVersion()) {}
+    void expect(const QString& action) const
+    {
+        if (g_floor->dataVersion() == m_before)
+            die(action + u" committed no change to the store; the sample wrote nothing"_s);
+    }
+
+private:
+    qint64 m_before;
+};
+
+template <typename Control> Control* inDialog(QWidget* dialog, const QString& name)
 {
     auto* control = dialog->findChild<Control*>(name);
     if (!control)
-        die(u"the line editor has no control "_s + name);
+        die(u"the dialog has no control "_s + name);
     return control;
 }
 
-void expectMessage(const QString& text)
+// The message a timed action shows, in the real box the register shows the cashier: the sample
+// runs until the box is drawn, then its OK is clicked and the sample runs on through what the
+// action does after the answer. The recording presenter comes back when it goes.
+class MessageAnswer
 {
-    if (g_register->lastMessage() != text)
-        die(u"expected the message \"%1\", saw \"%2\""_s.arg(text, g_register->lastMessage()));
-}
+public:
+    MessageAnswer(Sample& sample, QString expected)
+        : m_expected(std::move(expected)),
+          m_watch([this, &sample](QWidget* window) { answer(sample, window); })
+    {
+        MessageBox::setPresenter({});
+    }
+    MessageAnswer(const MessageAnswer&) = delete;
+    MessageAnswer& operator=(const MessageAnswer&) = delete;
+    ~MessageAnswer() { Register::recordMessages(); }
+
+    void expectAnswered() const
+    {
+        if (!m_seen)
+            die(u"the message \"%1\" was never drawn"_s.arg(m_expected));
+        if (m_text != m_expected)
+            die(u"expected the message \"%1\", saw \"%2\""_s.arg(m_expected, m_text));
+    }
+
+private:
+    void answer(Sample& sample, QWidget* window)
+    {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box || m_seen)
+            return;
+        sample.messageShown();
+        m_seen = true;
+        m_text = box->text();
+        if (box->icon() == QMessageBox::Critical)
+            die(u"the register reported an error: "_s + m_text);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (!ok)
+            die(u"the message \"%1\" has no OK button"_s.arg(m_text));
+        sample.answered();
+        QTest::mouseClick(ok, Qt::LeftButton);
+    }
+
+    QString m_expected;
+    QString m_text;
+    bool m_seen = false;
+    DrawnWatch m_watch;
+};
 
 // --- The register's actions ---
 
@@ -423,12 +652,14 @@ void addNewLine(benchmark::State& state)
         r.openSaleOf50();
         r.lookUp(r.newCode());
         r.typeQuantity(u"2"_s);
+        const CommitCheck commit;
         Sample sample;
         sample.start();
         r.clickAdd();
         sample.handled();
         settle();
         sample.finish(state);
+        commit.expect(u"Add Item"_s);
         if (r.lineCount() != saleLines + 1)
             die(u"Add Item did not add a line"_s);
         r.deleteLastLine();
@@ -442,12 +673,14 @@ void addMerge(benchmark::State& state)
         r.openSaleOf50();
         r.lookUp(r.codeInSale());
         r.typeQuantity(u"1"_s);
+        const CommitCheck commit;
         Sample sample;
         sample.start();
         r.clickAdd();
         sample.handled();
         settle();
         sample.finish(state);
+        commit.expect(u"Add Item of an item in the sale"_s);
         if (r.lineCount() != saleLines)
             die(u"Add Item of an item in the sale did not merge it into its line"_s);
     }
@@ -460,14 +693,16 @@ void deleteLine(benchmark::State& state)
         r.openSaleOf50();
         r.ringUp(r.newCode(), u"1"_s);
         r.clickRow(r.lineRows().back());
-        r.forgetMessage();
+        const CommitCheck commit;
         Sample sample;
+        MessageAnswer message(sample, u"Successfully deleted"_s);
         sample.start();
         r.clickDelete();
         sample.handled();
-        settle();
+        r.regainFocus();
         sample.finish(state);
-        expectMessage(u"Successfully deleted"_s);
+        message.expectAnswered();
+        commit.expect(u"Delete Selected Item"_s);
         if (r.lineCount() != saleLines)
             die(u"Delete Selected Item did not delete the line"_s);
     }
@@ -476,14 +711,13 @@ void deleteLine(benchmark::State& state)
 void openEditor(benchmark::State& state)
 {
     Register& r = *g_register;
-    int pick = 0;
     for (auto _ : state) {
         r.openSaleOf50();
-        r.clickRow(r.lineRows()[std::size_t(pick++ % saleLines)]);
+        r.clickRow(r.lineRows()[r.nextPick()]);
         Sample sample;
         bool shown = false;
-        // The editor is open once it is shown over the register; the sample ends there.
-        whenEditorOpens([&sample, &shown, &state](QDialog* editor) {
+        // The editor is open once it is drawn over the register; the sample ends there.
+        const auto watch = whenDrawn<frmedit>([&sample, &shown, &state](frmedit* editor) {
             sample.finish(state);
             shown = true;
             QTest::mouseClick(inDialog<QPushButton>(editor, u"cmdcancel"_s), Qt::LeftButton);
@@ -493,34 +727,38 @@ void openEditor(benchmark::State& state)
         settle();
         if (!shown)
             die(u"Edit Item did not open the line editor"_s);
+        r.regainFocus();
     }
 }
 
 void changeLine(benchmark::State& state)
 {
     Register& r = *g_register;
-    int pick = 0;
     for (auto _ : state) {
         r.openSaleOf50();
-        r.clickRow(r.lineRows()[std::size_t(pick % saleLines)]);
-        // A new quantity each time, so the line and the running total move.
-        const QString quantity = QString::number(3 + pick++ % 5);
+        r.clickRow(r.lineRows()[r.nextPick()]);
+        const CommitCheck commit;
         Sample sample;
-        whenEditorOpens([&sample, &quantity](QDialog* editor) {
+        std::optional<MessageAnswer> message;
+        const auto watch = whenDrawn<frmedit>([&sample, &message](frmedit* editor) {
+            // The quantity alternates, so that every sample changes the line it saves.
+            const QString stored = inDialog<QLineEdit>(editor, u"txtoqty"_s)->text();
+            const QString quantity = stored == u"3"_s ? u"4"_s : u"3"_s;
             auto* txtnqty = inDialog<QLineEdit>(editor, u"txtnqty"_s);
             txtnqty->clear();
             QTest::keyClicks(txtnqty, quantity);
+            message.emplace(sample, u"Successfully changed"_s);
             sample.start();
             QTest::mouseClick(inDialog<QPushButton>(editor, u"cmdchange"_s), Qt::LeftButton);
             sample.handled();
         });
-        r.forgetMessage();
         r.clickEdit();
-        settle();
         if (!sample.started())
             die(u"Edit Item did not open the line editor"_s);
+        r.regainFocus();
         sample.finish(state);
-        expectMessage(u"Successfully changed"_s);
+        message->expectAnswered();
+        commit.expect(u"Line editor Change"_s);
     }
 }
 
@@ -530,14 +768,16 @@ void compute(benchmark::State& state)
     for (auto _ : state) {
         r.openSaleOf50();
         r.typePaid(u"100000000"_s);
-        r.forgetMessage();
+        const CommitCheck commit;
         Sample sample;
+        MessageAnswer message(sample, u"Transaction Successfull!"_s);
         sample.start();
         r.clickCompute();
         sample.handled();
-        settle();
+        r.regainFocus();
         sample.finish(state);
-        expectMessage(u"Transaction Successfull!"_s);
+        message.expectAnswered();
+        commit.expect(u"Compute"_s);
     }
 }
 
@@ -547,14 +787,39 @@ void newTransaction(benchmark::State& state)
     for (auto _ : state) {
         r.openSaleOf50();
         r.closeSale();
+        const CommitCheck commit;
         Sample sample;
         sample.start();
         r.clickNew();
         sample.handled();
         settle();
         sample.finish(state);
+        commit.expect(u"New Transaction"_s);
         if (r.window().controlState() != frmmain::ControlState::TransactionOpen)
             die(u"New Transaction did not open a sale"_s);
+    }
+}
+
+// New Transaction when the last transaction record gives no number (one another program wrote,
+// say): the number then comes from the highest whole number among all the records.
+void newTransactionFallback(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.closeSale();
+        const qint64 unnumbered = r.writeUnnumberedTransaction();
+        const CommitCheck commit;
+        Sample sample;
+        sample.start();
+        r.clickNew();
+        sample.handled();
+        settle();
+        sample.finish(state);
+        commit.expect(u"New Transaction"_s);
+        if (r.window().controlState() != frmmain::ControlState::TransactionOpen)
+            die(u"New Transaction did not open a sale"_s);
+        r.removeTransaction(unnumbered);
     }
 }
 
@@ -562,20 +827,9 @@ void newTransaction(benchmark::State& state)
 
 void floorLookup(benchmark::State& state)
 {
-    QStringList codes;
-    {
-        QSqlQuery all(g_floor);
-        all.exec(u"SELECT itemcode FROM tblitem ORDER BY rowid"_s);
-        while (all.next())
-            codes << all.value(0).toString();
-    }
-    std::mt19937 random(11);
-    QSqlQuery query(g_floor);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT itemcode, itemname, price FROM tblitem WHERE itemcode = ?"_s))
-        die(query.lastError().text());
+    QSqlQuery& query = g_floor->lookup();
     for (auto _ : state) {
-        const QString& code = codes[qsizetype(random() % std::uint32_t(codes.size()))];
+        const QString& code = g_floor->randomCode();
         const auto start = Clock::now();
         query.bindValue(0, code);
         if (!query.exec() || !query.next())
@@ -589,12 +843,8 @@ void floorLookup(benchmark::State& state)
 
 void floorInsert(benchmark::State& state)
 {
-    QSqlQuery insert(g_floor);
-    QSqlQuery remove(g_floor);
-    if (!insert.prepare(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
-                        " VALUES (?, ?, ?, ?, ?, ?)"_s) ||
-        !remove.prepare(u"DELETE FROM tbltrans2 WHERE rowid = ?"_s))
-        die(insert.lastError().text());
+    QSqlQuery& insert = g_floor->insert();
+    QSqlQuery& remove = g_floor->remove();
     for (auto _ : state) {
         const auto start = Clock::now();
         insert.bindValue(0, u"floor"_s);
@@ -611,6 +861,17 @@ void floorInsert(benchmark::State& state)
         if (!remove.exec())
             die(remove.lastError().text());
     }
+}
+
+// The offscreen display warns whenever a message box fixes its size; the warning says nothing
+// about the figures and would bury any message that does.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message == u"This plugin does not support propagateSizeHints()"_s)
+        return;
+    g_defaultHandler(type, context, message);
 }
 
 double p99(const std::vector<double>& samples)
@@ -650,6 +911,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
+    g_defaultHandler = qInstallMessageHandler(quietHandler);
 
     QString source;
     QString work;
@@ -687,42 +949,57 @@ int main(int argc, char* argv[])
         QSqlDatabase store = StoreConnection::get();
         if (const QSqlError error = StoreConnection::openPath(store, path); error.isValid())
             die(u"the register cannot open %1: %2"_s.arg(path, error.text()));
-        g_floor = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-floor"_s);
-        if (const QSqlError error = StoreConnection::openPath(g_floor, path); error.isValid())
+        QSqlDatabase floorDb = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-floor"_s);
+        if (const QSqlError error = StoreConnection::openPath(floorDb, path); error.isValid())
             die(u"cannot open %1 for the bare figures: %2"_s.arg(path, error.text()));
         // Durability is not traded for speed: the figures hold only for the register's own
         // settings, on both connections.
         expectPragma(store, u"synchronous"_s, 2, u"register's store connection"_s);
         expectPragma(store, u"journal_mode"_s, u"wal"_s, u"register's store connection"_s);
-        expectPragma(g_floor, u"synchronous"_s, 2, u"bare connection"_s);
+        expectPragma(floorDb, u"synchronous"_s, 2, u"bare connection"_s);
 
-        const qint64 lines = scalar(g_floor, u"SELECT count(*) FROM tbltrans2"_s).toLongLong();
-        const qint64 items = scalar(g_floor, u"SELECT count(*) FROM tblitem"_s).toLongLong();
+        const qint64 lines = scalar(floorDb, u"SELECT count(*) FROM tbltrans2"_s).toLongLong();
+        const qint64 items = scalar(floorDb, u"SELECT count(*) FROM tblitem"_s).toLongLong();
         benchmark::AddCustomContext("sale_lines", std::to_string(lines));
         benchmark::AddCustomContext("items", std::to_string(items));
         benchmark::AddCustomContext("synchronous", "2 (FULL)");
         benchmark::AddCustomContext("journal_mode", "wal");
+        benchmark::AddCustomContext("platform", QGuiApplication::platformName().toStdString());
+
+        QStringList codes;
+        {
+            QSqlQuery all(floorDb);
+            if (!all.exec(u"SELECT itemcode FROM tblitem ORDER BY rowid"_s))
+                die(u"cannot read the catalogue: "_s + all.lastError().text());
+            while (all.next())
+                codes << all.value(0).toString();
+        }
 
         traceStoreTime(store);
-        Register driver(store, g_floor);
-        g_register = &driver;
-        const int few = std::max(10, g_samples / 5);
-        add("Floor: indexed lookup", floorLookup, g_samples);
-        add("Floor: durable insert", floorInsert, g_samples);
-        add("Item lookup", itemLookup, g_samples);
-        add("Add Item, new line", addNewLine, g_samples);
-        add("Add Item, merge", addMerge, g_samples);
-        add("Delete Selected Item", deleteLine, g_samples);
-        add("Edit Item, editor open", openEditor, g_samples);
-        add("Line editor Change", changeLine, g_samples);
-        add("Compute", compute, few);
-        add("New Transaction", newTransaction, few);
-        if (benchmark::RunSpecifiedBenchmarks() == 0)
-            status = 1;
-        benchmark::Shutdown();
-        g_register = nullptr;
+        {
+            Floor floor(floorDb, codes);
+            g_floor = &floor;
+            Register driver(store, floorDb, codes);
+            g_register = &driver;
+            const int few = std::max(10, g_samples / 5);
+            add("Floor: indexed lookup", floorLookup, g_samples);
+            add("Floor: durable insert", floorInsert, g_samples);
+            add("Item lookup", itemLookup, g_samples);
+            add("Add Item, new line", addNewLine, g_samples);
+            add("Add Item, merge", addMerge, g_samples);
+            add("Delete Selected Item", deleteLine, g_samples);
+            add("Edit Item, editor open", openEditor, g_samples);
+            add("Line editor Change", changeLine, g_samples);
+            add("Compute", compute, few);
+            add("New Transaction", newTransaction, few);
+            add("New Transaction, numbering fallback", newTransactionFallback, few);
+            if (benchmark::RunSpecifiedBenchmarks() == 0)
+                status = 1;
+            benchmark::Shutdown();
+            g_register = nullptr;
+            g_floor = nullptr;
+        }
     }
-    g_floor = QSqlDatabase();
     QSqlDatabase::removeDatabase(u"kel-bench-floor"_s);
     StoreConnection::release();
     return status;

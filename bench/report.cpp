@@ -1,11 +1,14 @@
-// kel-bench-report: turns the figures of one benchmark run into the table and the verdicts.
+// kel-bench-report: turns the figures of one benchmark run into the tables and the verdicts.
 //
-//   kel-bench-report --actions=FILE... --program-empty=FILE --program-full=FILE
+//   kel-bench-report --actions=FILE... [--program-empty=FILE --program-full=FILE]...
 //
 // Each actions FILE is the JSON output of kel-bench over one store (the smallest, the middle and
-// the largest); the program files are the output of kel-bench-program over the empty store and
-// over the largest one. The table is printed in Markdown; every target gets PASS or FAIL with the
-// figures it was judged on. The exit status is 1 when a target was missed.
+// the largest) on one display; the program files are the output of kel-bench-program over the
+// empty store and over the largest one, again one pair for each display. The display of each
+// file is read from it (offscreen, or an X server: scripts/bench runs Xvfb). Every figure is
+// shown for every display side by side, and every target is judged on the worst of them. The
+// tables are printed in Markdown; every target gets PASS or FAIL with the figures it was judged
+// on. The exit status is 1 when a target was missed.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,6 +22,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -30,29 +35,45 @@ struct Figure
     double p99 = 0;
     double handler = 0; // median of the time until the handler returned
     double store = 0;   // median of SQLite's own time in the action
+    double message = 0; // median of the time until the action's message box was drawn
+    double afterOk = 0; // median of the time from the box's OK to the end
 };
 
-// The figures of one store: sale lines -> action -> figure.
+// The figures of one store on one display: action -> figure.
 using Run = QMap<QString, Figure>;
+
+struct Display
+{
+    QString platform;
+    QMap<qint64, Run> runs; // sale lines -> figures
+    QJsonObject empty;      // the whole program over the empty store
+    QJsonObject full;       // and over the largest one
+};
 
 struct Action
 {
     QString name;
     bool writes;
+    // Judged against the bare durable insert. The numbering fallback is not: it is the path for
+    // a store whose last transaction another program wrote, not the cashier's every sale; its
+    // growth is judged like every action's.
+    bool againstFloor;
+    bool showsMessage;
 };
 
 const QString floorLookup = u"Floor: indexed lookup"_s;
 const QString floorInsert = u"Floor: durable insert"_s;
 
 const Action actions[] = {
-    {u"Item lookup"_s, false},
-    {u"Add Item, new line"_s, true},
-    {u"Add Item, merge"_s, true},
-    {u"Delete Selected Item"_s, true},
-    {u"Edit Item, editor open"_s, false},
-    {u"Line editor Change"_s, true},
-    {u"Compute"_s, true},
-    {u"New Transaction"_s, true},
+    {u"Item lookup"_s, false, false, false},
+    {u"Add Item, new line"_s, true, true, false},
+    {u"Add Item, merge"_s, true, true, false},
+    {u"Delete Selected Item"_s, true, true, true},
+    {u"Edit Item, editor open"_s, false, false, false},
+    {u"Line editor Change"_s, true, true, true},
+    {u"Compute"_s, true, true, true},
+    {u"New Transaction"_s, true, true, false},
+    {u"New Transaction, numbering fallback"_s, true, false, false},
 };
 
 QTextStream out(stdout);
@@ -90,11 +111,31 @@ double toMicroseconds(double value, const QString& unit)
     return value;
 }
 
-std::pair<qint64, Run> readActions(const QString& path)
+// Files written before the display was recorded were all offscreen.
+QString platformOf(const QString& platform)
+{
+    return platform.isEmpty() ? u"offscreen"_s : platform;
+}
+
+// The X server scripts/bench runs is Xvfb; any other platform goes by its own name.
+QString label(const QString& platform)
+{
+    return platform == u"xcb"_s ? u"Xvfb"_s : platform;
+}
+
+struct Actions
+{
+    QString platform;
+    qint64 lines = 0;
+    Run run;
+};
+
+Actions readActions(const QString& path)
 {
     const QJsonObject json = readJson(path);
-    const qint64 lines = json[u"context"_s][u"sale_lines"_s].toString().toLongLong();
-    Run run;
+    Actions result;
+    result.platform = platformOf(json[u"context"_s][u"platform"_s].toString());
+    result.lines = json[u"context"_s][u"sale_lines"_s].toString().toLongLong();
     for (const QJsonValue& entry : json[u"benchmarks"_s].toArray()) {
         const QJsonObject benchmark = entry.toObject();
         if (benchmark[u"run_type"_s].toString() != u"aggregate"_s)
@@ -103,14 +144,18 @@ std::pair<qint64, Run> readActions(const QString& path)
         const QString aggregate = benchmark[u"aggregate_name"_s].toString();
         const double value = toMicroseconds(benchmark[u"real_time"_s].toDouble(),
                                             benchmark[u"time_unit"_s].toString());
+        Figure& figure = result.run[name];
         if (aggregate == u"median"_s) {
-            run[name].median = value;
-            run[name].handler = benchmark[u"handler_us"_s].toDouble();
-            run[name].store = benchmark[u"store_us"_s].toDouble();
-        } else if (aggregate == u"p99"_s)
-            run[name].p99 = value;
+            figure.median = value;
+            figure.handler = benchmark[u"handler_us"_s].toDouble();
+            figure.store = benchmark[u"store_us"_s].toDouble();
+            figure.message = benchmark[u"message_us"_s].toDouble();
+            figure.afterOk = benchmark[u"after_ok_us"_s].toDouble();
+        } else if (aggregate == u"p99"_s) {
+            figure.p99 = value;
+        }
     }
-    return {lines, run};
+    return result;
 }
 
 QString number(double value)
@@ -147,129 +192,237 @@ void verdict(bool pass, const QString& target, const QString& figures)
     out << (pass ? "PASS  " : "FAIL  ") << target << ": " << figures << '\n';
 }
 
+// A target judged on every display: each gives a figure and its words; the target is met when
+// the worst figure (the highest) passes.
+void verdictOnAll(const std::vector<Display>& displays, const QString& target,
+                  const std::function<bool(double)>& passes,
+                  const std::function<std::pair<double, QString>(const Display&)>& judge)
+{
+    double worst = 0;
+    QStringList figures;
+    for (const Display& display : displays) {
+        const auto [figure, words] = judge(display);
+        worst = std::max(worst, figure);
+        figures << label(display.platform) + u": "_s + words;
+    }
+    verdict(passes(worst), target, figures.join(u"; "_s));
+}
+
+std::function<bool(double)> atMost(double limit)
+{
+    return [limit](double figure) { return figure <= limit; };
+}
+
+double programValue(const QJsonObject& json, const char* key)
+{
+    return json[QString::fromLatin1(key)].toDouble();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QMap<qint64, Run> runs;
-    QString emptyPath;
-    QString fullPath;
+    QMap<QString, Display> byPlatform;
     for (const QString& arg : QCoreApplication::arguments().mid(1)) {
         if (arg.startsWith(u"--actions="_s)) {
-            const auto [lines, run] = readActions(arg.mid(10));
-            runs.insert(lines, run);
-        } else if (arg.startsWith(u"--program-empty="_s)) {
-            emptyPath = arg.mid(16);
-        } else if (arg.startsWith(u"--program-full="_s)) {
-            fullPath = arg.mid(15);
+            Actions read = readActions(arg.mid(10));
+            Display& display = byPlatform[read.platform];
+            display.platform = read.platform;
+            display.runs.insert(read.lines, read.run);
+        } else if (arg.startsWith(u"--program-empty="_s) || arg.startsWith(u"--program-full="_s)) {
+            const bool empty = arg.startsWith(u"--program-empty="_s);
+            const QJsonObject json = readJson(arg.section(u'=', 1));
+            const QString platform = platformOf(json[u"platform"_s].toString());
+            Display& display = byPlatform[platform];
+            display.platform = platform;
+            (empty ? display.empty : display.full) = json;
         } else {
             die(u"unknown argument "_s + arg);
         }
     }
-    if (runs.size() < 2)
+    // Offscreen first, the real display beside it.
+    std::vector<Display> displays;
+    if (byPlatform.contains(u"offscreen"_s))
+        displays.push_back(byPlatform.take(u"offscreen"_s));
+    for (const Display& display : std::as_const(byPlatform))
+        displays.push_back(display);
+    if (displays.empty())
+        die(u"no figures given"_s);
+    const QList<qint64> sizes = displays.front().runs.keys();
+    if (sizes.size() < 2)
         die(u"need the figures of at least two store sizes"_s);
+    for (const Display& display : displays) {
+        if (display.runs.keys() != sizes)
+            die(u"the %1 figures are not over the same stores as the others"_s.arg(
+                label(display.platform)));
+    }
 
-    const qint64 smallest = runs.firstKey();
-    const qint64 largest = runs.lastKey();
+    const qint64 smallest = sizes.first();
+    const qint64 largest = sizes.last();
     const QString small = sizeName(smallest);
     const QString large = sizeName(largest);
+    auto figure = [](const Display& display, qint64 lines, const QString& name) {
+        return display.runs.value(lines).value(name);
+    };
+    auto floorOf = [](const Action& action) { return action.writes ? floorInsert : floorLookup; };
 
-    // The table: every action at every size, and what it is measured against.
+    // The medians, every display beside the other.
     out << "| Action |";
-    for (auto it = runs.cbegin(); it != runs.cend(); ++it)
-        out << ' ' << sizeName(it.key()) << " median | " << sizeName(it.key()) << " p99 |";
-    out << ' ' << large << " handler | " << large << " store | floor at " << large
-        << " | x floor | store x floor | " << large << " / " << small << " |\n";
-    out << "|---|";
-    for (qsizetype i = 0; i < runs.size(); ++i)
-        out << "---:|---:|";
-    out << "---:|---:|---:|---:|---:|---:|\n";
-    const Run& top = runs.last();
-    for (const QString& name : {floorLookup, floorInsert}) {
+    for (const qint64 lines : sizes)
+        for (const Display& display : displays)
+            out << ' ' << sizeName(lines) << ' ' << label(display.platform) << " |";
+    for (const Display& display : displays)
+        out << " x floor " << label(display.platform) << " |";
+    for (const Display& display : displays)
+        out << ' ' << large << " / " << small << ' ' << label(display.platform) << " |";
+    out << "\n|---|";
+    for (qsizetype i = 0; i < (sizes.size() + 2) * qsizetype(displays.size()); ++i)
+        out << "---:|";
+    out << '\n';
+    auto medianRow = [&](const QString& name, const QString* floorName) {
         out << "| " << name << " |";
-        for (const Run& run : runs)
-            out << ' ' << number(run.value(name).median) << " | " << number(run.value(name).p99)
+        for (const qint64 lines : sizes)
+            for (const Display& display : displays)
+                out << ' ' << number(figure(display, lines, name).median) << " |";
+        for (const Display& display : displays) {
+            if (floorName)
+                out << ' '
+                    << ratio(figure(display, largest, name).median /
+                             figure(display, largest, *floorName).median)
+                    << " |";
+            else
+                out << " |";
+        }
+        for (const Display& display : displays)
+            out << ' '
+                << ratio(figure(display, largest, name).median /
+                         figure(display, smallest, name).median)
                 << " |";
-        out << " | | | | | " << ratio(top.value(name).median / runs.first().value(name).median)
-            << " |\n";
-    }
+        out << '\n';
+    };
+    medianRow(floorLookup, nullptr);
+    medianRow(floorInsert, nullptr);
     for (const Action& action : actions) {
-        const QString& floorName = action.writes ? floorInsert : floorLookup;
-        out << "| " << action.name << " |";
-        for (const Run& run : runs)
-            out << ' ' << number(run.value(action.name).median) << " | "
-                << number(run.value(action.name).p99) << " |";
-        out << ' ' << number(top.value(action.name).handler) << " | "
-            << number(top.value(action.name).store) << " | " << number(top.value(floorName).median)
-            << " | " << ratio(top.value(action.name).median / top.value(floorName).median) << " | "
-            << ratio(top.value(action.name).store / top.value(floorName).median) << " | "
-            << ratio(top.value(action.name).median / runs.first().value(action.name).median)
-            << " |\n";
+        const QString floorName = floorOf(action);
+        medianRow(action.name, &floorName);
     }
-    out << "\nTimes in microseconds; median and p99 are end to end, from the key or click to the "
-           "window having handled everything the action posted, its repaint included. handler: "
-           "until the handler returned; store: SQLite's own time in the action's statements "
-           "(medians). x floor: the median over the bare durable insert (actions that write) or "
-           "the bare indexed lookup (actions that read), at "
+    out << "\nMedians in microseconds, end to end: from the key or click to the window having "
+           "handled everything the action posted, its repaint included; a window or message "
+           "box the action opens counts once it is exposed and painted, and the time a message "
+           "stays open before its OK is clicked is left out. x floor: the median over the bare "
+           "durable insert (actions that write) or the bare indexed lookup (actions that read) "
+           "of the same run, at "
         << large << ".\n\n";
 
-    // The targets.
-    for (const Action& action : actions) {
-        const double growth =
-            runs.last().value(action.name).median / runs.first().value(action.name).median;
-        verdict(
-            growth <= 1.3, u"%1 grows at most 1.3x from %2 to %3"_s.arg(action.name, small, large),
-            u"%1 -> %2 us, %3"_s.arg(number(runs.first().value(action.name).median),
-                                     number(runs.last().value(action.name).median), ratio(growth)));
+    // The 99th percentiles.
+    out << "| Action, p99 |";
+    for (const qint64 lines : sizes)
+        for (const Display& display : displays)
+            out << ' ' << sizeName(lines) << ' ' << label(display.platform) << " |";
+    out << "\n|---|";
+    for (qsizetype i = 0; i < sizes.size() * qsizetype(displays.size()); ++i)
+        out << "---:|";
+    out << '\n';
+    for (const QString& name : {floorLookup, floorInsert}) {
+        out << "| " << name << " |";
+        for (const qint64 lines : sizes)
+            for (const Display& display : displays)
+                out << ' ' << number(figure(display, lines, name).p99) << " |";
+        out << '\n';
     }
     for (const Action& action : actions) {
-        if (!action.writes)
-            continue;
-        // Each store's run has its own floor, measured by the same process on the same disk.
-        double worst = 0;
-        QStringList figures;
-        for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
-            const double times = it->value(action.name).median / it->value(floorInsert).median;
-            worst = std::max(worst, times);
-            figures << u"%1: %2 us / %3 us = %4"_s.arg(
-                sizeName(it.key()), number(it->value(action.name).median),
-                number(it->value(floorInsert).median), ratio(times));
-        }
-        verdict(worst <= 3.0, action.name + u" at most 3x the bare durable insert"_s,
-                figures.join(u"; "_s));
-    }
-    // Not a target: where the time of the writing actions goes, for the diagnosis of a miss.
-    for (const Action& action : actions) {
-        if (!action.writes)
-            continue;
-        const Figure& figure = top.value(action.name);
-        const double floor = top.value(floorInsert).median;
-        out << "INFO  " << action.name << " at " << large << ": store " << number(figure.store)
-            << " us (" << ratio(figure.store / floor) << " the bare insert), rest of the handler "
-            << number(figure.handler - figure.store) << " us, repaint and layout after it "
-            << number(figure.median - figure.handler) << " us\n";
-    }
-    {
-        double worst = 0;
-        QStringList figures;
-        for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
-            const double above = it->value(u"Item lookup"_s).median - it->value(floorLookup).median;
-            worst = std::max(worst, above);
-            figures << u"%1: %2 us above the bare lookup"_s.arg(sizeName(it.key()), number(above));
-        }
-        verdict(worst <= 1000, u"Item lookup at most 1 ms above the bare indexed lookup"_s,
-                figures.join(u"; "_s));
+        out << "| " << action.name << " |";
+        for (const qint64 lines : sizes)
+            for (const Display& display : displays)
+                out << ' ' << number(figure(display, lines, action.name).p99) << " |";
+        out << '\n';
     }
 
-    if (!emptyPath.isEmpty() && !fullPath.isEmpty()) {
-        const QJsonObject empty = readJson(emptyPath);
-        const QJsonObject full = readJson(fullPath);
-        auto value = [](const QJsonObject& json, const char* key) {
-            return json[QString::fromLatin1(key)].toDouble();
-        };
-        out << "\n| Whole program | empty store | " << large << "-line store | ratio |\n"
-            << "|---|---:|---:|---:|\n";
+    // Where the time goes, at the largest store.
+    out << "\n| At " << large
+        << ", medians | display | end to end | handler | store | store x floor | rest of the "
+           "handler | after the handler | message drawn | after its OK |\n"
+        << "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const Action& action : actions) {
+        for (const Display& display : displays) {
+            const Figure f = figure(display, largest, action.name);
+            const double floor = figure(display, largest, floorOf(action)).median;
+            out << "| " << action.name << " | " << label(display.platform) << " | "
+                << number(f.median) << " | " << number(f.handler) << " | " << number(f.store)
+                << " | " << ratio(f.store / floor) << " | " << number(f.handler - f.store) << " | "
+                << number(std::max(0.0, f.median - f.handler)) << " | "
+                << (action.showsMessage ? number(f.message) : QString()) << " | "
+                << (action.showsMessage ? number(f.afterOk) : QString()) << " |\n";
+        }
+    }
+    out << "\nhandler: until the handler returned (for an action with a message, without the "
+           "time the box stayed open); store: SQLite's own time in the action's statements; "
+           "after the handler: the layout and repaint it left for the event loop, and the focus "
+           "back on the register once a box or the line editor has closed; message drawn: from "
+           "the click until the box is exposed and painted; after its OK: from the click on OK "
+           "to the end.\n\n";
+
+    // The targets.
+    if (displays.size() < 2)
+        out << "NOTE  only the " << label(displays.front().platform)
+            << " figures: the targets are judged on them alone\n";
+    for (const Action& action : actions) {
+        verdictOnAll(
+            displays, u"%1 grows at most 1.3x from %2 to %3"_s.arg(action.name, small, large),
+            atMost(1.3), [&](const Display& display) {
+                const double from = figure(display, smallest, action.name).median;
+                const double to = figure(display, largest, action.name).median;
+                return std::pair{to / from, u"%1 -> %2 us, %3"_s.arg(number(from), number(to),
+                                                                     ratio(to / from))};
+            });
+    }
+    for (const Action& action : actions) {
+        if (!action.againstFloor)
+            continue;
+        // Each store's run has its own floor, measured by the same process on the same disk.
+        verdictOnAll(displays, action.name + u" at most 3x the bare durable insert"_s, atMost(3.0),
+                     [&](const Display& display) {
+                         double worst = 0;
+                         QStringList figures;
+                         for (const qint64 lines : sizes) {
+                             const double median = figure(display, lines, action.name).median;
+                             const double floor = figure(display, lines, floorInsert).median;
+                             worst = std::max(worst, median / floor);
+                             figures << u"%1 %2 / %3 us = %4"_s.arg(sizeName(lines), number(median),
+                                                                    number(floor),
+                                                                    ratio(median / floor));
+                         }
+                         return std::pair{worst, figures.join(u", "_s)};
+                     });
+    }
+    verdictOnAll(displays, u"Item lookup at most 1 ms above the bare indexed lookup"_s,
+                 atMost(1000), [&](const Display& display) {
+                     double worst = 0;
+                     QStringList figures;
+                     for (const qint64 lines : sizes) {
+                         const double above = figure(display, lines, u"Item lookup"_s).median -
+                                              figure(display, lines, floorLookup).median;
+                         worst = std::max(worst, above);
+                         figures << u"%1 %2 us above"_s.arg(sizeName(lines), number(above));
+                     }
+                     return std::pair{worst, figures.join(u", "_s)};
+                 });
+
+    std::vector<Display> programs;
+    for (const Display& display : displays) {
+        if (!display.empty.isEmpty() && !display.full.isEmpty())
+            programs.push_back(display);
+    }
+    if (!programs.empty()) {
+        out << "\n| Whole program |";
+        for (const Display& display : programs)
+            out << " empty " << label(display.platform) << " | " << large << ' '
+                << label(display.platform) << " | ratio " << label(display.platform) << " |";
+        out << "\n|---|";
+        for (std::size_t i = 0; i < programs.size(); ++i)
+            out << "---:|---:|---:|";
+        out << '\n';
         const std::pair<const char*, const char*> rows[] = {
             {"Start-up to window shown, median (ms)", "startup_ms_median"},
             {"Peak RSS (MiB)", "peak_rss_kb"},
@@ -279,40 +432,58 @@ int main(int argc, char* argv[])
             {"Idle CPU (% of one core, utime+stime)", "idle_cpu_percent_ticks"},
         };
         for (const auto& [caption, key] : rows) {
-            double a = value(empty, key);
-            double b = value(full, key);
-            if (std::strcmp(key, "peak_rss_kb") == 0) {
-                a /= 1024;
-                b /= 1024;
+            out << "| " << caption << " |";
+            for (const Display& display : programs) {
+                double a = programValue(display.empty, key);
+                double b = programValue(display.full, key);
+                if (std::strcmp(key, "peak_rss_kb") == 0) {
+                    a /= 1024;
+                    b /= 1024;
+                }
+                out << ' ' << number(a) << " | " << number(b) << " | "
+                    << (a > 0 ? ratio(b / a) : u"-"_s) << " |";
             }
-            out << "| " << caption << " | " << number(a) << " | " << number(b) << " | "
-                << (a > 0 ? ratio(b / a) : u"-"_s) << " |\n";
+            out << '\n';
         }
-        out << "\nIdle period: " << QString::number(value(full, "idle_seconds"), 'f', 1)
+        out << "\nIdle period: "
+            << QString::number(programValue(programs.front().full, "idle_seconds"), 'f', 1)
             << " s.\n\n";
-        const double startEmpty = value(empty, "startup_ms_median");
-        const double startFull = value(full, "startup_ms_median");
-        verdict(startFull <= 1.2 * startEmpty,
-                u"Start-up with the %1-line store at most 1.2x the empty store"_s.arg(large),
-                u"%1 ms vs %2 ms, %3"_s.arg(number(startFull), number(startEmpty),
-                                            ratio(startFull / startEmpty)));
-        const double rssEmpty = value(empty, "peak_rss_kb") / 1024;
-        const double rssFull = value(full, "peak_rss_kb") / 1024;
-        verdict(rssFull <= 1.2 * rssEmpty,
-                u"Peak RSS with the %1-line store at most 1.2x the empty store"_s.arg(large),
-                u"%1 MiB vs %2 MiB, %3"_s.arg(number(rssFull), number(rssEmpty),
-                                              ratio(rssFull / rssEmpty)));
-        for (const auto& [caption, json] :
-             {std::pair{u"empty store"_s, empty}, std::pair{large + u"-line store"_s, full}}) {
+        verdictOnAll(programs,
+                     u"Start-up with the %1-line store at most 1.2x the empty store"_s.arg(large),
+                     atMost(1.2), [](const Display& display) {
+                         const double empty = programValue(display.empty, "startup_ms_median");
+                         const double full = programValue(display.full, "startup_ms_median");
+                         return std::pair{full / empty,
+                                          u"%1 ms vs %2 ms, %3"_s.arg(number(full), number(empty),
+                                                                      ratio(full / empty))};
+                     });
+        verdictOnAll(programs,
+                     u"Peak RSS with the %1-line store at most 1.2x the empty store"_s.arg(large),
+                     atMost(1.2), [](const Display& display) {
+                         const double empty = programValue(display.empty, "peak_rss_kb") / 1024;
+                         const double full = programValue(display.full, "peak_rss_kb") / 1024;
+                         return std::pair{full / empty,
+                                          u"%1 MiB vs %2 MiB, %3"_s.arg(number(full), number(empty),
+                                                                        ratio(full / empty))};
+                     });
+        for (const bool empty : {true, false}) {
             // Both accounts must agree that it is idle: the scheduler's is exact, the ticks are
             // what top and ps show.
-            const double percent =
-                std::max(value(json, "idle_cpu_percent"), value(json, "idle_cpu_percent_ticks"));
-            verdict(percent < 0.2, u"Idle under 0.2 % of one core, "_s + caption,
-                    u"%1 % (scheduler), %2 % (utime+stime) over %3 s"_s.arg(
-                        QString::number(value(json, "idle_cpu_percent"), 'f', 3),
-                        QString::number(value(json, "idle_cpu_percent_ticks"), 'f', 3),
-                        QString::number(value(json, "idle_seconds"), 'f', 1)));
+            verdictOnAll(
+                programs,
+                u"Idle under 0.2 % of one core, "_s +
+                    (empty ? u"empty store"_s : large + u"-line store"_s),
+                [](double percent) { return percent < 0.2; },
+                [empty](const Display& display) {
+                    const QJsonObject& json = empty ? display.empty : display.full;
+                    const double sched = programValue(json, "idle_cpu_percent");
+                    const double ticks = programValue(json, "idle_cpu_percent_ticks");
+                    return std::pair{
+                        std::max(sched, ticks),
+                        u"%1 % (scheduler), %2 % (utime+stime) over %3 s"_s.arg(
+                            QString::number(sched, 'f', 3), QString::number(ticks, 'f', 3),
+                            QString::number(programValue(json, "idle_seconds"), 'f', 1))};
+                });
         }
     }
     out << '\n'

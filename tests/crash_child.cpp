@@ -9,11 +9,11 @@
 // Exit codes: 2 usage, 3 no register window, 4 the register refused an action it should have
 // taken (the message is on stdout as "fail ...").
 
+#include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "startup/modmain.h"
 #include "support/windows.h"
 #include "toolkit/messagebox.h"
-#include "toolkit/programfolder.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>

@@ -9,6 +9,7 @@
 // sanitizers) and the characters a keyboard cannot type into a line box (control characters,
 // line breaks, NUL, direction marks, a lone surrogate), which reach a box only by pasting.
 
+#include "core/conversions.h"
 #include "register/frmmain.h"
 #include "store/recordset.h"
 #include "store/schema.h"
@@ -16,7 +17,6 @@
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/conversions.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>

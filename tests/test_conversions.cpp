@@ -1,4 +1,4 @@
-#include "toolkit/conversions.h"
+#include "core/conversions.h"
 
 #include <QLocale>
 #include <QTest>

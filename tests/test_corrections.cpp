@@ -1,13 +1,14 @@
 // Picking a receipt row and correcting the open sale from the register: Delete Selected Item and
 // the way Edit Item finds its line, driven through the real window over a fresh store.
 
+#include "core/clock.h"
+#include "core/conversions.h"
 #include "register/frmmain.h"
 #include "support/localetexts.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/clock.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>

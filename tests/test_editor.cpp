@@ -1,12 +1,12 @@
 // The line editor, opened from the register's Edit Item on a picked line of the open sale.
 
+#include "core/conversions.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/conversions.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>

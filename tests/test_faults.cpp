@@ -1,19 +1,24 @@
 // The register facing a store that fails it: at start-up it tells the cashier "Could not find
-// database" and opens no window; in the middle of a sale each action that cannot be saved gets
-// one error with the store's reason, and leaves the window and every saved record as they were,
-// so the sale can go on once the store is back.
+// database", or that another program holds the store locked, and opens no window; in the middle
+// of a sale each action that cannot be saved gets one error with the store's reason, and leaves
+// the window and every saved record as they were, so the sale can go on once the store is back.
+// On a disk whose flushes fail, a write the register reported as failed is not in the store
+// after a crash either, and the receipt and the running total are always the store's.
 //
 // A store is made read-only with the immutable attribute (chattr +i) when the test runs as root,
 // for whom file permissions are no barrier, and with file permissions otherwise. A full disk is
-// a small tmpfs mounted in a mount namespace of the test's own, which needs root.
+// a small tmpfs mounted in a mount namespace of the test's own, which needs root. Failing flushes
+// come from the test's disk layer (support/diskfaults) under every connection of the test.
 
+#include "core/conversions.h"
+#include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
+#include "support/diskfaults.h"
 #include "support/messagerecorder.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/programfolder.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>
@@ -24,9 +29,12 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTreeWidgetItem>
@@ -56,6 +64,7 @@ enum class Fault {
     ReadOnlyFolder,
     LockedBriefly,
     LockedPastTimeout,
+    HeldExclusively,
     Deleted,
     FullDisk,
 };
@@ -72,6 +81,7 @@ const QString storeName = u"kel.mdb"_s;
 struct Figures
 {
     int held = 0;
+    int flushCasesHeld = 0;
     QStringList skipped;
 };
 Figures figures;
@@ -129,12 +139,19 @@ private:
     QString m_failure;
 };
 
-// Another program holding the store's write lock, from a thread of its own, until released or
-// for at most holdMs.
+// Another program holding a lock on the store, from a thread of its own, until released or for
+// at most holdMs. While writing it holds the store's write lock, and the register can still read.
+// Holding the store exclusively, it has first put the store back on the journal that SQLite uses
+// by default, where an exclusive lock keeps every other connection from reading too.
 class Locker : public QThread
 {
 public:
-    Locker(QString path, int holdMs) : m_path(std::move(path)), m_holdMs(holdMs) {}
+    enum class Hold { Writing, Exclusively };
+
+    Locker(QString path, int holdMs, Hold hold = Hold::Writing)
+        : m_path(std::move(path)), m_holdMs(holdMs), m_hold(hold)
+    {
+    }
     ~Locker() override
     {
         release();
@@ -159,7 +176,9 @@ protected:
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
             db.setDatabaseName(m_path);
             QSqlQuery query(db);
-            if (!db.open() || !query.exec(u"BEGIN IMMEDIATE"_s)) {
+            const bool exclusively = m_hold == Hold::Exclusively;
+            if (!db.open() || (exclusively && !query.exec(u"PRAGMA journal_mode = DELETE"_s)) ||
+                !query.exec(exclusively ? u"BEGIN EXCLUSIVE"_s : u"BEGIN IMMEDIATE"_s)) {
                 m_error = u"could not lock the store: "_s + query.lastError().text() +
                           db.lastError().text();
                 m_locked.release();
@@ -176,6 +195,7 @@ protected:
 private:
     QString m_path;
     int m_holdMs;
+    Hold m_hold;
     QString m_error;
     QSemaphore m_locked;
     QSemaphore m_release;
@@ -251,25 +271,95 @@ WindowState windowState(const frmmain& window)
     return shown;
 }
 
-// Every record of the store as the register's connection reads it.
-QStringList storedRecords(StoreFixture& store)
+// Every record of a store as a connection reads it.
+QStringList recordsIn(QSqlDatabase db)
 {
     QStringList records;
     for (const char* table : {"tblitem", "tbltrans", "tbltrans2"}) {
-        if (store
-                .value(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s,
-                       {QString::fromLatin1(table)})
-                .toInt() == 0)
+        QSqlQuery query(db);
+        query.prepare(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
+        query.addBindValue(QString::fromLatin1(table));
+        if (!query.exec() || !query.next()) {
+            records << u"unreadable: "_s + query.lastError().text();
             continue;
-        for (const QVariantList& row : store.rows(
-                 u"SELECT rowid, * FROM %1 ORDER BY rowid"_s.arg(QString::fromLatin1(table)))) {
+        }
+        if (query.value(0).toInt() == 0)
+            continue;
+        if (!query.exec(
+                u"SELECT rowid, * FROM %1 ORDER BY rowid"_s.arg(QString::fromLatin1(table)))) {
+            records << u"unreadable: "_s + query.lastError().text();
+            continue;
+        }
+        while (query.next()) {
             QStringList cells{QString::fromLatin1(table)};
-            for (const QVariant& cell : row)
-                cells << (cell.isNull() ? u"<null>"_s : cell.toString());
+            for (int i = 0; i < query.record().count(); ++i)
+                cells << (query.value(i).isNull() ? u"<null>"_s : query.value(i).toString());
             records << cells.join(u'|');
         }
     }
     return records;
+}
+
+// Every record of the store as the register's connection reads it.
+QStringList storedRecords(StoreFixture&)
+{
+    return recordsIn(StoreConnection::get());
+}
+
+// Every record of the store as the register would find it after a crash: the store file and its
+// log are copied by another program, as they lie on the disk, and opened afresh, so that SQLite
+// reads the log again from the disk.
+QStringList recordsAfterCrash(const QString& folder)
+{
+    QTemporaryDir elsewhere;
+    if (!elsewhere.isValid())
+        return {u"no folder for the copy"_s};
+    QStringList files{folder + u'/' + storeName};
+    if (QFile::exists(files.first() + u"-wal"_s))
+        files << files.first() + u"-wal"_s;
+    if (QProcess::execute(u"cp"_s, files << elsewhere.path()) != 0)
+        return {u"no copy could be taken"_s};
+    const QString name = u"kel-test-after-crash"_s;
+    QStringList records;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(elsewhere.filePath(storeName));
+        records = db.open() ? recordsIn(db) : QStringList{u"the copy does not open"_s};
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return records;
+}
+
+// The lines of a sale as the receipt shows them, from the receipt or from the records of a store.
+QStringList receiptLines(const frmmain& window)
+{
+    QStringList lines;
+    const ReportList* list = control<ReportList>(&window, u"ListView1"_s);
+    for (int i = 0; i < list->rowCount(); ++i) {
+        const QTreeWidgetItem* row = list->row(i);
+        if (row->data(0, Qt::UserRole).isValid())
+            lines << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
+    }
+    return lines;
+}
+
+// The lines of a sale among the records of a store, as the receipt shows them, and the sum of
+// their totals in the amount format.
+std::pair<QStringList, QString> saleIn(const QStringList& records, const QString& transid)
+{
+    QStringList lines;
+    auto sum = std::optional<conversions::Currency>(conversions::Currency());
+    for (const QString& record : records) {
+        // tbltrans2|rowid|transid|itemcode|itemname|qty|price|total
+        const QStringList cells = record.split(u'|');
+        if (cells.size() != 8 || cells[0] != u"tbltrans2"_s || cells[2] != transid)
+            continue;
+        lines << QStringList{cells[5], cells[4], cells[6], cells[7]}.join(u'|');
+        const auto total = conversions::Currency::fromText(cells[7]);
+        sum = sum && total ? sum->plus(*total) : std::nullopt;
+    }
+    return {lines, sum ? conversions::amountFormat(sum->toText()) : u"out of range"_s};
 }
 
 QLineEdit* box(const frmmain& window, const QString& name)
@@ -299,6 +389,21 @@ void clickLine(frmmain& window, const QString& itemname)
         }
     }
     QFAIL(qPrintable(u"no receipt row for "_s + itemname));
+}
+
+// An open sale: two loaves and a milk.
+void openSaleOfTwoLines(frmmain& window, const MessageRecorder& messages)
+{
+    QTest::mouseClick(control<QPushButton>(&window, u"cmdnew"_s), Qt::LeftButton);
+    for (const char* code : {"101", "102"}) {
+        QTest::keyClicks(box(window, u"txtitemcode"_s), QString::fromLatin1(code));
+        QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_Return);
+        QTest::keyClicks(box(window, u"txtqty"_s),
+                         code == std::string_view("101") ? u"2"_s : u"1"_s);
+        QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_Return);
+    }
+    QVERIFY2(messages.messages().isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
+    QCOMPARE(control<QLabel>(&window, u"lbltotal"_s)->text(), u"6.25"_s);
 }
 
 // Whether the line editor was still open after its Change was pressed.
@@ -415,6 +520,8 @@ private slots:
 
     void storeFails_data();
     void storeFails();
+    void failedFlushes_data();
+    void failedFlushes();
 
 private:
     void startUp(Fault fault, Outcome outcome);
@@ -424,6 +531,7 @@ private:
     Applied applyFault(Fault fault, Phase phase);
 
     bool putInPlace(Fault fault, Phase phase);
+    void fillStore();
 
     std::unique_ptr<StoreFixture> m_store;
     QString m_skipReason;
@@ -436,6 +544,8 @@ private:
 
 void TestFaults::initTestCase()
 {
+    // Every connection of the test runs over a disk whose flushes can be made to fail.
+    DiskFaults::install();
     // A mount namespace of the test's own: the small disks vanish with the test, whatever happens.
     if (!isRoot())
         m_namespaceFailure = u"a full disk needs a small tmpfs, and only root can mount one"_s;
@@ -447,6 +557,8 @@ void TestFaults::initTestCase()
 
 void TestFaults::cleanup()
 {
+    DiskFaults::failFlushes(0);
+    StoreConnection::setBusyTimeoutForTesting(0);
     m_locker.reset();
     m_readOnly.reset();
     StoreConnection::release();
@@ -465,6 +577,7 @@ void TestFaults::cleanupTestCase()
         return;
     file.write("fault cases held: " + QByteArray::number(figures.held) + '\n');
     file.write("fault cases skipped: " + QByteArray::number(figures.skipped.size()) + '\n');
+    file.write("failed-flush cases held: " + QByteArray::number(figures.flushCasesHeld) + '\n');
     for (const QString& reason : std::as_const(figures.skipped))
         file.write("skipped: " + reason.toUtf8() + '\n');
 }
@@ -508,6 +621,11 @@ void TestFaults::storeFails_data()
         << Fault::ReadOnlyFolder << S << refused << QStringList() << QString();
     QTest::newRow("start-up: locked briefly")
         << Fault::LockedBriefly << S << saved << QStringList() << QString();
+    // The file is there: the cashier is told of the lock, not sent looking for the file.
+    QTest::newRow("start-up: locked past the timeout")
+        << Fault::LockedPastTimeout << S << refused << QStringList() << QString();
+    QTest::newRow("start-up: held exclusively past the timeout")
+        << Fault::HeldExclusively << S << refused << QStringList() << QString();
     QTest::newRow("start-up: full disk")
         << Fault::FullDisk << S << refused << QStringList() << QString();
 
@@ -561,24 +679,9 @@ void TestFaults::storeFails()
         m_folder = m_disk->folder();
     }
     ProgramFolder::setPathForTesting(m_folder);
-
-    // A store with a catalogue and one paid sale, so that every table has records to lose.
-    {
-        {
-            QSqlDatabase db = StoreConnection::get();
-            QVERIFY(!StoreConnection::open(db, modmain::connectionText(m_folder)).isValid());
-        }
-        QVERIFY(m_store->addItem(u"101"_s, u"Bread"_s, u"2.50"_s));
-        QVERIFY(m_store->addItem(u"102"_s, u"Milk"_s, u"1.25"_s));
-        QVERIFY(m_store->addItem(u"103"_s, u"Tea"_s, u"4"_s));
-        for (int i = 0; i < 40; ++i)
-            QVERIFY(m_store->addItem(u"9%1"_s.arg(i, 3, 10, QChar(u'0')),
-                                     u"Filler item %1"_s.arg(i), i));
-        QVERIFY(m_store->exec(u"INSERT INTO tbltrans VALUES ('1', '10', '2.50', '7.50')"_s));
-        QVERIFY(m_store->exec(
-            u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '3', '2.50', 7.5)"_s));
-        StoreConnection::release();
-    }
+    fillStore();
+    if (QTest::currentTestFailed())
+        return;
 
     if (phase == Phase::StartUp)
         startUp(fault, outcome);
@@ -586,6 +689,25 @@ void TestFaults::storeFails()
         midSale(fault, outcome, tried, reason);
     if (!QTest::currentTestFailed() && m_skipReason.isEmpty())
         ++figures.held;
+}
+
+void TestFaults::fillStore()
+{
+    // A catalogue and one paid sale, so that every table has records to lose.
+    {
+        QSqlDatabase db = StoreConnection::get();
+        QVERIFY(!StoreConnection::open(db, modmain::connectionText(m_folder)).isValid());
+    }
+    QVERIFY(m_store->addItem(u"101"_s, u"Bread"_s, u"2.50"_s));
+    QVERIFY(m_store->addItem(u"102"_s, u"Milk"_s, u"1.25"_s));
+    QVERIFY(m_store->addItem(u"103"_s, u"Tea"_s, u"4"_s));
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(
+            m_store->addItem(u"9%1"_s.arg(i, 3, 10, QChar(u'0')), u"Filler item %1"_s.arg(i), i));
+    QVERIFY(m_store->exec(u"INSERT INTO tbltrans VALUES ('1', '10', '2.50', '7.50')"_s));
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '3', '2.50', 7.5)"_s));
+    StoreConnection::release();
 }
 
 TestFaults::Applied TestFaults::applyFault(Fault fault, Phase phase)
@@ -636,8 +758,8 @@ bool TestFaults::putInPlace(Fault fault, Phase phase)
         m_skipReason = m_readOnly->failure();
         return m_skipReason.isEmpty();
     };
-    auto lockFor = [this, &path](int holdMs) {
-        m_locker = std::make_unique<Locker>(path, holdMs);
+    auto lockFor = [this, &path](int holdMs, Locker::Hold hold = Locker::Hold::Writing) {
+        m_locker = std::make_unique<Locker>(path, holdMs, hold);
         const QString failure = m_locker->lock();
         if (!failure.isEmpty())
             qWarning("%s", qPrintable(failure));
@@ -691,6 +813,8 @@ bool TestFaults::putInPlace(Fault fault, Phase phase)
         return lockFor(1000);
     case Fault::LockedPastTimeout:
         return lockFor(60000);
+    case Fault::HeldExclusively:
+        return lockFor(60000, Locker::Hold::Exclusively);
     case Fault::Deleted:
         return phase == Phase::MidSale && QFile::remove(path);
     case Fault::FullDisk:
@@ -702,10 +826,17 @@ bool TestFaults::putInPlace(Fault fault, Phase phase)
 void TestFaults::startUp(Fault fault, Outcome outcome)
 {
     const QString path = m_folder + u'/' + storeName;
+    const bool lockedPastTimeout =
+        fault == Fault::LockedPastTimeout || fault == Fault::HeldExclusively;
+    // The lock is held for far longer than the register waits; a short wait keeps the test short.
+    if (lockedPastTimeout)
+        StoreConnection::setBusyTimeoutForTesting(300);
     if (const Applied applied = applyFault(fault, Phase::StartUp); applied != Applied::Done) {
         QVERIFY2(applied == Applied::Skipped, "the fault could not be put in place");
         return;
     }
+    // The file stays open until the end: closing any descriptor of a file drops every lock the
+    // process holds on it, the other program's included.
     QFile before(path);
     const QByteArray bytes = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
 
@@ -716,12 +847,25 @@ void TestFaults::startUp(Fault fault, Outcome outcome)
     const qint64 openingMs = clock.elapsed();
     if (outcome == Outcome::Refused) {
         QVERIFY2(!window, "the register opened on a store it cannot use");
-        QCOMPARE(messages.only(), u"Could not find database"_s);
+        QCOMPARE(messages.only(), lockedPastTimeout
+                                      ? u"The store kel.mdb is locked by another program. Close "
+                                        "that program, then start the register again."_s
+                                      : u"Could not find database"_s);
         QCOMPARE(messages.messages().first().icon, MessageBox::Icon::None);
+        if (lockedPastTimeout)
+            QVERIFY2(openingMs >= 300, "opening did not wait for the lock");
         // Opening never makes or mends a file.
         QCOMPARE(QFile::exists(path), fault != Fault::Missing);
         QFile after(path);
         QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), bytes);
+        if (lockedPastTimeout) {
+            // Once the other program lets go, the same store opens.
+            m_locker.reset();
+            StoreConnection::release();
+            messages.clear();
+            QVERIFY2(modmain::Main(), qPrintable(messages.texts().join(u" | "_s)));
+            QVERIFY(messages.messages().isEmpty());
+        }
         return;
     }
     // A store locked for a moment only is waited for.
@@ -740,18 +884,9 @@ void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
     MessageRecorder messages;
     auto window = modmain::Main();
     QVERIFY2(window, qPrintable(messages.texts().join(u" | "_s)));
-
-    // An open sale: two loaves and a milk.
-    QTest::mouseClick(control<QPushButton>(window.get(), u"cmdnew"_s), Qt::LeftButton);
-    for (const char* code : {"101", "102"}) {
-        QTest::keyClicks(box(*window, u"txtitemcode"_s), QString::fromLatin1(code));
-        QTest::keyClick(box(*window, u"txtitemcode"_s), Qt::Key_Return);
-        QTest::keyClicks(box(*window, u"txtqty"_s),
-                         code == std::string_view("101") ? u"2"_s : u"1"_s);
-        QTest::keyClick(box(*window, u"txtqty"_s), Qt::Key_Return);
-    }
-    QVERIFY2(messages.messages().isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
-    QCOMPARE(control<QLabel>(window.get(), u"lbltotal"_s)->text(), u"6.25"_s);
+    openSaleOfTwoLines(*window, messages);
+    if (QTest::currentTestFailed())
+        return;
     const QString transid = box(*window, u"txttransid"_s)->text();
     QStringList savedBefore = storedRecords(*m_store);
 
@@ -847,6 +982,140 @@ void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
     QCOMPARE(m_store->value(u"SELECT totalamount FROM tbltrans WHERE transid = ?"_s, {transid})
                  .toString(),
              u"6.25"_s);
+}
+
+void TestFaults::failedFlushes_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("failing");       // flushes that fail: 1, or every one (-1) for a while
+    QTest::addColumn<bool>("twoRegisters"); // another register has the store open
+    QTest::addColumn<bool>("changedMeanwhile"); // another program changed the sale's lines
+
+    for (const char* action : {"add", "merge", "delete", "edit", "pay", "new", "newitem"}) {
+        QTest::addRow("%s, one flush fails", action)
+            << QString::fromLatin1(action) << 1 << false << false;
+        QTest::addRow("%s, the disk keeps failing", action)
+            << QString::fromLatin1(action) << -1 << false << false;
+    }
+    // Another register shares the index of the store's log with this one: the failed write stays
+    // out of sight of both, until the log is read afresh from the disk after a crash.
+    QTest::newRow("add, another register open, one flush fails") << u"add"_s << 1 << true << false;
+    QTest::newRow("add, another register open, the disk keeps failing")
+        << u"add"_s << -1 << true << false;
+    QTest::newRow("add, another program changed the sale") << u"add"_s << 1 << false << true;
+    QTest::newRow("edit, another program changed the sale") << u"edit"_s << 1 << false << true;
+}
+
+void TestFaults::failedFlushes()
+{
+    QFETCH(QString, action);
+    QFETCH(int, failing);
+    QFETCH(bool, twoRegisters);
+    QFETCH(bool, changedMeanwhile);
+
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    m_folder = m_store->folder();
+    ProgramFolder::setPathForTesting(m_folder);
+    fillStore();
+    if (QTest::currentTestFailed())
+        return;
+    MessageRecorder messages;
+    auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u" | "_s)));
+    openSaleOfTwoLines(*window, messages);
+    if (QTest::currentTestFailed())
+        return;
+    const QString transid = box(*window, u"txttransid"_s)->text();
+
+    const QString otherName = u"kel-test-other-register"_s;
+    const auto closeOther = qScopeGuard([&otherName] {
+        if (QSqlDatabase::contains(otherName)) {
+            QSqlDatabase::database(otherName, false).close();
+            QSqlDatabase::removeDatabase(otherName);
+        }
+    });
+    if (twoRegisters || changedMeanwhile) {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, otherName);
+        other.setDatabaseName(m_store->storePath());
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY(query.exec(u"SELECT COUNT(*) FROM tbltrans2"_s) && query.next());
+    }
+
+    const Action pressed = actionNamed(action);
+    QVERIFY(pressed.press);
+    pressed.prepare(*window);
+    if (changedMeanwhile) {
+        QSqlQuery query(QSqlDatabase::database(otherName, false));
+        QVERIFY(query.prepare(u"UPDATE tbltrans2 SET qty = '5', total = 12.5 "
+                              "WHERE transid = ? AND itemcode = '101'"_s));
+        query.addBindValue(transid);
+        QVERIFY(query.exec() && query.numRowsAffected() == 1);
+    }
+    QVERIFY2(messages.messages().isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
+    const QStringList stored = storedRecords(*m_store);
+    const WindowState shown = windowState(*window);
+
+    const int failedBefore = DiskFaults::failedFlushes();
+    DiskFaults::failFlushes(failing);
+    editorStayedOpen = false;
+    pressed.press(*window);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(DiskFaults::failedFlushes() > failedBefore, "no flush failed");
+    DiskFaults::failFlushes(0);
+
+    // One message with the store's reason, and a word when the receipt changed under it.
+    const QString text = messages.only();
+    QCOMPARE(messages.messages().first().icon, MessageBox::Icon::Critical);
+    QVERIFY2(text.startsWith(pressed.refusal + u"\n\n"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"disk I/O error"_s), qPrintable(text));
+    QCOMPARE(text.endsWith(u"The receipt now shows the sale as the store holds it."_s),
+             changedMeanwhile);
+
+    // The write the register reported as failed is not in the store, as the register reads it
+    // or as it comes back after a crash.
+    QCOMPARE(storedRecords(*m_store), stored);
+    QCOMPARE(recordsAfterCrash(m_folder), stored);
+    // The receipt and the running total are the store's.
+    const auto [lines, total] = saleIn(stored, transid);
+    QCOMPARE(receiptLines(*window), lines);
+    QCOMPARE(control<QLabel>(window.get(), u"lbltotal"_s)->text(), total);
+    if (!changedMeanwhile) {
+        QVERIFY2(windowState(*window) == shown, "the window changed");
+    } else {
+        QCOMPARE(total, u"13.75"_s);
+        if (action == u"edit"_s)
+            QVERIFY2(!editorStayedOpen, "the editor still shows the line as it was");
+    }
+    if (action == u"new"_s)
+        QVERIFY(secondWindowUnchanged);
+    if (action == u"newitem"_s)
+        QVERIFY(newItemKept);
+
+    // With the disk back, the same action is taken, and the sale is paid.
+    messages.clear();
+    pressed.prepare(*window);
+    pressed.press(*window);
+    QVERIFY2(messages.messages().isEmpty() ||
+                 messages.messages().first().icon == MessageBox::Icon::Information,
+             qPrintable(messages.texts().join(u" | "_s)));
+    if (window->controlState() == frmmain::ControlState::TransactionOpen) {
+        messages.clear();
+        box(*window, u"txtpaid"_s)->clear();
+        QTest::keyClicks(box(*window, u"txtpaid"_s), u"100"_s);
+        QTest::mouseClick(control<QPushButton>(window.get(), u"cmdcompute"_s), Qt::LeftButton);
+        QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
+    }
+    const auto [paidLines, paidTotal] = saleIn(storedRecords(*m_store), transid);
+    QCOMPARE(receiptLines(*window), paidLines);
+    QCOMPARE(control<QLabel>(window.get(), u"lbltotal"_s)->text(), paidTotal);
+    QCOMPARE(m_store->value(u"SELECT totalamount FROM tbltrans WHERE transid = ?"_s, {transid})
+                 .toString(),
+             paidTotal);
+    QCOMPARE(recordsAfterCrash(m_folder), storedRecords(*m_store));
+    ++figures.flushCasesHeld;
 }
 
 QTEST_MAIN(TestFaults)

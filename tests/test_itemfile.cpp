@@ -55,7 +55,7 @@ QList<Item> itemsOf(const itemfile::Contents& contents)
 
 QString notAnAmount(const QString& price)
 {
-    return u"the price \"%1\" is not an amount: write digits with at most four decimals, such as "
+    return u"the price \"%1\" is not an amount: write digits with at most two decimals, such as "
            "12.50, with no sign and no thousands separator"_s.arg(price);
 }
 
@@ -114,12 +114,12 @@ void TestItemfile::plainAmount_data()
     QTest::newRow("zero") << "0" << true;
     QTest::newRow("two decimals") << "12.50" << true;
     QTest::newRow("one decimal") << "0.5" << true;
-    QTest::newRow("four decimals") << "1.2345" << true;
-    QTest::newRow("smallest") << "0.0001" << true;
+    QTest::newRow("three decimals: sold at another price") << "1.125" << false;
+    QTest::newRow("smallest") << "0.01" << true;
     QTest::newRow("leading zeros") << "007.50" << true;
     QTest::newRow("leading zeros beyond the range's digits") << QString(40, u'0') + u"1.5"_s << true;
-    QTest::newRow("largest the currency holds") << "922337203685477.5807" << true;
-    QTest::newRow("a ten-thousandth more") << "922337203685477.5808" << false;
+    QTest::newRow("largest the currency holds") << "922337203685477.58" << true;
+    QTest::newRow("a cent more") << "922337203685477.59" << false;
     QTest::newRow("whole beyond the range") << "922337203685478" << false;
     QTest::newRow("twenty digits") << "99999999999999999999" << false;
     QTest::newRow("empty") << "" << false;
@@ -162,21 +162,21 @@ void TestItemfile::read_data()
     QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + header + "A1,Caf\xC3\xA9,1.50\r\n"
         << QStringList{u"2 A1|Café|1.50"_s} << QStringList{};
     QTest::newRow("semicolons with decimal commas")
-        << semicolonHeader + "A1;Milk, whole;1,50\r\nB2;Bread;2,5\r\nC3;Jam;0,1234\r\n"
-        << QStringList{u"2 A1|Milk, whole|1.50"_s, u"3 B2|Bread|2.5"_s, u"4 C3|Jam|0.1234"_s}
+        << semicolonHeader + "A1;Milk, whole;1,50\r\nB2;Bread;2,5\r\nC3;Jam;0,12\r\n"
+        << QStringList{u"2 A1|Milk, whole|1.50"_s, u"3 B2|Bread|2.5"_s, u"4 C3|Jam|0.12"_s}
         << QStringList{};
     QTest::newRow("semicolons with decimal points")
-        << semicolonHeader + "A1;Milk;1.25\r\nB2;Salt;0.125\r\n"
-        << QStringList{u"2 A1|Milk|1.25"_s, u"3 B2|Salt|0.125"_s} << QStringList{};
+        << semicolonHeader + "A1;Milk;1.25\r\nB2;Salt;0.25\r\n"
+        << QStringList{u"2 A1|Milk|1.25"_s, u"3 B2|Salt|0.25"_s} << QStringList{};
     QTest::newRow("semicolons, a point that may separate thousands")
-        << semicolonHeader + "A1;TV;1.500\r\nB2;Car;12.345\r\nC3;Van;1.500,00\r\nD4;Pen;1,500\r\n"
-        << QStringList{u"5 D4|Pen|1.500"_s}
+        << semicolonHeader + "A1;TV;1.500\r\nB2;Car;12.345\r\nC3;Van;1.500,00\r\nD4;Pen;1,50\r\n"
+        << QStringList{u"5 D4|Pen|1.50"_s}
         << QStringList{u"2 "_s + twoWays(u"1.500"_s, u"point"_s, u"comma"_s),
                        u"3 "_s + twoWays(u"12.345"_s, u"point"_s, u"comma"_s),
                        u"4 "_s + notAnAmount(u"1.500,00"_s)};
     QTest::newRow("commas, quoted decimal comma")
-        << header + "A1,Milk,\"1,50\"\r\nB2,TV,\"1,500\"\r\nC3,Pen,\"0,125\"\r\nD4,Ink,1.500\r\n"
-        << QStringList{u"2 A1|Milk|1.50"_s, u"4 C3|Pen|0.125"_s, u"5 D4|Ink|1.500"_s}
+        << header + "A1,Milk,\"1,50\"\r\nB2,TV,\"1,500\"\r\nC3,Pen,\"0,12\"\r\nD4,Ink,1.5\r\n"
+        << QStringList{u"2 A1|Milk|1.50"_s, u"4 C3|Pen|0.12"_s, u"5 D4|Ink|1.5"_s}
         << QStringList{u"3 "_s + twoWays(u"1,500"_s, u"comma"_s, u"point"_s)};
     QTest::newRow("commas, unquoted decimal comma") << header + "A1,Milk,1,50\r\n"
         << QStringList{}
@@ -260,17 +260,17 @@ void TestItemfile::price_data()
     QTest::addColumn<QString>("kept");
     QTest::newRow(", point") << QByteArray(",") << "1.50" << "1.50";
     QTest::newRow(", comma") << QByteArray(",") << "1,50" << "1.50";
-    QTest::newRow(", comma, four decimals") << QByteArray(",") << "1,2345" << "1.2345";
+    QTest::newRow(", comma, three decimals") << QByteArray(",") << "1,125" << "";
     QTest::newRow(", comma before three digits") << QByteArray(",") << "1,500" << "";
-    QTest::newRow(", comma before three digits after 0") << QByteArray(",") << "0,500" << "0.500";
-    QTest::newRow(", comma before three digits after four") << QByteArray(",") << "1234,500" << "1234.500";
-    QTest::newRow(", point before three digits") << QByteArray(",") << "1.500" << "1.500";
+    QTest::newRow(", comma before three digits after 0") << QByteArray(",") << "0,500" << "";
+    QTest::newRow(", comma before three digits after four") << QByteArray(",") << "1234,500" << "";
+    QTest::newRow(", point before three digits") << QByteArray(",") << "1.500" << "";
     QTest::newRow(", both marks") << QByteArray(",") << "1,234.50" << "";
     QTest::newRow("; comma") << QByteArray(";") << "1,50" << "1.50";
-    QTest::newRow("; comma before three digits") << QByteArray(";") << "1,500" << "1.500";
+    QTest::newRow("; comma before three digits") << QByteArray(";") << "1,500" << "";
     QTest::newRow("; point") << QByteArray(";") << "1.50" << "1.50";
     QTest::newRow("; point before three digits") << QByteArray(";") << "1.500" << "";
-    QTest::newRow("; point before three digits after 0") << QByteArray(";") << "0.125" << "0.125";
+    QTest::newRow("; point before three digits after 0") << QByteArray(";") << "0.125" << "";
     QTest::newRow("; both marks") << QByteArray(";") << "1.234,50" << "";
     QTest::newRow("; comma alone") << QByteArray(";") << "," << "";
     QTest::newRow("; comma first") << QByteArray(";") << ",5" << "";
@@ -441,8 +441,8 @@ void TestItemfile::exportReadsBackByteForByte()
 {
     const QList<Item> items = {
         {u"A1"_s, u"Milk"_s, u"1.50"_s},
-        {u"007"_s, u"Leading zeros"_s, u"0.0001"_s},
-        {u"7"_s, u"Not the same code as 007"_s, u"922337203685477.5807"_s},
+        {u"007"_s, u"Leading zeros"_s, u"0.01"_s},
+        {u"7"_s, u"Not the same code as 007"_s, u"922337203685477.58"_s},
         {u"a1"_s, u"Not the same code as A1"_s, u"0"_s},
         {u"A,1"_s, u"Comma, \"quotes\" and ; semicolon"_s, u"2"_s},
         {u" B2 "_s, u"  blanks around  "_s, u"3.5"_s},
@@ -472,13 +472,13 @@ void TestItemfile::foreignFileSettlesAfterOneImport()
     const QByteArray foreign = "Price;ItemName;ItemCode;Stock\n"
                                "1,50;\"Caf\xE9 cr\xE8me\";\"A1\";12\n"
                                "2;\"Voucher; \"\"gift\"\" \x80\";E1;\n"
-                               "0,1234;\"two\r\nlines\";B2;3\n";
+                               "0,12;\"two\r\nlines\";B2;3\n";
     const itemfile::Contents imported = itemfile::read(foreign);
     QCOMPARE(imported.encoding, Encoding::Windows1252);
     QCOMPARE(refusalTexts(imported), QStringList{});
     QCOMPARE(itemsOf(imported), (QList<Item>{{u"A1"_s, u"Café crème"_s, u"1.50"_s},
                                              {u"E1"_s, u"Voucher; \"gift\" €"_s, u"2"_s},
-                                             {u"B2"_s, u"two\r\nlines"_s, u"0.1234"_s}}));
+                                             {u"B2"_s, u"two\r\nlines"_s, u"0.12"_s}}));
 
     const QByteArray exported = itemfile::write(itemsOf(imported));
     const itemfile::Contents again = itemfile::read(exported);

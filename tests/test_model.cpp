@@ -7,14 +7,14 @@
 // One run uses a fixed seed, one a new seed each time; the new seed is printed, and
 // KEL_MODEL_SEED=<seed> repeats that run.
 
+#include "core/clock.h"
+#include "core/conversions.h"
 #include "register/frmmain.h"
 #include "support/localetexts.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/clock.h"
-#include "toolkit/conversions.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>

@@ -2,24 +2,34 @@
 // control states, the amount format of its boxes, the clock, and a whole sale from New
 // Transaction through item entry and posting to payment.
 
+#include "core/clock.h"
+#include "core/conversions.h"
 #include "register/frmmain.h"
 #include "support/localetexts.h"
+#include "store/connection.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/clock.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -139,6 +149,43 @@ QStringList storedTransactions(StoreFixture& store)
     return records;
 }
 
+// What a copy of the store file alone holds of a sale, taken the way a nightly copy is taken: by
+// another program, without the store's log (kel.mdb-wal) beside it. The transaction record as
+// "transid|paid|Change|totalamount", then the lines as "itemcode|qty|total".
+QStringList copyOfStoreFileHolds(const StoreFixture& store, const QString& transid)
+{
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(u"kel.mdb"_s);
+    if (!elsewhere.isValid() || QProcess::execute(u"cp"_s, {store.storePath(), copy}) != 0)
+        return {u"no copy could be taken"_s};
+    const QString name = u"kel-test-copy"_s;
+    QStringList held;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(copy);
+        if (!db.open())
+            return {u"the copy does not open"_s};
+        for (const QString& sql :
+             {u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans WHERE transid = ?"_s,
+              u"SELECT itemcode, qty, total FROM tbltrans2 WHERE transid = ? ORDER BY rowid"_s}) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            query.addBindValue(transid);
+            if (!query.exec())
+                held << u"unreadable: "_s + query.lastError().text();
+            while (query.next()) {
+                QStringList cells;
+                for (int i = 0; i < query.record().count(); ++i)
+                    cells << cellText(query.value(i));
+                held << cells.join(u'|');
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return held;
+}
+
 void typePaid(frmmain& window, const QString& amount)
 {
     QLineEdit* paid = box(window, u"txtpaid"_s);
@@ -184,6 +231,7 @@ private slots:
     void numbering_data();
     void numbering();
     void numberingAfterRestart();
+    void newSaleTakesNoLinesOver();
     void newTransactionResets();
     void newTransactionRefusedByStore_data();
     void newTransactionRefusedByStore();
@@ -232,6 +280,8 @@ private slots:
     void focusAfterComputeWhileInactive();
     void paymentRefusedByStore();
     void paymentForDeletedRecord();
+    void paidSaleIsInTheStoreFile();
+    void paidSaleWhileAnotherProgramReads();
 
     void wholeSaleByKeyboard();
     void receiptTolerance();
@@ -673,6 +723,32 @@ void TestRegister::numberingAfterRestart()
     QCOMPARE(runningTotal(second), u"0"_s);
     QCOMPARE(storedTransactions(*m_store),
              (QStringList{u"1|5.00|2|3.00"_s, u"2|NULL|NULL|NULL"_s}));
+}
+
+void TestRegister::newSaleTakesNoLinesOver()
+{
+    // Sale 5's transaction record is gone (another program's purge), its line is not.
+    for (const char* transid : {"1", "2", "3", "4"})
+        QVERIFY(m_store->exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s,
+                              {QString::fromLatin1(transid)}));
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 VALUES ('5', 'A1', 'Apple', '3', '12.50', 37.5)"_s));
+
+    frmmain& window = openRegister();
+    newTransaction(window);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(box(window, u"txttransid"_s)->text(), u"6"_s);
+    QCOMPARE(receiptTexts(window), headerBlock());
+    QCOMPARE(runningTotal(window), u"0"_s);
+
+    // The same item makes a line of the new sale; the old line is left as it was.
+    ringUp(window, u"A1"_s, u"1"_s);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(saleRows(window), QStringList{u"1|Apple|12.50|12.5"_s});
+    QCOMPARE(runningTotal(window), u"12.50"_s);
+    QCOMPARE(storedLines(*m_store),
+             (QStringList{u"5|A1|Apple|3|12.50|37.5"_s, u"6|A1|Apple|1|12.50|12.5"_s}));
+    QCOMPARE(storedTransactions(*m_store).last(), u"6|NULL|NULL|NULL"_s);
 }
 
 void TestRegister::newTransactionResets()
@@ -1157,8 +1233,10 @@ void TestRegister::addItemPostsLookedUpItem_data()
     QTest::newRow("failed lookup, Enter") << QStringList{u"=NOPE"_s} << true << QString();
     QTest::newRow("lookup of an item without a price")
         << QStringList{u"=N2"_s} << false << QString();
+    // A lookup that fails leaves both boxes showing the item looked up before, so with its code
+    // typed back that item is the one posted.
     QTest::newRow("item without a price, code typed back")
-        << QStringList{u"=N2"_s, u"<"_s, u"<"_s, u"+A1"_s} << false << QString();
+        << QStringList{u"=N2"_s, u"<"_s, u"<"_s, u"+A1"_s} << false << apple;
     QTest::newRow("other code without Enter")
         << QStringList{u"<"_s, u"<"_s, u"+B2"_s} << false << QString();
     QTest::newRow("code lengthened without Enter") << QStringList{u"+2"_s} << true << QString();
@@ -1672,6 +1750,65 @@ void TestRegister::paymentForDeletedRecord()
     QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
     QCOMPARE(storedTransactions(*m_store), QStringList{u"1|20.00|7.5|12.50"_s});
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+}
+
+void TestRegister::paidSaleIsInTheStoreFile()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"2"_s);
+    QVERIFY(copyOfStoreFileHolds(*m_store, u"1"_s).size() < 2);
+    pay(window, u"30"_s);
+    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+
+    // Once the window has shown the paid sale, the store file alone holds it, and the log is
+    // empty: nothing of it is lost with a copy of kel.mdb, or with a log that is deleted.
+    QTRY_COMPARE(copyOfStoreFileHolds(*m_store, u"1"_s),
+                 (QStringList{u"1|30.00|5|25.00"_s, u"A1|2|25"_s}));
+    QCOMPARE(QFileInfo(m_store->storePath() + u"-wal"_s).size(), 0);
+    QCOMPARE(m_messages->messages().size(), 1);
+}
+
+void TestRegister::paidSaleWhileAnotherProgramReads()
+{
+    // Another program reads the store all the while, so its log cannot be emptied.
+    const QString name = u"kel-test-reader"_s;
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        reader.setDatabaseName(m_store->storePath());
+        QVERIFY(reader.open());
+        QSqlQuery query(reader);
+        QVERIFY(query.exec(u"BEGIN"_s));
+        QVERIFY(query.exec(u"SELECT COUNT(*) FROM tbltrans2"_s) && query.next());
+
+        frmmain& window = openSale();
+        ringUp(window, u"A1"_s, u"1"_s);
+        pay(window, u"20"_s);
+        QElapsedTimer clock;
+        clock.start();
+        QCoreApplication::processEvents();
+        // The register went on without waiting for the other program to let go, and told the
+        // cashier nothing more.
+        QVERIFY2(clock.elapsed() < StoreConnection::busyTimeoutMs,
+                 "the register waited for the other program");
+        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+        QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+        QCOMPARE(storedTransactions(*m_store), QStringList{u"1|20.00|7.5|12.50"_s});
+
+        // What stayed in the log goes into the store file after the next sale.
+        query.finish();
+        QVERIFY(query.exec(u"COMMIT"_s));
+        m_messages->clear();
+        newTransaction(window);
+        ringUp(window, u"B2"_s, u"2"_s);
+        pay(window, u"5"_s);
+        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+        QTRY_COMPARE(copyOfStoreFileHolds(*m_store, u"2"_s),
+                     (QStringList{u"2|5.00|2|3.00"_s, u"B2|2|3"_s}));
+        QCOMPARE(copyOfStoreFileHolds(*m_store, u"1"_s),
+                 (QStringList{u"1|20.00|7.5|12.50"_s, u"A1|1|12.5"_s}));
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 // --- A whole sale ---

@@ -2,6 +2,7 @@
 // the cashier "Could not find database" and shows nothing; and the store tool that makes a new
 // store for a shop without ever touching an existing file.
 
+#include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
@@ -13,7 +14,6 @@
 #include "support/storefiles.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/programfolder.h"
 #include "toolkit/reportlist.h"
 
 #include <QApplication>

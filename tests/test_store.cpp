@@ -2,15 +2,16 @@
 // the form it was written, saves and deletes that reach only their own record, the numbering of
 // a new sale, and opening only a file that is a store the register can use.
 
+#include "core/conversions.h"
+#include "sale/numbering.h"
+#include "sale/sale.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/recordset.h"
-#include "store/sale.h"
 #include "store/schema.h"
 #include "store/selections.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
-#include "toolkit/conversions.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,8 @@ private slots:
 
     void nextTransactionNumber_data();
     void nextTransactionNumber();
+    void numberingWhenTheStoreCannotTell_data();
+    void numberingWhenTheStoreCannotTell();
     void numberingContinuesAfterRestart();
 
     void pathFromConnectionText_data();
@@ -555,6 +558,7 @@ void TestStore::nothingToSaveOrDelete()
 void TestStore::nextTransactionNumber_data()
 {
     QTest::addColumn<QVariantList>("transids"); // in the order the sales were opened
+    QTest::addColumn<QVariantList>("lines");    // the transaction numbers of sale lines
     QTest::addColumn<QString>("expected");
 
     QVariantList oneToSeven;
@@ -563,54 +567,145 @@ void TestStore::nextTransactionNumber_data()
         oneToSeven << QString::number(n);
         oneToSevenAsNumbers << qlonglong(n);
     }
-    QTest::newRow("empty table") << QVariantList{} << u"1"_s;
-    QTest::newRow("last 41 as text") << QVariantList{u"41"_s} << u"42"_s;
-    QTest::newRow("last 41 as number") << QVariantList{qlonglong(41)} << u"42"_s;
-    QTest::newRow("last 41 as real") << QVariantList{41.0} << u"42"_s;
-    QTest::newRow("last number, not the highest") << QVariantList{u"5"_s, u"6"_s, u"3"_s} << u"4"_s;
-    QTest::newRow("last empty") << (QVariantList(oneToSeven) << u""_s) << u"8"_s;
-    QTest::newRow("last missing") << (QVariantList(oneToSeven) << QVariant()) << u"8"_s;
-    QTest::newRow("last not a number") << (QVariantList(oneToSeven) << u"abc"_s) << u"8"_s;
-    QTest::newRow("last begins with a number") << (QVariantList(oneToSeven) << u"12x"_s) << u"8"_s;
+    const QVariantList none;
+    const QVariantList oneToFour{u"1"_s, u"2"_s, u"3"_s, u"4"_s};
+    QTest::newRow("empty table") << none << none << u"1"_s;
+    QTest::newRow("last 41 as text") << QVariantList{u"41"_s} << none << u"42"_s;
+    QTest::newRow("last 41 as number") << QVariantList{qlonglong(41)} << none << u"42"_s;
+    QTest::newRow("last 41 as real") << QVariantList{41.0} << none << u"42"_s;
+    QTest::newRow("last number, not the highest")
+        << QVariantList{u"5"_s, u"6"_s, u"3"_s} << none << u"4"_s;
+    QTest::newRow("last empty") << (QVariantList(oneToSeven) << u""_s) << none << u"8"_s;
+    QTest::newRow("last missing") << (QVariantList(oneToSeven) << QVariant()) << none << u"8"_s;
+    QTest::newRow("last not a number") << (QVariantList(oneToSeven) << u"abc"_s) << none << u"8"_s;
+    QTest::newRow("last begins with a number")
+        << (QVariantList(oneToSeven) << u"12x"_s) << none << u"8"_s;
     QTest::newRow("last not a number, as numbers")
-        << (QVariantList(oneToSevenAsNumbers) << u"abc"_s) << u"8"_s;
-    QTest::newRow("only texts that are no number") << QVariantList{u"abc"_s, u""_s} << u"1"_s;
+        << (QVariantList(oneToSevenAsNumbers) << u"abc"_s) << none << u"8"_s;
+    QTest::newRow("only texts that are no number")
+        << QVariantList{u"abc"_s, u""_s} << none << u"1"_s;
     QTest::newRow("successor taken")
-        << QVariantList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"3"_s} << u"6"_s;
+        << QVariantList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"3"_s} << none << u"6"_s;
     QTest::newRow("successor taken, as numbers")
         << QVariantList{qlonglong(1), qlonglong(2), qlonglong(3),
                         qlonglong(4), qlonglong(5), qlonglong(3)}
-        << u"6"_s;
+        << none << u"6"_s;
     QTest::newRow("successor taken as number, last as text")
-        << QVariantList{qlonglong(9), qlonglong(4), u"3"_s} << u"10"_s;
+        << QVariantList{qlonglong(9), qlonglong(4), u"3"_s} << none << u"10"_s;
     QTest::newRow("successor taken as text, last as number")
-        << QVariantList{u"9"_s, u"4"_s, qlonglong(3)} << u"10"_s;
+        << QVariantList{u"9"_s, u"4"_s, qlonglong(3)} << none << u"10"_s;
+    // The highest number is the highest value, wherever the index keeps it: "99" sorts after
+    // "1000" as text, 1000 after 99 as a number, and numbers before texts.
+    QTest::newRow("highest by value, not by characters")
+        << QVariantList{u"1000"_s, u"99"_s, u"100"_s, u"99"_s} << none << u"1001"_s;
+    QTest::newRow("highest as a number among texts")
+        << QVariantList{qlonglong(50), u"60"_s, qlonglong(70), u"5"_s, u"4"_s} << none << u"71"_s;
+    QTest::newRow("highest as a text among numbers")
+        << QVariantList{u"80"_s, qlonglong(60), u"5"_s, qlonglong(4)} << none << u"81"_s;
+    QTest::newRow("digits with leading zeros count by their value")
+        << QVariantList{u"0090"_s, u"5"_s, u"4"_s} << none << u"91"_s;
+    // What is no whole number the register can count past is left out.
+    QTest::newRow("a fraction above the highest whole number")
+        << QVariantList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, 9.5, u"3"_s} << none << u"5"_s;
+    QTest::newRow("numbers too large to count past")
+        << QVariantList{1e300, qlonglong(2'000'000'000'000'000'000), u"5"_s, u"4"_s} << none
+        << u"6"_s;
+    QTest::newRow("a text of digits too long to count past")
+        << QVariantList{u"1234567890123456789"_s, u"5"_s, u"4"_s} << none << u"6"_s;
+    QTest::newRow("digits with a letter")
+        << QVariantList{u"900a"_s, u"5"_s, u"4"_s} << none << u"6"_s;
+
+    // A number is in use when sale lines carry it, even without a transaction record.
+    QTest::newRow("a line of the next sale") << oneToFour << QVariantList{u"5"_s} << u"6"_s;
+    QTest::newRow("a line of the next sale, as a number")
+        << oneToFour << QVariantList{qlonglong(5)} << u"6"_s;
+    QTest::newRow("the highest number in the lines")
+        << oneToFour << QVariantList{u"2"_s, u"5"_s, u"90"_s, qlonglong(70)} << u"91"_s;
+    QTest::newRow("the highest number in the transactions")
+        << QVariantList{u"1"_s, u"2"_s, u"9"_s, u"4"_s} << QVariantList{u"5"_s} << u"10"_s;
+    QTest::newRow("lines of an older sale only") << oneToFour << QVariantList{u"3"_s} << u"5"_s;
+    QTest::newRow("lines without any transaction record")
+        << none << QVariantList{u"7"_s, u"3"_s} << u"8"_s;
 }
 
 void TestStore::nextTransactionNumber()
 {
     QFETCH(QVariantList, transids);
+    QFETCH(QVariantList, lines);
     QFETCH(QString, expected);
     for (const QVariant& transid : std::as_const(transids))
         QVERIFY(m_store->exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {transid}));
-    QCOMPARE(Sale::nextTransactionNumber(m_store->db()), expected);
+    for (const QVariant& transid : std::as_const(lines))
+        QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty) "
+                              "VALUES (?, 'A', 'Apple', '1')"_s,
+                              {transid}));
+    const sale::TransactionNumber next = sale::nextTransactionNumber(m_store->db());
+    QVERIFY2(!next.error.isValid(), qPrintable(next.error.text()));
+    QCOMPARE(next.transid, expected);
     // Asking opens no sale.
     QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans"_s).toInt(), transids.size());
+
+    // Opening one saves the number it gives, and nothing else.
+    const auto opened = sale::openSale(m_store->db());
+    QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.refusal().message));
+    QCOMPARE(opened.value(), expected);
+    const QList<QVariantList> records = m_store->rows(
+        u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY rowid"_s);
+    QCOMPARE(records.size(), transids.size() + 1);
+    QVERIFY(holds(records.last().first(), expected));
+    for (const QVariant& unset : records.last().mid(1))
+        QVERIFY(unset.isNull());
+}
+
+void TestStore::numberingWhenTheStoreCannotTell_data()
+{
+    QTest::addColumn<QString>("statement"); // what another program did to the store
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("numberKnown"); // whether the store can still tell the next number
+    QTest::newRow("no line table") << u"DROP TABLE tbltrans2"_s << u"no such table"_s << false;
+    QTest::newRow("no transaction table")
+        << u"DROP TABLE tbltrans"_s << u"no such table"_s << false;
+    QTest::newRow("records refused")
+        << u"CREATE TRIGGER refuse BEFORE INSERT ON tbltrans BEGIN SELECT RAISE(ABORT, "
+           "'closed for stocktaking'); END"_s
+        << u"closed for stocktaking"_s << true;
+}
+
+void TestStore::numberingWhenTheStoreCannotTell()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, reason);
+    QFETCH(bool, numberKnown);
+    for (const char* transid : {"1", "2"})
+        QVERIFY(m_store->exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s,
+                              {QString::fromLatin1(transid)}));
+    QVERIFY(m_store->exec(statement));
+    const auto transactionRecords = [this] {
+        return m_store->value(u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'tbltrans'"_s)
+                           .toInt() == 0
+                   ? -1
+                   : m_store->value(u"SELECT COUNT(*) FROM tbltrans"_s).toInt();
+    };
+    const int recordsBefore = transactionRecords();
+
+    // No guessed number, and no sale opened on one.
+    const sale::TransactionNumber next = sale::nextTransactionNumber(m_store->db());
+    QCOMPARE(next.error.isValid(), !numberKnown);
+    QCOMPARE(next.transid, numberKnown ? u"3"_s : QString());
+    const auto opened = sale::openSale(m_store->db());
+    QVERIFY(!opened.ok());
+    QVERIFY2(opened.refusal().message.contains(reason), qPrintable(opened.refusal().message));
+    QCOMPARE(transactionRecords(), recordsBefore);
+    // Nothing is left pending: the connection takes a write transaction of its own at once.
+    QVERIFY(m_store->exec(u"BEGIN IMMEDIATE"_s));
+    QVERIFY(m_store->exec(u"ROLLBACK"_s));
 }
 
 void TestStore::numberingContinuesAfterRestart()
 {
-    // Each sale is opened as the register opens it: its number, then its record.
     const auto openSale = [this] {
-        const QString number = Sale::nextTransactionNumber(m_store->db());
-        RecordSet sale(m_store->db());
-        if (sale.open(selections::newRecords(schema::table::tbltrans)).isValid())
-            return QString();
-        sale.addNew();
-        sale.setField(column::transid, number);
-        if (sale.update().isValid())
-            return QString();
-        return number;
+        const auto opened = sale::openSale(m_store->db());
+        return opened.ok() ? opened.value() : QString();
     };
     QCOMPARE(openSale(), u"1"_s);
     QCOMPARE(openSale(), u"2"_s);

@@ -1,11 +1,17 @@
-// kel-store: creates an empty store for the register, optionally with a small demo catalogue.
+// kel-store: the store tool. It creates an empty store for the register, optionally with a
+// small demo catalogue, checks a store, and takes and restores backups.
 //
 //   kel-store init PATH [--demo]
+//   kel-store check STORE
+//   kel-store backup STORE DEST
+//   kel-store restore BACKUP STORE
 //
-// It never touches a file that exists already, so a shop's store cannot be overwritten by
-// mistake.
+// It never writes over a file that exists already, so a shop's store cannot be overwritten by
+// mistake; restore alone replaces a store, and keeps the one it replaced beside it.
 
 #include "store/schema.h"
+#include "store/storebackup.h"
+#include "store/storecheck.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,10 +55,23 @@ int fail(const QString& message)
     return 1;
 }
 
+// Exit codes: 0 done (check: the store is sound), 1 failed or faults found, 2 usage.
 int usage()
 {
-    QTextStream(stderr) << "usage: kel-store init PATH [--demo]\n"
-                           "  Creates an empty store at PATH; --demo adds a small catalogue.\n";
+    QTextStream(stderr)
+        << "usage: kel-store init PATH [--demo]\n"
+           "       kel-store check STORE\n"
+           "       kel-store backup STORE DEST\n"
+           "       kel-store restore BACKUP STORE\n"
+           "  init     creates an empty store at PATH; --demo adds a small catalogue.\n"
+           "  check    checks the store's pages and the register's own rules (each paid sale's\n"
+           "           total is the sum of its lines and no more than was paid, no sale number\n"
+           "           or item code twice, no line without its sale); prints a line per fault.\n"
+           "  backup   writes a checked copy of the store to DEST, which must not exist, while\n"
+           "           the register may go on selling.\n"
+           "  restore  puts a copy of BACKUP in place of STORE once it passes the check, and\n"
+           "           keeps the replaced store beside it as STORE.replaced-YYYYMMDD-HHMMSS.\n"
+           "           Close the register first.\n";
     return 2;
 }
 
@@ -105,14 +124,82 @@ int init(const QString& path, bool demo)
     return 0;
 }
 
+int check(const QString& path)
+{
+    const StoreCheck::Outcome outcome = StoreCheck::checkFile(path);
+    if (!outcome.failure.isEmpty())
+        return fail(u"could not check %1: %2"_s.arg(path, outcome.failure));
+    QTextStream out(stdout);
+    for (const QString& fault : outcome.faults)
+        out << fault << '\n';
+    out.flush();
+    if (outcome.faults.isEmpty())
+        return 0;
+    const qsizetype count = outcome.faults.size();
+    return fail(
+        u"%1: %2 %3 found"_s.arg(path).arg(count).arg(count == 1 ? u"fault"_s : u"faults"_s));
+}
+
+// The first faults say what is wrong; `check` lists them all.
+constexpr qsizetype faultsShown = 20;
+
+int failedCopy(const QString& what, const StoreBackup::Outcome& outcome)
+{
+    QTextStream err(stderr);
+    err << "kel-store: " << what << ": " << outcome.failure << '\n';
+    for (const QString& fault : outcome.faults.mid(0, faultsShown))
+        err << "  " << fault << '\n';
+    if (outcome.faults.size() > faultsShown)
+        err << "  ... and " << outcome.faults.size() - faultsShown
+            << " more; kel-store check lists them all\n";
+    err.flush();
+    return 1;
+}
+
+int backup(const QString& store, const QString& dest)
+{
+    const StoreBackup::Outcome outcome = StoreBackup::backup(store, dest);
+    if (!outcome.ok())
+        return failedCopy(u"no backup of %1 written"_s.arg(store), outcome);
+    QTextStream(stderr) << "kel-store: backed up " << store << " to " << dest
+                        << ", and the copy passed its check" << Qt::endl;
+    return 0;
+}
+
+int restore(const QString& backupPath, const QString& store)
+{
+    const StoreBackup::Outcome outcome = StoreBackup::restore(backupPath, store);
+    if (!outcome.ok())
+        return failedCopy(u"%1 not restored"_s.arg(store), outcome);
+    QTextStream err(stderr);
+    err << "kel-store: restored " << store << " from " << backupPath;
+    if (!outcome.replaced.isEmpty())
+        err << "; the replaced store is kept as " << outcome.replaced;
+    err << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    const bool demo = args.removeAll(u"--demo"_s) > 0;
-    if (args.size() != 2 || args[0] != u"init"_s)
-        return usage();
-    return init(args[1], demo);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QString command = args.value(0);
+    QStringList initArgs = args;
+    const bool demo = initArgs.removeAll(u"--demo"_s) > 0;
+    if (initArgs.value(0) == u"init"_s)
+        return initArgs.size() == 2 ? init(initArgs[1], demo) : usage();
+    // Only init takes an option; a word that looks like one is no path here.
+    for (const QString& arg : args.mid(1)) {
+        if (arg.startsWith(u'-'))
+            return usage();
+    }
+    if (command == u"check"_s && args.size() == 2)
+        return check(args[1]);
+    if (command == u"backup"_s && args.size() == 3)
+        return backup(args[1], args[2]);
+    if (command == u"restore"_s && args.size() == 3)
+        return restore(args[1], args[2]);
+    return usage();
 }

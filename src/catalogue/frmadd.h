@@ -1,7 +1,11 @@
 #pragma once
 
+#include "toolkit/formlayout.h"
+
 #include <QDialog>
 #include <QSqlDatabase>
+
+#include <span>
 
 class QLabel;
 class QLineEdit;
@@ -16,6 +20,9 @@ class frmadd : public QDialog
 public:
     explicit frmadd(QSqlDatabase store, QWidget* parent = nullptr);
     ~frmadd() override;
+
+    // The window's controls as its layout table makes them.
+    static std::span<const FormLayout::Control> layoutTable();
 
 private:
     void cmdadd_Click();

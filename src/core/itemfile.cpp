@@ -150,7 +150,13 @@ QString listed(const QStringList& names)
 bool couldBeThousands(QStringView price)
 {
     const qsizetype point = price.indexOf(u'.');
-    return point >= 1 && point <= 3 && price[0] != u'0' && price.size() - point - 1 == 3;
+    if (point < 1 || point > 3 || price[0] == u'0' || price.size() - point - 1 != 3)
+        return false;
+    for (qsizetype i = 0; i < price.size(); ++i) {
+        if (i != point && !(price[i] >= u'0' && price[i] <= u'9'))
+            return false;
+    }
+    return true;
 }
 
 // The price as it is kept, with a decimal point, or why it is not an amount.
@@ -166,11 +172,8 @@ Price priceOf(const QString& typed, QChar separator)
         return {{}, u"no price"_s};
     QString text = typed;
     text.replace(u',', u'.');
-    if (!isPlainAmount(text)) {
-        return {{},
-                u"the price \"%1\" is not an amount: write digits with at most four decimals, "
-                "such as 12.50, with no sign and no thousands separator"_s.arg(typed)};
-    }
+    // A price that may hold a thousands separator gets its own reason, before the rule of two
+    // decimals would refuse it as no amount.
     const bool otherMark = typed.contains(separator == u',' ? u',' : u'.');
     if (otherMark && couldBeThousands(text)) {
         const QString mark = separator == u',' ? u"comma"_s : u"point"_s;
@@ -179,6 +182,11 @@ Price priceOf(const QString& typed, QChar separator)
                 u"the price \"%1\" could be read two ways: in this file the %2 may separate "
                 "thousands; write the price without it, or with a decimal %3"_s.arg(typed, mark,
                                                                                     decimal)};
+    }
+    if (!isPlainAmount(text)) {
+        return {{},
+                u"the price \"%1\" is not an amount: write digits with at most two decimals, "
+                "such as 12.50, with no sign and no thousands separator"_s.arg(typed)};
     }
     return {text, {}};
 }

@@ -4,7 +4,9 @@
 
 namespace {
 
-constexpr int maxDecimals = 4;
+constexpr int maxDecimals = 2;
+// The currency holds ten-thousandths; the value is counted in them to know that it fits.
+constexpr int currencyDecimals = 4;
 
 bool isDigit(QChar c)
 {
@@ -29,7 +31,7 @@ bool isPlainAmount(QStringView text)
             qAddOverflow(units, qint64(c.unicode() - u'0'), &units))
             return false;
     }
-    for (int i = 0; i < maxDecimals; ++i) {
+    for (int i = 0; i < currencyDecimals; ++i) {
         const QChar c = i < fraction.size() ? fraction[i] : QChar(u'0');
         if (!isDigit(c) || qMulOverflow(units, qint64(10), &units) ||
             qAddOverflow(units, qint64(c.unicode() - u'0'), &units))

@@ -1,11 +1,8 @@
 #include "editor/frmedit.h"
 
+#include "core/conversions.h"
 #include "editor/salehost.h"
-#include "store/recordset.h"
-#include "store/sale.h"
-#include "store/schema.h"
-#include "toolkit/commandbutton.h"
-#include "toolkit/conversions.h"
+#include "sale/sale.h"
 #include "toolkit/eventfilters.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
@@ -14,12 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
-using conversions::Currency;
 using FormLayout::Kind;
-namespace column = schema::column;
 
 namespace {
 
@@ -47,32 +40,37 @@ const FormLayout::Control controls[] = {
 
 } // namespace
 
+std::span<const FormLayout::Control> frmedit::layoutTable()
+{
+    return controls;
+}
+
 frmedit::frmedit(QSqlDatabase store, SaleHost& sale, QWidget* parent)
     : QDialog(parent), m_store(std::move(store)), m_sale(sale)
 {
-    using FormLayout::create;
     setObjectName(u"frmedit"_s);
     setWindowTitle(u"Edit"_s);
     // The forms were designed in an 8-point sans-serif face; controls without a font use it.
     setFont(FormLayout::formFont(8, false));
     setFixedSize(FormLayout::pixels(5610), FormLayout::pixels(3165));
 
-    txtitemcode = create<QLineEdit>(this, controls, u"txtitemcode"_s);
-    Label1 = create<QLabel>(this, controls, u"Label1"_s);
-    txtitemname = create<QLineEdit>(this, controls, u"txtitemname"_s);
-    Label2 = create<QLabel>(this, controls, u"Label2"_s);
-    txtoqty = create<QLineEdit>(this, controls, u"txtoqty"_s);
-    Label3 = create<QLabel>(this, controls, u"Label3"_s);
-    txtnqty = create<QLineEdit>(this, controls, u"txtnqty"_s);
-    Label4 = create<QLabel>(this, controls, u"Label4"_s);
-    txtototal = create<QLineEdit>(this, controls, u"txtototal"_s);
-    Label5 = create<QLabel>(this, controls, u"Label5"_s);
-    txtntotal = create<QLineEdit>(this, controls, u"txtntotal"_s);
-    Label6 = create<QLabel>(this, controls, u"Label6"_s);
-    cmdchange = create<CommandButton>(this, controls, u"cmdchange"_s);
-    cmdcancel = create<CommandButton>(this, controls, u"cmdcancel"_s);
-    txtprice = create<QLineEdit>(this, controls, u"txtprice"_s);
-    Label7 = create<QLabel>(this, controls, u"Label7"_s);
+    const FormLayout::Controls made = FormLayout::build(this, controls);
+    made.bind(u"txtitemcode"_s, txtitemcode);
+    made.bind(u"Label1"_s, Label1);
+    made.bind(u"txtitemname"_s, txtitemname);
+    made.bind(u"Label2"_s, Label2);
+    made.bind(u"txtoqty"_s, txtoqty);
+    made.bind(u"Label3"_s, Label3);
+    made.bind(u"txtnqty"_s, txtnqty);
+    made.bind(u"Label4"_s, Label4);
+    made.bind(u"txtototal"_s, txtototal);
+    made.bind(u"Label5"_s, Label5);
+    made.bind(u"txtntotal"_s, txtntotal);
+    made.bind(u"Label6"_s, Label6);
+    made.bind(u"cmdchange"_s, cmdchange);
+    made.bind(u"cmdcancel"_s, cmdcancel);
+    made.bind(u"txtprice"_s, txtprice);
+    made.bind(u"Label7"_s, Label7);
 
     // The line's code, name, stored quantity and stored total are shown, not edited: the
     // running total moves by the difference to the stored total, so it always stays the sum
@@ -84,15 +82,6 @@ frmedit::frmedit(QSqlDatabase store, SaleHost& sale, QWidget* parent)
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-    QWidget* previous = nullptr;
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{txtitemcode, txtitemname, txtoqty, txtnqty, txtototal,
-                                         txtntotal, cmdchange, cmdcancel, txtprice}) {
-        if (previous)
-            setTabOrder(previous, widget);
-        previous = widget;
-    }
-
     connect(txtnqty, &QLineEdit::textChanged, this, &frmedit::txtnqty_Change);
     // A new total typed by the cashier is taken as typed and shown in the amount format when the
     // focus leaves the box, as the paid box of the register is: formatted at every keystroke,
@@ -107,26 +96,21 @@ frmedit::~frmedit() = default;
 
 frmedit::LoadOutcome frmedit::load()
 {
-    RecordSet lines(m_store);
-    if (const QSqlError error = Sale::openPickedLine(lines, m_sale.currentTransaction(),
-                                                     m_sale.pickedItemName(), m_sale.pickedLine());
-        error.isValid()) {
-        MessageBox::error(parentWidget(),
-                          u"The line could not be read.\n\n"_s + Sale::reason(error));
+    const auto line = sale::readPickedLine(m_store, m_sale.currentTransaction(),
+                                           {m_sale.pickedItemName(), m_sale.pickedLine()});
+    if (!line) {
+        if (line.refusal().reason == sale::Refusal::Reason::NoLinePicked)
+            return LoadOutcome::NoSuchLine;
+        MessageBox::error(parentWidget(), line.refusal().message);
         return LoadOutcome::StoreFailed;
     }
-    if (lines.eof())
-        return LoadOutcome::NoSuchLine;
 
-    m_line = lines.bookmark();
-    auto text = [&lines](QStringView name) {
-        return conversions::textOfValue(lines.field(name)).value_or(QString());
-    };
-    txtitemcode->setText(text(column::itemcode));
-    txtitemname->setText(text(column::itemname));
-    txtoqty->setText(text(column::qty));
-    txtototal->setText(text(column::total));
-    txtprice->setText(text(column::price));
+    m_line = line->place;
+    txtitemcode->setText(line->itemcode);
+    txtitemname->setText(line->itemname);
+    txtoqty->setText(line->qty);
+    txtototal->setText(line->total);
+    txtprice->setText(line->price);
     // A long name shows from its start, as the cashier reads it.
     for (QLineEdit* shown : {txtitemcode, txtitemname, txtoqty, txtototal, txtprice})
         shown->setCursorPosition(0);
@@ -154,42 +138,28 @@ void frmedit::txtototal_Change()
 
 void frmedit::cmdchange_Click()
 {
-    const double running = conversions::numberValue(m_sale.runningTotal());
-    const QString oldTotal = txtototal->text();
-    const QString newTotal = txtntotal->text();
-    const bool totalMoves = oldTotal != newTotal;
-    const double newRunning =
-        running + (conversions::numberValue(newTotal) - conversions::numberValue(oldTotal));
-    const double computed =
-        conversions::numberValue(txtnqty->text()) * conversions::numberValue(txtprice->text());
-    if (!std::isfinite(computed) || !Currency::fromDouble(conversions::numberValue(newTotal)) ||
-        (totalMoves && !Currency::fromDouble(newRunning))) {
-        MessageBox::error(this, u"The amount is too large for the register."_s);
-        return;
-    }
-
-    RecordSet lines(m_store);
-    QSqlError error;
-    if (m_line) {
-        error = lines.open(
-            selections::lineAt(*m_line, m_sale.currentTransaction(), m_sale.pickedItemName()));
-    }
-    if (!error.isValid() && (!m_line || lines.eof())) {
+    if (!m_line) {
         MessageBox::error(this, u"The line is no longer in the sale."_s);
         return;
     }
-    if (!error.isValid()) {
-        lines.setField(column::qty, txtnqty->text());
-        lines.setField(column::total, newTotal);
-        error = lines.update();
-    }
-    if (error.isValid()) {
-        MessageBox::error(this, u"The change could not be saved.\n\n"_s + Sale::reason(error));
+    const auto newRunning = sale::changeLine(
+        m_store, {m_sale.currentTransaction(), m_sale.pickedItemName(), *m_line, txtnqty->text(),
+                  txtprice->text(), txtototal->text(), txtntotal->text(), m_sale.runningTotal()});
+    if (!newRunning) {
+        const sale::Refusal& refusal = newRunning.refusal();
+        const bool resynced =
+            refusal.reason == sale::Refusal::Reason::StoreFailed && m_sale.resync(refusal.error);
+        MessageBox::error(this, resynced ? refusal.message + u"\n\n"_s + resyncedNote.toString()
+                                         : refusal.message);
+        // The line shown here may no longer be the line the store holds; the cashier picks it
+        // again from the receipt.
+        if (resynced)
+            reject();
         return;
     }
 
-    if (totalMoves)
-        m_sale.setRunningTotal(conversions::generalNumberText(newRunning));
+    if (newRunning.value())
+        m_sale.setRunningTotal(*newRunning.value());
     MessageBox::information(this, u"Successfully changed"_s);
     m_sale.clear();
     m_sale.additem();

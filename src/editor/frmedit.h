@@ -1,9 +1,12 @@
 #pragma once
 
+#include "toolkit/formlayout.h"
+
 #include <QDialog>
 #include <QSqlDatabase>
 
 #include <optional>
+#include <span>
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +24,9 @@ public:
 
     frmedit(QSqlDatabase store, SaleHost& sale, QWidget* parent = nullptr);
     ~frmedit() override;
+
+    // The window's controls as its layout table makes them.
+    static std::span<const FormLayout::Control> layoutTable();
 
     // Fills the boxes from the picked line. A store failure has been reported when it returns
     // StoreFailed; for NoSuchLine the caller tells the cashier.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -24,4 +26,13 @@ public:
     // Rebuilds the receipt list from the store: header block, then the lines of the sale.
     virtual void clear() = 0;
     virtual void additem() = 0;
+
+    // After a write that the store refused. When it was an I/O error, the window and the store
+    // may have come apart: the open sale is read again from the store, and the receipt and the
+    // running total show what the store holds. True when that changed what the window showed;
+    // the cashier is then told so (resyncedNote) with the failure.
+    virtual bool resync(const QSqlError& error) = 0;
 };
+
+inline constexpr QStringView resyncedNote =
+    u"The receipt now shows the sale as the store holds it.";

@@ -1,14 +1,13 @@
 #include "register/frmmain.h"
 
 #include "catalogue/frmadd.h"
+#include "core/clock.h"
+#include "core/conversions.h"
 #include "editor/frmedit.h"
-#include "store/recordset.h"
-#include "store/sale.h"
-#include "store/schema.h"
+#include "sale/receipt.h"
+#include "sale/sale.h"
+#include "store/connection.h"
 #include "toolkit/changelabel.h"
-#include "toolkit/clock.h"
-#include "toolkit/commandbutton.h"
-#include "toolkit/conversions.h"
 #include "toolkit/eventfilters.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
@@ -26,7 +25,7 @@
 using namespace Qt::StringLiterals;
 using conversions::Currency;
 using FormLayout::Kind;
-namespace column = schema::column;
+using sale::Refusal;
 
 namespace {
 
@@ -41,9 +40,9 @@ const FormLayout::Control controls[] = {
     {u"txtitemcode"_s, Kind::TextBox, {}, u"Item code"_s, 4440, 1440, 3615, 555, 24},
     {u"Label1(0)"_s, Kind::AutoSizeLabel, u"Item Code #"_s, {}, 8160, 1440, 1950, 435, 18},
     {u"Label2"_s, Kind::AutoSizeLabel, u"Total:"_s, {}, 4200, 120, 1320, 555, 24, true},
-    {u"lbltotal"_s, Kind::AutoSizeLabel, u"0"_s, u"Running total"_s, 5640, 120, 270, 555, 24},
-    {u"lbldate"_s, Kind::AutoSizeLabel, u"Label3"_s, u"Date"_s, 8640, 120, 945, 360, 13.5, true},
-    {u"lbltime"_s, Kind::AutoSizeLabel, u"Label3"_s, u"Time"_s, 8640, 600, 945, 360, 13.5, true},
+    {u"lbltotal"_s, Kind::ChangeLabel, u"0"_s, u"Running total"_s, 5640, 120, 270, 555, 24},
+    {u"lbldate"_s, Kind::ChangeLabel, u"Label3"_s, u"Date"_s, 8640, 120, 945, 360, 13.5, true},
+    {u"lbltime"_s, Kind::ChangeLabel, u"Label3"_s, u"Time"_s, 8640, 600, 945, 360, 13.5, true},
     {u"txtitemname"_s, Kind::TextBox, {}, u"Item name"_s, 4440, 2040, 3615, 555, 24, false, false},
     {u"Label1(1)"_s, Kind::Label, u"Item Name"_s, {}, 8160, 2040, 1755, 435, 18},
     {u"cmdnew"_s, Kind::Button, u"New Transaction"_s, {}, 4440, 5160, 1215, 495},
@@ -66,12 +65,6 @@ const FormLayout::Control controls[] = {
     {u"cmdaddnew"_s, Kind::Button, u"New Item"_s, {}, 6480, 5760, 1215, 495},
 };
 // clang-format on
-
-const QString tooLarge = u"The amount is too large for the register."_s;
-
-// The receipt's banner and the dashes under its lines.
-const QString bannerTitle = u"KEL System"_s;
-const QString bannerMakers = u"Access and Orvik"_s;
 
 } // namespace
 
@@ -96,40 +89,43 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
 
 frmmain::~frmmain() = default;
 
+std::span<const FormLayout::Control> frmmain::layoutTable()
+{
+    return controls;
+}
+
 void frmmain::createControls()
 {
-    using FormLayout::create;
-    ListView1 = create<ReportList>(this, controls, u"ListView1"_s);
+    const FormLayout::Controls made = FormLayout::build(this, controls);
+    made.bind(u"ListView1"_s, ListView1);
+    made.bind(u"txtitemcode"_s, txtitemcode);
+    for (int i = 0; i < int(Label1.size()); ++i)
+        made.bind(u"Label1(%1)"_s.arg(i), Label1[i]);
+    made.bind(u"Label2"_s, Label2);
+    made.bind(u"lbltotal"_s, lbltotal);
+    made.bind(u"lbldate"_s, lbldate);
+    made.bind(u"lbltime"_s, lbltime);
+    made.bind(u"txtitemname"_s, txtitemname);
+    made.bind(u"cmdnew"_s, cmdnew);
+    made.bind(u"cmdadd"_s, cmdadd);
+    made.bind(u"cmddelete"_s, cmddelete);
+    made.bind(u"txtpaid"_s, txtpaid);
+    made.bind(u"txtchange"_s, txtchange);
+    made.bind(u"cmdcompute"_s, cmdcompute);
+    made.bind(u"Label3"_s, Label3);
+    made.bind(u"Label4"_s, Label4);
+    made.bind(u"txtqty"_s, txtqty);
+    made.bind(u"txtprice"_s, txtprice);
+    made.bind(u"txttransid"_s, txttransid);
+    made.bind(u"Label5"_s, Label5);
+    made.bind(u"Label6"_s, Label6);
+    made.bind(u"Label7"_s, Label7);
+    made.bind(u"cmdedit"_s, cmdedit);
+    made.bind(u"cmdaddnew"_s, cmdaddnew);
     ListView1->setColumns({{u"QTY"_s, FormLayout::pixels(500)},
                            {u"Item"_s, FormLayout::pixels(2000)},
                            {u"Price"_s, FormLayout::pixels(700)},
                            {u"Total"_s, FormLayout::pixels(800)}});
-    txtitemcode = create<QLineEdit>(this, controls, u"txtitemcode"_s);
-    Label1[0] = create<QLabel>(this, controls, u"Label1(0)"_s);
-    Label2 = create<QLabel>(this, controls, u"Label2"_s);
-    lbltotal = create<ChangeLabel>(this, controls, u"lbltotal"_s);
-    lbldate = create<ChangeLabel>(this, controls, u"lbldate"_s);
-    lbltime = create<ChangeLabel>(this, controls, u"lbltime"_s);
-    txtitemname = create<QLineEdit>(this, controls, u"txtitemname"_s);
-    Label1[1] = create<QLabel>(this, controls, u"Label1(1)"_s);
-    cmdnew = create<CommandButton>(this, controls, u"cmdnew"_s);
-    cmdadd = create<CommandButton>(this, controls, u"cmdadd"_s);
-    cmddelete = create<CommandButton>(this, controls, u"cmddelete"_s);
-    txtpaid = create<QLineEdit>(this, controls, u"txtpaid"_s);
-    txtchange = create<QLineEdit>(this, controls, u"txtchange"_s);
-    Label1[2] = create<QLabel>(this, controls, u"Label1(2)"_s);
-    Label1[3] = create<QLabel>(this, controls, u"Label1(3)"_s);
-    cmdcompute = create<CommandButton>(this, controls, u"cmdcompute"_s);
-    Label3 = create<QLabel>(this, controls, u"Label3"_s);
-    Label4 = create<QLabel>(this, controls, u"Label4"_s);
-    txtqty = create<QLineEdit>(this, controls, u"txtqty"_s);
-    txtprice = create<QLineEdit>(this, controls, u"txtprice"_s);
-    txttransid = create<QLineEdit>(this, controls, u"txttransid"_s);
-    Label5 = create<QLabel>(this, controls, u"Label5"_s);
-    Label6 = create<QLabel>(this, controls, u"Label6"_s);
-    Label7 = create<QLabel>(this, controls, u"Label7"_s);
-    cmdedit = create<CommandButton>(this, controls, u"cmdedit"_s);
-    cmdaddnew = create<CommandButton>(this, controls, u"cmdaddnew"_s);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);
@@ -158,17 +154,6 @@ void frmmain::createControls()
     txtqty->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), txtqty));
     txtqty->setContextMenuPolicy(Qt::NoContextMenu);
     txtqty->setAcceptDrops(false);
-
-    // Focus follows the table; labels and disabled controls are skipped by Qt itself.
-    QWidget* previous = nullptr;
-    for (const FormLayout::Control& control : controls) {
-        if (control.kind == Kind::Label || control.kind == Kind::AutoSizeLabel)
-            continue;
-        auto* widget = findChild<QWidget*>(control.name, Qt::FindDirectChildrenOnly);
-        if (previous)
-            setTabOrder(previous, widget);
-        previous = widget;
-    }
 }
 
 void frmmain::connectHandlers()
@@ -200,9 +185,12 @@ void frmmain::setControlState(ControlState state)
     cmdaddnew->setEnabled(true);
 }
 
-void frmmain::reportStoreFailure(const QString& what, const QSqlError& error)
+void frmmain::showRefusal(const Refusal& refusal)
 {
-    MessageBox::error(this, what + QStringLiteral("\n\n") + Sale::reason(error));
+    // The window shows the sale as the store holds it while the message is open.
+    const bool resynced = refusal.reason == Refusal::Reason::StoreFailed && resync(refusal.error);
+    MessageBox::error(this, resynced ? refusal.message + u"\n\n"_s + resyncedNote.toString()
+                                     : refusal.message);
 }
 
 // --- The open sale, as the line editor sees it ---
@@ -237,88 +225,81 @@ void frmmain::setRunningTotal(const QString& total)
 void frmmain::clear()
 {
     ListView1->removeAllRows();
-    auto banner = [this](const QString& text) {
-        ReportList::setSubItem(ListView1->addRow(QString()), 1, text);
-    };
-    banner(bannerTitle);
-    banner(bannerMakers);
-    banner(conversions::dateText(Clock::now().date()));
-    banner(conversions::timeText(Clock::now().time()));
-    for (int i = 0; i < 3; ++i)
-        ListView1->addRow(QString());
-    QTreeWidgetItem* titles = ListView1->addRow(u"QTY"_s);
-    ReportList::setSubItem(titles, 1, u"ITEM"_s);
-    ReportList::setSubItem(titles, 2, u"PRICE"_s);
-    ReportList::setSubItem(titles, 3, u"TOTAL"_s);
+    appendRows(sale::receiptHeader(Clock::now()));
 }
 
 void frmmain::additem()
 {
-    // The listing shows what it can: a store it cannot read ends the listing quietly, a line
-    // without a quantity is left out, a missing name, price or total leaves its cell empty.
-    RecordSet lines(m_store);
-    if (lines.open(selections::linesOfTransaction(txttransid->text())).isValid())
-        return;
-    for (; !lines.eof(); lines.moveNext()) {
-        const auto quantity = conversions::textOfValue(lines.field(column::qty));
-        if (!quantity)
-            continue;
-        QTreeWidgetItem* row = ListView1->addRow(*quantity);
-        int cell = 1;
-        for (const QStringView name : {column::itemname, column::price, column::total})
-            ReportList::setSubItem(row, cell++,
-                                   conversions::textOfValue(lines.field(name)).value_or(QString()));
-        row->setData(0, Qt::UserRole, QVariant::fromValue(*lines.bookmark()));
+    appendRows(sale::receiptLines(m_store, txttransid->text()));
+}
+
+bool frmmain::resync(const QSqlError& error)
+{
+    // After an I/O error the window cannot take its own word for what the store holds: the disk
+    // may have taken part of what it was given, and another program may have changed the sale
+    // meanwhile. Only an open sale is on the screen to be compared; a store that cannot be read
+    // leaves the window as it was.
+    if (!StoreConnection::isIoError(error) || m_state != ControlState::TransactionOpen)
+        return false;
+    const auto stored = sale::readSale(m_store, txttransid->text());
+    if (!stored)
+        return false;
+    QList<sale::ReceiptRow> shown;
+    for (int i = 0; i < ListView1->rowCount(); ++i) {
+        const QTreeWidgetItem* row = ListView1->row(i);
+        if (const QVariant line = row->data(0, Qt::UserRole); line.isValid())
+            shown.append(
+                {{row->text(0), row->text(1), row->text(2), row->text(3)}, line.toLongLong()});
     }
+    const bool totalMoved = stored->total && Currency::fromText(lbltotal->text()) != stored->total;
+    if (shown == stored->lines && !totalMoved)
+        return false;
+    clear();
+    additem();
+    if (stored->total)
+        lbltotal->setText(stored->total->toText());
+    return true;
 }
 
 void frmmain::appendFooter()
 {
-    ListView1->addRow(QString());
-    QTreeWidgetItem* dashes = ListView1->addRow(QString(27, u'-'));
-    ReportList::setSubItem(dashes, 1, QString(43, u'-'));
-    ReportList::setSubItem(dashes, 2, QString(10, u'-'));
-    ReportList::setSubItem(dashes, 3, QString(11, u'-'));
-    const std::pair<QString, QString> amounts[] = {
-        {u"Total"_s, lbltotal->text()},
-        {u"Paid"_s, txtpaid->text()},
-        {u"Change"_s, txtchange->text()},
-    };
-    for (const auto& [caption, amount] : amounts) {
-        QTreeWidgetItem* row = ListView1->addRow(QString());
-        ReportList::setSubItem(row, 1, caption);
-        ReportList::setSubItem(row, 2, amount);
+    appendRows(sale::receiptFooter(lbltotal->text(), txtpaid->text(), txtchange->text()));
+}
+
+void frmmain::appendRows(const QList<sale::ReceiptRow>& rows)
+{
+    for (const sale::ReceiptRow& receiptRow : rows) {
+        QTreeWidgetItem* row = ListView1->addRow(receiptRow.cells[0]);
+        // A cell the row leaves unset stays so; it shows nothing, as an empty one does.
+        for (int cell = 1; cell < int(receiptRow.cells.size()); ++cell) {
+            if (!receiptRow.cells[cell].isNull())
+                ReportList::setSubItem(row, cell, receiptRow.cells[cell]);
+        }
+        if (receiptRow.line)
+            row->setData(0, Qt::UserRole, QVariant::fromValue(*receiptRow.line));
     }
 }
 
 // --- Opening a transaction ---
 
-void frmmain::no()
+bool frmmain::no()
 {
-    txttransid->setText(Sale::nextTransactionNumber(m_store));
+    // The number is taken and its transaction record saved in one step of the store, so two
+    // registers on one store never open the same sale, and the window shows only a saved number.
+    const auto opened = sale::openSale(m_store);
+    if (!opened) {
+        showRefusal(opened.refusal());
+        return false;
+    }
+    txttransid->setText(opened.value());
+    return true;
 }
 
 void frmmain::cmdnew_Click()
 {
-    const QString previousNumber = txttransid->text();
-    no();
-
-    // The transaction record is saved before the window shows a new sale, so a store that
-    // refuses it leaves the window as it was.
-    RecordSet transactions(m_store);
-    QSqlError error = transactions.open(selections::newRecords(schema::table::tbltrans));
-    if (!error.isValid()) {
-        transactions.addNew();
-        transactions.setField(column::transid, txttransid->text());
-        error = transactions.update();
-    }
-    if (error.isValid()) {
-        txttransid->setText(previousNumber);
-        reportStoreFailure(u"The new transaction could not be saved, so it was not opened."_s,
-                           error);
+    // A store that refuses the new transaction leaves the window as it was.
+    if (!no())
         return;
-    }
-
     clear();
     lbltotal->setText(u"0"_s);
     txtitemcode->setFocus();
@@ -339,31 +320,14 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
 {
     if (keyAscii != enterKey)
         return keyAscii;
-
-    // An unknown code and a catalogue the store cannot read get the same answer: either way the
-    // cashier has no item to sell and tries the code again.
-    RecordSet items(m_store);
-    if (items.open(selections::itemByCode(txtitemcode->text())).isValid() || items.eof()) {
-        MessageBox::error(this, u"Invalid item code"_s);
+    const auto item = sale::lookUp(m_store, txtitemcode->text());
+    if (!item) {
+        showRefusal(item.refusal());
         focusItemCode();
         return keyAscii;
     }
-    const auto name = conversions::textOfValue(items.field(column::itemname));
-    if (!name) {
-        MessageBox::error(this, u"Invalid item code"_s);
-        focusItemCode();
-        return keyAscii;
-    }
-    // Between the name and the price the boxes show no one item.
-    m_lookedUpCode.reset();
-    txtitemname->setText(*name);
-    const auto price = conversions::textOfValue(items.field(column::price));
-    if (!price) {
-        MessageBox::error(this, u"Invalid item code"_s);
-        focusItemCode();
-        return keyAscii;
-    }
-    txtprice->setText(*price);
+    txtitemname->setText(item->name);
+    txtprice->setText(item->price);
     m_lookedUpCode = txtitemcode->text();
     txtqty->setFocus();
     return keyAscii;
@@ -390,64 +354,18 @@ void frmmain::focusItemCode()
 
 void frmmain::cmdadd_Click()
 {
-    // The name and price shown are posted only under the code they were looked up by: a failed
-    // lookup leaves an earlier item's name and price in their boxes, and the code box may have
-    // been changed without Enter since.
-    if (txtitemname->text().isEmpty() || txtitemcode->text() != m_lookedUpCode) {
-        MessageBox::error(this, u"Please choose a itemcode first"_s);
-        focusItemCode();
-        return;
-    }
-    if (txtqty->text().isEmpty()) {
-        MessageBox::error(this, u"Please enter quantity"_s);
-        return;
-    }
-
-    const double quantity = conversions::numberValue(txtqty->text());
-    const double posted = quantity * conversions::numberValue(txtprice->text());
-    const auto postedAmount = Currency::fromDouble(posted);
-    const auto shownTotal = Currency::fromText(lbltotal->text());
-    const auto newTotal =
-        postedAmount && shownTotal ? shownTotal->plus(*postedAmount) : std::nullopt;
-    if (!std::isfinite(quantity) || !newTotal) {
-        MessageBox::error(this, tooLarge);
-        return;
-    }
-
-    RecordSet lines(m_store);
-    if (const QSqlError error =
-            lines.open(selections::lineByCode(txttransid->text(), txtitemcode->text()));
-        error.isValid()) {
-        reportStoreFailure(u"The item could not be added."_s, error);
-        return;
-    }
-    if (lines.eof()) {
-        lines.addNew();
-        lines.setField(column::transid, txttransid->text());
-        lines.setField(column::itemcode, txtitemcode->text());
-        lines.setField(column::itemname, txtitemname->text());
-        lines.setField(column::qty, txtqty->text());
-        lines.setField(column::price, txtprice->text());
-        lines.setField(column::total, posted);
-    } else {
-        const double mergedQuantity =
-            conversions::numberOfValue(lines.field(column::qty)) + quantity;
-        const double mergedTotal =
-            conversions::numberOfValue(lines.field(column::total)) + postedAmount->toDouble();
-        if (!std::isfinite(mergedQuantity) || !Currency::fromDouble(mergedTotal)) {
-            MessageBox::error(this, tooLarge);
-            return;
-        }
-        lines.setField(column::qty, mergedQuantity);
-        lines.setField(column::total, mergedTotal);
-    }
-    if (const QSqlError error = lines.update(); error.isValid()) {
-        reportStoreFailure(u"The item could not be added."_s, error);
+    const auto newTotal = sale::post(m_store, {txttransid->text(), txtitemcode->text(),
+                                               m_lookedUpCode, txtitemname->text(), txtqty->text(),
+                                               txtprice->text(), lbltotal->text()});
+    if (!newTotal) {
+        showRefusal(newTotal.refusal());
+        if (newTotal.refusal().reason == Refusal::Reason::NoItemChosen)
+            focusItemCode();
         return;
     }
 
     // The total moves only once the line is in the store, so the two never disagree.
-    lbltotal->setText(newTotal->toText());
+    lbltotal->setText(newTotal.value());
     txtitemcode->clear();
     txtitemname->clear();
     txtprice->clear();
@@ -460,42 +378,13 @@ void frmmain::cmdadd_Click()
 
 void frmmain::cmdcompute_Click()
 {
-    if (txtpaid->text().isEmpty()) {
-        MessageBox::error(this, u"Please entere a amount paid"_s);
-        return;
-    }
-    const double paid = conversions::numberValue(txtpaid->text());
-    const double total = conversions::numberValue(lbltotal->text());
-    if (!std::isfinite(paid)) {
-        MessageBox::error(this, tooLarge);
-        return;
-    }
-    if (paid < total) {
-        MessageBox::error(this, u"Insufficient funds"_s);
-        return;
-    }
-    const QString change = conversions::generalNumberText(paid - total);
-
-    RecordSet transactions(m_store);
-    QSqlError error = transactions.open(selections::transactionByNumber(txttransid->text()));
-    if (!error.isValid()) {
-        // A transaction record that has gone from the store is written anew, so the payment is
-        // kept and the sale can close.
-        if (transactions.eof()) {
-            transactions.addNew();
-            transactions.setField(column::transid, txttransid->text());
-        }
-        transactions.setField(column::paid, txtpaid->text());
-        transactions.setField(column::Change, change);
-        transactions.setField(column::totalamount, lbltotal->text());
-        error = transactions.update();
-    }
-    if (error.isValid()) {
-        reportStoreFailure(u"The payment could not be saved; the sale is still open."_s, error);
+    const auto change = sale::pay(m_store, {txttransid->text(), txtpaid->text(), lbltotal->text()});
+    if (!change) {
+        showRefusal(change.refusal());
         return;
     }
 
-    txtchange->setText(change);
+    txtchange->setText(change.value());
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
     // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the
@@ -506,6 +395,12 @@ void frmmain::cmdcompute_Click()
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();
+
+    // A paid sale is in the store's log until the log is moved into kel.mdb, and a copy of
+    // kel.mdb alone would lack it. The move is queued, so it runs once the window has shown the
+    // paid sale, and the cashier never waits for it.
+    QMetaObject::invokeMethod(
+        this, [this] { StoreConnection::moveLogIntoStore(m_store); }, Qt::QueuedConnection);
 }
 
 // --- Line selection and deletion ---
@@ -521,39 +416,20 @@ void frmmain::ListView1_ItemClick(QTreeWidgetItem* row)
 
 void frmmain::cmddelete_Click()
 {
-    const double running = conversions::numberValue(lbltotal->text());
-    if (Itemo.isEmpty()) {
-        MessageBox::error(this, u"Please choose a item first"_s);
-        return;
-    }
-
-    RecordSet lines(m_store);
-    if (const QSqlError error =
-            Sale::openPickedLine(lines, txttransid->text(), Itemo, m_pickedLine);
-        error.isValid()) {
-        reportStoreFailure(u"The line could not be deleted."_s, error);
-        return;
-    }
-    // A picked row that is no line of this sale (a banner row, a line already deleted, a name
-    // from an earlier sale) has nothing to delete.
-    if (lines.eof()) {
-        MessageBox::error(this, u"Please choose a item first"_s);
-        return;
-    }
-    const double lineTotal = conversions::numberOfValue(lines.field(column::total));
-    const bool deletingPickedRow = m_pickedLine && lines.bookmark() == m_pickedLine;
-    if (const QSqlError error = lines.deleteCurrent(); error.isValid()) {
-        reportStoreFailure(u"The line could not be deleted."_s, error);
+    const auto deletion =
+        sale::deleteLine(m_store, txttransid->text(), {Itemo, m_pickedLine}, lbltotal->text());
+    if (!deletion) {
+        showRefusal(deletion.refusal());
         return;
     }
     // The store gives the place of its last line to the next line it adds, so the pick of a
     // deleted line could come to stand for a line the cashier never picked. It is moved to a
     // place no line takes (the store numbers its lines from 1), where it stands for nothing.
-    if (deletingPickedRow)
+    if (deletion->pickedLineDeleted)
         m_pickedLine = 0;
 
     MessageBox::information(this, u"Successfully deleted"_s);
-    lbltotal->setText(conversions::generalNumberText(running - lineTotal));
+    lbltotal->setText(deletion->runningTotal);
     clear();
     additem();
 }

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "editor/salehost.h"
+#include "sale/outcome.h"
+#include "sale/receipt.h"
+#include "toolkit/formlayout.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QWidget>
 
 #include <array>
 #include <optional>
+#include <span>
 
 class ChangeLabel;
 class QLabel;
@@ -32,6 +35,9 @@ public:
 
     ControlState controlState() const { return m_state; }
 
+    // The window's controls as its layout table makes them.
+    static std::span<const FormLayout::Control> layoutTable();
+
     // SaleHost
     QString currentTransaction() const override;
     QString pickedItemName() const override;
@@ -40,16 +46,19 @@ public:
     void setRunningTotal(const QString& total) override;
     void clear() override;
     void additem() override;
+    bool resync(const QSqlError& error) override;
 
-    // Writes the next transaction number into txttransid.
-    void no();
+    // Opens the next transaction in the store and writes its number into txttransid. When the
+    // store refuses it, the cashier is told why, txttransid stays as it was, and it gives false.
+    bool no();
 
 private:
     void createControls();
     void connectHandlers();
     void setControlState(ControlState state);
-    void reportStoreFailure(const QString& what, const QSqlError& error);
+    void showRefusal(const sale::Refusal& refusal);
     void appendFooter();
+    void appendRows(const QList<sale::ReceiptRow>& rows);
     void armClock();
     // Puts the focus into the item code box with its text selected, so that the next scan or
     // keystroke replaces a refused code instead of joining it.

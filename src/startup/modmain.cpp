@@ -1,9 +1,9 @@
 #include "startup/modmain.h"
 
+#include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "store/connection.h"
 #include "toolkit/messagebox.h"
-#include "toolkit/programfolder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,8 +18,14 @@ QString connectionText(const QString& programFolder)
 std::unique_ptr<frmmain> Main()
 {
     QSqlDatabase store = StoreConnection::get();
-    if (StoreConnection::open(store, connectionText(ProgramFolder::path())).isValid()) {
-        MessageBox::plain(nullptr, u"Could not find database"_s);
+    if (const QSqlError error = StoreConnection::open(store, connectionText(ProgramFolder::path()));
+        error.isValid()) {
+        // The file is there when another program holds it locked: the cashier must look for that
+        // program, not for the file.
+        MessageBox::plain(nullptr, StoreConnection::isLocked(error)
+                                       ? u"The store kel.mdb is locked by another program. "
+                                         "Close that program, then start the register again."_s
+                                       : u"Could not find database"_s);
         return nullptr;
     }
     auto window = std::make_unique<frmmain>(store);

@@ -14,7 +14,7 @@ QString connectionText(const QString& programFolder);
 
 // Opens the store beside the executable and shows the register window, which the caller keeps
 // for as long as the program runs. Without a usable store it tells the cashier "Could not find
-// database" and gives back no window.
+// database", or that another program holds the store locked, and gives back no window.
 std::unique_ptr<frmmain> Main();
 
 } // namespace modmain

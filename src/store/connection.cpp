@@ -14,6 +14,8 @@ namespace {
 
 const QString connectionName = QStringLiteral("kel");
 
+int busyTimeoutForTesting = 0;
+
 QSqlError failure(const QString& what)
 {
     return QSqlError(QStringLiteral("The store cannot be opened"), what,
@@ -28,7 +30,56 @@ QSqlError pragma(QSqlDatabase& db, const QString& statement)
     return {};
 }
 
+// SQLite's result code behind an error, without the detail of its extended form.
+int primaryCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : -1;
+}
+
 } // namespace
+
+int busyTimeout()
+{
+    return busyTimeoutForTesting > 0 ? busyTimeoutForTesting : busyTimeoutMs;
+}
+
+void setBusyTimeoutForTesting(int ms)
+{
+    busyTimeoutForTesting = ms;
+}
+
+bool isLocked(const QSqlError& error)
+{
+    const int code = primaryCode(error);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+bool isIoError(const QSqlError& error)
+{
+    return primaryCode(error) == SQLITE_IOERR;
+}
+
+void discardFailedWrite(QSqlDatabase db)
+{
+    // The log keeps commits one after the other from its start, and reading it stops at the first
+    // entry that does not follow from all before it: the next commit goes where the failed one
+    // began, and the failed one no longer follows from it. The store's version number, written
+    // unchanged, is a commit that changes nothing.
+    QSqlQuery version(db);
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+        return;
+    const QString sameVersion =
+        QStringLiteral("PRAGMA user_version = ") + version.value(0).toString();
+    version.finish();
+    QSqlQuery write(db);
+    if (!write.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return;
+    // A commit whose own flush fails is written all the same, and that is all it takes.
+    if (!write.exec(sameVersion) || !write.exec(QStringLiteral("COMMIT")))
+        write.exec(QStringLiteral("ROLLBACK"));
+}
 
 QSqlDatabase get()
 {
@@ -82,6 +133,25 @@ QSqlError checkInPlace(QSqlDatabase db)
     return {};
 }
 
+void moveLogIntoStore(QSqlDatabase db)
+{
+    // A checkpoint that meets another connection would wait for it as long as a statement
+    // waits for a lock, and the register would stand still meanwhile; without a wait it moves
+    // what no other connection still needs and leaves the rest.
+    QSqlQuery timeout(db);
+    if (!timeout.exec(QStringLiteral("PRAGMA busy_timeout")) || !timeout.next())
+        return;
+    const int waitMs = timeout.value(0).toInt();
+    timeout.finish();
+    if (!timeout.exec(QStringLiteral("PRAGMA busy_timeout = 0")))
+        return;
+    {
+        QSqlQuery checkpoint(db);
+        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    timeout.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
+}
+
 QSqlError openPath(QSqlDatabase& db, const QString& path)
 {
     if (path.isEmpty())
@@ -95,11 +165,22 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
     url.setQuery(QStringLiteral("mode=rw"));
     db.setDatabaseName(url.toString(QUrl::FullyEncoded));
     db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout()));
     if (!db.open())
         return db.lastError();
 
-    // Any file opens; only reading it tells whether it is a store.
+    // Any file opens; only reading it tells whether it is a store. A store that another program
+    // holds locked cannot be read either, and must not pass for a file that is no store.
+    {
+        QSqlQuery tables(db);
+        if (!tables.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) &&
+            isLocked(tables.lastError())) {
+            const QSqlError error = tables.lastError();
+            tables.finish();
+            db.close();
+            return error;
+        }
+    }
     if (!schema::isComplete(db)) {
         db.close();
         return failure(QStringLiteral("the file is not a store with the register's tables"));
@@ -132,10 +213,12 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
         if (ran)
             check.next();
         if (!ran || check.lastError().isValid()) {
-            const QString found = check.lastError().text();
+            const QSqlError error = check.lastError();
             check.finish();
             db.close();
-            return failure(QStringLiteral("the store is damaged: ") + found);
+            if (isLocked(error))
+                return error;
+            return failure(QStringLiteral("the store is damaged: ") + error.text());
         }
     }
     // A store the register cannot write would lose the first sale; find out now. Taking the

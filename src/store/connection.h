@@ -10,6 +10,26 @@ namespace StoreConnection {
 // How long a statement waits for a store that another connection has locked.
 inline constexpr int busyTimeoutMs = 5000;
 
+// The wait that connections opened from now on use: busyTimeoutMs unless a test set another.
+int busyTimeout();
+// For tests that meet a lock on purpose; 0 brings back busyTimeoutMs.
+void setBusyTimeoutForTesting(int ms);
+
+// True when the store refused because another connection held a lock on it for longer than the
+// busy timeout.
+bool isLocked(const QSqlError& error);
+
+// True when the store reported an I/O error: the disk failed a read, a write or a flush.
+bool isIoError(const QSqlError& error);
+
+// To be run after a write that failed with an I/O error, outside any transaction. When only the
+// flush to the disk failed, the written change is in the store's log all the same: this
+// connection does not see it, but SQLite reads the log again when the store is next opened after
+// a crash, and a change the register reported as not saved would then be in the store. A commit
+// that changes nothing, written at the same place in the log, leaves the failed one unreadable
+// for good, so the store holds what this connection reads. Does nothing when it cannot write.
+void discardFailedWrite(QSqlDatabase db);
+
 // The connection, created unopened on first use and kept from then on.
 QSqlDatabase get();
 
@@ -22,12 +42,20 @@ QString pathFromConnectionText(const QString& connectionText);
 
 // Opens an existing store read-write. Never creates a file. Fails unless the file is a
 // database that holds the three tables with their columns and can be written; then sets the
-// journal, the durability and the busy timeout that every saved action relies on.
+// journal, the durability and the busy timeout that every saved action relies on. A store that
+// another connection keeps locked past the busy timeout fails with the lock (isLocked), not as a
+// file that is no store.
 [[nodiscard]] QSqlError open(QSqlDatabase& db, const QString& connectionText);
 
 // Fails when the file the connection opened is no longer at its place in the folder (deleted,
 // or moved and replaced): what would be written then would be lost with the file.
 [[nodiscard]] QSqlError checkInPlace(QSqlDatabase db);
+
+// Moves what the store's log (kel.mdb-wal) holds into the store file and empties the log, so
+// that the file alone holds every saved action. It does what it can at once and waits for no
+// other connection: while another program reads or writes the store, what it cannot move stays
+// in the log, where the store still reads it, until the next time. It reports nothing.
+void moveLogIntoStore(QSqlDatabase db);
 
 // The same for a file path, with a connection of its own name (tools and benchmarks).
 [[nodiscard]] QSqlError openPath(QSqlDatabase& db, const QString& path);

@@ -45,6 +45,16 @@ QSqlError RecordSet::misuse(const QString& what) const
                      QSqlError::StatementError);
 }
 
+QSqlError RecordSet::failedWrite(QSqlQuery& query) const
+{
+    const QSqlError error = query.lastError();
+    query.finish();
+    // A write the disk failed is kept out of the store for good, as the caller reports it.
+    if (StoreConnection::isIoError(error))
+        StoreConnection::discardFailedWrite(m_store);
+    return error;
+}
+
 QSqlError RecordSet::open(const Selection& selection)
 {
     m_table = selection.table.toString();
@@ -169,7 +179,7 @@ QSqlError RecordSet::update()
         for (const QVariant& value : std::as_const(values))
             query.addBindValue(value);
         if (!query.exec())
-            return query.lastError();
+            return failedWrite(query);
 
         Record record;
         record.rowid = query.lastInsertId().toLongLong();
@@ -194,7 +204,7 @@ QSqlError RecordSet::update()
         query.addBindValue(value);
     query.addBindValue(m_records[m_current].rowid);
     if (!query.exec())
-        return query.lastError();
+        return failedWrite(query);
     if (query.numRowsAffected() != 1) {
         return QSqlError(QStringLiteral("The record is no longer in the store"), {},
                          QSqlError::TransactionError);
@@ -216,7 +226,7 @@ QSqlError RecordSet::deleteCurrent()
         return query.lastError();
     query.addBindValue(m_records[m_current].rowid);
     if (!query.exec())
-        return query.lastError();
+        return failedWrite(query);
     if (query.numRowsAffected() != 1) {
         return QSqlError(QStringLiteral("The record is no longer in the store"), {},
                          QSqlError::TransactionError);

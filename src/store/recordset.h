@@ -10,10 +10,13 @@
 #include <optional>
 #include <vector>
 
+class QSqlQuery;
+
 // A set of records of one table that a handler opens, reads, changes and releases. It holds the
 // records a selection chose, in store order, with the first one current. Writes go to the store
 // only on update(), each as one statement, and once update() returns they are on disk and seen
-// by every other record set.
+// by every other record set. A write that fails is not in the store, not even when the disk took
+// it and only failed to flush it.
 class RecordSet
 {
 public:
@@ -49,6 +52,8 @@ private:
     };
 
     QSqlError misuse(const QString& what) const;
+    // The error of a write the store refused, once a write the disk failed is kept out of it.
+    QSqlError failedWrite(QSqlQuery& query) const;
 
     QSqlDatabase m_store;
     QString m_table;

@@ -1,7 +1,7 @@
 #include "store/selections.h"
 
 #include "store/schema.h"
-#include "toolkit/conversions.h"
+#include "core/conversions.h"
 
 #include <cmath>
 #include <optional>

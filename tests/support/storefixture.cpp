@@ -1,9 +1,9 @@
 #include "support/storefixture.h"
 
+#include "core/programfolder.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/schema.h"
-#include "toolkit/programfolder.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "toolkit/programfolder.h"
+#include "core/programfolder.h"
 
 #include <QCoreApplication>
 

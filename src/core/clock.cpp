@@ -1,4 +1,4 @@
-#include "toolkit/clock.h"
+#include "core/clock.h"
 
 namespace Clock {
 namespace {

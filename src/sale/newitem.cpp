@@ -1,0 +1,60 @@
+#include "sale/sale.h"
+
+#include "core/plainamount.h"
+#include "store/recordset.h"
+#include "store/schema.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+namespace column = schema::column;
+
+namespace sale {
+namespace {
+
+// SQLite's result code for a broken constraint; the only constraint on the catalogue is the
+// unique item code.
+bool isDuplicateCode(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == u"19"_s || code == u"2067"_s || code == u"1555"_s;
+}
+
+} // namespace
+
+Outcome<Done> addItem(QSqlDatabase store, const QString& itemcode, const QString& itemname,
+                      const QString& price)
+{
+    if (itemcode.isEmpty() || itemname.isEmpty() || price.isEmpty())
+        return Refusal::because(Refusal::Reason::EmptyField, u"Fill up all fields"_s);
+    // The register reads a number from the start of a price and sells at it to the cent, so
+    // "1,50" would sell at 1 and "12.345" at 12.35: a price must be written as it sells.
+    if (!isPlainAmount(price)) {
+        // Written as an amount, yet beyond what the register's currency holds.
+        static const QRegularExpression amountForm(u"^[0-9]+(\\.[0-9]{1,2})?$"_s);
+        if (amountForm.match(price).hasMatch())
+            return Refusal::because(Refusal::Reason::BadPrice,
+                                    u"The price is too large for the register."_s);
+        return Refusal::because(Refusal::Reason::BadPrice,
+                                u"The price must be a plain amount such as 12.50 or 12: digits, "
+                                u"with a point and one or two decimals if it has any."_s);
+    }
+
+    const QString failed = u"The item could not be added."_s;
+    const Refusal duplicate =
+        Refusal::because(Refusal::Reason::DuplicateCode, u"Itemcode already exists"_s);
+    RecordSet items(store);
+    if (const QSqlError error = items.open(selections::itemByCode(itemcode)); error.isValid())
+        return Refusal::storeFailed(failed, error);
+    if (!items.eof())
+        return duplicate;
+    items.addNew();
+    items.setField(column::itemcode, itemcode);
+    items.setField(column::itemname, itemname);
+    items.setField(column::price, price);
+    if (const QSqlError error = items.update(); error.isValid())
+        return isDuplicateCode(error) ? duplicate : Refusal::storeFailed(failed, error);
+    return Done{};
+}
+
+} // namespace sale

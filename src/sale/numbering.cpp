@@ -1,0 +1,111 @@
+#include "sale/numbering.h"
+
+#include "core/conversions.h"
+#include "store/recordset.h"
+#include "store/schema.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace sale {
+namespace {
+
+std::optional<double> numberOf(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QString) {
+        if (!conversions::isNumber(value.toString()))
+            return std::nullopt;
+        return conversions::numberValue(value.toString());
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// The tables whose records carry a transaction number.
+const QStringView numberedTables[] = {schema::table::tbltrans, schema::table::tbltrans2};
+
+// Whether a transaction number is in use, as the text the register writes or as the number it
+// spells: a store written by another program may hold the numbers as numbers, not as text.
+// Each table's index on the number answers with one lookup.
+QSqlError findInUse(QSqlDatabase store, const QString& transid, double number, bool& inUse)
+{
+    inUse = false;
+    for (const QStringView table : numberedTables) {
+        QSqlQuery query(store);
+        query.setForwardOnly(true);
+        if (!query.prepare(u"SELECT 1 FROM %1 WHERE transid IN (?, ?) LIMIT 1"_s.arg(table)))
+            return query.lastError();
+        query.addBindValue(transid);
+        query.addBindValue(number);
+        if (!query.exec())
+            return query.lastError();
+        inUse = query.next();
+        if (query.lastError().isValid())
+            return query.lastError();
+        if (inUse)
+            return {};
+    }
+    return {};
+}
+
+// The highest whole number either table holds, below 10^18 so that one more still counts
+// exactly; none when there is no such number. The index on the number keeps values by kind:
+// numbers first, in numeric order, then texts, in character order. The numbers are read from
+// the top of their part down to the first whole one, a few entries. A text of digits can only be
+// found by reading every text that begins with a digit: in character order "99" comes after
+// "100000", so the longest text, the highest number, can stand anywhere among the others.
+QSqlError findHighestInUse(QSqlDatabase store, std::optional<qint64>& highest)
+{
+    highest.reset();
+    QStringList parts;
+    for (const QStringView table : numberedTables) {
+        parts
+            << u"SELECT (SELECT transid FROM %1 WHERE transid < 1000000000000000000"
+               " AND transid = CAST(transid AS INTEGER) ORDER BY transid DESC LIMIT 1) AS n"_s.arg(
+                   table)
+            << u"SELECT MAX(CAST(transid AS INTEGER)) AS n FROM %1 WHERE transid >= '0'"
+               " AND transid < ':' AND length(transid) <= 18 AND transid NOT GLOB '*[^0-9]*'"_s.arg(
+                   table);
+    }
+    QSqlQuery query(store);
+    query.setForwardOnly(true);
+    if (!query.exec(
+            u"SELECT CAST(MAX(n) AS INTEGER) FROM (%1)"_s.arg(parts.join(u" UNION ALL "_s))))
+        return query.lastError();
+    if (query.next() && !query.value(0).isNull())
+        highest = query.value(0).toLongLong();
+    return query.lastError();
+}
+
+} // namespace
+
+TransactionNumber nextTransactionNumber(QSqlDatabase store)
+{
+    RecordSet last(store);
+    if (const QSqlError error = last.open(selections::lastTransaction()); error.isValid())
+        return {{}, error};
+    if (!last.eof()) {
+        if (const auto number = numberOf(last.field(schema::column::transid))) {
+            const QString next = conversions::generalNumberText(*number + 1);
+            bool inUse = false;
+            if (const QSqlError error = findInUse(store, next, *number + 1, inUse); error.isValid())
+                return {{}, error};
+            if (!inUse)
+                return {next, {}};
+        }
+    }
+    std::optional<qint64> highest;
+    if (const QSqlError error = findHighestInUse(store, highest); error.isValid())
+        return {{}, error};
+    return {highest ? QString::number(*highest + 1) : u"1"_s, {}};
+}
+
+} // namespace sale

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QSqlError>
+#include <QString>
+
+#include <utility>
+#include <variant>
+
+namespace sale {
+
+// Why an operation left the sale and the store as they were, with the message for the cashier.
+struct Refusal
+{
+    // Which check stopped the operation; a window may act on some of them (move the focus,
+    // empty its boxes), and shows the message for all.
+    enum class Reason {
+        NoItemChosen,
+        NoQuantity,
+        NoAmountPaid,
+        InsufficientFunds,
+        TooLarge,
+        NoLinePicked,
+        LineGone,
+        InvalidItemCode,
+        EmptyField,
+        BadPrice,
+        DuplicateCode,
+        StoreFailed,
+    };
+
+    Reason reason;
+    QString message;
+    // The store's own error, for StoreFailed.
+    QSqlError error;
+
+    static Refusal because(Reason reason, const QString& message);
+    // What could not be done, and the store's reason for it, as one message.
+    static Refusal storeFailed(const QString& what, const QSqlError& error);
+};
+
+// The store's own reason for a failure, as the cashier reads it.
+QString storeReason(const QSqlError& error);
+
+// What an operation hands back: its result, or the refusal that stopped it.
+template <typename Value> class [[nodiscard]] Outcome
+{
+public:
+    Outcome(Value value) : m_result(std::in_place_index<0>, std::move(value)) {}
+    Outcome(Refusal refusal) : m_result(std::in_place_index<1>, std::move(refusal)) {}
+
+    bool ok() const { return m_result.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    const Value& value() const { return std::get<0>(m_result); }
+    const Value* operator->() const { return &value(); }
+    const Refusal& refusal() const { return std::get<1>(m_result); }
+
+private:
+    std::variant<Value, Refusal> m_result;
+};
+
+// The result of an operation that has nothing to hand back but its success.
+struct Done
+{
+};
+
+} // namespace sale

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "sale/outcome.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// What the register does to the store, without a window. Each operation takes the texts the
+// window's boxes and labels hold, checks them in the order the cashier meets the messages, and
+// either does its work and hands back what the window shows next, or hands back the refusal
+// (and then has changed nothing). Each operation lives in a file of its own in this folder.
+namespace sale {
+
+// --- Opening a sale (opensale.cpp) ---
+
+// Takes the next transaction number and saves the sale's transaction record; gives the number.
+Outcome<QString> openSale(QSqlDatabase store);
+
+// --- Looking an item up (lookup.cpp) ---
+
+struct Item
+{
+    QString name;
+    QString price; // as the catalogue holds it, as text
+};
+
+// The catalogue's item of a code. Whatever goes wrong, the cashier reads "Invalid item code".
+Outcome<Item> lookUp(QSqlDatabase store, const QString& itemcode);
+
+// --- Posting a line (posting.cpp) ---
+
+struct Posting
+{
+    QString transid;
+    QString itemcode;
+    // The code the name and price were looked up by; a posting under any other code (a failed
+    // lookup since, or the code box changed without Enter) has no item to post.
+    std::optional<QString> lookedUpCode;
+    QString itemname; // of the item looked up
+    QString qty;
+    QString price; // as shown
+    QString runningTotal;
+};
+
+// Adds a line to the sale, or merges the posting into the sale's line of the same code; gives
+// the new running total as currency text.
+Outcome<QString> post(QSqlDatabase store, const Posting& posting);
+
+// --- Payment (payment.cpp) ---
+
+struct Payment
+{
+    QString transid;
+    QString paid;
+    QString runningTotal;
+};
+
+// Checks the amount paid against the running total and saves the payment in the transaction
+// record; gives the change, in general number text.
+Outcome<QString> pay(QSqlDatabase store, const Payment& payment);
+
+// --- The picked line (pick.cpp) ---
+
+// The receipt row the cashier picked last: its item name, and the line it showed.
+struct Pick
+{
+    QString itemname;
+    std::optional<qint64> line;
+};
+
+// --- Deleting a line (deletion.cpp) ---
+
+struct Deletion
+{
+    QString runningTotal; // general number text
+    // The deleted line was the one of the picked row: the pick no longer stands for a line.
+    bool pickedLineDeleted = false;
+};
+
+Outcome<Deletion> deleteLine(QSqlDatabase store, const QString& transid, const Pick& pick,
+                             const QString& runningTotal);
+
+// --- Changing a line (linechange.cpp) ---
+
+// A line of the sale as the line editor shows it, each value as text.
+struct Line
+{
+    qint64 place = 0;
+    QString itemcode;
+    QString itemname;
+    QString qty;
+    QString total;
+    QString price;
+};
+
+// Reads the picked line of the sale.
+Outcome<Line> readPickedLine(QSqlDatabase store, const QString& transid, const Pick& pick);
+
+struct LineChange
+{
+    QString transid;
+    QString itemname; // the picked name, which the line must still carry
+    qint64 place = 0; // where the line was read from
+    QString qty;      // new quantity, as typed
+    QString price;
+    QString oldTotal; // as shown
+    QString newTotal; // as shown
+    QString runningTotal;
+};
+
+// Saves the new quantity and total of the line; gives the new running total when it moves.
+Outcome<std::optional<QString>> changeLine(QSqlDatabase store, const LineChange& change);
+
+// --- The catalogue (newitem.cpp) ---
+
+Outcome<Done> addItem(QSqlDatabase store, const QString& itemcode, const QString& itemname,
+                      const QString& price);
+
+} // namespace sale

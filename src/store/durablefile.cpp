@@ -1,0 +1,91 @@
+#include "store/durablefile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace DurableFile {
+namespace {
+
+QString reason(const QString& what, const QString& path, int error)
+{
+    return QStringLiteral("%1 %2: %3")
+        .arg(what, path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString sync(const QString& path, int flags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return reason(QStringLiteral("could not open"), path, errno);
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    return synced == 0 ? QString() : reason(QStringLiteral("could not flush"), path, error);
+}
+
+} // namespace
+
+QString syncFile(const QString& path)
+{
+    return sync(path, O_RDONLY);
+}
+
+QString syncFolder(const QString& folder)
+{
+    return sync(folder, O_RDONLY | O_DIRECTORY);
+}
+
+QString renameNew(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return reason(QStringLiteral("could not rename %1 to").arg(from), to, errno);
+    // A file system that cannot refuse a rename over a file can still refuse a second name for
+    // it; the first name then goes.
+    if (::link(source.constData(), target.constData()) != 0)
+        return reason(QStringLiteral("could not rename %1 to").arg(from), to, errno);
+    if (::unlink(source.constData()) != 0)
+        return reason(QStringLiteral("could not remove the old name"), from, errno);
+    return {};
+}
+
+Swap swapNames(const QString& first, const QString& second, QString* failure)
+{
+    const QByteArray a = QFile::encodeName(first);
+    const QByteArray b = QFile::encodeName(second);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+        return Swap::Done;
+    if (errno == EINVAL || errno == ENOSYS)
+        return Swap::Unsupported;
+    if (failure)
+        *failure = reason(QStringLiteral("could not swap %1 with").arg(first), second, errno);
+    return Swap::Failed;
+}
+
+bool lockedElsewhere(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0; // to the end and beyond, where the engine's lock bytes lie
+    const bool locked = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+} // namespace DurableFile

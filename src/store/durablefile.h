@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// File steps that hold across a crash or a power cut, for the copies of the store that backup
+// and restore put in place. Each gives back why it failed, or an empty text when it did not.
+namespace DurableFile {
+
+// Flushes the file's content, or a folder's list of names, to the disk.
+[[nodiscard]] QString syncFile(const QString& path);
+[[nodiscard]] QString syncFolder(const QString& folder);
+
+// Gives a file another name in the same folder, in one step, and never over an existing file.
+[[nodiscard]] QString renameNew(const QString& from, const QString& to);
+
+// Swaps the names of two files in one step, so that each name always names a whole file.
+enum class Swap {
+    Done,
+    // The file system cannot swap names; nothing changed.
+    Unsupported,
+    Failed,
+};
+Swap swapNames(const QString& first, const QString& second, QString* failure);
+
+// True when another process holds a lock on any byte of the file, as the engine does on a
+// store while a program has it open; false for a missing file. The descriptor it opens would
+// release this process's own locks on the file when it is closed, so it is called only while
+// this process has the file open nowhere else.
+bool lockedElsewhere(const QString& path);
+
+// The names the engine gives a store's journal, write-ahead log and shared index: they belong
+// to the store and must move, or go, with it.
+inline constexpr const char* sidecarSuffixes[] = {"-journal", "-wal", "-shm"};
+
+} // namespace DurableFile

@@ -1,0 +1,307 @@
+#include "store/storebackup.h"
+
+#include "store/connection.h"
+#include "store/durablefile.h"
+#include "store/ownconnection.h"
+#include "store/storecheck.h"
+#include "core/clock.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+namespace StoreBackup {
+namespace {
+
+// A copy is written without a journal and without waiting for the disk: until it has its name
+// it is nobody's store, a failed copy is removed, and it is flushed whole before it is named.
+const char* const prepareCopy = "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF";
+// The copy carries the store's write-ahead mode in its header; a backup is one file that can be
+// read where it lies, even on a medium that cannot be written. The register puts a restored
+// store back into write-ahead mode when it opens it.
+const char* const oneFileCopy = "PRAGMA journal_mode = DELETE";
+// Only a program that has the store to itself gets the exclusive lock, and keeps it until it
+// closes the store; the change of journal mode then merges the write-ahead log into the file.
+const char* const exclusiveLock = "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT";
+const char* const mergeLog = "PRAGMA journal_mode = DELETE";
+
+QString engineFailure(sqlite3* handle, int code)
+{
+    const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                   : QString::fromUtf8(sqlite3_errstr(code));
+    return message.isEmpty() ? QString::fromUtf8(sqlite3_errstr(code)) : message;
+}
+
+int execute(sqlite3* handle, const char* statements)
+{
+    return handle ? sqlite3_exec(handle, statements, nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+}
+
+void removeWithSidecars(const QString& path)
+{
+    for (const char* suffix : DurableFile::sidecarSuffixes)
+        QFile::remove(path + QString::fromLatin1(suffix));
+    QFile::remove(path);
+}
+
+// A new, empty file in the folder of target, named after it, that nothing else uses, with the
+// permissions of the store whose sales it will hold.
+QString freshFileBeside(const QString& target, const QString& purpose, const QString& like,
+                        QString* failure)
+{
+    QTemporaryFile file(target + u'.' + purpose + QStringLiteral("-XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        *failure =
+            QStringLiteral("could not create a file beside %1: %2").arg(target, file.errorString());
+        return {};
+    }
+    file.setPermissions(QFileInfo(like).permissions());
+    file.close();
+    return file.fileName();
+}
+
+// Copies the store at sourcePath page by page into the empty file at copyPath through the
+// engine's backup interface. The whole copy is one step, and so one read of the store: a
+// register writing meanwhile neither waits for it (the store is in write-ahead mode, where
+// readers and the writer do not block each other) nor shows in it, and the copy is the store as
+// it was when the step began. Copying in several steps would start over each time the register
+// writes between two of them, which a busy register does more often than a large store is read.
+QString copyStore(const QString& sourcePath, const QString& copyPath)
+{
+    if (QFileInfo(sourcePath).isFile() && !looksLikeDatabase(sourcePath))
+        return QStringLiteral("%1 is not a database").arg(sourcePath);
+    OwnConnection source;
+    if (const QSqlError error = source.open(sourcePath, StoreConnection::busyTimeoutMs);
+        error.isValid())
+        return error.text();
+    OwnConnection copy;
+    if (const QSqlError error = copy.open(copyPath, StoreConnection::busyTimeoutMs);
+        error.isValid())
+        return error.text();
+    if (const int code = execute(copy.handle(), prepareCopy); code != SQLITE_OK)
+        return engineFailure(copy.handle(), code);
+
+    sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
+    if (!backup)
+        return engineFailure(copy.handle(), SQLITE_ERROR);
+    // The engine does not wait for a busy store on the backup's behalf.
+    QDeadlineTimer patience(StoreConnection::busyTimeoutMs);
+    int code = SQLITE_OK;
+    do {
+        code = sqlite3_backup_step(backup, -1);
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            sqlite3_sleep(10);
+    } while ((code == SQLITE_BUSY || code == SQLITE_LOCKED) && !patience.hasExpired());
+    sqlite3_backup_finish(backup);
+    if (code != SQLITE_DONE) {
+        // The step's own code says why; the connections' messages may be about another step.
+        return QStringLiteral("%1 could not be read: %2")
+            .arg(sourcePath, QString::fromUtf8(sqlite3_errstr(code)));
+    }
+    return {};
+}
+
+QString makeOneFile(const QString& copyPath)
+{
+    OwnConnection copy;
+    if (const QSqlError error = copy.open(copyPath, StoreConnection::busyTimeoutMs);
+        error.isValid())
+        return error.text();
+    if (const int code = execute(copy.handle(), oneFileCopy); code != SQLITE_OK)
+        return engineFailure(copy.handle(), code);
+    return {};
+}
+
+// Copies, checks, makes the copy one file and flushes it; the copy is removed when any of it
+// fails.
+Outcome checkedCopy(const QString& sourcePath, const QString& copyPath)
+{
+    Outcome outcome;
+    outcome.failure = copyStore(sourcePath, copyPath);
+    if (outcome.ok()) {
+        const StoreCheck::Outcome check = StoreCheck::checkFile(copyPath);
+        if (!check.failure.isEmpty()) {
+            outcome.failure = QStringLiteral("the copy could not be checked: ") + check.failure;
+        } else if (!check.faults.isEmpty()) {
+            outcome.failure = QStringLiteral("the copy did not pass its check");
+            outcome.faults = check.faults;
+        }
+    }
+    if (outcome.ok())
+        outcome.failure = makeOneFile(copyPath);
+    if (outcome.ok())
+        outcome.failure = DurableFile::syncFile(copyPath);
+    if (!outcome.ok())
+        removeWithSidecars(copyPath);
+    return outcome;
+}
+
+QString sidecarThere(const QString& path)
+{
+    for (const char* suffix : DurableFile::sidecarSuffixes) {
+        const QString sidecar = path + QString::fromLatin1(suffix);
+        if (QFileInfo::exists(sidecar))
+            return sidecar;
+    }
+    return {};
+}
+
+// Whether this process has the store to itself, and its write-ahead log is merged into it.
+enum class Hold {
+    // Merged: the store is the one file, all its sales in it.
+    Merged,
+    // The engine cannot read the file to merge it (damaged, or no store); its log, if any, goes
+    // along with it.
+    Unreadable,
+    InUse,
+};
+
+Hold takeAndMerge(const QString& storePath)
+{
+    // Any lock on the store or its shared index is another program's: this one has it open
+    // nowhere. The probe finds a program whatever the file holds; the engine's own exclusive
+    // lock below then finds one that opened it since.
+    for (const QString& path : {storePath, storePath + QStringLiteral("-shm")}) {
+        if (DurableFile::lockedElsewhere(path))
+            return Hold::InUse;
+    }
+    if (!QFileInfo(storePath).isFile() || !looksLikeDatabase(storePath))
+        return Hold::Unreadable;
+    OwnConnection store;
+    if (store.open(storePath, 0).isValid())
+        return Hold::Unreadable;
+    const int locked = execute(store.handle(), exclusiveLock);
+    if ((locked & 0xff) == SQLITE_BUSY || (locked & 0xff) == SQLITE_LOCKED)
+        return Hold::InUse;
+    if (locked != SQLITE_OK || execute(store.handle(), mergeLog) != SQLITE_OK)
+        return Hold::Unreadable;
+    store.close();
+    // The shared index of a log that is gone holds nothing; the engine leaves it when another
+    // program made it.
+    QFile::remove(storePath + QStringLiteral("-shm"));
+    return Hold::Merged;
+}
+
+QString replacedName(const QString& storePath)
+{
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString first = storePath + QStringLiteral(".replaced-") + stamp;
+    QString name = first;
+    for (int n = 2; QFileInfo::exists(name) || !sidecarThere(name).isEmpty(); ++n)
+        name = first + u'-' + QString::number(n);
+    return name;
+}
+
+// Moves the store at storePath, with whatever it has beside it, to replaced, and the copy into
+// its place. The store's name names a whole store at every moment, the old or the new, where
+// the file system can swap two names in one step. Should the last rename fail, the replaced
+// store stays under the copy's name, and replaced says so.
+QString putInPlace(const QString& copyPath, const QString& storePath, QString& replaced)
+{
+    for (const char* suffix : DurableFile::sidecarSuffixes) {
+        const QString sidecar = storePath + QString::fromLatin1(suffix);
+        if (QFileInfo::exists(sidecar)) {
+            if (QString failure =
+                    DurableFile::renameNew(sidecar, replaced + QString::fromLatin1(suffix));
+                !failure.isEmpty())
+                return failure;
+        }
+    }
+    if (!QFileInfo::exists(storePath))
+        return DurableFile::renameNew(copyPath, storePath);
+    QString failure;
+    switch (DurableFile::swapNames(copyPath, storePath, &failure)) {
+    case DurableFile::Swap::Done:
+        failure = DurableFile::renameNew(copyPath, replaced);
+        if (!failure.isEmpty())
+            replaced = copyPath;
+        return failure;
+    case DurableFile::Swap::Unsupported:
+        if (failure = DurableFile::renameNew(storePath, replaced); !failure.isEmpty())
+            return failure;
+        return DurableFile::renameNew(copyPath, storePath);
+    case DurableFile::Swap::Failed:
+        break;
+    }
+    return failure;
+}
+
+} // namespace
+
+Outcome backup(const QString& storePath, const QString& destPath)
+{
+    if (!QFileInfo(storePath).isFile())
+        return {QStringLiteral("there is no store at ") + storePath, {}, {}};
+    if (QFileInfo::exists(destPath))
+        return {QStringLiteral("will not write %1: the file exists already").arg(destPath), {}, {}};
+    // A journal or log left under the backup's name would be read as part of it.
+    if (const QString sidecar = sidecarThere(destPath); !sidecar.isEmpty())
+        return {
+            QStringLiteral("will not write %1: %2 lies beside it").arg(destPath, sidecar), {}, {}};
+
+    QString failure;
+    const QString copyPath =
+        freshFileBeside(destPath, QStringLiteral("partial"), storePath, &failure);
+    if (copyPath.isEmpty())
+        return {failure, {}, {}};
+    Outcome outcome = checkedCopy(storePath, copyPath);
+    if (!outcome.ok())
+        return outcome;
+    outcome.failure = DurableFile::renameNew(copyPath, destPath);
+    if (!outcome.ok()) {
+        removeWithSidecars(copyPath);
+        return outcome;
+    }
+    outcome.failure = DurableFile::syncFolder(QFileInfo(destPath).absolutePath());
+    return outcome;
+}
+
+Outcome restore(const QString& backupPath, const QString& storePath)
+{
+    if (!QFileInfo(backupPath).isFile())
+        return {QStringLiteral("there is no backup at ") + backupPath, {}, {}};
+    const QFileInfo store(storePath);
+    if (store.isDir())
+        return {QStringLiteral("%1 is a folder, not a store").arg(storePath), {}, {}};
+    if (store.exists() && store.canonicalFilePath() == QFileInfo(backupPath).canonicalFilePath())
+        return {QStringLiteral("the backup is the store itself"), {}, {}};
+
+    // The copy is made in the store's own folder, so that it takes the store's name in one step.
+    QString failure;
+    const QString copyPath =
+        freshFileBeside(QFileInfo(storePath).absoluteFilePath(), QStringLiteral("restoring"),
+                        store.exists() ? storePath : backupPath, &failure);
+    if (copyPath.isEmpty())
+        return {failure, {}, {}};
+    Outcome outcome = checkedCopy(backupPath, copyPath);
+    if (!outcome.ok()) {
+        if (!outcome.faults.isEmpty())
+            outcome.failure = QStringLiteral("the backup did not pass its check");
+        return outcome;
+    }
+
+    if (store.exists() || !sidecarThere(storePath).isEmpty()) {
+        if (takeAndMerge(storePath) == Hold::InUse) {
+            removeWithSidecars(copyPath);
+            return {QStringLiteral("another program has the store open; close the register "
+                                   "first"),
+                    {},
+                    {}};
+        }
+        outcome.replaced = replacedName(storePath);
+    }
+    outcome.failure = putInPlace(copyPath, storePath, outcome.replaced);
+    if (!outcome.ok()) {
+        if (outcome.replaced != copyPath && QFileInfo::exists(copyPath))
+            removeWithSidecars(copyPath);
+        return outcome;
+    }
+    outcome.failure = DurableFile::syncFolder(store.absolutePath());
+    return outcome;
+}
+
+} // namespace StoreBackup

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Copies of the store that a shop can trust: a backup taken while the register writes, and the
+// way back from one. Every copy is checked before it takes its name, and a name only ever names
+// a whole file.
+namespace StoreBackup {
+
+struct Outcome
+{
+    // Why the command did not complete, empty when it did; nothing was changed then.
+    QString failure;
+    // The check's faults, when the copy failed its check.
+    QStringList faults;
+    // restore: where the replaced store was kept; empty when there was no store to replace.
+    QString replaced;
+
+    bool ok() const { return failure.isEmpty(); }
+};
+
+// Writes a consistent copy of the store at storePath to destPath, while a register may go on
+// writing to it, checks the copy and only then gives it its name. Never replaces a file.
+Outcome backup(const QString& storePath, const QString& destPath);
+
+// Puts a copy of the backup in place of the store at storePath, once the copy has passed the
+// check, and keeps the replaced store beside it as storePath.replaced-YYYYMMDD-HHMMSS with all
+// its sales: its write-ahead log merged into it, or, for a store the engine cannot read, moved
+// along under the same new name. Nothing the replaced store left beside it stays beside the new
+// one, where it would be read as part of it. Refuses, and changes nothing, while another
+// program has the store open. Run it in a process that has the store open nowhere else.
+Outcome restore(const QString& backupPath, const QString& storePath);
+
+} // namespace StoreBackup

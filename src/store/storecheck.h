@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The store's own integrity check and the register's invariants, for `kel-store check` and for
+// every copy that backup and restore make.
+namespace StoreCheck {
+
+// Every fault of the store, one line of text each that names the record it is about, in a
+// fixed order: the engine's integrity check, then each paid sale whose total is not the sum of
+// its lines or whose payment falls short, each line without its sale, each sale number and
+// each item code held twice. Empty when the store is sound. A sale not yet paid is open, not a
+// fault, whatever its lines.
+//
+// A paid sale's total and the sum of its lines are compared to the cent: the line totals are
+// summed as currency (each rounded to four decimals, the sum exact), and the two agree when
+// they show the same amount in the amount format, where each is rounded half away from zero
+// to whole cents. Lines carry unrounded amounts (3 x 0.125 is 0.375) and the total the shown
+// one (0.38), so four decimals would find faults the cashier never saw; a tolerance of a cent
+// would pass a total that is shown a cent off.
+QStringList faults(QSqlDatabase db);
+
+struct Outcome
+{
+    // Why the file could not be checked at all (missing, unreadable); empty when it was.
+    QString failure;
+    QStringList faults;
+};
+
+// Opens the file on a connection of its own and checks it; a file that is no store is a fault.
+Outcome checkFile(const QString& path);
+
+} // namespace StoreCheck

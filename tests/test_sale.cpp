@@ -1,0 +1,419 @@
+// The sale without a window: each operation takes the texts a window would hand it and gives back
+// what the window shows next, or the refusal with its message, and then the store is unchanged.
+
+#include "core/conversions.h"
+#include "sale/receipt.h"
+#include "sale/sale.h"
+#include "support/storefixture.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using conversions::Currency;
+using sale::Refusal;
+
+Q_DECLARE_METATYPE(Refusal::Reason)
+
+namespace {
+
+// Every sale line, one text a line: transid|itemcode|itemname|qty|price|total.
+QStringList storedLines(StoreFixture& store)
+{
+    QStringList lines;
+    for (
+        const QVariantList& row : store.rows(
+            u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
+        QStringList cells;
+        for (const QVariant& value : row)
+            cells << value.toString();
+        lines << cells.join(u'|');
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestSale : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void openSaleNumbersAndSaves();
+    void openSaleRefusedByStore();
+    void lookUp_data();
+    void lookUp();
+    void post_data();
+    void post();
+    void postRefusedByStoreChangesNothing();
+    void pay_data();
+    void pay();
+    void deleteLine_data();
+    void deleteLine();
+    void changeLine_data();
+    void changeLine();
+    void addItem_data();
+    void addItem();
+    void receiptRows();
+
+private:
+    std::unique_ptr<StoreFixture> m_store;
+};
+
+void TestSale::init()
+{
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    QVERIFY(m_store->open());
+    QVERIFY(m_store->addItem(u"A1"_s, u"Apple"_s, u"12.50"_s));
+    QVERIFY(m_store->addItem(u"B2"_s, u"Bread"_s, 2.2));
+}
+
+void TestSale::cleanup()
+{
+    m_store.reset();
+}
+
+void TestSale::openSaleNumbersAndSaves()
+{
+    for (const QString& expected : {u"1"_s, u"2"_s, u"3"_s}) {
+        const auto opened = sale::openSale(m_store->db());
+        QVERIFY(opened.ok());
+        QCOMPARE(opened.value(), expected);
+    }
+    QCOMPARE(m_store->value(u"SELECT group_concat(transid, ',') FROM tbltrans"_s).toString(),
+             u"1,2,3"_s);
+}
+
+void TestSale::openSaleRefusedByStore()
+{
+    QVERIFY(m_store->exec(u"CREATE TRIGGER refuse_sale BEFORE INSERT ON tbltrans "
+                          "BEGIN SELECT RAISE(ABORT, 'sales are closed'); END"_s));
+    const auto opened = sale::openSale(m_store->db());
+    QVERIFY(!opened.ok());
+    QCOMPARE(opened.refusal().reason, Refusal::Reason::StoreFailed);
+    QVERIFY(opened.refusal().message.startsWith(
+        u"The new transaction could not be saved, so it was not opened.\n\n"_s));
+    QVERIFY(opened.refusal().message.contains(u"sales are closed"_s));
+    QCOMPARE(m_store->value(u"SELECT count(*) FROM tbltrans"_s).toInt(), 0);
+}
+
+void TestSale::lookUp_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name"); // empty: "Invalid item code"
+    QTest::addColumn<QString>("price");
+    QTest::newRow("text price") << u"A1"_s << u"Apple"_s << u"12.50"_s;
+    QTest::newRow("number price, as its text") << u"B2"_s << u"Bread"_s << u"2.2"_s;
+    QTest::newRow("unknown") << u"ZZ"_s << QString() << QString();
+    QTest::newRow("empty code") << QString() << QString() << QString();
+    QTest::newRow("no name") << u"N1"_s << QString() << QString();
+    QTest::newRow("no price") << u"P1"_s << QString() << QString();
+}
+
+void TestSale::lookUp()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, price);
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tblitem VALUES ('N1', NULL, '1.00'), ('P1', 'Pear', NULL)"_s));
+    const auto item = sale::lookUp(m_store->db(), code);
+    if (name.isEmpty()) {
+        QVERIFY(!item.ok());
+        QCOMPARE(item.refusal().reason, Refusal::Reason::InvalidItemCode);
+        QCOMPARE(item.refusal().message, u"Invalid item code"_s);
+        return;
+    }
+    QVERIFY(item.ok());
+    QCOMPARE(item->name, name);
+    QCOMPARE(item->price, price);
+}
+
+void TestSale::post_data()
+{
+    QTest::addColumn<QString>("lookedUp"); // the code the name and price belong to
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("runningTotal");
+    QTest::addColumn<QString>("newTotal"); // empty: refused
+    QTest::addColumn<Refusal::Reason>("reason");
+    QTest::addColumn<QStringList>("lines"); // after posting A1 once before, when not refused
+
+    const auto none = Refusal::Reason::StoreFailed; // unused for postings that pass
+    QTest::newRow("first line") << u"A1"_s << u"Apple"_s << u"2"_s << u"12.50"_s << u"0"_s
+                                << u"25"_s << none << QStringList{u"7|A1|Apple|2|12.50|25"_s};
+    // The line keeps the posted amount unrounded; the running total moves in exact currency.
+    QTest::newRow("total moves in currency")
+        << u"A1"_s << u"Apple"_s << u"3"_s << u"0.10"_s << u"0.20"_s << u"0.5"_s << none
+        << QStringList{u"7|A1|Apple|3|0.10|0.30000000000000004"_s};
+    QTest::newRow("no item looked up")
+        << QString() << QString() << u"2"_s << QString() << u"0"_s << QString()
+        << Refusal::Reason::NoItemChosen << QStringList();
+    QTest::newRow("no quantity") << u"A1"_s << u"Apple"_s << QString() << u"12.50"_s << u"0"_s
+                                 << QString() << Refusal::Reason::NoQuantity << QStringList();
+    QTest::newRow("code changed since the lookup")
+        << u"B2"_s << u"Bread"_s << u"2"_s << u"2.20"_s << u"0"_s << QString()
+        << Refusal::Reason::NoItemChosen << QStringList();
+    QTest::newRow("amount beyond the currency")
+        << u"A1"_s << u"Apple"_s << u"99999999999999999999"_s << u"12.50"_s << u"0"_s << QString()
+        << Refusal::Reason::TooLarge << QStringList();
+}
+
+void TestSale::post()
+{
+    QFETCH(QString, lookedUp);
+    QFETCH(QString, name);
+    QFETCH(QString, qty);
+    QFETCH(QString, price);
+    QFETCH(QString, runningTotal);
+    QFETCH(QString, newTotal);
+    QFETCH(Refusal::Reason, reason);
+    QFETCH(QStringList, lines);
+
+    const std::optional<QString> lookedUpCode =
+        lookedUp.isNull() ? std::nullopt : std::optional<QString>(lookedUp);
+    const auto posted =
+        sale::post(m_store->db(), {u"7"_s, u"A1"_s, lookedUpCode, name, qty, price, runningTotal});
+    if (newTotal.isEmpty()) {
+        QVERIFY(!posted.ok());
+        QCOMPARE(posted.refusal().reason, reason);
+        QVERIFY(storedLines(*m_store).isEmpty());
+        return;
+    }
+    QVERIFY(posted.ok());
+    QCOMPARE(posted.value(), newTotal);
+    QCOMPARE(storedLines(*m_store), lines);
+
+    // The same item again grows its line by the same amount as the total, never a second line.
+    const double lineBefore = m_store->value(u"SELECT total FROM tbltrans2"_s).toDouble();
+    const auto merged = sale::post(
+        m_store->db(), {u"7"_s, u"A1"_s, lookedUpCode, name, u"1"_s, price, posted.value()});
+    QVERIFY(merged.ok());
+    QCOMPARE(m_store->value(u"SELECT count(*) FROM tbltrans2"_s).toInt(), 1);
+    const auto lineGrowth = Currency::fromDouble(
+        m_store->value(u"SELECT total FROM tbltrans2"_s).toDouble() - lineBefore);
+    const auto totalGrowth =
+        Currency::fromText(merged.value())->minus(*Currency::fromText(posted.value()));
+    QCOMPARE(lineGrowth, totalGrowth);
+}
+
+void TestSale::postRefusedByStoreChangesNothing()
+{
+    QVERIFY(m_store->exec(u"CREATE TRIGGER lines_closed BEFORE INSERT ON tbltrans2 "
+                          "BEGIN SELECT RAISE(ABORT, 'lines are closed'); END"_s));
+    const auto posted = sale::post(
+        m_store->db(), {u"1"_s, u"A1"_s, u"A1"_s, u"Apple"_s, u"2"_s, u"12.50"_s, u"0"_s});
+    QVERIFY(!posted.ok());
+    QCOMPARE(posted.refusal().reason, Refusal::Reason::StoreFailed);
+    QVERIFY(posted.refusal().message.startsWith(u"The item could not be added.\n\n"_s));
+    QVERIFY(posted.refusal().message.contains(u"lines are closed"_s));
+    QVERIFY(storedLines(*m_store).isEmpty());
+}
+
+void TestSale::pay_data()
+{
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("change"); // empty: refused
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("more than the total") << u"20.00"_s << u"12.50"_s << u"7.5"_s << QString();
+    QTest::newRow("exact") << u"12.50"_s << u"12.50"_s << u"0"_s << QString();
+    QTest::newRow("unrounded difference")
+        << u"10.00"_s << u"9.99"_s << u"0.00999999999999979"_s << QString();
+    QTest::newRow("letters against a zero total") << u"abc"_s << u"0"_s << u"0"_s << QString();
+    QTest::newRow("empty") << QString() << u"12.50"_s << QString()
+                           << u"Please entere a amount paid"_s;
+    QTest::newRow("too little") << u"10.00"_s << u"12.50"_s << QString() << u"Insufficient funds"_s;
+    QTest::newRow("letters against a total")
+        << u"abc"_s << u"12.50"_s << QString() << u"Insufficient funds"_s;
+    QTest::newRow("beyond a double")
+        << u"1e400"_s << u"12.50"_s << QString() << u"The amount is too large for the register."_s;
+}
+
+void TestSale::pay()
+{
+    QFETCH(QString, paid);
+    QFETCH(QString, total);
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    QVERIFY(m_store->exec(u"INSERT INTO tbltrans (transid) VALUES ('4')"_s));
+
+    const auto result = sale::pay(m_store->db(), {u"4"_s, paid, total});
+    const QVariantList record =
+        m_store->rows(u"SELECT paid, \"Change\", totalamount FROM tbltrans"_s).value(0);
+    if (change.isEmpty()) {
+        QVERIFY(!result.ok());
+        QCOMPARE(result.refusal().message, message);
+        QCOMPARE(record.size(), 3);
+        for (const QVariant& field : record)
+            QVERIFY(field.isNull());
+        return;
+    }
+    QVERIFY(result.ok());
+    QCOMPARE(result.value(), change);
+    QCOMPARE(record, (QVariantList{paid, result.value(), total}));
+}
+
+void TestSale::deleteLine_data()
+{
+    QTest::addColumn<QString>("itemname");
+    QTest::addColumn<bool>("byPlace");         // the pick knows the line the row showed
+    QTest::addColumn<QString>("runningTotal"); // empty: "Please choose a item first"
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("picked by its row")
+        << u"Tea"_s << true << u"32.5"_s << QStringList{u"5|C3|Tea|1|2.50|2.5"_s};
+    QTest::newRow("picked by name: the first line of it")
+        << u"Tea"_s << false << u"32.5"_s << QStringList{u"5|C3|Tea|1|2.50|2.5"_s};
+    QTest::newRow("nothing picked")
+        << QString() << false << QString()
+        << QStringList{u"5|T1|Tea|6|2.50|15"_s, u"5|C3|Tea|1|2.50|2.5"_s};
+    QTest::newRow("a header row") << u"ITEM"_s << false << QString()
+                                  << QStringList{u"5|T1|Tea|6|2.50|15"_s, u"5|C3|Tea|1|2.50|2.5"_s};
+}
+
+void TestSale::deleteLine()
+{
+    QFETCH(QString, itemname);
+    QFETCH(bool, byPlace);
+    QFETCH(QString, runningTotal);
+    QFETCH(QStringList, left);
+    QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 VALUES ('5', 'T1', 'Tea', '6', '2.50', 15),"
+                          " ('5', 'C3', 'Tea', '1', '2.50', 2.5)"_s));
+    const qint64 first = m_store->value(u"SELECT min(rowid) FROM tbltrans2"_s).toLongLong();
+
+    const sale::Pick pick{itemname, byPlace ? std::optional<qint64>(first) : std::nullopt};
+    const auto deleted = sale::deleteLine(m_store->db(), u"5"_s, pick, u"47.50"_s);
+    if (runningTotal.isEmpty()) {
+        QVERIFY(!deleted.ok());
+        QCOMPARE(deleted.refusal().message, u"Please choose a item first"_s);
+    } else {
+        QVERIFY(deleted.ok());
+        QCOMPARE(deleted->runningTotal, runningTotal);
+        QCOMPARE(deleted->pickedLineDeleted, byPlace);
+    }
+    QCOMPARE(storedLines(*m_store), left);
+}
+
+void TestSale::changeLine_data()
+{
+    QTest::addColumn<QString>("newTotal");
+    QTest::addColumn<bool>("lineThere");
+    QTest::addColumn<QString>("runningTotal"); // what the running total becomes; "-" unmoved
+    QTest::addColumn<QString>("message");      // empty: saved
+
+    QTest::newRow("total moves") << u"25.00"_s << true << u"35"_s << QString();
+    QTest::newRow("same total") << u"12.50"_s << true << u"-"_s << QString();
+    QTest::newRow("line gone") << u"25.00"_s << false << QString()
+                               << u"The line is no longer in the sale."_s;
+    QTest::newRow("total beyond the currency")
+        << u"1e300"_s << true << QString() << u"The amount is too large for the register."_s;
+}
+
+void TestSale::changeLine()
+{
+    QFETCH(QString, newTotal);
+    QFETCH(bool, lineThere);
+    QFETCH(QString, runningTotal);
+    QFETCH(QString, message);
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 VALUES ('5', 'A1', 'Apple', '1', '12.50', 12.5)"_s));
+    const auto line = sale::readPickedLine(m_store->db(), u"5"_s, {u"Apple"_s, std::nullopt});
+    QVERIFY(line.ok());
+    QCOMPARE(line->qty, u"1"_s);
+    QCOMPARE(line->total, u"12.5"_s);
+    if (!lineThere)
+        QVERIFY(m_store->exec(u"DELETE FROM tbltrans2"_s));
+
+    const auto changed =
+        sale::changeLine(m_store->db(), {u"5"_s, u"Apple"_s, line->place, u"2"_s, u"12.50"_s,
+                                         u"12.50"_s, newTotal, u"22.50"_s});
+    if (!message.isEmpty()) {
+        QVERIFY(!changed.ok());
+        QCOMPARE(changed.refusal().message, message);
+        return;
+    }
+    QVERIFY(changed.ok());
+    QCOMPARE(changed.value().value_or(u"-"_s), runningTotal);
+    QCOMPARE(storedLines(*m_store), QStringList{u"5|A1|Apple|2|12.50|"_s + newTotal});
+}
+
+void TestSale::addItem_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("message"); // empty: added
+
+    QTest::newRow("new item") << u"C3"_s << u"Cheese"_s << u"3.45"_s << QString();
+    QTest::newRow("code taken") << u"A1"_s << u"Avocado"_s << u"1.00"_s
+                                << u"Itemcode already exists"_s;
+    QTest::newRow("no code") << QString() << u"Cheese"_s << u"3.45"_s << u"Fill up all fields"_s;
+    QTest::newRow("no name") << u"C3"_s << QString() << u"3.45"_s << u"Fill up all fields"_s;
+    QTest::newRow("no price") << u"C3"_s << u"Cheese"_s << QString() << u"Fill up all fields"_s;
+    const QString notPlain = u"The price must be a plain amount such as 12.50 or 12: digits, "
+                             u"with a point and one or two decimals if it has any."_s;
+    QTest::newRow("decimal comma") << u"C3"_s << u"Cheese"_s << u"3,45"_s << notPlain;
+    QTest::newRow("three decimals") << u"C3"_s << u"Cheese"_s << u"3.455"_s << notPlain;
+    QTest::newRow("negative") << u"C3"_s << u"Cheese"_s << u"-1"_s << notPlain;
+    QTest::newRow("beyond the currency") << u"C3"_s << u"Cheese"_s << u"922337203685477.59"_s
+                                         << u"The price is too large for the register."_s;
+}
+
+void TestSale::addItem()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, price);
+    QFETCH(QString, message);
+    const auto added = sale::addItem(m_store->db(), code, name, price);
+    const int items = m_store->value(u"SELECT count(*) FROM tblitem"_s).toInt();
+    if (!message.isEmpty()) {
+        QVERIFY(!added.ok());
+        QCOMPARE(added.refusal().message, message);
+        QCOMPARE(items, 2);
+        return;
+    }
+    QVERIFY(added.ok());
+    QCOMPARE(items, 3);
+    QCOMPARE(m_store->rows(u"SELECT itemname, price FROM tblitem WHERE itemcode = ?"_s, {code}),
+             (QList<QVariantList>{{name, price}}));
+}
+
+void TestSale::receiptRows()
+{
+    const QDateTime now(QDate(2026, 12, 22), QTime(9, 5, 7));
+    const QList<sale::ReceiptRow> header = sale::receiptHeader(now);
+    QCOMPARE(header.size(), 8);
+    QCOMPARE(header[0].cells[1], u"KEL System"_s);
+    QCOMPARE(header[1].cells[1], u"Access and Orvik"_s);
+    QCOMPARE(header[7].cells,
+             (std::array<QString, 4>{u"QTY"_s, u"ITEM"_s, u"PRICE"_s, u"TOTAL"_s}));
+
+    // A line without a quantity is left out; a missing name leaves its cell empty.
+    QVERIFY(m_store->exec(
+        u"INSERT INTO tbltrans2 VALUES ('5', 'A1', 'Apple', '5', '1.50', 7.5),"
+        " ('5', 'B2', 'Bread', NULL, '2.20', 2.2),"
+        " ('5', 'C3', NULL, 2, '1.00', 2), ('6', 'A1', 'Apple', '1', '1.50', 1.5)"_s));
+    const QList<sale::ReceiptRow> lines = sale::receiptLines(m_store->db(), u"5"_s);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0].cells, (std::array<QString, 4>{u"5"_s, u"Apple"_s, u"1.50"_s, u"7.5"_s}));
+    QCOMPARE(lines[1].cells, (std::array<QString, 4>{u"2"_s, QString(), u"1.00"_s, u"2"_s}));
+    QVERIFY(lines[0].line && lines[1].line && *lines[0].line < *lines[1].line);
+
+    const QList<sale::ReceiptRow> footer = sale::receiptFooter(u"12.50"_s, u"20.00"_s, u"7.5"_s);
+    QCOMPARE(footer.size(), 5);
+    QCOMPARE(footer[1].cells[1], QString(43, u'-'));
+    QCOMPARE(footer[4].cells[1], u"Change"_s);
+    QCOMPARE(footer[4].cells[2], u"7.5"_s);
+}
+
+QTEST_GUILESS_MAIN(TestSale)
+#include "test_sale.moc"

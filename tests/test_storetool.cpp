@@ -1,0 +1,757 @@
+// The store tool's check, backup and restore, run as the shop runs them: the kel-store program
+// on store files in a folder, beside a register (storetool_child) that sells or holds the store
+// open meanwhile.
+
+#include "store/connection.h"
+#include "store/schema.h"
+#include "support/storefiles.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString programPath(const QString& name)
+{
+    return QCoreApplication::applicationDirPath() + u'/' + name;
+}
+
+struct ToolRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QStringList lines; // stdout, a fault a line
+    QString errors;
+};
+
+ToolRun runTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(programPath(u"kel-store"_s), arguments);
+    ToolRun run;
+    run.finished = tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit;
+    run.exitCode = tool.exitCode();
+    run.lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    run.errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    return run;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden,
+                                  QDir::Name);
+}
+
+// Runs statements on a store file through a connection of the test's own.
+bool execute(const QString& path, const QStringList& statements, bool createSchema = false)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-storetool"_s);
+        db.setDatabaseName(path);
+        ok = db.open();
+        if (ok && createSchema) {
+            QSqlQuery(db).exec(u"PRAGMA journal_mode = WAL"_s);
+            const QSqlError error = schema::create(db);
+            if (error.isValid()) {
+                qWarning("could not create the store: %s", qPrintable(error.text()));
+                ok = false;
+            }
+        }
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            if (ok && !query.exec(statement)) {
+                qWarning("could not run %s: %s", qPrintable(statement),
+                         qPrintable(query.lastError().text()));
+                ok = false;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-storetool"_s);
+    return ok;
+}
+
+// A store with the register's tables and indexes, as `kel-store init` makes it, then the
+// statements.
+bool makeStore(const QString& path, const QStringList& statements = {})
+{
+    return execute(path, statements, true);
+}
+
+// The first column of every row.
+QStringList column(const QString& path, const QString& sql)
+{
+    QStringList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-reader"_s);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql)) {
+                while (query.next())
+                    values << query.value(0).toString();
+            } else {
+                qWarning("could not run %s: %s", qPrintable(sql),
+                         qPrintable(query.lastError().text()));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-reader"_s);
+    return values;
+}
+
+QSet<int> paidSales(const QString& path)
+{
+    QSet<int> numbers;
+    for (const QString& number :
+         column(path, u"SELECT transid FROM tbltrans WHERE totalamount IS NOT NULL"_s))
+        numbers.insert(number.toInt());
+    return numbers;
+}
+
+// Overwrites the first page of a table's tree with junk, as a failing disk might.
+bool damageTable(const QString& path, const QString& table)
+{
+    const QStringList root =
+        column(path, u"SELECT rootpage FROM sqlite_schema WHERE name = '%1'"_s.arg(table));
+    const QStringList pageSize = column(path, u"PRAGMA page_size"_s);
+    if (root.size() != 1 || pageSize.size() != 1)
+        return false;
+    QByteArray bytes = contents(path);
+    const qsizetype size = pageSize.first().toInt();
+    const qsizetype start = (root.first().toInt() - 1) * size;
+    if (start + size > bytes.size())
+        return false;
+    for (qsizetype i = start; i < start + size; ++i)
+        bytes[i] = char(0xA5 ^ (i & 0x3F));
+    return writeFile(path, bytes);
+}
+
+// One paid sale of two lines, sound.
+const QStringList soundSale = {
+    u"INSERT INTO tbltrans VALUES ('1', '10.00', '4.45', '5.55')"_s,
+    u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '2', '2.20', 4.4)"_s,
+    u"INSERT INTO tbltrans2 VALUES ('1', '102', 'Milk', '1', '1.15', 1.15)"_s,
+};
+
+// A register beside the tool, in a process of its own.
+class Register
+{
+public:
+    ~Register() { stop(); }
+
+    bool start(const QString& store, const QStringList& mode)
+    {
+        m_process.start(programPath(u"storetool_child"_s), QStringList{store} + mode);
+        return nextLine() == u"ready"_s;
+    }
+
+    // Reads on until the register reports a sale paid after the last one seen, and gives its
+    // number: that sale is in the store by then. -1 when the register stopped selling.
+    int nextPaid()
+    {
+        for (;;) {
+            const QString line = nextLine();
+            if (line.startsWith(u"paid "_s))
+                return m_lastPaid = line.section(u' ', 1, 1).toInt();
+            if (line.isEmpty() || line.startsWith(u"fail"_s)) {
+                qWarning("the register stopped: %s", qPrintable(line));
+                return -1;
+            }
+        }
+    }
+    int waitForPaid(int atLeast)
+    {
+        while (m_lastPaid < atLeast && nextPaid() > 0) {
+        }
+        return m_lastPaid;
+    }
+    // The last sale paid by now: everything it has said is read, and then the next sale.
+    int latestPaid()
+    {
+        while (m_process.canReadLine() || m_process.bytesAvailable() > 0 ||
+               m_process.waitForReadyRead(0)) {
+            if (nextPaid() < 0)
+                return -1;
+        }
+        return nextPaid();
+    }
+
+    // Killed as a power cut kills it: what it saved stays in the store's log.
+    void kill()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(10000))
+                kill();
+        }
+    }
+
+private:
+    QString nextLine()
+    {
+        QDeadlineTimer deadline(60000);
+        while (!m_process.canReadLine()) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning ||
+                !m_process.waitForReadyRead(int(deadline.remainingTime())))
+                return m_process.canReadLine() ? nextLine() : QString();
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+    QProcess m_process;
+    int m_lastPaid = 0;
+};
+
+} // namespace
+
+class TestStoreTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void checkStore_data();
+    void checkStore();
+    void checkRegistersStore();
+    void checkUnreadableFile_data();
+    void checkUnreadableFile();
+    void checkMissingFile();
+
+    void backupWhileTheRegisterSells();
+    void backupRefusesExistingFile();
+    void backupFailingItsCheckIsRemoved();
+
+    void restoreRefusesBadBackup_data();
+    void restoreRefusesBadBackup();
+    void restoreKeepsReplacedStore();
+    void restoreWithoutStore();
+    void restoreRefusesStoreInUse();
+    void restoreOverUnreadableStore();
+
+    void badUsage_data();
+    void badUsage();
+};
+
+void TestStoreTool::initTestCase()
+{
+    for (const QString& program : {u"kel-store"_s, u"storetool_child"_s}) {
+        QVERIFY2(QFileInfo(programPath(program)).isExecutable(),
+                 qPrintable(u"%1 is not built"_s.arg(programPath(program))));
+    }
+}
+
+void TestStoreTool::checkStore_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("faults");
+
+    // Sound stores, in the forms the register and other programs write.
+    QTest::newRow("sound: a paid sale, line totals as numbers and texts")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '10.00', '3.40', '6.60')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', '2.20')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '102', 'Milk', '2', '2.20', 4.4)"_s}
+        << QStringList{};
+    QTest::newRow("sound: an open sale, whatever its lines")
+        << QStringList{u"INSERT INTO tbltrans (transid) VALUES ('1')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '9.99', 3)"_s}
+        << QStringList{};
+    // 3 x 0.125 is 0.375 on the line, shown 0.38 as the total.
+    QTest::newRow("sound: the sum of the lines shows as the total")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '0.38', '0', '0.38')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '7', 'Nails', '3', '0.125', 0.375)"_s}
+        << QStringList{};
+    QTest::newRow("sound: a paid sale without lines")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '0.00', '0', '0')"_s} << QStringList{};
+    QTest::newRow("sound: numbers held as numbers by another program")
+        << QStringList{u"INSERT INTO tbltrans VALUES (5, 10, 5.6, 4.4)"_s,
+                       u"INSERT INTO tbltrans2 VALUES (5, 101, 'Bread', 2, 2.2, 4.4)"_s,
+                       u"INSERT INTO tblitem VALUES (101, 'Bread', 2.2)"_s}
+        << QStringList{};
+    QTest::newRow("sound: a code that spells no number is a code of its own")
+        << QStringList{u"INSERT INTO tblitem VALUES ('0777', 'Tea', '3.25')"_s,
+                       u"INSERT INTO tblitem VALUES (777, 'Coffee', '7.85')"_s,
+                       u"INSERT INTO tblitem VALUES ('777.0', 'Cocoa', '2.10')"_s}
+        << QStringList{};
+
+    // Damaged stores.
+    QTest::newRow("total is not the sum of the lines")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '10.00', '4.50', '5.50')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '2', '2.20', 4.4)"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '102', 'Milk', '1', '1.15', 1.15)"_s}
+        << QStringList{
+               u"tbltrans record 1 (sale 1): total 5.50 is not the sum of its lines, 5.55"_s};
+    // 12.505 is a little less as a double; the currency's four decimals make it the half cent
+    // the register shows as 12.51.
+    QTest::newRow("total a cent off at the half cent")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '20.00', '7.50', '12.50')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '9', 'Wine', '1', '12.505', 12.505)"_s}
+        << QStringList{
+               u"tbltrans record 1 (sale 1): total 12.50 is not the sum of its lines, 12.51"_s};
+    QTest::newRow("paid less than the total")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '4.00', '0', '4.40')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '2', '2.20', 4.4)"_s}
+        << QStringList{u"tbltrans record 1 (sale 1): paid 4.00 is less than the total 4.40"_s};
+    QTest::newRow("a sale number twice")
+        << QStringList{u"INSERT INTO tbltrans (transid) VALUES ('7')"_s,
+                       u"INSERT INTO tbltrans (transid) VALUES ('8')"_s,
+                       u"INSERT INTO tbltrans (transid) VALUES ('7')"_s}
+        << QStringList{u"tbltrans records 1, 3 (sale 7): the sale number is used 2 times"_s};
+    QTest::newRow("a sale number as text and as a number")
+        << QStringList{u"INSERT INTO tbltrans (transid) VALUES ('7')"_s,
+                       u"INSERT INTO tbltrans (transid) VALUES (7)"_s}
+        << QStringList{u"tbltrans records 1, 2 (sale 7): the sale number is held both as the "
+                       "number 7 and as the text \"7\""_s};
+    QTest::newRow("a line without its sale")
+        << soundSale + QStringList{u"INSERT INTO tbltrans2 VALUES ('2', '101', 'Bread', '1', "
+                                   "'2.20', 2.2)"_s}
+        << QStringList{u"tbltrans2 record 3 (sale 2): no sale 2 in tbltrans"_s};
+    QTest::newRow("an item code as text and as a number")
+        << QStringList{u"INSERT INTO tblitem VALUES ('777', 'Tea', '3.25')"_s,
+                       u"INSERT INTO tblitem VALUES (777, 'Coffee', '7.85')"_s}
+        << QStringList{u"tblitem records 1, 2 (item code 777): the item code is held both as the "
+                       "number 777 and as the text \"777\""_s};
+    QTest::newRow("an item code twice, in a store without the unique index")
+        << QStringList{u"DROP INDEX tblitem_by_itemcode"_s,
+                       u"INSERT INTO tblitem VALUES ('4001', 'Bread', '2.20')"_s,
+                       u"INSERT INTO tblitem VALUES ('4001', 'Milk', '1.15')"_s}
+        << QStringList{u"tblitem records 1, 2 (item code 4001): the item code is used 2 times"_s};
+    // A code is shown as it is, whatever it holds.
+    QTest::newRow("an item code twice that looks like a place marker")
+        << QStringList{u"DROP INDEX tblitem_by_itemcode"_s,
+                       u"INSERT INTO tblitem VALUES ('%1\n', 'Bread', '2.20')"_s,
+                       u"INSERT INTO tblitem VALUES ('%1\n', 'Milk', '1.15')"_s}
+        << QStringList{
+               u"tblitem records 1, 2 (item code %1\\x0a): the item code is used 2 times"_s};
+    QTest::newRow("a payment without its total")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '5.00', NULL, NULL)"_s}
+        << QStringList{u"tbltrans record 1 (sale 1): the payment is incomplete, Change and "
+                       "totalamount missing"_s};
+    QTest::newRow("paid is no amount")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', 'five', '0', '0')"_s}
+        << QStringList{u"tbltrans record 1 (sale 1): paid \"five\" is no amount"_s};
+    QTest::newRow("a line total is no amount")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '5.00', '0', '5.00')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '5', 'abc')"_s}
+        << QStringList{u"tbltrans2 record 1 (sale 1): total \"abc\" is no amount"_s};
+    QTest::newRow("several faults, in record order")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '1.00', '0', '2.20')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', 2.2)"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('9', '101', 'Bread', '1', '2.20', 2.2)"_s,
+                       u"INSERT INTO tbltrans VALUES ('2', '9.00', '0', '9.00')"_s,
+                       u"INSERT INTO tbltrans (transid) VALUES ('2')"_s}
+        << QStringList{
+               u"tbltrans record 1 (sale 1): paid 1.00 is less than the total 2.20"_s,
+               u"tbltrans record 2 (sale 2): total 9.00 is not the sum of its lines, 0.00"_s,
+               u"tbltrans2 record 2 (sale 9): no sale 9 in tbltrans"_s,
+               u"tbltrans records 2, 3 (sale 2): the sale number is used 2 times"_s};
+}
+
+void TestStoreTool::checkStore()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, faults);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(path, statements));
+
+    const ToolRun run = runTool({u"check"_s, path});
+    QVERIFY(run.finished);
+    QCOMPARE(run.lines, faults);
+    QCOMPARE(run.exitCode, faults.isEmpty() ? 0 : 1);
+}
+
+void TestStoreTool::checkRegistersStore()
+{
+    // A register killed in the middle of its selling: its last sale open, its saved steps only
+    // in the store's log.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(path));
+    Register cashier;
+    QVERIFY(cashier.start(path, {u"sell"_s}));
+    QVERIFY(cashier.waitForPaid(30) >= 30);
+    cashier.kill();
+    QVERIFY(QFileInfo(path + u"-wal"_s).size() > 0);
+
+    const ToolRun run = runTool({u"check"_s, path});
+    QVERIFY(run.finished);
+    QCOMPARE(run.lines, QStringList{});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(paidSales(path).size() >= 30);
+}
+
+void TestStoreTool::checkUnreadableFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("firstFault");
+    QTest::newRow("damaged page") << u"damaged page"_s << u"store: "_s;
+    QTest::newRow("junk") << u"junk"_s << u"store: the file is not a database"_s;
+    QTest::newRow("zero-byte file") << u"empty"_s << u"store: the file is not a database"_s;
+    QTest::newRow("a database of other tables")
+        << u"other tables"_s << u"store: the file is not a store"_s;
+}
+
+void TestStoreTool::checkUnreadableFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, firstFault);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(u"kel.mdb"_s);
+    if (kind == u"damaged page") {
+        QStringList lines;
+        for (int i = 1; i <= 200; ++i)
+            lines << u"INSERT INTO tbltrans2 VALUES ('1', '%1', 'Item %1', '1', '1.00', 1)"_s.arg(
+                i);
+        QVERIFY(makeStore(path, soundSale + lines));
+        QVERIFY(damageTable(path, u"tbltrans2"_s));
+    } else if (kind == u"junk" || kind == u"empty") {
+        QVERIFY(writeFile(path, kind == u"junk"
+                                    ? QByteArray("Not a store, only a note.\n").repeated(300)
+                                    : QByteArray()));
+        // A log beside a file that is no database is what the engine would take for empty.
+        QVERIFY(writeFile(path + u"-wal"_s, QByteArray("not a log\n").repeated(100)));
+    } else {
+        QVERIFY(makeDatabase(path, {u"CREATE TABLE tblitem (itemcode, itemname, price)"_s}));
+    }
+    const QStringList filesBefore = entries(folder.path());
+    QHash<QString, QByteArray> before;
+    for (const QString& name : filesBefore)
+        before[name] = contents(folder.filePath(name));
+
+    const ToolRun run = runTool({u"check"_s, path});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(!run.lines.isEmpty());
+    QVERIFY2(run.lines.first().startsWith(firstFault), qPrintable(run.lines.join(u'\n')));
+    QVERIFY2(run.errors.contains(u"found"_s), qPrintable(run.errors));
+    // The check changes no file.
+    QCOMPARE(entries(folder.path()), filesBefore);
+    for (const QString& name : filesBefore)
+        QVERIFY2(contents(folder.filePath(name)) == before[name], qPrintable(name));
+}
+
+void TestStoreTool::checkMissingFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const ToolRun run = runTool({u"check"_s, folder.filePath(u"kel.mdb"_s)});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.lines, QStringList{});
+    QVERIFY2(run.errors.contains(u"could not check"_s), qPrintable(run.errors));
+    QVERIFY(entries(folder.path()).isEmpty());
+}
+
+void TestStoreTool::backupWhileTheRegisterSells()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    const QString backup = folder.filePath(u"backup.mdb"_s);
+    const QString plain = folder.filePath(u"plain copy.mdb"_s);
+    QVERIFY(makeStore(store));
+    Register cashier;
+    // A sale every few milliseconds, as a busy register with a scanner might go.
+    QVERIFY(cashier.start(store, {u"sell"_s, u"5"_s}));
+    QVERIFY(cashier.waitForPaid(10) >= 10);
+
+    // The moment: a sale has just been saved, and the register goes on selling.
+    const int savedBefore = cashier.latestPaid();
+    QVERIFY(savedBefore > 10);
+    QVERIFY(QFile::copy(store, plain));
+    // The engine moves the log into the file only once it holds 1000 pages; short of that, no
+    // sale of this run is in the file yet.
+    const qint64 logSize = QFileInfo(store + u"-wal"_s).size();
+    const ToolRun run = runTool({u"backup"_s, store, backup});
+    const int savedAfter = cashier.nextPaid();
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY(savedAfter > savedBefore);
+
+    const QSet<int> inBackup = paidSales(backup);
+    for (int number = 1; number <= savedBefore; ++number)
+        QVERIFY2(inBackup.contains(number), qPrintable(u"sale %1 is missing"_s.arg(number)));
+    const ToolRun check = runTool({u"check"_s, backup});
+    QCOMPARE(check.lines, QStringList{});
+    QCOMPARE(check.exitCode, 0);
+
+    // The failing baseline: a copy of the file alone has none of the sales that sit in the log.
+    constexpr qint64 firstCheckpoint = 32 + 1000 * (4096 + 24);
+    QVERIFY2(logSize > 0 && logSize < firstCheckpoint,
+             qPrintable(u"the log held %1 bytes when the copy was taken"_s.arg(logSize)));
+    const QSet<int> inPlainCopy = paidSales(plain);
+    QVERIFY(!inPlainCopy.contains(savedBefore));
+    QCOMPARE(inPlainCopy.size(), 0);
+}
+
+void TestStoreTool::backupRefusesExistingFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    const QString dest = folder.filePath(u"backup.mdb"_s);
+    QVERIFY(makeStore(store, soundSale));
+    QVERIFY(makeStore(dest));
+    const QByteArray before = contents(dest);
+    const QStringList filesBefore = entries(folder.path());
+
+    const ToolRun run = runTool({u"backup"_s, store, dest});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(u"exists already"_s), qPrintable(run.errors));
+    QCOMPARE(contents(dest), before);
+    QCOMPARE(entries(folder.path()), filesBefore);
+}
+
+void TestStoreTool::backupFailingItsCheckIsRemoved()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << u"INSERT INTO tbltrans2 VALUES ('1', '%1', 'Item %1', '1', '1.00', 1)"_s.arg(i);
+    QVERIFY(makeStore(store, lines));
+    QVERIFY(damageTable(store, u"tbltrans2"_s));
+    const QStringList filesBefore = entries(folder.path());
+
+    const ToolRun run = runTool({u"backup"_s, store, folder.filePath(u"backup.mdb"_s)});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(u"did not pass its check"_s), qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(u"  store: "_s), qPrintable(run.errors));
+    QCOMPARE(entries(folder.path()), filesBefore);
+}
+
+void TestStoreTool::restoreRefusesBadBackup_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("damaged page") << u"damaged page"_s << u"did not pass its check"_s;
+    QTest::newRow("a line without its sale")
+        << u"orphan line"_s << u"tbltrans2 record 3 (sale 2): no sale 2 in tbltrans"_s;
+    QTest::newRow("junk") << u"junk"_s << u"backup.mdb is not a database"_s;
+    QTest::newRow("no store") << u"other tables"_s << u"the file is not a store"_s;
+}
+
+void TestStoreTool::restoreRefusesBadBackup()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    const QString backup = folder.filePath(u"backup.mdb"_s);
+    if (kind == u"damaged page") {
+        QStringList lines;
+        for (int i = 1; i <= 200; ++i)
+            lines << u"INSERT INTO tbltrans2 VALUES ('1', '%1', 'Item %1', '1', '1.00', 1)"_s.arg(
+                i);
+        QVERIFY(makeStore(backup, lines));
+        QVERIFY(damageTable(backup, u"tbltrans2"_s));
+    } else if (kind == u"orphan line") {
+        QVERIFY(makeStore(backup, soundSale + QStringList{u"INSERT INTO tbltrans2 VALUES ('2', "
+                                                          "'101', 'Bread', '1', '2.20', 2.2)"_s}));
+    } else if (kind == u"junk") {
+        QVERIFY(writeFile(backup, QByteArray("Not a store, only a note.\n").repeated(300)));
+    } else {
+        QVERIFY(makeDatabase(backup, {u"CREATE TABLE tblitem (itemcode, itemname, price)"_s}));
+    }
+    // The shop's store, with the register's last sales still in its log.
+    QVERIFY(makeStore(store));
+    Register cashier;
+    QVERIFY(cashier.start(store, {u"sell"_s}));
+    QVERIFY(cashier.waitForPaid(5) >= 5);
+    cashier.kill();
+    const QStringList filesBefore = entries(folder.path());
+    QVERIFY(filesBefore.contains(u"kel.mdb-wal"_s));
+    QHash<QString, QByteArray> before;
+    for (const QString& name : filesBefore)
+        before[name] = contents(folder.filePath(name));
+
+    const ToolRun run = runTool({u"restore"_s, backup, store});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(u"not restored"_s), qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(reason), qPrintable(run.errors));
+    QCOMPARE(entries(folder.path()), filesBefore);
+    for (const QString& name : filesBefore)
+        QVERIFY2(contents(folder.filePath(name)) == before[name], qPrintable(name));
+}
+
+void TestStoreTool::restoreKeepsReplacedStore()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    const QString backup = folder.filePath(u"backup.mdb"_s);
+    QVERIFY(
+        makeStore(backup, {u"INSERT INTO tbltrans VALUES ('900', '1.00', '0', '1.00')"_s,
+                           u"INSERT INTO tbltrans2 VALUES ('900', '1', 'Tea', '1', '1.00', 1)"_s}));
+    // The store to replace has its last sales only in its log, where the register left them.
+    QVERIFY(makeStore(store));
+    Register cashier;
+    QVERIFY(cashier.start(store, {u"sell"_s}));
+    const int sold = cashier.waitForPaid(10);
+    QVERIFY(sold >= 10);
+    cashier.kill();
+    QVERIFY(QFileInfo(store + u"-wal"_s).size() > 0);
+
+    const ToolRun run = runTool({u"restore"_s, backup, store});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    const QStringList files = entries(folder.path());
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(files.mid(0, 2), (QStringList{u"backup.mdb"_s, u"kel.mdb"_s}));
+    const QString replacedName = files.at(2);
+    QVERIFY2(QRegularExpression(u"^kel\\.mdb\\.replaced-\\d{8}-\\d{6}$"_s)
+                 .match(replacedName)
+                 .hasMatch(),
+             qPrintable(replacedName));
+    QVERIFY2(run.errors.contains(replacedName), qPrintable(run.errors));
+
+    // The backup's sales are the store's now, and the register opens it.
+    QCOMPARE(paidSales(store), QSet<int>{900});
+    QCOMPARE(runTool({u"check"_s, store}).exitCode, 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-register"_s);
+        const QSqlError error = StoreConnection::openPath(db, store);
+        QVERIFY2(!error.isValid(), qPrintable(error.text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-register"_s);
+
+    // The replaced store is one whole file, with every sale its log held.
+    const QString replaced = folder.filePath(replacedName);
+    const QSet<int> kept = paidSales(replaced);
+    for (int number = 1; number <= sold; ++number)
+        QVERIFY2(kept.contains(number), qPrintable(u"sale %1 is missing"_s.arg(number)));
+    QCOMPARE(runTool({u"check"_s, replaced}).exitCode, 0);
+}
+
+void TestStoreTool::restoreWithoutStore()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    const QString backup = folder.filePath(u"backup.mdb"_s);
+    QVERIFY(makeStore(backup, soundSale));
+
+    const ToolRun run = runTool({u"restore"_s, backup, store});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY2(!run.errors.contains(u"replaced"_s), qPrintable(run.errors));
+    QCOMPARE(entries(folder.path()), (QStringList{u"backup.mdb"_s, u"kel.mdb"_s}));
+    QCOMPARE(paidSales(store), QSet<int>{1});
+}
+
+void TestStoreTool::restoreRefusesStoreInUse()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    const QString backup = folder.filePath(u"backup.mdb"_s);
+    QVERIFY(makeStore(backup, soundSale));
+    QVERIFY(makeStore(store));
+    Register open;
+    QVERIFY(open.start(store, {u"hold"_s}));
+    const QStringList filesBefore = entries(folder.path());
+    const QByteArray before = contents(store);
+
+    const ToolRun run = runTool({u"restore"_s, backup, store});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(u"another program has the store open"_s), qPrintable(run.errors));
+    QCOMPARE(entries(folder.path()), filesBefore);
+    QCOMPARE(contents(store), before);
+
+    // Once the register has closed, the same restore goes through.
+    open.stop();
+    const ToolRun again = runTool({u"restore"_s, backup, store});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.errors));
+    QCOMPARE(paidSales(store), QSet<int>{1});
+}
+
+void TestStoreTool::restoreOverUnreadableStore()
+{
+    // A store the engine cannot read, with a log beside it that would be read into whatever
+    // file next takes the store's name.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    const QString backup = folder.filePath(u"backup.mdb"_s);
+    QVERIFY(makeStore(backup, soundSale));
+    const QByteArray junk = QByteArray("Not a store, only a note.\n").repeated(300);
+    const QByteArray log = QByteArray("a log that is no longer the store's\n").repeated(100);
+    QVERIFY(writeFile(store, junk));
+    QVERIFY(writeFile(store + u"-wal"_s, log));
+
+    const ToolRun run = runTool({u"restore"_s, backup, store});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    const QStringList files = entries(folder.path());
+    QCOMPARE(files.size(), 4);
+    QCOMPARE(files.mid(0, 2), (QStringList{u"backup.mdb"_s, u"kel.mdb"_s}));
+    const QString replaced = folder.filePath(files.at(2));
+    QCOMPARE(files.at(3), files.at(2) + u"-wal"_s);
+    QCOMPARE(contents(replaced), junk);
+    QCOMPARE(contents(replaced + u"-wal"_s), log);
+    QCOMPARE(paidSales(store), QSet<int>{1});
+    QCOMPARE(runTool({u"check"_s, store}).exitCode, 0);
+}
+
+void TestStoreTool::badUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "PATH" stands for a path in a fresh folder
+    QTest::newRow("check without a store") << QStringList{u"check"_s};
+    QTest::newRow("check of two stores") << QStringList{u"check"_s, u"PATH"_s, u"PATH"_s};
+    QTest::newRow("backup without its destination") << QStringList{u"backup"_s, u"PATH"_s};
+    QTest::newRow("restore without the store") << QStringList{u"restore"_s, u"PATH"_s};
+    QTest::newRow("restore of two backups")
+        << QStringList{u"restore"_s, u"PATH"_s, u"PATH"_s, u"PATH"_s};
+    QTest::newRow("backup with --demo") << QStringList{u"backup"_s, u"PATH"_s, u"--demo"_s};
+}
+
+void TestStoreTool::badUsage()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    arguments.replaceInStrings(u"PATH"_s, folder.filePath(u"kel.mdb"_s));
+    const ToolRun run = runTool(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.errors.contains(u"usage"_s));
+    QCOMPARE(run.lines, QStringList{});
+    QVERIFY(entries(folder.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStoreTool)
+#include "test_storetool.moc"
