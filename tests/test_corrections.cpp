@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <memory>
@@ -32,24 +31,11 @@ void pay(frmmain& window, const QString& amount)
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
 }
 
-// A mouse click on a receipt row, where the cashier sees it.
-void clickRow(frmmain& window, int index)
-{
-    ReportList* list = receipt(window);
-    QTreeWidgetItem* row = list->row(index);
-    QVERIFY2(row, qPrintable(u"no receipt row %1"_s.arg(index)));
-    list->scrollToItem(row);
-    const QRect rect = list->visualItemRect(row);
-    QVERIFY(rect.isValid());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
 // The index of the nth receipt row of a sale line with this item name.
 int lineRow(const frmmain& window, const QString& itemname, int nth = 0)
 {
-    const ReportList* list = receipt(window);
-    for (int i = receiptHeaderRows; i < list->rowCount(); ++i) {
-        if (list->row(i)->text(1) == itemname && nth-- == 0)
+    for (int i = receiptHeaderRows; i < receiptRowCount(window); ++i) {
+        if (receiptText(window, i, 1) == itemname && nth-- == 0)
             return i;
     }
     return -1;
@@ -212,7 +198,7 @@ void TestCorrections::clickPicksItemColumn()
     ringUp(window, u"G1"_s, u"1"_s);
     pay(window, u"50"_s);
     QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
-    QCOMPARE(receipt(window)->rowCount(), receiptHeaderRows + 2 + 5);
+    QCOMPARE(receiptRowCount(window), receiptHeaderRows + 2 + 5);
 
     // A pick replaces the one before it, whatever the earlier row was.
     clickRow(window, row == 9 ? 8 : 9);
@@ -271,7 +257,7 @@ void TestCorrections::pickWithoutLine()
         ringUp(window, u"P1"_s, u"1"_s);
         pay(window, u"5"_s);
         clickRow(window,
-                 pick == u"footer" ? receipt(window)->rowCount() - 3 : lineRow(window, u"Pen"_s));
+                 pick == u"footer" ? receiptRowCount(window) - 3 : lineRow(window, u"Pen"_s));
         QCOMPARE(window.pickedItemName(), pick == u"footer" ? u"Total"_s : u"Pen"_s);
         newTransaction(window);
         ringUp(window, u"W1"_s, u"1"_s);
@@ -336,8 +322,8 @@ void TestCorrections::deleteLine()
     QCOMPARE(messages.only(), u"Successfully deleted"_s);
     QCOMPARE(runningTotal(window), u"35.00"_s);
     QCOMPARE(saleLines(window), QStringList{u"1|Gadget|35.00|35"_s});
-    QCOMPARE(receipt(window)->row(0)->text(1), u"KEL System"_s);
-    QVERIFY(receipt(window)->selectedItems().isEmpty());
+    QCOMPARE(receiptText(window, 0, 1), u"KEL System"_s);
+    QVERIFY(!receipt(window)->selectionModel()->hasSelection());
     QCOMPARE(storedLines(*m_store), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
     // The pick still names the deleted line.
     QCOMPARE(window.pickedItemName(), u"Widget"_s);

@@ -12,9 +12,9 @@
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "support/messagerecorder.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/reportlist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +29,6 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
-#include <QTreeWidgetItem>
 
 #include <cerrno>
 #include <cstring>
@@ -240,12 +239,7 @@ WindowState windowState(const frmmain& window)
          {"txttransid", "txtitemcode", "txtitemname", "txtprice", "txtqty", "txtpaid", "txtchange"})
         shown.texts << control<QLineEdit>(&window, QString::fromLatin1(name))->text();
     shown.texts << control<QLabel>(&window, u"lbltotal"_s)->text();
-    const ReportList* list = control<ReportList>(&window, u"ListView1"_s);
-    for (int i = 0; i < list->rowCount(); ++i) {
-        const QTreeWidgetItem* row = list->row(i);
-        shown.texts << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(
-            u'|');
-    }
+    shown.texts << receiptTexts(window);
     for (const char* name : {"cmdnew", "cmdadd", "cmddelete", "cmdedit", "cmdcompute", "cmdaddnew"})
         shown.enabled << control<QPushButton>(&window, QString::fromLatin1(name))->isEnabled();
     return shown;
@@ -289,12 +283,10 @@ void lookUp(frmmain& window, const QString& code)
 
 void clickLine(frmmain& window, const QString& itemname)
 {
-    auto* list = control<ReportList>(&window, u"ListView1"_s);
-    for (int i = 0; i < list->rowCount(); ++i) {
-        QTreeWidgetItem* row = list->row(i);
-        if (row->text(1) == itemname && !row->text(0).isEmpty()) {
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                              list->visualItemRect(row).center());
+    const QList<sale::ReceiptRow>& rows = receiptRows(window);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i].cells[1] == itemname && !rows[i].cells[0].isEmpty()) {
+            clickRow(window, i);
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include "editor/frmedit.h"
 #include "sale/numbering.h"
 #include "sale/receipt.h"
+#include "sale/receiptmodel.h"
 #include "sale/sale.h"
 #include "toolkit/changelabel.h"
 #include "toolkit/commandbutton.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <cmath>
 
@@ -91,11 +91,12 @@ frmmain::~frmmain() = default;
 void frmmain::createControls()
 {
     using FormLayout::create;
+    m_receipt = new sale::ReceiptModel(this);
     ListView1 = create<ReportList>(this, controls, u"ListView1"_s);
-    ListView1->setColumns({{u"QTY"_s, FormLayout::pixels(500)},
-                           {u"Item"_s, FormLayout::pixels(2000)},
-                           {u"Price"_s, FormLayout::pixels(700)},
-                           {u"Total"_s, FormLayout::pixels(800)}});
+    ListView1->setModel(m_receipt);
+    // QTY, Item, Price, Total.
+    ListView1->setColumnWidths({FormLayout::pixels(500), FormLayout::pixels(2000),
+                                FormLayout::pixels(700), FormLayout::pixels(800)});
     txtitemcode = create<QLineEdit>(this, controls, u"txtitemcode"_s);
     Label1[0] = create<QLabel>(this, controls, u"Label1(0)"_s);
     Label2 = create<QLabel>(this, controls, u"Label2"_s);
@@ -222,34 +223,24 @@ void frmmain::setRunningTotal(const QString& total)
 
 // --- Receipt list ---
 
+// The receipt is written anew on every change; the list is told only what differs from what it
+// shows, once the rebuild is done.
 void frmmain::clear()
 {
-    ListView1->removeAllRows();
-    appendRows(sale::receiptHeader(Clock::now()));
+    // A rebuilt receipt shows no picked row.
+    ListView1->selectionModel()->clear();
+    m_receipt->clear();
+    m_receipt->append(sale::receiptHeader(Clock::now()));
 }
 
 void frmmain::additem()
 {
-    appendRows(sale::receiptLines(m_store, txttransid->text()));
+    m_receipt->append(sale::receiptLines(m_store, txttransid->text()));
 }
 
 void frmmain::appendFooter()
 {
-    appendRows(sale::receiptFooter(lbltotal->text(), txtpaid->text(), txtchange->text()));
-}
-
-void frmmain::appendRows(const QList<sale::ReceiptRow>& rows)
-{
-    for (const sale::ReceiptRow& receiptRow : rows) {
-        QTreeWidgetItem* row = ListView1->addRow(receiptRow.cells[0]);
-        // A cell the row leaves unset stays so; it shows nothing, as an empty one does.
-        for (int cell = 1; cell < int(receiptRow.cells.size()); ++cell) {
-            if (!receiptRow.cells[cell].isNull())
-                ReportList::setSubItem(row, cell, receiptRow.cells[cell]);
-        }
-        if (receiptRow.line)
-            row->setData(0, Qt::UserRole, QVariant::fromValue(*receiptRow.line));
-    }
+    m_receipt->append(sale::receiptFooter(lbltotal->text(), txtpaid->text(), txtchange->text()));
 }
 
 // --- Opening a transaction ---
@@ -352,12 +343,12 @@ void frmmain::cmdcompute_Click()
 
 // --- Line selection and deletion ---
 
-void frmmain::ListView1_ItemClick(QTreeWidgetItem* row)
+void frmmain::ListView1_ItemClick(const QModelIndex& row)
 {
-    if (!row)
+    if (!row.isValid())
         return;
-    Itemo = row->text(1);
-    const QVariant line = row->data(0, Qt::UserRole);
+    Itemo = row.siblingAtColumn(1).data().toString();
+    const QVariant line = row.data(sale::ReceiptModel::LineRole);
     m_pickedLine = line.isValid() ? std::optional<qint64>(line.toLongLong()) : std::nullopt;
 }
 

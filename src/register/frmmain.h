@@ -2,7 +2,6 @@
 
 #include "editor/salehost.h"
 #include "sale/outcome.h"
-#include "sale/receipt.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -13,10 +12,14 @@
 class ChangeLabel;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 class QTimer;
-class QTreeWidgetItem;
 class ReportList;
+
+namespace sale {
+class ReceiptModel;
+}
 
 // The register window: it holds the open sale in its boxes, its running total label and its
 // receipt list, and every action of a sale is one of its handlers.
@@ -51,7 +54,6 @@ private:
     void setControlState(ControlState state);
     void showRefusal(const sale::Refusal& refusal);
     void appendFooter();
-    void appendRows(const QList<sale::ReceiptRow>& rows);
     void armClock();
 
     // Handlers, one per control and event.
@@ -61,7 +63,7 @@ private:
     void cmdedit_Click();
     void cmdcompute_Click();
     void cmdaddnew_Click();
-    void ListView1_ItemClick(QTreeWidgetItem* row);
+    void ListView1_ItemClick(const QModelIndex& row);
     int txtitemcode_KeyPress(int keyAscii);
     int txtqty_KeyPress(int keyAscii);
     void lbltotal_Change();
@@ -76,6 +78,8 @@ private:
     QString Itemo;
     std::optional<qint64> m_pickedLine;
 
+    // The receipt's rows, which ListView1 shows.
+    sale::ReceiptModel* m_receipt = nullptr;
     ReportList* ListView1 = nullptr;
     QLineEdit* txtitemcode = nullptr;
     std::array<QLabel*, 4> Label1{};
