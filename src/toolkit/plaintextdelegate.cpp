@@ -22,12 +22,30 @@ void PlainTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int margin =
         (style ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) : 0) + 1;
     const int top = option.rect.top() + (option.rect.height() - option.fontMetrics.height()) / 2;
+    const QStaticText& laidOutText = laidOut(text, option.font);
+    const QPoint at(option.rect.left() + margin, top);
+    const QColor colour =
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    // Most texts fit their cell with room to spare and need no clip, which is most of the cost
+    // of drawing a short text; a longer one is cut at the cell's edge.
+    if (laidOutText.size().width() + margin + 2 < option.rect.width()) {
+        const QPen pen = painter->pen();
+        const bool otherFont = painter->font() != option.font;
+        const QFont font = otherFont ? painter->font() : QFont();
+        if (otherFont)
+            painter->setFont(option.font);
+        painter->setPen(colour);
+        painter->drawStaticText(at, laidOutText);
+        painter->setPen(pen);
+        if (otherFont)
+            painter->setFont(font);
+        return;
+    }
     painter->save();
     painter->setClipRect(option.rect, Qt::IntersectClip);
     painter->setFont(option.font);
-    painter->setPen(
-        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawStaticText(QPoint(option.rect.left() + margin, top), laidOut(text, option.font));
+    painter->setPen(colour);
+    painter->drawStaticText(at, laidOutText);
     painter->restore();
 }
 
