@@ -59,9 +59,9 @@ private slots:
     void clickOrEnterReportsTheRow();
 };
 
-// The receipt draws its cells itself; it must look as the general item view would draw them,
-// with and without the focus, picked row, focus frame and texts cut at the column's edge
-// included.
+// The receipt draws its cells and scroll bars itself; it must look as the general item view
+// would draw them, with and without the focus, picked row, focus frame, texts cut at the
+// column's edge and scroll bars moved and resized included.
 void TestReportList::drawsAsTheItemView()
 {
     ReceiptModel model;
@@ -86,38 +86,57 @@ void TestReportList::drawsAsTheItemView()
     plain->setHeaderLabels({u"QTY"_s, u"Item"_s, u"Price"_s, u"Total"_s});
     for (int column = 0; column < 4; ++column)
         plain->setColumnWidth(column, widths[column]);
+    const auto write = [&](const Receipt& rows) {
+        // As the register's rebuild does, and as clearing the item widget does.
+        list->selectionModel()->clear();
+        rebuild(model, rows);
+        model.commit();
+        plain->clear();
+        for (const ReceiptRow& row : rows) {
+            auto* item = new QTreeWidgetItem(plain);
+            for (int column = 0; column < 4; ++column)
+                item->setText(column, row.cells[std::size_t(column)]);
+        }
+    };
+    const auto scrollTo = [&](int value) {
+        list->verticalScrollBar()->setValue(value);
+        plain->verticalScrollBar()->setValue(value);
+    };
 
-    Receipt rows = saleOf(6);
+    Receipt rows = saleOf(10);
     rows[5].cells[1] = u"A product name far too long for its column, cut at the edge"_s;
-    rebuild(model, rows);
-    model.commit();
-    for (const ReceiptRow& row : rows) {
-        auto* item = new QTreeWidgetItem(plain);
-        for (int column = 0; column < 4; ++column)
-            item->setText(column, row.cells[std::size_t(column)]);
-    }
+    write(rows);
     list->setFixedSize(273, 200);
     plain->setFixedSize(273, 200);
     list->setCurrentIndex(model.index(4, 0));
     plain->setCurrentItem(plain->topLevelItem(4));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const auto drawn = [](const QAbstractItemView* view) {
-        return view->viewport()->grab().toImage();
-    };
+    QVERIFY(list->verticalScrollBar()->isVisible());
 
     other->setFocus();
     QTRY_VERIFY(other->hasFocus());
-    const QImage unfocused = drawn(list);
-    QCOMPARE(unfocused, drawn(plain));
+    const QImage unfocused = list->grab().toImage();
+    QCOMPARE(unfocused, plain->grab().toImage());
     list->setFocus();
     QTRY_VERIFY(list->hasFocus());
-    const QImage focused = drawn(list);
+    const QImage focused = list->grab().toImage();
     plain->setFocus();
     QTRY_VERIFY(plain->hasFocus());
-    QCOMPARE(focused, drawn(plain));
+    QCOMPARE(focused, plain->grab().toImage());
     // The focus frame is there to be compared.
     QVERIFY(focused != unfocused);
+
+    // The slider moves, then changes its length with the rows.
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    scrollTo(list->verticalScrollBar()->maximum());
+    QCOMPARE(list->grab().toImage(), plain->grab().toImage());
+    write(saleOf(16));
+    scrollTo(0);
+    QCOMPARE(list->grab().toImage(), plain->grab().toImage());
+    write(saleOf(17));
+    QCOMPARE(list->grab().toImage(), plain->grab().toImage());
 }
 
 // The list repaints only what changed after a rebuild, a focus change or rows coming and going;
