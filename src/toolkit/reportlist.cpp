@@ -103,7 +103,7 @@ private:
     // far above the drawing itself.
     void draw(const QStyleOptionSlider& option, const QRect& part)
     {
-        constexpr int bandLength = 48;
+        constexpr int bandLength = 64;
         const qreal ratio = m_drawing.devicePixelRatio();
         const bool vertical = option.orientation == Qt::Vertical;
         QPaintEngine* engine = m_drawing.paintEngine();
