@@ -36,6 +36,7 @@ protected:
         if (underMouse() || isSliderDown() || repeatAction() != SliderNoAction ||
             style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this)) {
             m_drawing = QImage();
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
             QScrollBar::paintEvent(event);
             return;
         }
@@ -54,6 +55,10 @@ protected:
                 QImage(option.rect.size() * look.pixelRatio, QImage::Format_ARGB32_Premultiplied);
             m_drawing.setDevicePixelRatio(look.pixelRatio);
             draw(option, option.rect);
+            // A scroll bar the style fills to its edges hides what lies under it, so a repaint of
+            // what is under it (the item view stacking its scroll bars anew on every layout) need
+            // not reach it.
+            setAttribute(Qt::WA_OpaquePaintEvent, isOpaque(m_drawing));
         } else if (slider != m_slider) {
             // The slider's outline reaches a pixel beyond its rectangle.
             draw(option, (m_sliderRect | sliderRect(option)).adjusted(-2, -2, 2, 2) & option.rect);
@@ -94,6 +99,17 @@ private:
     {
         return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
                                        this);
+    }
+
+    static bool isOpaque(const QImage& image)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            if (!std::all_of(line, line + image.width(),
+                             [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+                return false;
+        }
+        return true;
     }
 
     // Draws a part of the scroll bar into the kept drawing, a band at a time across its length.
