@@ -115,6 +115,7 @@ private slots:
 
     void clickPicksItemColumn_data();
     void clickPicksItemColumn();
+    void keyboardPicksLine();
     void nothingPicked();
     void pickWithoutLine_data();
     void pickWithoutLine();
@@ -208,6 +209,35 @@ void TestCorrections::clickPicksItemColumn()
     // The sale is paid: a pick changes nothing until the next sale opens.
     QVERIFY(!button(window, u"cmddelete"_s)->isEnabled());
     QVERIFY(!button(window, u"cmdedit"_s)->isEnabled());
+}
+
+// The cashier can pick with the keyboard alone: the arrows move between the rows, Enter picks
+// the row as a click does, and the line it shows is the one Delete takes away.
+void TestCorrections::keyboardPicksLine()
+{
+    MessageRecorder messages;
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"1"_s);
+    ringUp(window, u"G1"_s, u"1"_s);
+    QCOMPARE(receiptRowCount(window), receiptHeaderRows + 2);
+
+    ReportList* list = receipt(window);
+    list->setFocus();
+    // The first arrow goes to the first row, the next ones down to the second line.
+    for (int row = 0; row <= receiptHeaderRows + 1; ++row)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(window.pickedItemName(), QString());
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(window.pickedItemName(), u"Gadget"_s);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Enter);
+    QCOMPARE(window.pickedItemName(), u"Widget"_s);
+
+    QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+    QCOMPARE(messages.only(), u"Successfully deleted"_s);
+    QCOMPARE(storedLines(*m_store), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
+    QCOMPARE(saleLines(window), QStringList{u"1|Gadget|35.00|35"_s});
 }
 
 void TestCorrections::nothingPicked()
