@@ -6,6 +6,7 @@
 #include "toolkit/reportlist.h"
 
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -111,7 +112,8 @@ void TestReportList::drawsAsTheItemView()
     list->setCurrentIndex(model.index(4, 0));
     plain->setCurrentItem(plain->topLevelItem(4));
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(list->verticalScrollBar()->isVisible());
 
     other->setFocus();

@@ -60,10 +60,7 @@ ReceiptModel::~ReceiptModel() = default;
 void ReceiptModel::clear()
 {
     m_written.emplace();
-    if (!m_commitPosted) {
-        m_commitPosted = true;
-        QCoreApplication::postEvent(this, new QEvent(commitEvent));
-    }
+    postCommit();
 }
 
 void ReceiptModel::append(const QList<ReceiptRow>& rows)
@@ -71,10 +68,15 @@ void ReceiptModel::append(const QList<ReceiptRow>& rows)
     if (!m_written)
         m_written = m_shown;
     m_written->append(rows);
-    if (!m_commitPosted) {
-        m_commitPosted = true;
-        QCoreApplication::postEvent(this, new QEvent(commitEvent));
-    }
+    postCommit();
+}
+
+void ReceiptModel::postCommit()
+{
+    if (m_commitPosted)
+        return;
+    m_commitPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(commitEvent));
 }
 
 void ReceiptModel::commit()

@@ -53,6 +53,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void postCommit();
     void changeRow(int row, const ReceiptRow& written);
 
     // What the views were told.

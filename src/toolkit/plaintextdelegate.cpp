@@ -28,21 +28,17 @@ void PlainTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     // Most texts fit their cell with room to spare and need no clip, which is most of the cost
     // of drawing a short text; a longer one is cut at the cell's edge.
-    if (laidOutText.size().width() + margin + 2 < option.rect.width()) {
+    const bool fits = laidOutText.size().width() + margin + 2 < option.rect.width();
+    if (fits && painter->font() == option.font) {
         const QPen pen = painter->pen();
-        const bool otherFont = painter->font() != option.font;
-        const QFont font = otherFont ? painter->font() : QFont();
-        if (otherFont)
-            painter->setFont(option.font);
         painter->setPen(colour);
         painter->drawStaticText(at, laidOutText);
         painter->setPen(pen);
-        if (otherFont)
-            painter->setFont(font);
         return;
     }
     painter->save();
-    painter->setClipRect(option.rect, Qt::IntersectClip);
+    if (!fits)
+        painter->setClipRect(option.rect, Qt::IntersectClip);
     painter->setFont(option.font);
     painter->setPen(colour);
     painter->drawStaticText(at, laidOutText);
