@@ -5,11 +5,12 @@
 #include "sale/receiptmodel.h"
 #include "toolkit/reportlist.h"
 
-#include <QHBoxLayout>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -48,6 +49,28 @@ void rebuild(ReceiptModel& model, const Receipt& rows)
     model.append(rows);
 }
 
+// What a widget was asked to repaint, paint event by paint event.
+class Repaints : public QObject
+{
+public:
+    explicit Repaints(QWidget* widget) { widget->installEventFilter(this); }
+
+    QRegion all() const { return m_region; }
+    bool any() const { return !m_region.isEmpty(); }
+    void forget() { m_region = QRegion(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion m_region;
+};
+
 } // namespace
 
 class TestReportList : public QObject
@@ -57,6 +80,7 @@ class TestReportList : public QObject
 private slots:
     void drawsAsTheItemView();
     void screenShowsTheReceiptAfterEveryChange();
+    void repaintsOnlyWhatChanged();
     void clickOrEnterReportsTheRow();
 };
 
@@ -220,6 +244,51 @@ void TestReportList::screenShowsTheReceiptAfterEveryChange()
     QTRY_VERIFY(screenIsUpToDate());
     write(saleOf(25));
     QTRY_VERIFY(screenIsUpToDate());
+}
+
+// A posting repaints the row it changed or appended and nothing above it; the header never.
+void TestReportList::repaintsOnlyWhatChanged()
+{
+    ReceiptModel model;
+    ReportList list;
+    list.setModel(&model);
+    list.setColumnWidths(widths);
+    list.resize(273, 377);
+    rebuild(model, saleOf(3));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    Repaints rows(list.viewport());
+    Repaints header(list.header()->viewport());
+    const auto settled = [&] {
+        QTRY_VERIFY(rows.any());
+        // Whatever else the change posted is drawn too.
+        QCoreApplication::processEvents();
+    };
+
+    // A merge into the last line changes its total.
+    rebuild(model, saleOf(3, u"6.60"_s));
+    settled();
+    const QRect total = list.visualRect(model.index(5, 3));
+    QCOMPARE(rows.all().boundingRect(), total);
+
+    // A new line repaints from its row down, where the footer moved; the line before it, no
+    // longer the last, shows the common total again.
+    rows.forget();
+    rebuild(model, saleOf(4, u"6.60"_s));
+    settled();
+    const QRect newLine = list.visualRect(model.index(6, 0));
+    const QRegion belowTheLines = rows.all() - QRegion(total);
+    QCOMPARE(belowTheLines.boundingRect().top(), newLine.top());
+    QVERIFY(rows.all().intersects(total));
+    QVERIFY(!header.any());
+
+    // The same receipt again repaints nothing.
+    rows.forget();
+    rebuild(model, saleOf(4, u"6.60"_s));
+    QTRY_VERIFY(!model.rows().isEmpty());
+    QCoreApplication::processEvents();
+    QVERIFY(!rows.any());
+    QVERIFY(!header.any());
 }
 
 // A click or Enter on a row reports that row; the arrow keys move the pick between rows.
