@@ -3,6 +3,7 @@
 #include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "store/connection.h"
+#include "store/upgrade.h"
 #include "toolkit/messagebox.h"
 
 using namespace Qt::StringLiterals;
@@ -18,14 +19,24 @@ QString connectionText(const QString& programFolder)
 std::unique_ptr<frmmain> Main()
 {
     QSqlDatabase store = StoreConnection::get();
-    if (const QSqlError error = StoreConnection::open(store, connectionText(ProgramFolder::path()));
-        error.isValid()) {
+    const QString text = connectionText(ProgramFolder::path());
+    if (const QSqlError error = StoreConnection::open(store, text); error.isValid()) {
         // The file is there when another program holds it locked: the cashier must look for that
         // program, not for the file.
         MessageBox::plain(nullptr, StoreConnection::isLocked(error)
                                        ? u"The store kel.mdb is locked by another program. "
                                          "Close that program, then start the register again."_s
                                        : u"Could not find database"_s);
+        return nullptr;
+    }
+    // A store made by an earlier version of the register is brought up to date before the first
+    // sale, after a copy of it is kept beside it; one that cannot be is left as it was.
+    if (const QSqlError error =
+            StoreUpgrade::bringUpToDate(store, StoreConnection::pathFromConnectionText(text));
+        error.isValid()) {
+        MessageBox::plain(nullptr, u"The store kel.mdb could not be brought up to date, so the "
+                                   "register did not start. The store is unchanged.\n\n"_s +
+                                       error.text());
         return nullptr;
     }
     auto window = std::make_unique<frmmain>(store);

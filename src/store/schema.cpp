@@ -1,6 +1,7 @@
 #include "store/schema.h"
 
 #include "store/sql.h"
+#include "store/upgrade.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -73,7 +74,8 @@ QSqlError create(QSqlDatabase db)
 {
     if (!db.transaction())
         return db.lastError();
-    // Each table is followed by its indexes.
+    // A new store is made at the current version: the three tables, each followed by its
+    // indexes, then what every later version adds to them.
     QStringList statements;
     for (const QStringView table : tables()) {
         statements << sql::createTable(table);
@@ -82,6 +84,8 @@ QSqlError create(QSqlDatabase db)
                 statements << sql::createIndex(index);
         }
     }
+    statements << StoreUpgrade::statementsSince(0)
+               << sql::sqlite::writeVersion(StoreUpgrade::currentVersion());
     QSqlQuery query(db);
     for (const QString& statement : std::as_const(statements)) {
         if (!query.exec(statement)) {
