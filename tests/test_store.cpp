@@ -81,6 +81,17 @@ private:
     const QString name = u"kel-test-other"_s;
 };
 
+// The indexes a store made by the first versions lacks, and the store upgrade adds.
+QList<schema::Index> indexesAddedLater()
+{
+    QList<schema::Index> added;
+    for (const schema::Index& index : schema::indexes()) {
+        if (index.since > 0)
+            added << index;
+    }
+    return added;
+}
+
 const QStringList fullSchema = {
     u"CREATE TABLE tblitem (itemcode, itemname, price)"_s,
     u"CREATE TABLE tbltrans (transid, paid, \"Change\", totalamount)"_s,
@@ -650,12 +661,12 @@ void TestStore::nextTransactionNumber()
     QCOMPARE(next.transid, expected);
     // A store made before the numbering indexes gives the same number, and so does one the
     // store upgrade has given them.
-    for (const schema::Index& index : schema::indexesAddedLater())
+    for (const schema::Index& index : indexesAddedLater())
         QVERIFY(m_store->exec(u"DROP INDEX "_s + index.name.toString()));
     const sale::TransactionNumber withoutIndexes = sale::nextTransactionNumber(m_store->db());
     QVERIFY2(!withoutIndexes.error.isValid(), qPrintable(withoutIndexes.error.text()));
     QCOMPARE(withoutIndexes.transid, expected);
-    for (const schema::Index& index : schema::indexesAddedLater())
+    for (const schema::Index& index : indexesAddedLater())
         QVERIFY(m_store->exec(sql::createIndex(index)));
     QCOMPARE(sale::nextTransactionNumber(m_store->db()).transid, expected);
     // Asking opens no sale.

@@ -20,6 +20,8 @@ public:
     QSqlError listIndexes(QSqlDatabase db, QStringList&) const override { return refusal(db); }
     QSqlError setUp(QSqlDatabase db) const override { return refusal(db); }
     QSqlError probeWritable(QSqlDatabase db) const override { return refusal(db); }
+    QSqlError readVersion(QSqlDatabase db, int&) const override { return refusal(db); }
+    QSqlError writeVersion(QSqlDatabase db, int) const override { return refusal(db); }
     QSqlError beginWriting(QSqlDatabase db) const override { return refusal(db); }
     QSqlError checkInPlace(QSqlDatabase db) const override { return refusal(db); }
     void discardFailedWrite(QSqlDatabase) const override {}

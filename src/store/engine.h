@@ -45,6 +45,12 @@ public:
     // Fails unless the store can be written; leaves it as it was.
     [[nodiscard]] virtual QSqlError probeWritable(QSqlDatabase db) const = 0;
 
+    // --- The store's version (StoreUpgrade) ---
+
+    [[nodiscard]] virtual QSqlError readVersion(QSqlDatabase db, int& version) const = 0;
+    // Part of the caller's write transaction.
+    [[nodiscard]] virtual QSqlError writeVersion(QSqlDatabase db, int version) const = 0;
+
     // --- Writing ---
 
     // A transaction that holds the store's write lock from its start, so that what it reads

@@ -1,5 +1,6 @@
 #include "store/schema.h"
 
+#include "store/engine.h"
 #include "store/sql.h"
 #include "store/upgrade.h"
 
@@ -44,7 +45,7 @@ const QList<Index>& indexes()
          .table = table::tbltrans,
          .columns = {column::transid},
          .key = Key::DigitsAsNumber,
-         .addedLater = true},
+         .since = 1},
         {.name = u"tbltrans2_by_transid_itemcode",
          .table = table::tbltrans2,
          .columns = {column::transid, column::itemcode}},
@@ -55,16 +56,16 @@ const QList<Index>& indexes()
          .table = table::tbltrans2,
          .columns = {column::transid},
          .key = Key::DigitsAsNumber,
-         .addedLater = true},
+         .since = 1},
     };
     return all;
 }
 
-QList<Index> indexesAddedLater()
+QList<Index> indexesAddedIn(int version)
 {
     QList<Index> added;
     for (const Index& index : indexes()) {
-        if (index.addedLater)
+        if (index.since == version)
             added << index;
     }
     return added;
@@ -74,18 +75,17 @@ QSqlError create(QSqlDatabase db)
 {
     if (!db.transaction())
         return db.lastError();
-    // A new store is made at the current version: the three tables, each followed by its
-    // indexes, then what every later version adds to them.
+    // A new store is made at the current version: the three tables, each followed by the
+    // indexes the first stores had, then what every later version adds to them.
     QStringList statements;
     for (const QStringView table : tables()) {
         statements << sql::createTable(table);
-        for (const Index& index : indexes()) {
+        for (const Index& index : indexesAddedIn(0)) {
             if (index.table == table)
                 statements << sql::createIndex(index);
         }
     }
-    statements << StoreUpgrade::statementsSince(0)
-               << sql::sqlite::writeVersion(StoreUpgrade::currentVersion());
+    statements << StoreUpgrade::statementsSince(0);
     QSqlQuery query(db);
     for (const QString& statement : std::as_const(statements)) {
         if (!query.exec(statement)) {
@@ -93,6 +93,12 @@ QSqlError create(QSqlDatabase db)
             db.rollback();
             return error;
         }
+    }
+    if (const QSqlError error =
+            StoreEngine::of(db).writeVersion(db, StoreUpgrade::currentVersion());
+        error.isValid()) {
+        db.rollback();
+        return error;
     }
     if (!db.commit())
         return db.lastError();

@@ -51,19 +51,20 @@ struct Index
     QList<QStringView> columns;
     Key key = Key::Values;
     bool unique = false;
-    // Stores made before the index came lack it: the register works without it (only slower),
-    // and the store upgrade adds it to them.
-    bool addedLater = false;
+    // The store version that first has the index (StoreUpgrade), 0 for the first stores. A store
+    // of an earlier version lacks it: the register works without it, only slower, until the
+    // store upgrade adds it.
+    int since = 0;
 };
 
 // Every index of the store, in the order they are created, each after its table.
 const QList<Index>& indexes();
 
-// The indexes that stores made by earlier versions lack and the store upgrade adds to them.
-QList<Index> indexesAddedLater();
+// The indexes that the store version adds (since); 0 gives those of the first stores.
+QList<Index> indexesAddedIn(int version);
 
-// Creates the three tables and their indexes in an empty database. Only the store tool and test
-// fixtures call this; the register never creates a table.
+// Creates the three tables and their indexes in an empty database, at the current store version.
+// Only the store tool and test fixtures call this; the register never creates a table.
 [[nodiscard]] QSqlError create(QSqlDatabase db);
 
 // True when the database holds the three tables with all their columns.

@@ -229,7 +229,7 @@ const QString fullSync = u"PRAGMA synchronous = FULL"_s;
 const QString beginWriting = u"BEGIN IMMEDIATE"_s;
 const QString readVersion = u"PRAGMA user_version"_s;
 
-QString writeVersion(qint64 version)
+QString writeVersion(int version)
 {
     return u"PRAGMA user_version = %1"_s.arg(version);
 }

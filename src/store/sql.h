@@ -29,7 +29,7 @@ QString name(QStringView identifier);
 
 QString createTable(QStringView table);
 // Creates the index unless the store has it already, so that the store upgrade can run it on a
-// store made before the index came (schema::indexesAddedLater()).
+// store made before the index came (schema::Index::since).
 QString createIndex(const schema::Index& index);
 
 // --- Opening a store: the probes of its trees (StoreConnection::open) ---
@@ -76,7 +76,7 @@ extern const QString fullSync;
 // A transaction that takes the write lock at once, not at its first write.
 extern const QString beginWriting;
 extern const QString readVersion;
-QString writeVersion(qint64 version);
+QString writeVersion(int version);
 extern const QString readBusyTimeout;
 QString setBusyTimeout(int ms);
 // Moves the log into the store file and empties it.

@@ -82,16 +82,36 @@ public:
     // back.
     QSqlError probeWritable(QSqlDatabase db) const override
     {
-        QSqlQuery version(db);
-        if (!version.exec(sql::sqlite::readVersion) || !version.next())
-            return version.lastError();
-        const QString sameVersion = sql::sqlite::writeVersion(version.value(0).toLongLong());
-        version.finish();
-        for (const QString& statement : {sql::sqlite::beginWriting, sameVersion, sql::rollback}) {
+        int version = 0;
+        if (const QSqlError error = readVersion(db, version); error.isValid())
+            return error;
+        for (const QString& statement :
+             {sql::sqlite::beginWriting, sql::sqlite::writeVersion(version), sql::rollback}) {
             if (const QSqlError error = run(db, statement); error.isValid())
                 return error;
         }
         return {};
+    }
+
+    // The store's own version number in its header, which SQLite leaves to the program.
+    QSqlError readVersion(QSqlDatabase db, int& version) const override
+    {
+        QSqlQuery query(db);
+        if (!query.exec(sql::sqlite::readVersion))
+            return query.lastError();
+        if (!query.next()) {
+            return query.lastError().isValid()
+                       ? query.lastError()
+                       : QSqlError(u"The store's version could not be read"_s, {},
+                                   QSqlError::StatementError);
+        }
+        version = query.value(0).toInt();
+        return {};
+    }
+
+    QSqlError writeVersion(QSqlDatabase db, int version) const override
+    {
+        return run(db, sql::sqlite::writeVersion(version));
     }
 
     QSqlError beginWriting(QSqlDatabase db) const override
@@ -122,11 +142,10 @@ public:
     // number, written unchanged, is a commit that changes nothing.
     void discardFailedWrite(QSqlDatabase db) const override
     {
-        QSqlQuery version(db);
-        if (!version.exec(sql::sqlite::readVersion) || !version.next())
+        int version = 0;
+        if (readVersion(db, version).isValid())
             return;
-        const QString sameVersion = sql::sqlite::writeVersion(version.value(0).toLongLong());
-        version.finish();
+        const QString sameVersion = sql::sqlite::writeVersion(version);
         QSqlQuery write(db);
         if (!write.exec(sql::sqlite::beginWriting))
             return;

@@ -1,6 +1,9 @@
 #include "store/upgrade.h"
 
 #include "core/clock.h"
+#include "store/engine.h"
+#include "store/schema.h"
+#include "store/sql.h"
 #include "store/storebackup.h"
 
 #include <QFileInfo>
@@ -13,14 +16,30 @@ using namespace Qt::StringLiterals;
 namespace StoreUpgrade {
 namespace {
 
+// The statements that add the indexes a version brought.
+QStringList indexesOf(int version)
+{
+    QStringList statements;
+    for (const schema::Index& index : schema::indexesAddedIn(version))
+        statements << sql::createIndex(index);
+    return statements;
+}
+
 // The register's steps, oldest first; each feature that needs more of the store adds one.
-const QList<Step> registerSteps = {};
+const QList<Step>& registerSteps()
+{
+    static const QList<Step> all = {
+        // The numbering indexes: a new sale's number without reading every number in use.
+        {1, indexesOf(1)},
+    };
+    return all;
+}
 
 std::optional<QList<Step>> stepsForTesting;
 
 const QList<Step>& steps()
 {
-    return stepsForTesting ? *stepsForTesting : registerSteps;
+    return stepsForTesting ? *stepsForTesting : registerSteps();
 }
 
 QSqlError failure(const QString& what, const QString& reason)
@@ -34,6 +53,18 @@ QSqlError exec(QSqlDatabase db, const QString& statement)
     if (!query.exec(statement))
         return query.lastError();
     return {};
+}
+
+QSqlError runSteps(QSqlDatabase db, int version)
+{
+    const StoreEngine& engine = StoreEngine::of(db);
+    for (const QString& statement : statementsSince(version)) {
+        if (const QSqlError error = exec(db, statement); error.isValid())
+            return error;
+    }
+    if (const QSqlError error = engine.writeVersion(db, currentVersion()); error.isValid())
+        return error;
+    return engine.commit(db);
 }
 
 } // namespace
@@ -55,11 +86,7 @@ QStringList statementsSince(int version)
 
 QSqlError versionOf(QSqlDatabase db, int& version)
 {
-    QSqlQuery query(db);
-    if (!query.exec(u"PRAGMA user_version"_s) || !query.next())
-        return query.lastError();
-    version = query.value(0).toInt();
-    return {};
+    return StoreEngine::of(db).readVersion(db, version);
 }
 
 QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
@@ -88,15 +115,12 @@ QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
                        kept.failure);
     }
 
-    if (const QSqlError error = exec(db, u"BEGIN IMMEDIATE"_s); error.isValid())
+    const StoreEngine& engine = StoreEngine::of(db);
+    if (const QSqlError error = engine.beginWriting(db); error.isValid())
         return error;
-    QStringList statements = statementsSince(version);
-    statements << u"PRAGMA user_version = %1"_s.arg(current) << u"COMMIT"_s;
-    for (const QString& statement : std::as_const(statements)) {
-        if (const QSqlError error = exec(db, statement); error.isValid()) {
-            exec(db, u"ROLLBACK"_s);
-            return error;
-        }
+    if (const QSqlError error = runSteps(db, version); error.isValid()) {
+        engine.rollback(db);
+        return error;
     }
     return {};
 }
