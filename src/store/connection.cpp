@@ -123,7 +123,7 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
     // first and last entries of every table and of every index it holds are read: that reaches
     // each tree's root and its edges, where damage to a small store or to the top of a large one
     // shows. Damage deeper inside comes to light, with its reason, on the first action that
-    // touches it. An index the store lacks (one made before the index came) has no tree to read.
+    // touches it. An index the store lacks (a store made before the index came) has no tree.
     QStringList probes;
     for (const QStringView table : schema::tables())
         probes << sql::tableProbes(table, engine.storeOrder());
@@ -145,7 +145,8 @@ QSqlError openPath(QSqlDatabase& db, const QString& path)
             return refuse(failure(QStringLiteral("the store is damaged: ") + error.text()));
         }
     }
-    // A store the register cannot write would lose the first sale; find out now.
+    // The journal and durability every saved action relies on; and a store the register cannot
+    // write would lose the first sale, so that is found out now.
     if (const QSqlError error = engine.setUp(db); error.isValid())
         return refuse(error);
     if (const QSqlError error = engine.probeWritable(db); error.isValid())
