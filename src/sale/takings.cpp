@@ -5,6 +5,7 @@
 #include "store/connection.h"
 #include "store/sessions.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -67,18 +68,32 @@ QDateTime hourOf(const QDateTime& moment)
 
 Outcome<Takings> figures(Takings takings, const QList<Sessions::SaleAmounts>& sales)
 {
+    // Every zone's offset from UTC is a whole number of quarter hours, so all the moments of one
+    // UTC quarter hour fall in the same local hour: it is worked out once per quarter, and a day
+    // of sales reads a few dozen times instead of one per sale.
+    QHash<QString, QDateTime> hourOfQuarter;
     for (const Sessions::SaleAmounts& sale : sales) {
         if (!sale.paid) {
-            takings.openSales << OpenSale{sale.transid, sale.opened};
+            takings.openSales << OpenSale{sale.transid, Sessions::timeFromStored(sale.opened)};
             continue;
         }
         ++takings.paidSales;
         if (!add(takings.takings, sale.total) || !add(takings.cashReceived, sale.paidAmount) ||
             !add(takings.changeGiven, sale.change))
             return tooLarge();
-        if (!sale.paidAt.isValid())
+        if (sale.paidAt.isNull())
             continue;
-        const QDateTime hour = hourOf(sale.paidAt);
+        const QString stored = sale.paidAt.toString();
+        // "yyyy-MM-ddTHH:m" and the quarter of the minute.
+        const QString quarter = stored.left(14) + QString::number(stored.mid(14, 2).toInt() / 15);
+        auto cached = hourOfQuarter.constFind(quarter);
+        if (cached == hourOfQuarter.constEnd()) {
+            const QDateTime paidAt = Sessions::timeFromStored(sale.paidAt);
+            if (!paidAt.isValid())
+                continue;
+            cached = hourOfQuarter.insert(quarter, hourOf(paidAt));
+        }
+        const QDateTime hour = *cached;
         auto place = std::lower_bound(
             takings.perHour.begin(), takings.perHour.end(), hour,
             [](const HourTakings& entry, const QDateTime& start) { return entry.start < start; });

@@ -67,8 +67,8 @@ QSqlError readSales(QSqlQuery& query, QList<SaleAmounts>& sales)
     while (query.next()) {
         SaleAmounts sale;
         sale.transid = query.value(0).toString();
-        sale.opened = timeFromStored(query.value(1));
-        sale.paidAt = timeFromStored(query.value(2));
+        sale.opened = query.value(1);
+        sale.paidAt = query.value(2);
         sale.paidAmount = query.value(3);
         sale.change = query.value(4);
         sale.total = query.value(5);

@@ -34,8 +34,10 @@ struct Session
 struct SaleAmounts
 {
     QString transid;
-    QDateTime opened;
-    QDateTime paidAt;
+    // The times as stored (null for none); a report of thousands of sales reads few of them
+    // as times.
+    QVariant opened;
+    QVariant paidAt;
     bool paid = false; // the record holds a payment
     QVariant paidAmount;
     QVariant change;
