@@ -15,6 +15,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,6 +57,7 @@ private slots:
     void xReportShowsFiguresChartAndPdf();
     void zReportClosesTheDayWithItsBackup();
     void registerRefusesToCloseDuringASale();
+    void openingFloatIsTheOpenDays();
 
 private:
     std::unique_ptr<StoreFixture> m_store;
@@ -163,6 +165,30 @@ void TestTakingsWindow::registerRefusesToCloseDuringASale()
     });
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY2(shown.contains(u"Sales still open (not counted)     1"_s), qPrintable(shown));
+}
+
+void TestTakingsWindow::openingFloatIsTheOpenDays()
+{
+    MessageRecorder messages;
+    frmmain window(m_store->db());
+    auto* entry = control<QAction>(&window, u"mnufloat"_s);
+    whenModalOpens([](QDialog* dialog) {
+        QCOMPARE(dialog->objectName(), u"frmfloat"_s);
+        static_cast<QInputDialog*>(dialog)->setTextValue(u"a lot"_s);
+        dialog->accept();
+    });
+    entry->trigger();
+    QCOMPARE(messages.only(), u"Please enter the opening float as an amount, such as 50.00."_s);
+    QCOMPARE(m_store->value(u"SELECT openingfloat FROM tblsession"_s), QVariant(u"0"_s));
+
+    whenModalOpens([](QDialog* dialog) {
+        static_cast<QInputDialog*>(dialog)->setTextValue(u"25.00"_s);
+        dialog->accept();
+    });
+    entry->trigger();
+    QCOMPARE(m_store->value(u"SELECT openingfloat FROM tblsession"_s), QVariant(u"25.00"_s));
+    frmtakings report(frmtakings::Kind::X, m_store->db(), m_store->storePath());
+    QCOMPARE(report.takings().expectedInDrawer, *sale::Currency::fromText(u"47.00"_s));
 }
 
 QTEST_MAIN(TestTakingsWindow)

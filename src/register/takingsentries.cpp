@@ -6,7 +6,10 @@
 #include "takings/frmtakings.h"
 #include "toolkit/messagebox.h"
 
+#include "sale/takings.h"
+
 #include <QAction>
+#include <QInputDialog>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +33,11 @@ void frmmain::addTakingsEntries(QWidget* menu)
     connect(takings, &QAction::triggered, this, &frmmain::mnutakings_Click);
     menu->addAction(takings);
 
+    auto* openingFloat = new QAction(u"Opening float..."_s, menu);
+    openingFloat->setObjectName(u"mnufloat"_s);
+    connect(openingFloat, &QAction::triggered, this, &frmmain::mnufloat_Click);
+    menu->addAction(openingFloat);
+
     auto* closeDay = new QAction(u"Close the day..."_s, menu);
     closeDay->setObjectName(u"mnucloseday"_s);
     closeDay->setShortcut(QKeySequence(u"Ctrl+Shift+Z"_s));
@@ -42,6 +50,21 @@ void frmmain::mnutakings_Click()
 {
     frmtakings report(frmtakings::Kind::X, m_store, storePathOf(m_store), this);
     report.exec();
+}
+
+void frmmain::mnufloat_Click()
+{
+    // The float is the day's: it is set for the open session, or opens the next one with it.
+    QInputDialog dialog(this);
+    dialog.setObjectName(u"frmfloat"_s);
+    dialog.setWindowTitle(u"Opening float"_s);
+    dialog.setLabelText(u"Cash in the drawer at the start of the day:"_s);
+    dialog.setTextValue(u"0.00"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const sale::Outcome<sale::Done> set = sale::setOpeningFloat(m_store, dialog.textValue());
+    if (!set)
+        MessageBox::error(this, set.refusal().message);
 }
 
 void frmmain::mnucloseday_Click()
