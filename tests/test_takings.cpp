@@ -236,6 +236,11 @@ void TestTakings::zReportWithOpenSales()
     at(t.addSecs(120));
     const sale::Outcome<QString> open = sale::openSale(db);
     QVERIFY(open);
+    QVERIFY(sale::post(db, {open.value(), u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s,
+                            u"0"_s}));
+    const qint64 line =
+        store.value(u"SELECT rowid FROM tbltrans2 WHERE transid = ?"_s, {open.value()})
+            .toLongLong();
     QVERIFY(!sell(db, t.addSecs(180), t.addSecs(240), u"2.20"_s, u"5.00"_s).isEmpty());
 
     at(t.addSecs(3600));
@@ -259,12 +264,14 @@ void TestTakings::zReportWithOpenSales()
     QVERIFY(!late);
     QVERIFY2(late.refusal().message.contains(u"closed day"_s), qPrintable(late.refusal().message));
     QVERIFY(store.value(u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {open.value()}).isNull());
-    const sale::Outcome<QString> posted =
-        sale::post(db, {open.value(), u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"0"_s});
+    const sale::Outcome<QString> posted = sale::post(
+        db, {open.value(), u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"2.20"_s});
     QVERIFY(!posted);
-    QCOMPARE(
-        store.value(u"SELECT count(*) FROM tbltrans2 WHERE transid = ?"_s, {open.value()}).toInt(),
-        0);
+    QVERIFY(!sale::deleteLine(db, open.value(), {u"Bread"_s, line}, u"2.20"_s));
+    QVERIFY(!sale::changeLine(db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s,
+                                   u"6.60"_s, u"2.20"_s}));
+    QCOMPARE(store.rows(u"SELECT qty, total FROM tbltrans2 WHERE transid = ?"_s, {open.value()}),
+             (QList<QVariantList>{{u"1"_s, 2.2}}));
     QCOMPARE(sale::closeDay(db, u"0"_s).refusal().reason, sale::Refusal::Reason::NoSessionOpen);
 
     // The next sale opens the next day, whose Z is the next number; the first Z reads the same.
