@@ -5,7 +5,7 @@
 //   takings_child FOLDER FLUSH_MS
 //
 // Every flush to the disk takes FLUSH_MS milliseconds longer, so that a kill often meets a
-// commit on its way. It writes "z NUMBER" once each close is committed.
+// commit on its way. It writes "closing" before each close and "z NUMBER" once it is committed.
 //
 // Exit codes: 2 usage, 3 the store could not be opened, 4 an action was refused.
 
@@ -60,6 +60,7 @@ int main(int argc, char* argv[])
         const sale::Outcome<QString> paid = sale::pay(db, {opened.value(), u"20.00"_s, u"12.50"_s});
         if (!paid)
             refuse(paid.refusal().message);
+        say(u"closing"_s);
         const sale::Outcome<sale::Takings> closed = sale::closeDay(db, u"12.50"_s);
         if (!closed)
             refuse(closed.refusal().message);

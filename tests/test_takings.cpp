@@ -17,6 +17,7 @@
 #include "support/storefixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -236,8 +237,8 @@ void TestTakings::zReportWithOpenSales()
     at(t.addSecs(120));
     const sale::Outcome<QString> open = sale::openSale(db);
     QVERIFY(open);
-    QVERIFY(sale::post(db, {open.value(), u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s,
-                            u"0"_s}));
+    QVERIFY(sale::post(
+        db, {open.value(), u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"0"_s}));
     const qint64 line =
         store.value(u"SELECT rowid FROM tbltrans2 WHERE transid = ?"_s, {open.value()})
             .toLongLong();
@@ -268,8 +269,8 @@ void TestTakings::zReportWithOpenSales()
         db, {open.value(), u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"2.20"_s});
     QVERIFY(!posted);
     QVERIFY(!sale::deleteLine(db, open.value(), {u"Bread"_s, line}, u"2.20"_s));
-    QVERIFY(!sale::changeLine(db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s,
-                                   u"6.60"_s, u"2.20"_s}));
+    QVERIFY(!sale::changeLine(
+        db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
     QCOMPARE(store.rows(u"SELECT qty, total FROM tbltrans2 WHERE transid = ?"_s, {open.value()}),
              (QList<QVariantList>{{u"1"_s, 2.2}}));
     QCOMPARE(sale::closeDay(db, u"0"_s).refusal().reason, sale::Refusal::Reason::NoSessionOpen);
@@ -297,29 +298,47 @@ void TestTakings::closeKilledLeavesTheDayWholeOrOpen()
     QVERIFY(store.open());
     QStringList committed;
     QRandomGenerator random(20261222);
-    for (int kill = 0; kill < 12; ++kill) {
+    int killedWhileClosing = 0;
+    // 24 kills, and more, up to 80, until one has met a close under way.
+    int kills = 0;
+    for (; kills < 24 || (killedWhileClosing == 0 && kills < 80); ++kills) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(programPath(u"takings_child"_s), {store.folder(), u"3"_s});
         QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-        // A few closes, then a kill at a moment the slow flushes make likely to meet a commit.
-        const int closes = 1 + int(random.bounded(3));
-        for (int seen = 0; seen < closes;) {
-            QVERIFY(child.waitForReadyRead(30000) || child.canReadLine());
+        // The kill lands at a random moment after the first close of this run: in a sale, in
+        // its payment or in the next close, whose slow flushes keep it under way for a while.
+        QString last;
+        auto readLines = [&] {
             while (child.canReadLine()) {
-                const QString line = QString::fromUtf8(child.readLine()).trimmed();
-                QVERIFY2(line.startsWith(u"z "_s), qPrintable(line));
-                committed << line.mid(2);
-                ++seen;
+                last = QString::fromUtf8(child.readLine()).trimmed();
+                if (last.startsWith(u"z "_s))
+                    committed << last.mid(2);
             }
+        };
+        QElapsedTimer clock;
+        std::optional<qint64> killAt;
+        for (;;) {
+            readLines();
+            if (!killAt && last.startsWith(u"z "_s)) {
+                clock.start();
+                killAt = random.bounded(60);
+            }
+            if (killAt && clock.elapsed() >= *killAt)
+                break;
+            QVERIFY2(child.state() == QProcess::Running, qPrintable(last));
+            QVERIFY2(!last.startsWith(u"fail"_s), qPrintable(last));
+            child.waitForReadyRead(killAt ? int(std::max<qint64>(1, *killAt - clock.elapsed()))
+                                          : 30000);
         }
         child.kill();
         QVERIFY(child.waitForFinished(30000));
-        child.setReadChannel(QProcess::StandardOutput);
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("z "))
-                committed << QString::fromUtf8(line.mid(2));
-        }
+        readLines();
+        const QString tail = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        if (!tail.isEmpty())
+            last = tail;
+        if (last == u"closing"_s)
+            ++killedWhileClosing;
 
         // Every session is closed whole, with its number, count and time, or open with none.
         QCOMPARE(store
@@ -337,6 +356,9 @@ void TestTakings::closeKilledLeavesTheDayWholeOrOpen()
         QVERIFY(committed.size() <= closed);
         QCOMPARE(committed.last().toInt(), committed.size());
     }
+    // A kill between "closing" and its "z" met the close under way; at least one did.
+    qInfo("kills during a close: %d of %d", killedWhileClosing, kills);
+    QVERIFY(killedWhileClosing > 0);
     const StoreCheck::Outcome check = StoreCheck::checkFile(store.storePath());
     QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
              qPrintable(check.failure + check.faults.join(u'\n')));
