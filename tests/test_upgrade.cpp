@@ -111,7 +111,9 @@ void TestUpgrade::cleanup()
 
 void TestUpgrade::makeStore(const QList<Step>& steps)
 {
-    StoreUpgrade::setStepsForTesting(steps);
+    // An empty list would bring back the register's own steps; a step of version 0 that adds
+    // nothing makes the three tables alone.
+    StoreUpgrade::setStepsForTesting(steps.isEmpty() ? QList<Step>{{0, {}}} : steps);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"upgrade-test-maker"_s);
         db.setDatabaseName(storePath());

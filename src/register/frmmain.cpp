@@ -78,6 +78,7 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
 
     createControls();
     connectHandlers();
+    addTakingsEntries(this);
 
     // Load: the receipt opens with its header block.
     clear();

@@ -57,7 +57,15 @@ public:
     // store refuses it, the cashier is told why, txttransid stays as it was, and it gives false.
     bool no();
 
+    // The day's takings: adds "Takings so far" (Ctrl+Shift+X), "Opening float..." and "Close the
+    // day..." (Ctrl+Shift+Z) to a menu, or to any widget whose actions should answer them (the
+    // window itself until it has a menu bar). Defined in takingsentries.cpp.
+    void addTakingsEntries(QWidget* menu);
+
 private:
+    void mnutakings_Click();
+    void mnucloseday_Click();
+    void mnufloat_Click();
     void createControls();
     void connectHandlers();
     void setControlState(ControlState state);
