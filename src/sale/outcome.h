@@ -25,6 +25,10 @@ struct Refusal
         EmptyField,
         BadPrice,
         DuplicateCode,
+        NoLongerSold,
+        NoSuchItem,
+        ItemWasSold,
+        BadFile,
         StoreFailed,
     };
 

@@ -14,7 +14,14 @@ namespace StoreUpgrade {
 namespace {
 
 // The register's steps, oldest first; each feature that needs more of the store adds one.
-const QList<Step> registerSteps = {};
+const QList<Step> registerSteps = {
+    // The items no longer sold. A table of their own rather than a column of tblitem, so that
+    // programs that add items to tblitem by position, or copy it whole, go on working, and an item
+    // another program adds is sold until someone says otherwise. An item is named by its code in
+    // the form tblitem holds it (the column has no type, so a code kept as a number stays one).
+    {1,
+     {u"CREATE TABLE tblitemretired (itemcode PRIMARY KEY)"_s}},
+};
 
 std::optional<QList<Step>> stepsForTesting;
 
