@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QTest>
 
 #include <algorithm>
@@ -252,7 +253,10 @@ void TestStartup::opensTheRegister()
     QVERIFY(m_window->isWindow());
     QVERIFY(!m_window->parentWidget());
     QCOMPARE(m_window->windowModality(), Qt::NonModal);
-    QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{m_window.get()});
+    // The menus of the menu bar are windows of their own, shown only when opened.
+    QWidgetList windows = QApplication::topLevelWidgets();
+    windows.removeIf([](const QWidget* w) { return qobject_cast<const QMenu*>(w) && !w->isVisible(); });
+    QCOMPARE(windows, QWidgetList{m_window.get()});
     QVERIFY(StoreConnection::get().isOpen());
 
     QApplication::setActiveWindow(m_window.get());

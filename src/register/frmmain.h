@@ -55,6 +55,8 @@ public:
 private:
     void createControls();
     void connectHandlers();
+    // The Catalogue menu: the items window (F3) and the search by name (F2), at any time.
+    void addCatalogueMenu();
     void setControlState(ControlState state);
     void showRefusal(const sale::Refusal& refusal);
     void appendFooter();
@@ -71,6 +73,8 @@ private:
     void cmdedit_Click();
     void cmdcompute_Click();
     void cmdaddnew_Click();
+    void mnuitems_Click();
+    void mnufind_Click();
     void ListView1_ItemClick(QTreeWidgetItem* row);
     int txtitemcode_KeyPress(int keyAscii);
     int txtqty_KeyPress(int keyAscii);
