@@ -125,25 +125,25 @@ void TestItems::changeItem_data()
     QTest::addColumn<QStringList>("after");
     const QStringList before{u"101|Bread|2.20|sold"_s, u"102|Crème brûlée|3.50|sold"_s,
                              u"123|Tea|1.5|sold"_s};
-    QTest::newRow("name and price") << u"101"_s << u"Rye bread"_s << u"2.40"_s << -1
-                                    << QStringList{u"101|Rye bread|2.40|sold"_s, before[1],
-                                                   before[2]};
+    QTest::newRow("name and price")
+        << u"101"_s << u"Rye bread"_s << u"2.40"_s << -1
+        << QStringList{u"101|Rye bread|2.40|sold"_s, before[1], before[2]};
     // The code typed finds the item another program kept under the number.
     QTest::newRow("code held as a number")
         << u"123"_s << u"Green tea"_s << u"1.75"_s << -1
         << QStringList{before[0], before[1], u"123|Green tea|1.75|sold"_s};
-    QTest::newRow("decimal comma") << u"101"_s << u"Bread"_s << u"2,40"_s
-                                   << int(Refusal::Reason::BadPrice) << before;
-    QTest::newRow("three decimals") << u"101"_s << u"Bread"_s << u"2.405"_s
-                                    << int(Refusal::Reason::BadPrice) << before;
-    QTest::newRow("negative") << u"101"_s << u"Bread"_s << u"-1"_s
-                              << int(Refusal::Reason::BadPrice) << before;
+    QTest::newRow("decimal comma")
+        << u"101"_s << u"Bread"_s << u"2,40"_s << int(Refusal::Reason::BadPrice) << before;
+    QTest::newRow("three decimals")
+        << u"101"_s << u"Bread"_s << u"2.405"_s << int(Refusal::Reason::BadPrice) << before;
+    QTest::newRow("negative") << u"101"_s << u"Bread"_s << u"-1"_s << int(Refusal::Reason::BadPrice)
+                              << before;
     QTest::newRow("no name") << u"101"_s << QString() << u"2.40"_s
                              << int(Refusal::Reason::EmptyField) << before;
     QTest::newRow("unknown code") << u"999"_s << u"Cake"_s << u"2.40"_s
                                   << int(Refusal::Reason::NoSuchItem) << before;
-    QTest::newRow("code in another form") << u"123.0"_s << u"Cake"_s << u"2.40"_s
-                                          << int(Refusal::Reason::NoSuchItem) << before;
+    QTest::newRow("code in another form")
+        << u"123.0"_s << u"Cake"_s << u"2.40"_s << int(Refusal::Reason::NoSuchItem) << before;
 }
 
 void TestItems::changeItem()
@@ -224,8 +224,8 @@ void TestItems::importCounts_data()
     QTest::addColumn<QStringList>("after");
     const QStringList before{u"101|Bread|2.20|sold"_s, u"102|Crème brûlée|3.50|sold"_s,
                              u"123|Tea|1.5|sold"_s};
-    const QStringList file{u"itemcode;itemname;price"_s, u"101;Bread;2.20"_s,
-                           u"123;Tea;1,75"_s, u"200;\"Jam; plum\";4"_s};
+    const QStringList file{u"itemcode;itemname;price"_s, u"101;Bread;2.20"_s, u"123;Tea;1,75"_s,
+                           u"200;\"Jam; plum\";4"_s};
     QTest::newRow("added, changed, unchanged")
         << file << false << QList<int>{1, 1, 1, 0}
         << QStringList{before[0], before[1], u"123|Tea|1.75|sold"_s, u"200|Jam; plum|4|sold"_s};
@@ -254,9 +254,9 @@ void TestItems::importCounts()
              counts);
     QCOMPARE(catalogue(*m_store), after);
     // A code the store holds as a number is that item, never a second one.
-    QCOMPARE(m_store->value(u"SELECT count(*) FROM tblitem WHERE itemcode IN (123, '123')"_s)
-                 .toInt(),
-             1);
+    QCOMPARE(
+        m_store->value(u"SELECT count(*) FROM tblitem WHERE itemcode IN (123, '123')"_s).toInt(),
+        1);
 }
 
 void TestItems::refusedFileWritesNothing()
@@ -275,9 +275,9 @@ void TestItems::exportOfImportIsTheSameBytes()
     QVERIFY(sale::importItems(m_store->db(), file)->canImport());
     const auto first = sale::exportItems(m_store->db());
     QVERIFY(first.ok());
-    QCOMPARE(first.value(), csvOf({u"itemcode,itemname,price"_s, u"101,Bread,2.20"_s,
-                                   u"102,Crème brûlée,3.50"_s, u"123,Tea,1.5"_s,
-                                   u"300,\"Soup, \"\"hot\"\"\nbowl\",3.5"_s, u"301,Pâté,2"_s}));
+    QCOMPARE(first.value(),
+             csvOf({u"itemcode,itemname,price"_s, u"101,Bread,2.20"_s, u"102,Crème brûlée,3.50"_s,
+                    u"123,Tea,1.5"_s, u"300,\"Soup, \"\"hot\"\"\nbowl\",3.5"_s, u"301,Pâté,2"_s}));
     const auto again = sale::importItems(m_store->db(), first.value());
     QCOMPARE(again->unchanged, 5);
     QCOMPARE(sale::exportItems(m_store->db()).value(), first.value());
@@ -338,16 +338,16 @@ void TestItems::storeToolItems()
         return tool.exitCode();
     };
     QString printed;
-    QVERIFY(writeFile(path, csvOf({u"itemcode,itemname,price"_s, u"101,Bread,2.30"_s,
-                                   u"400,Oats,x"_s})));
+    QVERIFY(writeFile(path,
+                      csvOf({u"itemcode,itemname,price"_s, u"101,Bread,2.30"_s, u"400,Oats,x"_s})));
     QCOMPARE(run({u"items"_s, u"import"_s, m_store->storePath(), path}, printed), 1);
     QCOMPARE(printed, path + u":3: the price \"x\" is not an amount: write digits with at most two "
                              "decimals, such as 12.50, with no sign and no thousands separator\n"
                              "nothing imported: 0 added, 1 changed, 0 unchanged, 1 refused\n"_s);
     QCOMPARE(catalogue(*m_store).first(), u"101|Bread|2.20|sold"_s);
 
-    QVERIFY(writeFile(path, csvOf({u"itemcode,itemname,price"_s, u"101,Bread,2.30"_s,
-                                   u"400,Oats,1"_s})));
+    QVERIFY(writeFile(path,
+                      csvOf({u"itemcode,itemname,price"_s, u"101,Bread,2.30"_s, u"400,Oats,1"_s})));
     QCOMPARE(run({u"items"_s, u"import"_s, m_store->storePath(), path, u"--dry-run"_s}, printed),
              0);
     QCOMPARE(printed, u"would import: 1 added, 1 changed, 0 unchanged, 0 refused\n"_s);

@@ -210,8 +210,7 @@ void TestItemsWindow::priceChangeWhileSaleOpen()
             button(change, u"cmdok"_s)->click();
         });
         button(items, u"cmdchange"_s)->click();
-        QCOMPARE(table(items, u"tblitems"_s)->model()->index(0, 2).data().toString(),
-                 u"2.00"_s);
+        QCOMPARE(table(items, u"tblitems"_s)->model()->index(0, 2).data().toString(), u"2.00"_s);
         button(items, u"cmdclose"_s)->click();
     });
     QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_F3);
@@ -220,8 +219,7 @@ void TestItemsWindow::priceChangeWhileSaleOpen()
     QVERIFY(messages.texts().first().startsWith(u"The price must be a plain amount"_s));
 
     // The posted line keeps its price; the next posting of the item takes the new one.
-    QCOMPARE(receiptTexts(window).mid(receiptHeaderRows),
-             QStringList{u"2|Crème brûlée|1.50|3"_s});
+    QCOMPARE(receiptTexts(window).mid(receiptHeaderRows), QStringList{u"2|Crème brûlée|1.50|3"_s});
     ringUp(window, u"102"_s, u"1"_s);
     QCOMPARE(runningTotal(window), u"5.00"_s);
     QCOMPARE(m_store->rows(u"SELECT qty, price, total FROM tbltrans2"_s),
@@ -231,7 +229,8 @@ void TestItemsWindow::priceChangeWhileSaleOpen()
 void TestItemsWindow::itemsWindowFiltersAndKeeps()
 {
     MessageRecorder messages;
-    QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', 2.2)"_s));
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', 2.2)"_s));
     frmitems items(m_store->db());
     QVERIFY(items.load());
     items.show();
@@ -253,9 +252,8 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
     sold->click();
     QCOMPARE(view->model()->index(2, 3).data().toString(), u"No"_s);
     QCOMPARE(sold->text(), u"&Sell again"_s);
-    QCOMPARE(m_store->value(u"SELECT count(*) FROM tblitemretired WHERE itemcode = '103'"_s)
-                 .toInt(),
-             1);
+    QCOMPARE(
+        m_store->value(u"SELECT count(*) FROM tblitemretired WHERE itemcode = '103'"_s).toInt(), 1);
     sold->click();
     QCOMPARE(view->model()->index(2, 3).data().toString(), u"Yes"_s);
 

@@ -21,11 +21,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QMenu>
 #include <QTest>
 
 #include <algorithm>
@@ -255,7 +255,8 @@ void TestStartup::opensTheRegister()
     QCOMPARE(m_window->windowModality(), Qt::NonModal);
     // The menus of the menu bar are windows of their own, shown only when opened.
     QWidgetList windows = QApplication::topLevelWidgets();
-    windows.removeIf([](const QWidget* w) { return qobject_cast<const QMenu*>(w) && !w->isVisible(); });
+    windows.removeIf(
+        [](const QWidget* w) { return qobject_cast<const QMenu*>(w) && !w->isVisible(); });
     QCOMPARE(windows, QWidgetList{m_window.get()});
     QVERIFY(StoreConnection::get().isOpen());
 

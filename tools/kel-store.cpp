@@ -248,8 +248,8 @@ int importItems(const QString& store, const QString& path, bool dryRun)
     const ItemStore items(store);
     if (items.error().isValid())
         return fail(u"could not open %1: %2"_s.arg(store, items.error().text()));
-    const auto plan = dryRun ? sale::planImport(items.db(), bytes)
-                             : sale::importItems(items.db(), bytes);
+    const auto plan =
+        dryRun ? sale::planImport(items.db(), bytes) : sale::importItems(items.db(), bytes);
     if (!plan)
         return fail(plan.refusal().message);
     if (!plan->problem.isEmpty())
@@ -258,8 +258,10 @@ int importItems(const QString& store, const QString& path, bool dryRun)
     for (const itemfile::Refusal& refusal : plan->refused)
         out << path << ":" << refusal.line << ": " << refusal.reason << '\n';
     const bool written = !dryRun && plan->canImport();
-    out << (written ? "imported" : dryRun ? "would import" : "nothing imported") << ": "
-        << plan->added.size() << " added, " << plan->changed.size() << " changed, "
+    out << (written  ? "imported"
+            : dryRun ? "would import"
+                     : "nothing imported")
+        << ": " << plan->added.size() << " added, " << plan->changed.size() << " changed, "
         << plan->unchanged << " unchanged, " << plan->refused.size() << " refused" << Qt::endl;
     return plan->refused.isEmpty() ? 0 : 1;
 }

@@ -184,8 +184,8 @@ void frmitems::cmdnew_Click()
 
 void frmitems::cmdimport_Click()
 {
-    const QString path = QFileDialog::getOpenFileName(this, u"Import items"_s, {},
-                                                      u"Catalogue files (*.csv *.txt);;All files (*)"_s);
+    const QString path = QFileDialog::getOpenFileName(
+        this, u"Import items"_s, {}, u"Catalogue files (*.csv *.txt);;All files (*)"_s);
     if (!path.isEmpty())
         importFile(path);
 }
@@ -224,9 +224,9 @@ void frmitems::importFile(const QString& path)
         MessageBox::error(this, u"The catalogue changed since the preview and the file cannot be "
                                 u"taken now; nothing was imported."_s);
     } else {
-        MessageBox::information(this, u"Imported: %1 added, %2 changed."_s
-                                          .arg(imported->added.size())
-                                          .arg(imported->changed.size()));
+        MessageBox::information(this,
+                                u"Imported: %1 added, %2 changed."_s.arg(imported->added.size())
+                                    .arg(imported->changed.size()));
     }
     reload(selected() ? selected()->itemcode : QString());
 }

@@ -63,8 +63,9 @@ Outcome<Planned> plan(QSqlDatabase store, const QByteArray& file)
             planned.changed.append({found->rowid, row.item.itemname, row.item.price});
         }
     }
-    std::sort(planned.plan.refused.begin(), planned.plan.refused.end(),
-              [](const itemfile::Refusal& a, const itemfile::Refusal& b) { return a.line < b.line; });
+    std::sort(
+        planned.plan.refused.begin(), planned.plan.refused.end(),
+        [](const itemfile::Refusal& a, const itemfile::Refusal& b) { return a.line < b.line; });
     return planned;
 }
 

@@ -19,8 +19,7 @@ const QList<Step> registerSteps = {
     // programs that add items to tblitem by position, or copy it whole, go on working, and an item
     // another program adds is sold until someone says otherwise. An item is named by its code in
     // the form tblitem holds it (the column has no type, so a code kept as a number stays one).
-    {1,
-     {u"CREATE TABLE tblitemretired (itemcode PRIMARY KEY)"_s}},
+    {1, {u"CREATE TABLE tblitemretired (itemcode PRIMARY KEY)"_s}},
 };
 
 std::optional<QList<Step>> stepsForTesting;
