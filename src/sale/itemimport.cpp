@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace sale {
@@ -82,19 +84,24 @@ Outcome<ImportPlan> planImport(QSqlDatabase store, const QByteArray& file)
 Outcome<ImportPlan> importItems(QSqlDatabase store, const QByteArray& file,
                                 const std::function<void(int written)>& afterWrite)
 {
-    const auto planned = plan(store, file);
-    if (!planned)
-        return planned.refusal();
-    if (!planned->plan.canImport())
-        return planned->plan;
-    // The catalogue is read and written in one go; another register may add an item between the
-    // two, and then the store's unique code refuses the whole file rather than taking part of it.
-    if (const QSqlError error =
-            itemstore::writeImport(store, planned->added, planned->changed, afterWrite);
-        error.isValid())
+    // The catalogue is read and written in one write transaction, so what the file is compared
+    // with is what it changes: no other register adds or changes an item in between.
+    std::optional<Outcome<Planned>> planned;
+    const QSqlError error = itemstore::inWriteTransaction(store, [&] {
+        planned = plan(store, file);
+        if (!planned->ok())
+            return planned->refusal().error;
+        if (!planned->value().plan.canImport())
+            return QSqlError();
+        return itemstore::writeImport(store, planned->value().added, planned->value().changed,
+                                      afterWrite);
+    });
+    if (planned && !planned->ok())
+        return planned->refusal();
+    if (error.isValid())
         return Refusal::storeFailed(u"The file was not imported; the catalogue is as it was."_s,
                                     error);
-    return planned->plan;
+    return planned->value().plan;
 }
 
 } // namespace sale

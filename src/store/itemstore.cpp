@@ -39,20 +39,19 @@ QSqlError runOnce(QSqlDatabase db, const QString& sql, const QVariantList& value
     return run(query, sql, values);
 }
 
-// Runs the writes between BEGIN IMMEDIATE and COMMIT, rolling back when one fails.
-QSqlError inTransaction(QSqlDatabase db, const std::function<QSqlError()>& writes)
+} // namespace
+
+QSqlError inWriteTransaction(QSqlDatabase db, const std::function<QSqlError()>& work)
 {
     if (const QSqlError error = runOnce(db, u"BEGIN IMMEDIATE"_s); error.isValid())
         return error;
-    QSqlError error = writes();
+    QSqlError error = work();
     if (!error.isValid())
         error = runOnce(db, u"COMMIT"_s);
     if (error.isValid())
         static_cast<void>(runOnce(db, u"ROLLBACK"_s));
     return error;
 }
-
-} // namespace
 
 QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items)
 {
@@ -84,7 +83,7 @@ QSqlError setSold(QSqlDatabase db, const QVariant& storedCode, bool sold)
 
 QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode)
 {
-    return inTransaction(db, [&] {
+    return inWriteTransaction(db, [&] {
         QSqlError error = runOnce(db, deleteRetired, {storedCode});
         if (!error.isValid())
             error = runOnce(db, deleteItem, {rowid});
@@ -96,34 +95,32 @@ QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
                       const QList<ChangedItem>& changed,
                       const std::function<void(int written)>& afterWrite)
 {
-    return inTransaction(db, [&] {
-        int written = 0;
-        QSqlQuery update(db);
-        if (!update.prepare(updateItem))
+    int written = 0;
+    QSqlQuery update(db);
+    if (!update.prepare(updateItem))
+        return update.lastError();
+    for (const ChangedItem& item : changed) {
+        update.addBindValue(item.itemname);
+        update.addBindValue(item.price);
+        update.addBindValue(item.rowid);
+        if (!update.exec())
             return update.lastError();
-        for (const ChangedItem& item : changed) {
-            update.addBindValue(item.itemname);
-            update.addBindValue(item.price);
-            update.addBindValue(item.rowid);
-            if (!update.exec())
-                return update.lastError();
-            if (afterWrite)
-                afterWrite(++written);
-        }
-        QSqlQuery insert(db);
-        if (!insert.prepare(insertItem))
+        if (afterWrite)
+            afterWrite(++written);
+    }
+    QSqlQuery insert(db);
+    if (!insert.prepare(insertItem))
+        return insert.lastError();
+    for (const NewItem& item : added) {
+        insert.addBindValue(item.itemcode);
+        insert.addBindValue(item.itemname);
+        insert.addBindValue(item.price);
+        if (!insert.exec())
             return insert.lastError();
-        for (const NewItem& item : added) {
-            insert.addBindValue(item.itemcode);
-            insert.addBindValue(item.itemname);
-            insert.addBindValue(item.price);
-            if (!insert.exec())
-                return insert.lastError();
-            if (afterWrite)
-                afterWrite(++written);
-        }
-        return QSqlError();
-    });
+        if (afterWrite)
+            afterWrite(++written);
+    }
+    return QSqlError();
 }
 
 } // namespace itemstore

@@ -34,8 +34,12 @@ struct StoredItem
 // Removes the item at rowid and its mark, in one transaction.
 [[nodiscard]] QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode);
 
-// Writes a whole import: every new item added and every changed one rewritten, in one write
-// transaction, so the store holds the old catalogue or the new one and never part of the file.
+// Runs the work in one write transaction, taken at once so no other register writes between
+// what it reads and what it writes: committed when the work succeeds, rolled back otherwise.
+[[nodiscard]] QSqlError inWriteTransaction(QSqlDatabase db, const std::function<QSqlError()>& work);
+
+// The writes of an import: every new item added and every changed one rewritten. Run it inside
+// inWriteTransaction, so the store holds the old catalogue or the new one and never part of it.
 struct NewItem
 {
     QString itemcode;
@@ -48,8 +52,8 @@ struct ChangedItem
     QString itemname;
     QString price;
 };
-// afterWrite, when set, runs after each row is written and before the commit (tests use it to
-// stop the program half-way).
+// afterWrite, when set, runs after each row is written (tests use it to stop the program
+// half-way).
 [[nodiscard]] QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
                                     const QList<ChangedItem>& changed,
                                     const std::function<void(int written)>& afterWrite = {});
