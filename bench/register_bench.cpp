@@ -19,6 +19,7 @@
 
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
+#include "sale/receiptmodel.h"
 #include "store/connection.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
@@ -40,7 +41,6 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidgetItem>
 #include <QWindow>
 
 #include <algorithm>
@@ -363,22 +363,28 @@ public:
     }
 
     // The receipt rows that show lines of the sale, in receipt order.
-    std::vector<QTreeWidgetItem*> lineRows() const
+    std::vector<int> lineRows() const
     {
-        std::vector<QTreeWidgetItem*> rows;
-        for (int i = 0; i < ListView1->rowCount(); ++i) {
-            if (ListView1->row(i)->data(0, Qt::UserRole).isValid())
-                rows.push_back(ListView1->row(i));
+        auto* receipt = qobject_cast<sale::ReceiptModel*>(ListView1->model());
+        if (!receipt)
+            die(u"the receipt list shows no receipt"_s);
+        std::vector<int> rows;
+        const QList<sale::ReceiptRow>& shown = receipt->rows();
+        for (int i = 0; i < shown.size(); ++i) {
+            if (shown[i].line)
+                rows.push_back(i);
         }
         return rows;
     }
 
     int lineCount() const { return int(lineRows().size()); }
 
-    void clickRow(QTreeWidgetItem* row)
+    void clickRow(int row)
     {
-        ListView1->scrollToItem(row);
-        const QRect rect = ListView1->visualItemRect(row);
+        const QModelIndex index = ListView1->model()->index(row, 0);
+        ListView1->scrollTo(index);
+        const QRect rect =
+            ListView1->visualRect(index) | ListView1->visualRect(index.siblingAtColumn(3));
         if (!rect.isValid())
             die(u"a receipt row cannot be clicked"_s);
         QTest::mouseClick(ListView1->viewport(), Qt::LeftButton, {}, rect.center());

@@ -3,6 +3,7 @@
 #include "editor/salehost.h"
 #include "sale/outcome.h"
 #include "sale/receipt.h"
+#include "sale/receiptmodel.h"
 #include "toolkit/formlayout.h"
 
 #include <QSqlDatabase>
@@ -15,10 +16,14 @@
 class ChangeLabel;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 class QTimer;
-class QTreeWidgetItem;
 class ReportList;
+
+namespace sale {
+class ReceiptModel;
+}
 
 // The register window: it holds the open sale in its boxes, its running total label and its
 // receipt list, and every action of a sale is one of its handlers.
@@ -60,7 +65,6 @@ private:
     void setControlState(ControlState state);
     void showRefusal(const sale::Refusal& refusal);
     void appendFooter();
-    void appendRows(const QList<sale::ReceiptRow>& rows);
     void armClock();
     // Puts the focus into the item code box with its text selected, so that the next scan or
     // keystroke replaces a refused code instead of joining it.
@@ -75,7 +79,7 @@ private:
     void cmdaddnew_Click();
     void mnuitems_Click();
     void mnufind_Click();
-    void ListView1_ItemClick(QTreeWidgetItem* row);
+    void ListView1_ItemClick(const QModelIndex& row);
     int txtitemcode_KeyPress(int keyAscii);
     int txtqty_KeyPress(int keyAscii);
     void lbltotal_Change();
@@ -92,6 +96,8 @@ private:
     // The item code whose item the name and price boxes show, set by a lookup that filled both.
     std::optional<QString> m_lookedUpCode;
 
+    // The receipt's rows, which ListView1 shows.
+    sale::ReceiptModel* m_receipt = nullptr;
     ReportList* ListView1 = nullptr;
     QLineEdit* txtitemcode = nullptr;
     std::array<QLabel*, 4> Label1{};

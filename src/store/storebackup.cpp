@@ -261,8 +261,15 @@ Outcome backup(const QString& storePath, const QString& destPath, StoreCheck::Sc
     return outcome;
 }
 
-Outcome restore(const QString& backupPath, const QString& storePath)
+Outcome restore(const QString& backupPath, const QString& namedStore)
 {
+    // A store reached through a link, as an installed register reaches its store, is the file
+    // the link points to: the register opens that file, and a new file put in the link's place
+    // would be left out of it (and go with the program folder).
+    const QFileInfo named(namedStore);
+    const QString storePath = !named.isSymLink() ? namedStore
+                              : named.exists()   ? named.canonicalFilePath()
+                                                 : named.symLinkTarget();
     if (!QFileInfo(backupPath).isFile())
         return {QStringLiteral("there is no backup at ") + backupPath, {}, {}};
     const QFileInfo store(storePath);

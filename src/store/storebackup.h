@@ -34,7 +34,8 @@ Outcome backup(const QString& storePath, const QString& destPath,
 // its sales: its write-ahead log merged into it, or, for a store the engine cannot read, moved
 // along under the same new name. Nothing the replaced store left beside it stays beside the new
 // one, where it would be read as part of it. Refuses, and changes nothing, while another
-// program has the store open. Run it in a process that has the store open nowhere else.
+// program has the store open. A store named through a link is restored where the link points,
+// and the link is left as it is. Run it in a process that has the store open nowhere else.
 Outcome restore(const QString& backupPath, const QString& storePath);
 
 } // namespace StoreBackup
