@@ -458,11 +458,11 @@ void frmmain::cmdaddnew_Click()
 void frmmain::addCatalogueMenu()
 {
     auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!bar) {
+    const bool ownBar = !bar;
+    if (ownBar) {
         bar = new QMenuBar(this);
         bar->setObjectName(u"menuBar"_s);
         bar->setNativeMenuBar(false);
-        bar->setGeometry(0, 0, width(), bar->sizeHint().height());
     }
     QMenu* catalogue = bar->addMenu(u"&Catalogue"_s);
     catalogue->setObjectName(u"mnucatalogue"_s);
@@ -475,6 +475,12 @@ void frmmain::addCatalogueMenu()
     // The keys work wherever the focus is in the window, the middle of a sale included.
     addAction(items);
     addAction(find);
+    // The form fills the window to its top; a bar of this menu's own sits in the free strip below
+    // the receipt, beside New Item, where it covers no control.
+    if (ownBar) {
+        bar->setGeometry(0, FormLayout::pixels(5760), ListView1->width(),
+                         bar->sizeHint().height());
+    }
 }
 
 void frmmain::mnuitems_Click()
