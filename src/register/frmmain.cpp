@@ -478,8 +478,7 @@ void frmmain::addCatalogueMenu()
     // The form fills the window to its top; a bar of this menu's own sits in the free strip below
     // the receipt, beside New Item, where it covers no control.
     if (ownBar) {
-        bar->setGeometry(0, FormLayout::pixels(5760), ListView1->width(),
-                         bar->sizeHint().height());
+        bar->setGeometry(0, FormLayout::pixels(5760), ListView1->width(), bar->sizeHint().height());
     }
 }
 
