@@ -137,9 +137,10 @@ void TestUpgrade::earlierStoreIsBroughtUpToDate_data()
 {
     QTest::addColumn<QList<Step>>("made");
     QTest::addColumn<QString>("copy");
-    // A store another program made with the three tables alone is version 0.
+    // A store another program made with the three tables alone is version 0 (an empty list
+    // would mean the register's own steps, so version 0 is a step that adds nothing).
     QTest::newRow("from the three tables alone")
-        << QList<Step>{} << u"kel.mdb.before-upgrade-0-20261222-113000"_s;
+        << QList<Step>{{0, {}}} << u"kel.mdb.before-upgrade-0-20261222-113000"_s;
     QTest::newRow("from the version before")
         << QList<Step>{notes} << u"kel.mdb.before-upgrade-1-20261222-113000"_s;
 }

@@ -6,10 +6,13 @@
 //   kel-store backup STORE DEST
 //   kel-store restore BACKUP STORE
 //   kel-store report STORE [--session N | --z N | --from DATE --to DATE] [--format text|csv|json]
+//   kel-store items export STORE FILE
+//   kel-store items import STORE FILE [--dry-run]
 //
 // It never writes over a file that exists already, so a shop's store cannot be overwritten by
 // mistake; restore alone replaces a store, and keeps the one it replaced beside it.
 
+#include "sale/catalogue.h"
 #include "sale/takings.h"
 #include "sale/takingsreport.h"
 #include "store/connection.h"
@@ -20,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -71,6 +75,8 @@ int usage()
            "       kel-store restore BACKUP STORE\n"
            "       kel-store report STORE [--session N | --z N | --from DATE --to DATE]\n"
            "                        [--format text|csv|json]\n"
+           "       kel-store items export STORE FILE\n"
+           "       kel-store items import STORE FILE [--dry-run]\n"
            "  init     creates an empty store at PATH; --demo adds a small catalogue.\n"
            "  check    checks the store's pages and the register's own rules (each paid sale's\n"
            "           total is the sum of its lines and no more than was paid, no sale number\n"
@@ -84,7 +90,12 @@ int usage()
            "           session Z report N closed, or of the sales paid on the days from DATE to\n"
            "           DATE (YYYY-MM-DD, local time, both included). Session 0 holds the sales\n"
            "           from before the store kept sessions. JSON keys stay the same from version\n"
-           "           to version.\n";
+           "           to version.\n"
+           "  items export  writes the catalogue to FILE as CSV (itemcode,itemname,price).\n"
+           "  items import  adds the file's new codes and gives existing codes the file's name\n"
+           "           and price, all in one transaction, and only when every row can be taken;\n"
+           "           --dry-run only says what it would do. Prints the counts; exits 1 when\n"
+           "           any row is refused.\n";
     return 2;
 }
 
@@ -292,6 +303,97 @@ int report(const ReportRequest& request)
     return code;
 }
 
+// The catalogue commands work on the store as the register does: an earlier version's store is
+// first brought up to date, after a copy of it.
+class ItemStore
+{
+public:
+    explicit ItemStore(const QString& path)
+    {
+        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-store-items"_s);
+        m_error = StoreConnection::openPath(m_db, path);
+        if (!m_error.isValid())
+            m_error = StoreUpgrade::bringUpToDate(m_db, path);
+    }
+    ~ItemStore()
+    {
+        m_db.close();
+        m_db = {};
+        QSqlDatabase::removeDatabase(u"kel-store-items"_s);
+    }
+    ItemStore(const ItemStore&) = delete;
+    ItemStore& operator=(const ItemStore&) = delete;
+
+    QSqlDatabase db() const { return m_db; }
+    QSqlError error() const { return m_error; }
+
+private:
+    QSqlDatabase m_db;
+    QSqlError m_error;
+};
+
+int exportItems(const QString& store, const QString& path)
+{
+    const ItemStore items(store);
+    if (items.error().isValid())
+        return fail(u"could not open %1: %2"_s.arg(store, items.error().text()));
+    const auto file = sale::exportItems(items.db());
+    if (!file)
+        return fail(file.refusal().message);
+    // Written whole or not at all, so an export cut short never looks like a smaller catalogue.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.value()) != file->size() || !out.commit())
+        return fail(u"could not write %1: %2"_s.arg(path, out.errorString()));
+    const qsizetype lines = file->count('\n') - 1;
+    QTextStream(stdout) << "exported " << lines << (lines == 1 ? " item" : " items") << " to "
+                        << path << Qt::endl;
+    return 0;
+}
+
+int importItems(const QString& store, const QString& path, bool dryRun)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(u"could not read %1: %2"_s.arg(path, in.errorString()));
+    const QByteArray bytes = in.readAll();
+    const ItemStore items(store);
+    if (items.error().isValid())
+        return fail(u"could not open %1: %2"_s.arg(store, items.error().text()));
+    const auto plan =
+        dryRun ? sale::planImport(items.db(), bytes) : sale::importItems(items.db(), bytes);
+    if (!plan)
+        return fail(plan.refusal().message);
+    if (!plan->problem.isEmpty())
+        return fail(u"%1: %2"_s.arg(path, plan->problem));
+    QTextStream out(stdout);
+    for (const itemfile::Refusal& refusal : plan->refused)
+        out << path << ":" << refusal.line << ": " << refusal.reason << '\n';
+    const bool written = !dryRun && plan->canImport();
+    out << (written  ? "imported"
+            : dryRun ? "would import"
+                     : "nothing imported")
+        << ": " << plan->added.size() << " added, " << plan->changed.size() << " changed, "
+        << plan->unchanged << " unchanged, " << plan->refused.size() << " refused" << Qt::endl;
+    return plan->refused.isEmpty() ? 0 : 1;
+}
+
+int items(const QStringList& args)
+{
+    QStringList rest = args;
+    const bool dryRun = rest.removeAll(u"--dry-run"_s) > 0;
+    for (const QString& arg : std::as_const(rest)) {
+        if (arg.startsWith(u'-'))
+            return usage();
+    }
+    if (rest.size() != 3)
+        return usage();
+    if (rest[0] == u"export"_s && !dryRun)
+        return exportItems(rest[1], rest[2]);
+    if (rest[0] == u"import"_s)
+        return importItems(rest[1], rest[2], dryRun);
+    return usage();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -307,7 +409,9 @@ int main(int argc, char* argv[])
         ReportRequest request;
         return parseReport(args, request) ? report(request) : usage();
     }
-    // Only init and report take options; a word that looks like one is no path here.
+    if (command == u"items"_s)
+        return items(args.mid(1));
+    // Only init, report and items import take options; a word that looks like one is no path here.
     for (const QString& arg : args.mid(1)) {
         if (arg.startsWith(u'-'))
             return usage();

@@ -68,6 +68,8 @@ private:
     void mnufloat_Click();
     void createControls();
     void connectHandlers();
+    // The Catalogue menu: the items window (F3) and the search by name (F2), at any time.
+    void addCatalogueMenu();
     void setControlState(ControlState state);
     void showRefusal(const sale::Refusal& refusal);
     void appendFooter();
@@ -83,6 +85,8 @@ private:
     void cmdedit_Click();
     void cmdcompute_Click();
     void cmdaddnew_Click();
+    void mnuitems_Click();
+    void mnufind_Click();
     void ListView1_ItemClick(const QModelIndex& row);
     int txtitemcode_KeyPress(int keyAscii);
     int txtqty_KeyPress(int keyAscii);

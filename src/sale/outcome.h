@@ -27,6 +27,10 @@ struct Refusal
         DuplicateCode,
         BadAmount,
         NoSessionOpen,
+        NoLongerSold,
+        NoSuchItem,
+        ItemWasSold,
+        BadFile,
         StoreFailed,
     };
 

@@ -88,6 +88,12 @@ Selection lineByCode(const QString& transid, const QString& itemcode)
             QVariantList{literal(transid)} + code.values};
 }
 
+Selection linesOfItem(const QString& itemcode)
+{
+    CodeMatch code = codeMatch(itemcode);
+    return {schema::table::tbltrans2, std::move(code.condition), std::move(code.values)};
+}
+
 Selection linesOfTransaction(const QString& transid)
 {
     return {schema::table::tbltrans2, QStringLiteral("transid = ?"), {literal(transid)}};

@@ -55,6 +55,12 @@ const QList<Step> registerSteps = {
          " WHERE t.transid = OLD.transid AND s.closed IS NOT NULL)"
          " BEGIN SELECT RAISE(ABORT, 'the sale belongs to a closed day'); END"_s,
      }},
+    // Version 2: the items no longer sold. A table of their own rather than a column of tblitem, so
+    // that
+    // programs that add items to tblitem by position, or copy it whole, go on working, and an item
+    // another program adds is sold until someone says otherwise. An item is named by its code in
+    // the form tblitem holds it (the column has no type, so a code kept as a number stays one).
+    {2, {u"CREATE TABLE tblitemretired (itemcode PRIMARY KEY)"_s}},
 };
 
 std::optional<QList<Step>> stepsForTesting;
