@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTest>
 
 #include <functional>
@@ -125,7 +126,8 @@ void TestLayout::controlsMatchTheirTable()
 
     // No control of the window comes from anywhere but its table.
     for (const QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow())
+        // The menu bar holds the commands that came after the form, above it.
+        if (child->isWindow() || qobject_cast<const QMenuBar*>(child))
             continue;
         QVERIFY2(rows.contains(child->objectName()),
                  qPrintable(u"no row made "_s + child->objectName()));

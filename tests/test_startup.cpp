@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -252,7 +253,11 @@ void TestStartup::opensTheRegister()
     QVERIFY(m_window->isWindow());
     QVERIFY(!m_window->parentWidget());
     QCOMPARE(m_window->windowModality(), Qt::NonModal);
-    QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{m_window.get()});
+    // The menus of the menu bar are windows of their own, shown only when opened.
+    QWidgetList windows = QApplication::topLevelWidgets();
+    windows.removeIf(
+        [](const QWidget* w) { return qobject_cast<const QMenu*>(w) && !w->isVisible(); });
+    QCOMPARE(windows, QWidgetList{m_window.get()});
     QVERIFY(StoreConnection::get().isOpen());
 
     QApplication::setActiveWindow(m_window.get());

@@ -128,7 +128,9 @@ void TestUpgrade::cleanup()
 
 void TestUpgrade::makeStore(const QList<Step>& steps)
 {
-    StoreUpgrade::setStepsForTesting(steps);
+    // An empty list would bring back the register's own steps; a step of version 0 that adds
+    // nothing makes the three tables alone.
+    StoreUpgrade::setStepsForTesting(steps.isEmpty() ? QList<Step>{{0, {}}} : steps);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"upgrade-test-maker"_s);
         db.setDatabaseName(storePath());
@@ -158,9 +160,10 @@ void TestUpgrade::earlierStoreIsBroughtUpToDate_data()
 {
     QTest::addColumn<QList<Step>>("made");
     QTest::addColumn<QString>("copy");
-    // A store another program made with the three tables alone is version 0.
+    // A store another program made with the three tables alone is version 0 (an empty list
+    // would mean the register's own steps, so version 0 is a step that adds nothing).
     QTest::newRow("from the three tables alone")
-        << QList<Step>{} << u"kel.mdb.before-upgrade-0-20261222-113000"_s;
+        << QList<Step>{{0, {}}} << u"kel.mdb.before-upgrade-0-20261222-113000"_s;
     QTest::newRow("from the version before")
         << QList<Step>{notes} << u"kel.mdb.before-upgrade-1-20261222-113000"_s;
 }

@@ -5,23 +5,33 @@
 //   kel-store check STORE
 //   kel-store backup STORE DEST
 //   kel-store restore BACKUP STORE
+//   kel-store report STORE [--session N | --z N | --from DATE --to DATE] [--format text|csv|json]
+//   kel-store items export STORE FILE
+//   kel-store items import STORE FILE [--dry-run]
 //
 // It never writes over a file that exists already, so a shop's store cannot be overwritten by
 // mistake; restore alone replaces a store, and keeps the one it replaced beside it.
 
+#include "sale/catalogue.h"
+#include "sale/takings.h"
+#include "sale/takingsreport.h"
 #include "store/connection.h"
 #include "store/ownconnection.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/storebackup.h"
 #include "store/storecheck.h"
+#include "store/upgrade.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +74,10 @@ int usage()
            "       kel-store check STORE\n"
            "       kel-store backup STORE DEST\n"
            "       kel-store restore BACKUP STORE\n"
+           "       kel-store report STORE [--session N | --z N | --from DATE --to DATE]\n"
+           "                        [--format text|csv|json]\n"
+           "       kel-store items export STORE FILE\n"
+           "       kel-store items import STORE FILE [--dry-run]\n"
            "  init     creates an empty store at PATH; --demo adds a small catalogue.\n"
            "  check    checks the store's pages and the register's own rules (each paid sale's\n"
            "           total is the sum of its lines and no more than was paid, no sale number\n"
@@ -72,7 +86,17 @@ int usage()
            "           the register may go on selling.\n"
            "  restore  puts a copy of BACKUP in place of STORE once it passes the check, and\n"
            "           keeps the replaced store beside it as STORE.replaced-YYYYMMDD-HHMMSS.\n"
-           "           Close the register first.\n";
+           "           Close the register first.\n"
+           "  report   the day's takings: of the open session by default, of session N, of the\n"
+           "           session Z report N closed, or of the sales paid on the days from DATE to\n"
+           "           DATE (YYYY-MM-DD, local time, both included). Session 0 holds the sales\n"
+           "           from before the store kept sessions. JSON keys stay the same from version\n"
+           "           to version.\n"
+           "  items export  writes the catalogue to FILE as CSV (itemcode,itemname,price).\n"
+           "  items import  adds the file's new codes and gives existing codes the file's name\n"
+           "           and price, all in one transaction, and only when every row can be taken;\n"
+           "           --dry-run only says what it would do. Prints the counts; exits 1 when\n"
+           "           any row is refused.\n";
     return 2;
 }
 
@@ -173,6 +197,197 @@ int restore(const QString& backupPath, const QString& store)
     return 0;
 }
 
+struct ReportRequest
+{
+    QString store;
+    std::optional<qint64> session;
+    std::optional<qint64> znumber;
+    QDate from;
+    QDate to;
+    QString format = u"text"_s;
+};
+
+// Reads the report's arguments; false for anything it does not know, or a half-given range.
+bool parseReport(const QStringList& args, ReportRequest& request)
+{
+    bool rangeGiven = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(u'-')) {
+            if (!request.store.isEmpty())
+                return false;
+            request.store = arg;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return false;
+        const QString value = args[++i];
+        bool ok = true;
+        if (arg == u"--session"_s) {
+            request.session = value.toLongLong(&ok);
+            ok = ok && *request.session >= 0;
+        } else if (arg == u"--z"_s) {
+            request.znumber = value.toLongLong(&ok);
+            ok = ok && *request.znumber > 0;
+        } else if (arg == u"--from"_s) {
+            request.from = QDate::fromString(value, Qt::ISODate);
+            ok = request.from.isValid();
+            rangeGiven = true;
+        } else if (arg == u"--to"_s) {
+            request.to = QDate::fromString(value, Qt::ISODate);
+            ok = request.to.isValid();
+            rangeGiven = true;
+        } else if (arg == u"--format"_s) {
+            request.format = value;
+            ok = value == u"text"_s || value == u"csv"_s || value == u"json"_s;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return false;
+    }
+    const int choices =
+        int(request.session.has_value()) + int(request.znumber.has_value()) + int(rangeGiven);
+    if (rangeGiven &&
+        (!request.from.isValid() || !request.to.isValid() || request.to < request.from))
+        return false;
+    return !request.store.isEmpty() && choices <= 1;
+}
+
+int report(const ReportRequest& request)
+{
+    int code = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-store-report"_s);
+        QSqlError error = StoreConnection::openPath(db, request.store);
+        int version = 0;
+        if (!error.isValid())
+            error = StoreUpgrade::versionOf(db, version);
+        if (error.isValid()) {
+            code = fail(u"could not open %1: %2"_s.arg(request.store, error.text()));
+        } else if (version < 1) {
+            code = fail(u"%1 keeps no sessions yet: start the register on it once to bring it "
+                        "up to date"_s.arg(request.store));
+        } else {
+            const sale::Outcome<sale::Takings> takings =
+                request.from.isValid() ? sale::takingsBetween(db, request.from, request.to)
+                : request.znumber      ? sale::takingsOfZ(db, *request.znumber)
+                                       : sale::takingsOfSession(db, request.session);
+            if (!takings) {
+                code = fail(takings.refusal().message);
+            } else if (request.znumber && !takings->session) {
+                code = fail(u"no Z report %1 in %2"_s.arg(*request.znumber).arg(request.store));
+            } else if (request.session && !takings->session) {
+                code = fail(u"no session %1 in %2"_s.arg(*request.session).arg(request.store));
+            } else {
+                QFile out;
+                if (!out.open(stdout, QIODevice::WriteOnly))
+                    code = fail(u"cannot write the report"_s);
+                else if (request.format == u"json"_s)
+                    out.write(sale::reportJson(takings.value()));
+                else if (request.format == u"csv"_s)
+                    out.write(sale::reportCsv(takings.value()));
+                else
+                    out.write((sale::reportLines(takings.value()).join(u'\n') + u'\n').toUtf8());
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-store-report"_s);
+    return code;
+}
+
+// The catalogue commands work on the store as the register does: an earlier version's store is
+// first brought up to date, after a copy of it.
+class ItemStore
+{
+public:
+    explicit ItemStore(const QString& path)
+    {
+        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-store-items"_s);
+        m_error = StoreConnection::openPath(m_db, path);
+        if (!m_error.isValid())
+            m_error = StoreUpgrade::bringUpToDate(m_db, path);
+    }
+    ~ItemStore()
+    {
+        m_db.close();
+        m_db = {};
+        QSqlDatabase::removeDatabase(u"kel-store-items"_s);
+    }
+    ItemStore(const ItemStore&) = delete;
+    ItemStore& operator=(const ItemStore&) = delete;
+
+    QSqlDatabase db() const { return m_db; }
+    QSqlError error() const { return m_error; }
+
+private:
+    QSqlDatabase m_db;
+    QSqlError m_error;
+};
+
+int exportItems(const QString& store, const QString& path)
+{
+    const ItemStore items(store);
+    if (items.error().isValid())
+        return fail(u"could not open %1: %2"_s.arg(store, items.error().text()));
+    const auto file = sale::exportItems(items.db());
+    if (!file)
+        return fail(file.refusal().message);
+    // Written whole or not at all, so an export cut short never looks like a smaller catalogue.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.value()) != file->size() || !out.commit())
+        return fail(u"could not write %1: %2"_s.arg(path, out.errorString()));
+    const qsizetype lines = file->count('\n') - 1;
+    QTextStream(stdout) << "exported " << lines << (lines == 1 ? " item" : " items") << " to "
+                        << path << Qt::endl;
+    return 0;
+}
+
+int importItems(const QString& store, const QString& path, bool dryRun)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(u"could not read %1: %2"_s.arg(path, in.errorString()));
+    const QByteArray bytes = in.readAll();
+    const ItemStore items(store);
+    if (items.error().isValid())
+        return fail(u"could not open %1: %2"_s.arg(store, items.error().text()));
+    const auto plan =
+        dryRun ? sale::planImport(items.db(), bytes) : sale::importItems(items.db(), bytes);
+    if (!plan)
+        return fail(plan.refusal().message);
+    if (!plan->problem.isEmpty())
+        return fail(u"%1: %2"_s.arg(path, plan->problem));
+    QTextStream out(stdout);
+    for (const itemfile::Refusal& refusal : plan->refused)
+        out << path << ":" << refusal.line << ": " << refusal.reason << '\n';
+    const bool written = !dryRun && plan->canImport();
+    out << (written  ? "imported"
+            : dryRun ? "would import"
+                     : "nothing imported")
+        << ": " << plan->added.size() << " added, " << plan->changed.size() << " changed, "
+        << plan->unchanged << " unchanged, " << plan->refused.size() << " refused" << Qt::endl;
+    return plan->refused.isEmpty() ? 0 : 1;
+}
+
+int items(const QStringList& args)
+{
+    QStringList rest = args;
+    const bool dryRun = rest.removeAll(u"--dry-run"_s) > 0;
+    for (const QString& arg : std::as_const(rest)) {
+        if (arg.startsWith(u'-'))
+            return usage();
+    }
+    if (rest.size() != 3)
+        return usage();
+    if (rest[0] == u"export"_s && !dryRun)
+        return exportItems(rest[1], rest[2]);
+    if (rest[0] == u"import"_s)
+        return importItems(rest[1], rest[2], dryRun);
+    return usage();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -184,7 +399,13 @@ int main(int argc, char* argv[])
     const bool demo = initArgs.removeAll(u"--demo"_s) > 0;
     if (initArgs.value(0) == u"init"_s)
         return initArgs.size() == 2 ? init(initArgs[1], demo) : usage();
-    // Only init takes an option; a word that looks like one is no path here.
+    if (command == u"report"_s) {
+        ReportRequest request;
+        return parseReport(args, request) ? report(request) : usage();
+    }
+    if (command == u"items"_s)
+        return items(args.mid(1));
+    // Only init, report and items import take options; a word that looks like one is no path here.
     for (const QString& arg : args.mid(1)) {
         if (arg.startsWith(u'-'))
             return usage();

@@ -1,6 +1,8 @@
 #include "register/frmmain.h"
 
 #include "catalogue/frmadd.h"
+#include "catalogue/frmfind.h"
+#include "catalogue/frmitems.h"
 #include "core/clock.h"
 #include "core/conversions.h"
 #include "editor/frmedit.h"
@@ -16,6 +18,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -78,6 +82,8 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
 
     createControls();
     connectHandlers();
+    addTakingsEntries(this);
+    addCatalogueMenu();
 
     // Load: the receipt opens with its header block.
     clear();
@@ -448,6 +454,51 @@ void frmmain::cmdaddnew_Click()
 {
     frmadd dialog(m_store, this);
     dialog.exec();
+}
+
+void frmmain::addCatalogueMenu()
+{
+    auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    const bool ownBar = !bar;
+    if (ownBar) {
+        bar = new QMenuBar(this);
+        bar->setObjectName(u"menuBar"_s);
+        bar->setNativeMenuBar(false);
+    }
+    QMenu* catalogue = bar->addMenu(u"&Catalogue"_s);
+    catalogue->setObjectName(u"mnucatalogue"_s);
+    QAction* items = catalogue->addAction(u"&Items..."_s, this, &frmmain::mnuitems_Click);
+    items->setObjectName(u"mnuitems"_s);
+    items->setShortcut(Qt::Key_F3);
+    QAction* find = catalogue->addAction(u"&Find by Name..."_s, this, &frmmain::mnufind_Click);
+    find->setObjectName(u"mnufind"_s);
+    find->setShortcut(Qt::Key_F2);
+    // The keys work wherever the focus is in the window, the middle of a sale included.
+    addAction(items);
+    addAction(find);
+    // The form fills the window to its top; a bar of this menu's own sits in the free strip below
+    // the receipt, beside New Item, where it covers no control.
+    if (ownBar) {
+        bar->setGeometry(0, FormLayout::pixels(5760), ListView1->width(), bar->sizeHint().height());
+    }
+}
+
+void frmmain::mnuitems_Click()
+{
+    frmitems dialog(m_store, this);
+    if (dialog.load())
+        dialog.exec();
+}
+
+void frmmain::mnufind_Click()
+{
+    frmfind dialog(m_store, this);
+    if (!dialog.load() || dialog.exec() != QDialog::Accepted)
+        return;
+    // As if the code had been scanned: typed into the box, then Enter.
+    txtitemcode->setText(dialog.chosenCode());
+    txtitemcode->setFocus();
+    txtitemcode_KeyPress(enterKey);
 }
 
 // --- Amount format and clock ---

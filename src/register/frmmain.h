@@ -57,9 +57,19 @@ public:
     // store refuses it, the cashier is told why, txttransid stays as it was, and it gives false.
     bool no();
 
+    // The day's takings: adds "Takings so far" (Ctrl+Shift+X), "Opening float..." and "Close the
+    // day..." (Ctrl+Shift+Z) to a menu, or to any widget whose actions should answer them (the
+    // window itself until it has a menu bar). Defined in takingsentries.cpp.
+    void addTakingsEntries(QWidget* menu);
+
 private:
+    void mnutakings_Click();
+    void mnucloseday_Click();
+    void mnufloat_Click();
     void createControls();
     void connectHandlers();
+    // The Catalogue menu: the items window (F3) and the search by name (F2), at any time.
+    void addCatalogueMenu();
     void setControlState(ControlState state);
     void showRefusal(const sale::Refusal& refusal);
     void appendFooter();
@@ -75,6 +85,8 @@ private:
     void cmdedit_Click();
     void cmdcompute_Click();
     void cmdaddnew_Click();
+    void mnuitems_Click();
+    void mnufind_Click();
     void ListView1_ItemClick(const QModelIndex& row);
     int txtitemcode_KeyPress(int keyAscii);
     int txtqty_KeyPress(int keyAscii);

@@ -1,6 +1,7 @@
 #include "sale/sale.h"
 
 #include "core/conversions.h"
+#include "store/itemstore.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 
@@ -22,6 +23,14 @@ Outcome<Item> lookUp(QSqlDatabase store, const QString& itemcode)
     const auto price = conversions::textOfValue(items.field(column::price));
     if (!name || !price)
         return invalid;
+    // An item taken out of sale is still in the catalogue: the cashier is told so, not that the
+    // code is wrong.
+    bool retired = false;
+    if (itemstore::isRetired(store, items.field(column::itemcode), retired).isValid())
+        return invalid;
+    if (retired)
+        return Refusal::because(Refusal::Reason::NoLongerSold,
+                                u"%1 (%2) is no longer sold."_s.arg(*name, itemcode));
     return Item{*name, *price};
 }
 

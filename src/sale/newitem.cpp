@@ -1,11 +1,9 @@
+#include "sale/catalogue.h"
 #include "sale/sale.h"
 
-#include "core/plainamount.h"
 #include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
-
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 namespace column = schema::column;
@@ -17,18 +15,8 @@ Outcome<Done> addItem(QSqlDatabase store, const QString& itemcode, const QString
 {
     if (itemcode.isEmpty() || itemname.isEmpty() || price.isEmpty())
         return Refusal::because(Refusal::Reason::EmptyField, u"Fill up all fields"_s);
-    // The register reads a number from the start of a price and sells at it to the cent, so
-    // "1,50" would sell at 1 and "12.345" at 12.35: a price must be written as it sells.
-    if (!isPlainAmount(price)) {
-        // Written as an amount, yet beyond what the register's currency holds.
-        static const QRegularExpression amountForm(u"^[0-9]+(\\.[0-9]{1,2})?$"_s);
-        if (amountForm.match(price).hasMatch())
-            return Refusal::because(Refusal::Reason::BadPrice,
-                                    u"The price is too large for the register."_s);
-        return Refusal::because(Refusal::Reason::BadPrice,
-                                u"The price must be a plain amount such as 12.50 or 12: digits, "
-                                u"with a point and one or two decimals if it has any."_s);
-    }
+    if (const auto badPrice = refusePrice(price))
+        return *badPrice;
 
     const QString failed = u"The item could not be added."_s;
     const Refusal duplicate =

@@ -25,6 +25,12 @@ struct Refusal
         EmptyField,
         BadPrice,
         DuplicateCode,
+        BadAmount,
+        NoSessionOpen,
+        NoLongerSold,
+        NoSuchItem,
+        ItemWasSold,
+        BadFile,
         StoreFailed,
     };
 

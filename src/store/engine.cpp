@@ -22,6 +22,7 @@ public:
     QSqlError probeWritable(QSqlDatabase db) const override { return refusal(db); }
     QSqlError readVersion(QSqlDatabase db, int&) const override { return refusal(db); }
     QSqlError writeVersion(QSqlDatabase db, int) const override { return refusal(db); }
+    QSqlError beginReading(QSqlDatabase db) const override { return refusal(db); }
     QSqlError beginWriting(QSqlDatabase db) const override { return refusal(db); }
     QSqlError checkInPlace(QSqlDatabase db) const override { return refusal(db); }
     void discardFailedWrite(QSqlDatabase) const override {}

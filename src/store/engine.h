@@ -51,7 +51,11 @@ public:
     // Part of the caller's write transaction.
     [[nodiscard]] virtual QSqlError writeVersion(QSqlDatabase db, int version) const = 0;
 
-    // --- Writing ---
+    // --- Reading and writing ---
+
+    // A transaction that reads one state of the store throughout, whatever other connections
+    // write meanwhile; it ends with commit.
+    [[nodiscard]] virtual QSqlError beginReading(QSqlDatabase db) const = 0;
 
     // A transaction that holds the store's write lock from its start, so that what it reads
     // stays true until it commits.

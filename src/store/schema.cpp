@@ -45,7 +45,7 @@ const QList<Index>& indexes()
          .table = table::tbltrans,
          .columns = {column::transid},
          .key = Key::DigitsAsNumber,
-         .since = 1},
+         .since = 3},
         {.name = u"tbltrans2_by_transid_itemcode",
          .table = table::tbltrans2,
          .columns = {column::transid, column::itemcode}},
@@ -56,7 +56,7 @@ const QList<Index>& indexes()
          .table = table::tbltrans2,
          .columns = {column::transid},
          .key = Key::DigitsAsNumber,
-         .since = 1},
+         .since = 3},
     };
     return all;
 }

@@ -85,6 +85,11 @@ Selection lineByCode(const QString& transid, const QString& itemcode)
         schema::table::tbltrans2, {}, {is(schema::column::transid, transid), codeMatch(itemcode)}};
 }
 
+Selection linesOfItem(const QString& itemcode)
+{
+    return {schema::table::tbltrans2, {}, {codeMatch(itemcode)}};
+}
+
 Selection linesOfTransaction(const QString& transid)
 {
     return {schema::table::tbltrans2, {}, {is(schema::column::transid, transid)}};

@@ -39,6 +39,8 @@ Selection newRecords(QStringView table);
 
 Selection itemByCode(const QString& itemcode);
 Selection lineByCode(const QString& transid, const QString& itemcode);
+// The sale lines of an item code in every sale.
+Selection linesOfItem(const QString& itemcode);
 Selection linesOfTransaction(const QString& transid);
 Selection lineByName(const QString& transid, const QString& itemname);
 // One line known by its place in the store, as long as it still belongs to the transaction and

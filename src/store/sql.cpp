@@ -226,6 +226,7 @@ const QString storeOrder = u"rowid"_s;
 const QString indexNames = u"SELECT name FROM sqlite_master WHERE type = 'index'"_s;
 const QString writeAheadLog = u"PRAGMA journal_mode = WAL"_s;
 const QString fullSync = u"PRAGMA synchronous = FULL"_s;
+const QString beginReading = u"BEGIN"_s;
 const QString beginWriting = u"BEGIN IMMEDIATE"_s;
 const QString readVersion = u"PRAGMA user_version"_s;
 

@@ -74,6 +74,8 @@ extern const QString storeOrder;
 extern const QString indexNames;
 extern const QString writeAheadLog;
 extern const QString fullSync;
+// A transaction that takes no lock until it reads, and reads one state of the store from then on.
+extern const QString beginReading;
 // A transaction that takes the write lock at once, not at its first write.
 extern const QString beginWriting;
 extern const QString readVersion;

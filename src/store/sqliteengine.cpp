@@ -114,6 +114,12 @@ public:
         return run(db, sql::sqlite::writeVersion(version));
     }
 
+    // A transaction takes its snapshot of the log at its first read and keeps it to its end.
+    QSqlError beginReading(QSqlDatabase db) const override
+    {
+        return run(db, sql::sqlite::beginReading);
+    }
+
     QSqlError beginWriting(QSqlDatabase db) const override
     {
         return run(db, sql::sqlite::beginWriting);

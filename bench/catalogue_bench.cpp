@@ -1,0 +1,185 @@
+// kel-bench-catalogue: times the catalogue's upkeep on large catalogues. The filter of the items
+// window and of the search by name, a keystroke at a time through the real window (from the key
+// event until the window has handled it and repainted its list), and the import and export of
+// the catalogue file.
+//
+//   kel-bench-catalogue [ITEMS...]    (default 100000 1000000)
+//
+// Each size gets a fresh store in a temporary folder. Prints one line per figure: the median and
+// the largest of the keystrokes, and the time of one import and one export, each with its target
+// where there is one (a keystroke's median 50 ms up to 10^5 items and 200 ms up to 10^6; an
+// import of 10^5 rows 5 s, their export 2 s). Exits 1 when a figure misses its target.
+
+#include "catalogue/frmfind.h"
+#include "catalogue/frmitems.h"
+#include "core/itemfile.h"
+#include "sale/catalogue.h"
+#include "store/connection.h"
+#include "store/schema.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool missed = false;
+
+// " (target N ms: met)" for a figure with a target at this size, nothing otherwise.
+QByteArray judged(double ms, double target)
+{
+    if (target <= 0)
+        return {};
+    missed = missed || ms > target;
+    return QStringLiteral(" (target %1 ms: %2)")
+        .arg(target)
+        .arg(ms > target ? u"MISSED"_s : u"met"_s)
+        .toUtf8();
+}
+
+double typingTarget(int items)
+{
+    return items <= 100000 ? 50 : items <= 1000000 ? 200 : 0;
+}
+
+const QStringList words = {u"Bread"_s,  u"Crème"_s,   u"Brûlée"_s,  u"Café"_s,   u"Milk"_s,
+                           u"Cheese"_s, u"Jam"_s,     u"Tea"_s,     u"Pâté"_s,   u"Apple"_s,
+                           u"Orange"_s, u"Soup"_s,    u"Biscuit"_s, u"Noodle"_s, u"Rice"_s,
+                           u"Butter"_s, u"Yoghurt"_s, u"Honey"_s,   u"Olive"_s,  u"Garlic"_s};
+
+QList<itemfile::Item> catalogue(int count, const QString& priceTail)
+{
+    QList<itemfile::Item> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString name = words[i % words.size()] + u' ' + words[(i / 7) % words.size()] + u' ' +
+                             QString::number(i);
+        items.append({QString::number(100000 + i), name, QString::number(i % 50) + priceTail});
+    }
+    return items;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Types the text into the box a key at a time, then takes it out again with backspace, and gives
+// the time of each keystroke in ms.
+std::vector<double> typeAndErase(QLineEdit* box, QAbstractItemView* list, const QString& text)
+{
+    std::vector<double> times;
+    const auto stroke = [&](auto&& press) {
+        QElapsedTimer timer;
+        timer.start();
+        press();
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    };
+    for (const QChar c : text)
+        stroke([&] { QTest::keyClicks(box, QString(c)); });
+    for (qsizetype i = 0; i < text.size(); ++i)
+        stroke([&] { QTest::keyClick(box, Qt::Key_Backspace); });
+    return times;
+}
+
+void report(const char* what, int items, const std::vector<double>& times)
+{
+    std::printf("%-28s %8d items: median %7.2f ms, largest %7.2f ms over %zu keystrokes%s\n", what,
+                items, median(times), *std::max_element(times.begin(), times.end()), times.size(),
+                judged(median(times), typingTarget(items)).constData());
+}
+
+void measure(int count)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"kel.mdb"_s);
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench-make"_s);
+    db.setDatabaseName(path);
+    if (!db.open() || schema::create(db).isValid())
+        qFatal("could not make the store");
+    QSqlQuery(db).exec(u"PRAGMA journal_mode = WAL"_s);
+    db.close();
+    db = {};
+    QSqlDatabase::removeDatabase(u"bench-make"_s);
+
+    QSqlDatabase store = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
+    if (StoreConnection::openPath(store, path).isValid())
+        qFatal("could not open the store");
+
+    const QByteArray added = itemfile::write(catalogue(count, u".50"_s));
+    QElapsedTimer timer;
+    timer.start();
+    auto imported = sale::importItems(store, added);
+    const double importAdd = double(timer.elapsed());
+    if (!imported || !imported->canImport())
+        qFatal("the import was refused");
+    const QByteArray changed = itemfile::write(catalogue(count, u".75"_s));
+    timer.restart();
+    imported = sale::importItems(store, changed);
+    const double importChange = double(timer.elapsed());
+    timer.restart();
+    const auto exported = sale::exportItems(store);
+    const double exportTime = double(timer.elapsed());
+    if (!exported || exported.value() != changed)
+        qFatal("the export is not the file imported");
+    const bool fileTargets = count <= 100000;
+    std::printf("%-28s %8d items: %7.0f ms%s\n", "import, all added", count, importAdd,
+                judged(importAdd, fileTargets ? 5000 : 0).constData());
+    std::printf("%-28s %8d items: %7.0f ms%s\n", "import, all changed", count, importChange,
+                judged(importChange, fileTargets ? 5000 : 0).constData());
+    std::printf("%-28s %8d items: %7.0f ms%s\n", "export", count, exportTime,
+                judged(exportTime, fileTargets ? 2000 : 0).constData());
+
+    {
+        frmitems items(store);
+        items.show();
+        timer.restart();
+        if (!items.load())
+            qFatal("the items window could not read the catalogue");
+        const double load = double(timer.elapsed());
+        std::printf("%-28s %8d items: %7.0f ms\n", "items window, reading", count, load);
+        auto* search = items.findChild<QLineEdit*>(u"txtsearch"_s);
+        auto* list = items.findChild<QTableView*>(u"tblitems"_s);
+        report("items window, typing", count, typeAndErase(search, list, u"brulee 12"_s));
+    }
+    {
+        frmfind find(store);
+        find.show();
+        if (!find.load())
+            qFatal("the search could not read the catalogue");
+        auto* name = find.findChild<QLineEdit*>(u"txtname"_s);
+        auto* list = find.findChild<QTableView*>(u"lstitems"_s);
+        report("search by name, typing", count, typeAndErase(name, list, u"creme 12"_s));
+    }
+    store.close();
+    store = {};
+    QSqlDatabase::removeDatabase(u"bench"_s);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    std::vector<int> sizes;
+    for (const QString& arg : QCoreApplication::arguments().mid(1))
+        sizes.push_back(arg.toInt());
+    if (sizes.empty())
+        sizes = {100000, 1000000};
+    for (const int size : sizes)
+        measure(size);
+    return missed ? 1 : 0;
+}

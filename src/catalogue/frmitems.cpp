@@ -1,0 +1,250 @@
+#include "catalogue/frmitems.h"
+
+#include "catalogue/frmadd.h"
+#include "catalogue/frmchange.h"
+#include "catalogue/frmimport.h"
+#include "catalogue/itemmodel.h"
+#include "sale/catalogue.h"
+#include "toolkit/messagebox.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+frmitems::frmitems(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
+{
+    setObjectName(u"frmitems"_s);
+    setWindowTitle(u"Items"_s);
+    m_model = new ItemModel(this);
+
+    txtsearch = new QLineEdit(this);
+    txtsearch->setObjectName(u"txtsearch"_s);
+    txtsearch->setAccessibleName(u"Search"_s);
+    txtsearch->setPlaceholderText(u"Search by code or name"_s);
+    txtsearch->setClearButtonEnabled(true);
+
+    tblitems = new QTableView(this);
+    tblitems->setObjectName(u"tblitems"_s);
+    tblitems->setAccessibleName(u"Items"_s);
+    tblitems->setModel(m_model);
+    tblitems->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblitems->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblitems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblitems->verticalHeader()->hide();
+    // Every row is as high as the font: no row is measured, however many there are.
+    tblitems->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblitems->horizontalHeader()->setSectionResizeMode(ItemModel::Name, QHeaderView::Stretch);
+
+    cmdchange = makeButton(this, u"cmdchange"_s, u"&Change..."_s);
+    cmdsold = makeButton(this, u"cmdsold"_s, u"&Stop selling"_s);
+    cmddelete = makeButton(this, u"cmddelete"_s, u"&Delete"_s);
+    cmdnew = makeButton(this, u"cmdnew"_s, u"&New Item..."_s);
+    cmdimport = makeButton(this, u"cmdimport"_s, u"&Import..."_s);
+    cmdexport = makeButton(this, u"cmdexport"_s, u"E&xport..."_s);
+    cmdclose = makeButton(this, u"cmdclose"_s, u"Close"_s);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {cmdchange, cmdsold, cmddelete, cmdnew, cmdimport, cmdexport})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(cmdclose);
+    auto* list = new QVBoxLayout;
+    list->addWidget(txtsearch);
+    list->addWidget(tblitems);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(list, 1);
+    layout->addLayout(buttons);
+    resize(760, 520);
+
+    connect(txtsearch, &QLineEdit::textChanged, this, &frmitems::txtsearch_Change);
+    connect(cmdchange, &QPushButton::clicked, this, &frmitems::cmdchange_Click);
+    connect(cmdsold, &QPushButton::clicked, this, &frmitems::cmdsold_Click);
+    connect(cmddelete, &QPushButton::clicked, this, &frmitems::cmddelete_Click);
+    connect(cmdnew, &QPushButton::clicked, this, &frmitems::cmdnew_Click);
+    connect(cmdimport, &QPushButton::clicked, this, &frmitems::cmdimport_Click);
+    connect(cmdexport, &QPushButton::clicked, this, &frmitems::cmdexport_Click);
+    connect(cmdclose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(tblitems, &QTableView::doubleClicked, this, &frmitems::cmdchange_Click);
+    connect(tblitems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &frmitems::selectionChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &frmitems::selectionChanged);
+    selectionChanged();
+}
+
+frmitems::~frmitems() = default;
+
+bool frmitems::load()
+{
+    if (const auto refusal = m_model->load(m_store)) {
+        MessageBox::error(this, refusal->message);
+        return false;
+    }
+    txtsearch->setFocus();
+    return true;
+}
+
+std::optional<sale::CatalogueItem> frmitems::selected() const
+{
+    const QModelIndexList rows = tblitems->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return m_model->item(rows.first().row());
+}
+
+void frmitems::selectionChanged()
+{
+    const auto item = selected();
+    for (QPushButton* button : {cmdchange, cmdsold, cmddelete})
+        button->setEnabled(item.has_value());
+    cmdsold->setText(item && !item->sold ? u"&Sell again"_s : u"&Stop selling"_s);
+}
+
+void frmitems::reload(const QString& itemcode)
+{
+    if (const auto refusal = m_model->load(m_store)) {
+        MessageBox::error(this, refusal->message);
+        return;
+    }
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->item(row).itemcode == itemcode) {
+            tblitems->selectRow(row);
+            break;
+        }
+    }
+}
+
+void frmitems::txtsearch_Change()
+{
+    m_model->setFilter(txtsearch->text());
+}
+
+void frmitems::cmdchange_Click()
+{
+    const auto item = selected();
+    if (!item)
+        return;
+    frmchange dialog(m_store, item->itemcode, item->itemname, item->price, this);
+    if (dialog.exec() == QDialog::Accepted)
+        reload(item->itemcode);
+}
+
+void frmitems::cmdsold_Click()
+{
+    const auto item = selected();
+    if (!item)
+        return;
+    const auto done = sale::setItemSold(m_store, item->itemcode, !item->sold);
+    if (!done) {
+        MessageBox::error(this, done.refusal().message);
+        return;
+    }
+    reload(item->itemcode);
+}
+
+void frmitems::cmddelete_Click()
+{
+    const auto item = selected();
+    if (!item)
+        return;
+    const auto done = sale::deleteItem(m_store, item->itemcode);
+    if (!done) {
+        MessageBox::error(this, done.refusal().message);
+        return;
+    }
+    reload(QString());
+}
+
+void frmitems::cmdnew_Click()
+{
+    frmadd dialog(m_store, this);
+    dialog.exec();
+    reload(selected() ? selected()->itemcode : QString());
+}
+
+void frmitems::cmdimport_Click()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, u"Import items"_s, {}, u"Catalogue files (*.csv *.txt);;All files (*)"_s);
+    if (!path.isEmpty())
+        importFile(path);
+}
+
+void frmitems::cmdexport_Click()
+{
+    const QString path = QFileDialog::getSaveFileName(this, u"Export items"_s, u"items.csv"_s,
+                                                      u"Catalogue files (*.csv)"_s);
+    if (!path.isEmpty())
+        exportFile(path);
+}
+
+void frmitems::importFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MessageBox::error(this, u"%1 cannot be read: %2"_s.arg(path, file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString name = QFileInfo(path).fileName();
+    const auto plan = sale::planImport(m_store, bytes);
+    if (!plan) {
+        MessageBox::error(this, plan.refusal().message);
+        return;
+    }
+    frmimport preview(name, plan.value(), this);
+    if (preview.exec() != QDialog::Accepted)
+        return;
+    // The store is read again for the import itself, so what another register changed since the
+    // preview is not overwritten unseen: the file is taken against the catalogue as it is now.
+    const auto imported = sale::importItems(m_store, bytes);
+    if (!imported) {
+        MessageBox::error(this, imported.refusal().message);
+    } else if (!imported->canImport()) {
+        MessageBox::error(this, u"The catalogue changed since the preview and the file cannot be "
+                                u"taken now; nothing was imported."_s);
+    } else {
+        MessageBox::information(this,
+                                u"Imported: %1 added, %2 changed."_s.arg(imported->added.size())
+                                    .arg(imported->changed.size()));
+    }
+    reload(selected() ? selected()->itemcode : QString());
+}
+
+void frmitems::exportFile(const QString& path)
+{
+    const auto bytes = sale::exportItems(m_store);
+    if (!bytes) {
+        MessageBox::error(this, bytes.refusal().message);
+        return;
+    }
+    // Written whole or not at all, so a cut-short export never looks like a smaller catalogue.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.value()) != bytes->size() ||
+        !file.commit()) {
+        MessageBox::error(this, u"%1 cannot be written: %2"_s.arg(path, file.errorString()));
+        return;
+    }
+    MessageBox::information(this,
+                            u"Exported %1 items to %2."_s.arg(bytes->count('\n') - 1).arg(path));
+}

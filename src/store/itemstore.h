@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+// The catalogue's upkeep in the store: the whole catalogue read at once, the items no longer sold
+// (tblitemretired), and the writes of an import. An item's code is handed around in the form
+// tblitem holds it (storedCode), so the mark of an item no longer sold names exactly that item.
+namespace itemstore {
+
+struct StoredItem
+{
+    qint64 rowid = 0;
+    QVariant storedCode;
+    QVariant itemname;
+    QVariant price;
+    bool sold = true;
+};
+
+// Every item in store order, each with whether it is still sold.
+[[nodiscard]] QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items);
+
+// Whether the item whose code tblitem holds as storedCode is no longer sold.
+[[nodiscard]] QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired);
+
+// Marks the item as no longer sold, or as sold again; either is a no-op when it already is.
+[[nodiscard]] QSqlError setSold(QSqlDatabase db, const QVariant& storedCode, bool sold);
+
+// Removes the item at rowid and its mark, in one transaction.
+[[nodiscard]] QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode);
+
+// Runs the work in one write transaction, taken at once so no other register writes between
+// what it reads and what it writes: committed when the work succeeds, rolled back otherwise.
+[[nodiscard]] QSqlError inWriteTransaction(QSqlDatabase db, const std::function<QSqlError()>& work);
+
+// The writes of an import: every new item added and every changed one rewritten. Run it inside
+// inWriteTransaction, so the store holds the old catalogue or the new one and never part of it.
+struct NewItem
+{
+    QString itemcode;
+    QString itemname;
+    QString price;
+};
+struct ChangedItem
+{
+    qint64 rowid = 0;
+    QString itemname;
+    QString price;
+};
+// afterWrite, when set, runs after each row is written (tests use it to stop the program
+// half-way).
+[[nodiscard]] QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
+                                    const QList<ChangedItem>& changed,
+                                    const std::function<void(int written)>& afterWrite = {});
+
+} // namespace itemstore

@@ -1,0 +1,317 @@
+// The catalogue's windows as the cashier and the shop keeper use them: the search by name at the
+// counter (F2), the items window (F3) in the middle of a sale, a retired item scanned, and the
+// import preview.
+
+#include "catalogue/frmitems.h"
+#include "register/frmmain.h"
+#include "support/messagerecorder.h"
+#include "support/registerdriver.h"
+#include "support/storefiles.h"
+#include "support/storefixture.h"
+#include "support/windows.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTableView* table(const QWidget* window, const QString& name)
+{
+    return control<QTableView>(window, name);
+}
+
+// The codes a table of items shows, in order.
+QStringList codesShown(const QTableView* view)
+{
+    QStringList codes;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        codes << view->model()->index(row, 0).data().toString();
+    return codes;
+}
+
+// Picks the row of a code in the items window's table with a click, as the user does.
+void pick(QTableView* view, const QString& code)
+{
+    const int row = int(codesShown(view).indexOf(code));
+    QVERIFY(row >= 0);
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// A check that fails inside a dialog's event loop returns from the action; the dialog is closed
+// then, so the test goes on to report the failure instead of waiting on the dialog.
+auto closeOnFailure(QDialog* dialog)
+{
+    return qScopeGuard([dialog] {
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+} // namespace
+
+class TestItemsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void findByNameWithKeys();
+    void findChoosesWithArrows();
+    void retiredItemScanned();
+    void priceChangeWhileSaleOpen();
+    void itemsWindowFiltersAndKeeps();
+    void importPreview();
+
+private:
+    frmmain& openRegister();
+
+    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<frmmain> m_window;
+};
+
+void TestItemsWindow::init()
+{
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    QVERIFY(m_store->open());
+    QVERIFY(m_store->addItem(u"101"_s, u"Bread, white"_s, u"2.20"_s));
+    QVERIFY(m_store->addItem(u"102"_s, u"Crème brûlée"_s, u"1.50"_s));
+    QVERIFY(m_store->addItem(u"103"_s, u"Brown bread"_s, u"2.60"_s));
+    QVERIFY(m_store->addItem(u"104"_s, u"Old brûlée"_s, u"1.00"_s));
+    QVERIFY(m_store->exec(u"INSERT INTO tblitemretired VALUES ('104')"_s));
+}
+
+void TestItemsWindow::cleanup()
+{
+    m_window.reset();
+    m_store.reset();
+    QTRY_VERIFY(noWindowShown());
+}
+
+frmmain& TestItemsWindow::openRegister()
+{
+    m_window = std::make_unique<frmmain>(m_store->db());
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    if (!QTest::qWaitForWindowActive(m_window.get()))
+        qWarning("the register window was not activated");
+    return *m_window;
+}
+
+void TestItemsWindow::findByNameWithKeys()
+{
+    frmmain& window = openRegister();
+    MessageRecorder messages;
+    newTransaction(window);
+    QStringList shown;
+    whenModalOpens([&](QDialog* dialog) {
+        const auto closed = closeOnFailure(dialog);
+        QCOMPARE(dialog->objectName(), u"frmfind"_s);
+        auto* name = control<QLineEdit>(dialog, u"txtname"_s);
+        QCOMPARE(dialog->focusWidget(), name);
+        // Only items still sold; case and accents ignored; part of a word anywhere.
+        QTest::keyClicks(name, u"BRUL"_s);
+        shown = codesShown(table(dialog, u"lstitems"_s));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_F2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(shown, QStringList{u"102"_s});
+    QCOMPARE(box(window, u"txtitemcode"_s)->text(), u"102"_s);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Crème brûlée"_s);
+    QCOMPARE(box(window, u"txtprice"_s)->text(), u"1.50"_s);
+    QCOMPARE(window.focusWidget(), box(window, u"txtqty"_s));
+    QVERIFY(messages.messages().isEmpty());
+
+    // The item found posts like a scanned one.
+    QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
+    QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_Return);
+    QCOMPARE(runningTotal(window), u"3.00"_s);
+}
+
+void TestItemsWindow::findChoosesWithArrows()
+{
+    frmmain& window = openRegister();
+    MessageRecorder messages;
+    QStringList narrowing;
+    whenModalOpens([&](QDialog* dialog) {
+        const auto closed = closeOnFailure(dialog);
+        auto* name = control<QLineEdit>(dialog, u"txtname"_s);
+        auto* list = table(dialog, u"lstitems"_s);
+        narrowing << codesShown(list).join(u' ');
+        for (const QChar c : u"bread"_s) {
+            QTest::keyClick(name, c.toLatin1());
+            narrowing << codesShown(list).join(u' ');
+        }
+        QTest::keyClick(name, Qt::Key_Down);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::keyClick(&window, Qt::Key_F2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    // "" and "b" and "br" find all three (Brown, brûlée), "bre" only the breads.
+    QCOMPARE(narrowing, (QStringList{u"101 102 103"_s, u"101 102 103"_s, u"101 102 103"_s,
+                                     u"101 103"_s, u"101 103"_s, u"101 103"_s}));
+    QCOMPARE(box(window, u"txtitemcode"_s)->text(), u"103"_s);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Brown bread"_s);
+}
+
+void TestItemsWindow::retiredItemScanned()
+{
+    frmmain& window = openRegister();
+    MessageRecorder messages;
+    newTransaction(window);
+    lookUp(window, u"101"_s);
+    box(window, u"txtitemcode"_s)->clear();
+    lookUp(window, u"104"_s);
+    QCOMPARE(messages.only(), u"Old brûlée (104) is no longer sold."_s);
+    QCOMPARE(messages.messages().first().icon, MessageBox::Icon::Critical);
+    // The boxes keep the item looked up before, and that item cannot be posted under this code.
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Bread, white"_s);
+    QCOMPARE(window.focusWidget(), box(window, u"txtitemcode"_s));
+    QCOMPARE(box(window, u"txtitemcode"_s)->selectedText(), u"104"_s);
+    messages.clear();
+    button(window, u"cmdadd"_s)->click();
+    QCOMPARE(messages.only(), u"Please choose a itemcode first"_s);
+    QCOMPARE(m_store->value(u"SELECT count(*) FROM tbltrans2"_s).toInt(), 0);
+}
+
+void TestItemsWindow::priceChangeWhileSaleOpen()
+{
+    frmmain& window = openRegister();
+    MessageRecorder messages;
+    newTransaction(window);
+    ringUp(window, u"102"_s, u"2"_s);
+    QCOMPARE(runningTotal(window), u"3.00"_s);
+
+    whenModalOpens([&](QDialog* items) {
+        const auto closed = closeOnFailure(items);
+        QCOMPARE(items->objectName(), u"frmitems"_s);
+        QTest::keyClicks(control<QLineEdit>(items, u"txtsearch"_s), u"creme"_s);
+        pick(table(items, u"tblitems"_s), u"102"_s);
+        whenModalOpens([&](QDialog* change) {
+            const auto closed = closeOnFailure(change);
+            auto* price = control<QLineEdit>(change, u"txtprice"_s);
+            // A price that is no plain amount is refused and stays to be mended.
+            price->setText(u"2,00"_s);
+            button(change, u"cmdok"_s)->click();
+            QCOMPARE(price->text(), u"2,00"_s);
+            price->setText(u"2.00"_s);
+            button(change, u"cmdok"_s)->click();
+        });
+        button(items, u"cmdchange"_s)->click();
+        QCOMPARE(table(items, u"tblitems"_s)->model()->index(0, 2).data().toString(), u"2.00"_s);
+        button(items, u"cmdclose"_s)->click();
+    });
+    QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_F3);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY(messages.texts().first().startsWith(u"The price must be a plain amount"_s));
+
+    // The posted line keeps its price; the next posting of the item takes the new one.
+    QCOMPARE(receiptTexts(window).mid(receiptHeaderRows), QStringList{u"2|Crème brûlée|1.50|3"_s});
+    ringUp(window, u"102"_s, u"1"_s);
+    QCOMPARE(runningTotal(window), u"5.00"_s);
+    QCOMPARE(m_store->rows(u"SELECT qty, price, total FROM tbltrans2"_s),
+             (QList<QVariantList>{{3.0, u"1.50"_s, 5.0}}));
+}
+
+void TestItemsWindow::itemsWindowFiltersAndKeeps()
+{
+    MessageRecorder messages;
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', 2.2)"_s));
+    frmitems items(m_store->db());
+    QVERIFY(items.load());
+    items.show();
+    auto* search = control<QLineEdit>(&items, u"txtsearch"_s);
+    auto* view = table(&items, u"tblitems"_s);
+    QCOMPARE(codesShown(view), (QStringList{u"101"_s, u"102"_s, u"103"_s, u"104"_s}));
+    // The items window shows retired items too, and finds codes as well as names.
+    QTest::keyClicks(search, u"BRÛL"_s);
+    QCOMPARE(codesShown(view), (QStringList{u"102"_s, u"104"_s}));
+    search->clear();
+    QTest::keyClicks(search, u"03"_s);
+    QCOMPARE(codesShown(view), QStringList{u"103"_s});
+    search->clear();
+
+    // Take an item out of sale and back.
+    pick(view, u"103"_s);
+    auto* sold = button(&items, u"cmdsold"_s);
+    QCOMPARE(sold->text(), u"&Stop selling"_s);
+    sold->click();
+    QCOMPARE(view->model()->index(2, 3).data().toString(), u"No"_s);
+    QCOMPARE(sold->text(), u"&Sell again"_s);
+    QCOMPARE(
+        m_store->value(u"SELECT count(*) FROM tblitemretired WHERE itemcode = '103'"_s).toInt(), 1);
+    sold->click();
+    QCOMPARE(view->model()->index(2, 3).data().toString(), u"Yes"_s);
+
+    // A sold item cannot be deleted; one never sold can.
+    pick(view, u"101"_s);
+    button(&items, u"cmddelete"_s)->click();
+    QCOMPARE(messages.only(), u"The item 101 has been sold, so it stays in the catalogue; take it "
+                              "out of sale instead."_s);
+    pick(view, u"103"_s);
+    button(&items, u"cmddelete"_s)->click();
+    QCOMPARE(codesShown(view), (QStringList{u"101"_s, u"102"_s, u"104"_s}));
+    QCOMPARE(m_store->value(u"SELECT count(*) FROM tblitem"_s).toInt(), 3);
+}
+
+void TestItemsWindow::importPreview()
+{
+    MessageRecorder messages;
+    frmitems items(m_store->db());
+    QVERIFY(items.load());
+    items.show();
+    const QString path = m_store->folder() + u"/items.csv"_s;
+
+    // Refused lines: the preview says so and offers no import.
+    QVERIFY(writeFile(path, "itemcode;itemname;price\r\n101;Bread, white;2,30\r\n200;Jam;x\r\n"));
+    bool offered = true;
+    QString summary;
+    whenModalOpens([&](QDialog* preview) {
+        const auto closed = closeOnFailure(preview);
+        summary = control<QLabel>(preview, u"lblsummary"_s)->text();
+        offered = button(preview, u"cmdimport"_s)->isEnabled();
+        button(preview, u"cmdcancel"_s)->click();
+    });
+    items.importFile(path);
+    QCOMPARE(summary, u"items.csv: 0 added, 1 changed, 0 unchanged, 1 refused. Nothing is "
+                      "imported until every line can be taken."_s);
+    QVERIFY(!offered);
+    QCOMPARE(m_store->value(u"SELECT price FROM tblitem WHERE itemcode = '101'"_s).toString(),
+             u"2.20"_s);
+
+    QVERIFY(writeFile(path, "itemcode;itemname;price\r\n101;Bread, white;2,30\r\n200;Jam;3\r\n"));
+    whenModalOpens([&](QDialog* preview) {
+        const auto closed = closeOnFailure(preview);
+        summary = control<QLabel>(preview, u"lblsummary"_s)->text();
+        button(preview, u"cmdimport"_s)->click();
+    });
+    items.importFile(path);
+    QCOMPARE(summary, u"items.csv: 1 added, 1 changed, 0 unchanged, 0 refused."_s);
+    QCOMPARE(messages.only(), u"Imported: 1 added, 1 changed."_s);
+    QCOMPARE(codesShown(table(&items, u"tblitems"_s)).last(), u"200"_s);
+    QCOMPARE(m_store->value(u"SELECT price FROM tblitem WHERE itemcode = '101'"_s).toString(),
+             u"2.30"_s);
+
+    const QString out = m_store->folder() + u"/out.csv"_s;
+    messages.clear();
+    items.exportFile(out);
+    QCOMPARE(messages.only(), u"Exported 5 items to %1."_s.arg(out));
+    QVERIFY(contents(out).startsWith("itemcode,itemname,price\r\n101,\"Bread, white\",2.30\r\n"));
+}
+
+QTEST_MAIN(TestItemsWindow)
+#include "test_itemswindow.moc"
