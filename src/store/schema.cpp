@@ -15,6 +15,13 @@ const QList<QStringView>& tables()
     return all;
 }
 
+const QList<QStringView>& laterTables()
+{
+    static const QList<QStringView> all{table::tblsession, table::tbltranstime,
+                                        table::tblitemretired};
+    return all;
+}
+
 QStringList columnsOf(QStringView table)
 {
     using namespace column;
@@ -25,6 +32,13 @@ QStringList columnsOf(QStringView table)
     if (table == table::tbltrans2)
         return {transid.toString(), itemcode.toString(), itemname.toString(),
                 qty.toString(),     price.toString(),    total.toString()};
+    if (table == table::tblsession)
+        return {session.toString(), opened.toString(),  openingfloat.toString(),
+                closed.toString(),  znumber.toString(), cashcounted.toString()};
+    if (table == table::tbltranstime)
+        return {transid.toString(), session.toString(), openedat.toString(), paidat.toString()};
+    if (table == table::tblitemretired)
+        return {itemcode.toString()};
     return {};
 }
 

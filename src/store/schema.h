@@ -6,14 +6,19 @@
 #include <QStringList>
 #include <QStringView>
 
-// The store's three tables, their columns and their indexes, named once. The program addresses
-// columns by name only, never by position.
+// The store's three tables, their columns and their indexes, and the tables later store versions
+// keep beside them, named once. The program addresses columns by name only, never by position.
 namespace schema {
 
 namespace table {
 inline constexpr QStringView tblitem = u"tblitem";
 inline constexpr QStringView tbltrans = u"tbltrans";
 inline constexpr QStringView tbltrans2 = u"tbltrans2";
+// Added by later store versions (StoreUpgrade): the cash sessions, the times and session of each
+// sale, the items no longer sold.
+inline constexpr QStringView tblsession = u"tblsession";
+inline constexpr QStringView tbltranstime = u"tbltranstime";
+inline constexpr QStringView tblitemretired = u"tblitemretired";
 } // namespace table
 
 namespace column {
@@ -26,10 +31,20 @@ inline constexpr QStringView Change = u"Change";
 inline constexpr QStringView totalamount = u"totalamount";
 inline constexpr QStringView qty = u"qty";
 inline constexpr QStringView total = u"total";
+inline constexpr QStringView session = u"session";
+inline constexpr QStringView opened = u"opened";
+inline constexpr QStringView openingfloat = u"openingfloat";
+inline constexpr QStringView closed = u"closed";
+inline constexpr QStringView znumber = u"znumber";
+inline constexpr QStringView cashcounted = u"cashcounted";
+inline constexpr QStringView openedat = u"openedat";
+inline constexpr QStringView paidat = u"paidat";
 } // namespace column
 
 // The three tables, in the order they are created.
 const QList<QStringView>& tables();
+// The tables later store versions add; a store of an earlier version lacks them.
+const QList<QStringView>& laterTables();
 
 // The columns of a table, or an empty list for a name that is no table of the store.
 QStringList columnsOf(QStringView table);

@@ -1,7 +1,7 @@
 #include "store/selections.h"
 
-#include "store/schema.h"
 #include "core/conversions.h"
+#include "store/schema.h"
 
 #include <cmath>
 #include <optional>

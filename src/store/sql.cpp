@@ -11,7 +11,7 @@ QString named(QStringView text)
 {
     static const QStringList known = [] {
         QStringList names;
-        for (const QStringView table : schema::tables())
+        for (const QStringView table : schema::tables() + schema::laterTables())
             names << table.toString() << schema::columnsOf(table);
         names.removeDuplicates();
         return names;
@@ -212,6 +212,192 @@ QString highestWholeNumberInUse(const QList<QStringView>& tables)
     }
     return u"SELECT CAST(MAX(n) AS INTEGER) FROM (%1)"_s.arg(parts.join(u" UNION ALL "_s));
 }
+
+// --- The store upgrade's steps ---
+
+namespace upgrade {
+
+// The times are UTC, as ISO text, which sorts as the times do. At most one session is open at a
+// time. A change to a sale of a closed session is refused whichever program tries it.
+QStringList takings()
+{
+    const QString closedDayOf =
+        u"WHEN EXISTS (SELECT 1 FROM {tbltranstime} t JOIN {tblsession} s"
+        " ON s.{session} = t.{session} WHERE t.{transid} %1 AND s.{closed} IS NOT NULL)"
+        " BEGIN SELECT RAISE(ABORT, 'the sale belongs to a closed day'); END"_s;
+    return {
+        named(u"CREATE TABLE {tblsession} ({session} INTEGER PRIMARY KEY, {opened} TEXT NOT NULL,"
+              " {openingfloat} NOT NULL DEFAULT '0', {closed} TEXT, {znumber} INTEGER UNIQUE,"
+              " {cashcounted})"),
+        named(u"CREATE UNIQUE INDEX tblsession_one_open ON {tblsession} (({closed} IS NULL))"
+              " WHERE {closed} IS NULL"),
+        named(u"CREATE TABLE {tbltranstime} ({transid} PRIMARY KEY, {session} INTEGER NOT NULL,"
+              " {openedat} TEXT, {paidat} TEXT)"),
+        named(u"CREATE INDEX tbltranstime_by_session ON {tbltranstime} ({session})"),
+        named(u"CREATE INDEX tbltranstime_by_paidat ON {tbltranstime} ({paidat})"),
+        named(u"CREATE INDEX tbltranstime_by_openedat ON {tbltranstime} ({openedat})"),
+        named(u"CREATE TRIGGER tbltrans_closed_update BEFORE UPDATE ON {tbltrans} "_s +
+              closedDayOf.arg(u"= OLD.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans_closed_delete BEFORE DELETE ON {tbltrans} "_s +
+              closedDayOf.arg(u"= OLD.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans2_closed_insert BEFORE INSERT ON {tbltrans2} "_s +
+              closedDayOf.arg(u"= NEW.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans2_closed_update BEFORE UPDATE ON {tbltrans2} "_s +
+              closedDayOf.arg(u"IN (OLD.{transid}, NEW.{transid})"_s)),
+        named(u"CREATE TRIGGER tbltrans2_closed_delete BEFORE DELETE ON {tbltrans2} "_s +
+              closedDayOf.arg(u"= OLD.{transid}"_s)),
+    };
+}
+
+// An item is named by its code in the form tblitem holds it (the column has no type, so a code
+// kept as a number stays one).
+QStringList retiredItems()
+{
+    return {named(u"CREATE TABLE {tblitemretired} ({itemcode} PRIMARY KEY)")};
+}
+
+} // namespace upgrade
+
+// --- Cash sessions and the times of sales ---
+
+namespace sessions {
+namespace {
+
+QString sessionWhere(QStringView condition)
+{
+    return named(u"SELECT {session}, {opened}, {openingfloat}, {closed}, {znumber}, {cashcounted}"
+                 " FROM {tblsession} WHERE "_s +
+                 condition.toString());
+}
+
+// A sale's record is found by its number; an old store may hold a number twice, and then the
+// first record is the sale's, as everywhere else in the register.
+QString salesWhere(QStringView storeOrder, QStringView condition)
+{
+    return named(u"SELECT t.{transid}, t.{openedat}, t.{paidat}, s.{paid}, s.{Change},"
+                 " s.{totalamount} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
+                 " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
+                 " WHERE "_s.arg(storeOrder) +
+                 condition.toString());
+}
+
+} // namespace
+
+QString openSession()
+{
+    return sessionWhere(u"{closed} IS NULL");
+}
+
+QString sessionByNumber()
+{
+    return sessionWhere(u"{session} = ?");
+}
+
+QString sessionOfZ()
+{
+    return sessionWhere(u"{znumber} = ?");
+}
+
+QString startSession()
+{
+    return named(u"INSERT INTO {tblsession} ({opened}, {openingfloat}) VALUES (?, ?)");
+}
+
+QString nextZNumber()
+{
+    return named(u"SELECT coalesce(max({znumber}), 0) + 1 FROM {tblsession}");
+}
+
+QString closeSession()
+{
+    return named(u"UPDATE {tblsession} SET {closed} = ?, {znumber} = ?, {cashcounted} = ?"
+                 " WHERE {session} = ? AND {closed} IS NULL");
+}
+
+QString setOpeningFloat()
+{
+    return named(
+        u"UPDATE {tblsession} SET {openingfloat} = ? WHERE {session} = ? AND {closed} IS NULL");
+}
+
+QString recordOpened()
+{
+    return named(u"INSERT INTO {tbltranstime} ({transid}, {session}, {openedat}) VALUES (?, ?, ?)");
+}
+
+QString recordPaid()
+{
+    return named(u"UPDATE {tbltranstime} SET {paidat} = ? WHERE {transid} = ?");
+}
+
+QString salesOfSession(QStringView storeOrder)
+{
+    return salesWhere(storeOrder, u"t.{session} = ? ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder));
+}
+
+QString salesWithoutSession(QStringView storeOrder)
+{
+    return named(u"SELECT s.{transid}, NULL, NULL, s.{paid}, s.{Change}, s.{totalamount}"
+                 " FROM {tbltrans} s WHERE NOT EXISTS"
+                 " (SELECT 1 FROM {tbltranstime} t WHERE t.{transid} = s.{transid})"
+                 " ORDER BY s.%1"_s.arg(storeOrder));
+}
+
+QString salesBetween(QStringView storeOrder)
+{
+    return salesWhere(storeOrder, u"t.{paidat} >= ? AND t.{paidat} < ? UNION ALL "_s) +
+           salesWhere(storeOrder, u"t.{openedat} >= ? AND t.{openedat} < ? AND t.{paidat} IS NULL");
+}
+
+} // namespace sessions
+
+// --- The catalogue's upkeep ---
+
+namespace items {
+
+// The mark is joined by the code in its stored form: a text code and a number code are never
+// the same code here, as they never are in tblitem's unique index.
+QString everyItem(QStringView storeOrder)
+{
+    return named(u"SELECT i.%1, i.{itemcode}, i.{itemname}, i.{price}, r.{itemcode} IS NULL"
+                 " FROM {tblitem} AS i LEFT JOIN {tblitemretired} AS r"
+                 " ON r.{itemcode} = i.{itemcode} ORDER BY i.%1"_s.arg(storeOrder));
+}
+
+QString isRetired()
+{
+    return named(u"SELECT 1 FROM {tblitemretired} WHERE {itemcode} = ?");
+}
+
+// An item marked twice stays marked once.
+QString retire()
+{
+    return named(u"INSERT OR IGNORE INTO {tblitemretired} ({itemcode}) VALUES (?)");
+}
+
+QString sellAgain()
+{
+    return named(u"DELETE FROM {tblitemretired} WHERE {itemcode} = ?");
+}
+
+QString removeItem(QStringView storeOrder)
+{
+    return deleteRecord(schema::table::tblitem, storeOrder);
+}
+
+QString addItem()
+{
+    return insertRecord(schema::table::tblitem, schema::columnsOf(schema::table::tblitem));
+}
+
+QString changeItem(QStringView storeOrder)
+{
+    return updateRecord(schema::table::tblitem,
+                        {schema::column::itemname.toString(), schema::column::price.toString()},
+                        storeOrder);
+}
+
+} // namespace items
 
 // --- Transactions ---
 

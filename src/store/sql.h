@@ -59,6 +59,62 @@ QString numberInUse(QStringView table);
 // number, as a number or as a text of digits; null when there is none.
 QString highestWholeNumberInUse(const QList<QStringView>& tables);
 
+// --- The store upgrade's steps (StoreUpgrade) ---
+
+namespace upgrade {
+
+// Version 1, the day's takings: the cash sessions, the times and session of each sale, and the
+// triggers that keep a closed session's sales as they were closed.
+QStringList takings();
+// Version 2: the items no longer sold.
+QStringList retiredItems();
+
+} // namespace upgrade
+
+// --- Cash sessions and the times of sales (Sessions) ---
+
+namespace sessions {
+
+// A session's columns, in the order Sessions reads them: the open one, one by its number, one by
+// its Z number (bound).
+QString openSession();
+QString sessionByNumber();
+QString sessionOfZ();
+// A new open session with its opening time and float.
+QString startSession();
+// The number the next Z report gets.
+QString nextZNumber();
+// Closes the open session bound last: its close time, Z number and cash counted.
+QString closeSession();
+QString setOpeningFloat();
+// A sale's times: when it was opened and in which session, when it was paid.
+QString recordOpened();
+QString recordPaid();
+// The sales of a session, each with its times and its record's amounts, in the order they were
+// opened; the sales without times (session 0), in store order; the sales paid between two
+// times, and those opened between them and not paid.
+QString salesOfSession(QStringView storeOrder);
+QString salesWithoutSession(QStringView storeOrder);
+QString salesBetween(QStringView storeOrder);
+
+} // namespace sessions
+
+// --- The catalogue's upkeep (itemstore) ---
+
+namespace items {
+
+// Every item in store order with its place first and, last, whether it is still sold.
+QString everyItem(QStringView storeOrder);
+QString isRetired();
+QString retire();
+QString sellAgain();
+QString removeItem(QStringView storeOrder);
+QString addItem();
+// The name and the price of the item at the place bound last.
+QString changeItem(QStringView storeOrder);
+
+} // namespace items
+
 // --- Transactions ---
 
 extern const QString commit;
