@@ -285,49 +285,63 @@ QString salesWhere(QStringView storeOrder, QStringView condition)
 
 QString openSession()
 {
-    return sessionWhere(u"{closed} IS NULL");
+    static const QString statement = sessionWhere(u"{closed} IS NULL");
+    return statement;
 }
 
 QString sessionByNumber()
 {
-    return sessionWhere(u"{session} = ?");
+    static const QString statement = sessionWhere(u"{session} = ?");
+    return statement;
 }
 
 QString sessionOfZ()
 {
-    return sessionWhere(u"{znumber} = ?");
+    static const QString statement = sessionWhere(u"{znumber} = ?");
+    return statement;
 }
 
 QString startSession()
 {
-    return named(u"INSERT INTO {tblsession} ({opened}, {openingfloat}) VALUES (?, ?)");
+    static const QString statement =
+        named(u"INSERT INTO {tblsession} ({opened}, {openingfloat}) VALUES (?, ?)");
+    return statement;
 }
 
 QString nextZNumber()
 {
-    return named(u"SELECT coalesce(max({znumber}), 0) + 1 FROM {tblsession}");
+    static const QString statement =
+        named(u"SELECT coalesce(max({znumber}), 0) + 1 FROM {tblsession}");
+    return statement;
 }
 
 QString closeSession()
 {
-    return named(u"UPDATE {tblsession} SET {closed} = ?, {znumber} = ?, {cashcounted} = ?"
-                 " WHERE {session} = ? AND {closed} IS NULL");
+    static const QString statement =
+        named(u"UPDATE {tblsession} SET {closed} = ?, {znumber} = ?, {cashcounted} = ?"
+              " WHERE {session} = ? AND {closed} IS NULL");
+    return statement;
 }
 
 QString setOpeningFloat()
 {
-    return named(
+    static const QString statement = named(
         u"UPDATE {tblsession} SET {openingfloat} = ? WHERE {session} = ? AND {closed} IS NULL");
+    return statement;
 }
 
 QString recordOpened()
 {
-    return named(u"INSERT INTO {tbltranstime} ({transid}, {session}, {openedat}) VALUES (?, ?, ?)");
+    static const QString statement =
+        named(u"INSERT INTO {tbltranstime} ({transid}, {session}, {openedat}) VALUES (?, ?, ?)");
+    return statement;
 }
 
 QString recordPaid()
 {
-    return named(u"UPDATE {tbltranstime} SET {paidat} = ? WHERE {transid} = ?");
+    static const QString statement =
+        named(u"UPDATE {tbltranstime} SET {paidat} = ? WHERE {transid} = ?");
+    return statement;
 }
 
 QString salesOfSession(QStringView storeOrder)
@@ -366,18 +380,22 @@ QString everyItem(QStringView storeOrder)
 
 QString isRetired()
 {
-    return named(u"SELECT 1 FROM {tblitemretired} WHERE {itemcode} = ?");
+    static const QString statement = named(u"SELECT 1 FROM {tblitemretired} WHERE {itemcode} = ?");
+    return statement;
 }
 
 // An item marked twice stays marked once.
 QString retire()
 {
-    return named(u"INSERT OR IGNORE INTO {tblitemretired} ({itemcode}) VALUES (?)");
+    static const QString statement =
+        named(u"INSERT OR IGNORE INTO {tblitemretired} ({itemcode}) VALUES (?)");
+    return statement;
 }
 
 QString sellAgain()
 {
-    return named(u"DELETE FROM {tblitemretired} WHERE {itemcode} = ?");
+    static const QString statement = named(u"DELETE FROM {tblitemretired} WHERE {itemcode} = ?");
+    return statement;
 }
 
 QString removeItem(QStringView storeOrder)
@@ -387,7 +405,9 @@ QString removeItem(QStringView storeOrder)
 
 QString addItem()
 {
-    return insertRecord(schema::table::tblitem, schema::columnsOf(schema::table::tblitem));
+    static const QString statement =
+        insertRecord(schema::table::tblitem, schema::columnsOf(schema::table::tblitem));
+    return statement;
 }
 
 QString changeItem(QStringView storeOrder)
