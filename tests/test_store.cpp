@@ -7,9 +7,11 @@
 #include "sale/sale.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
+#include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/selections.h"
+#include "store/sql.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
 
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -78,6 +81,17 @@ private:
     const QString name = u"kel-test-other"_s;
 };
 
+// The indexes a store made by the first versions lacks, and the store upgrade adds.
+QList<schema::Index> indexesAddedLater()
+{
+    QList<schema::Index> added;
+    for (const schema::Index& index : schema::indexes()) {
+        if (index.since > 0)
+            added << index;
+    }
+    return added;
+}
+
 const QStringList fullSchema = {
     u"CREATE TABLE tblitem (itemcode, itemname, price)"_s,
     u"CREATE TABLE tbltrans (transid, paid, \"Change\", totalamount)"_s,
@@ -114,6 +128,7 @@ private slots:
     void numberingWhenTheStoreCannotTell_data();
     void numberingWhenTheStoreCannotTell();
     void numberingContinuesAfterRestart();
+    void numberingReadsTheLastEntryOfItsIndexes();
 
     void pathFromConnectionText_data();
     void pathFromConnectionText();
@@ -121,6 +136,9 @@ private slots:
     void openRefusesWhatIsNoStore();
     void openGoodStore_data();
     void openGoodStore();
+    void openProbesEveryTree_data();
+    void openProbesEveryTree();
+    void openRefusesADriverWithoutEngine();
 
 private:
     std::unique_ptr<StoreFixture> m_store;
@@ -293,12 +311,11 @@ void TestStore::codeSelectionsSearchTheIndex()
         {selections::lineByCode(u"3"_s, code), u"tbltrans2_by_transid_itemcode"_s},
     };
     for (const auto& [selection, index] : planned) {
+        const sql::Statement select =
+            sql::selectRecords(selection, StoreEngine::of(m_store->db()).storeOrder());
         QSqlQuery plan(m_store->db());
-        QVERIFY(plan.prepare(
-            u"EXPLAIN QUERY PLAN SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY rowid"_s.arg(
-                schema::columnsOf(selection.table).join(u", "_s), selection.table.toString(),
-                selection.condition)));
-        for (const QVariant& value : selection.values)
+        QVERIFY(plan.prepare(u"EXPLAIN QUERY PLAN "_s + select.text));
+        for (const QVariant& value : select.values)
             plan.addBindValue(value);
         QVERIFY2(plan.exec(), qPrintable(plan.lastError().text()));
         QStringList steps;
@@ -642,6 +659,16 @@ void TestStore::nextTransactionNumber()
     const sale::TransactionNumber next = sale::nextTransactionNumber(m_store->db());
     QVERIFY2(!next.error.isValid(), qPrintable(next.error.text()));
     QCOMPARE(next.transid, expected);
+    // A store made before the numbering indexes gives the same number, and so does one the
+    // store upgrade has given them.
+    for (const schema::Index& index : indexesAddedLater())
+        QVERIFY(m_store->exec(u"DROP INDEX "_s + index.name.toString()));
+    const sale::TransactionNumber withoutIndexes = sale::nextTransactionNumber(m_store->db());
+    QVERIFY2(!withoutIndexes.error.isValid(), qPrintable(withoutIndexes.error.text()));
+    QCOMPARE(withoutIndexes.transid, expected);
+    for (const schema::Index& index : indexesAddedLater())
+        QVERIFY(m_store->exec(sql::createIndex(index)));
+    QCOMPARE(sale::nextTransactionNumber(m_store->db()).transid, expected);
     // Asking opens no sale.
     QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans"_s).toInt(), transids.size());
 
@@ -717,6 +744,46 @@ void TestStore::numberingContinuesAfterRestart()
     QCOMPARE(openSale(), u"4"_s);
     QCOMPARE(m_store->rows(u"SELECT transid FROM tbltrans ORDER BY rowid"_s),
              (QList<QVariantList>{{u"1"_s}, {u"2"_s}, {u"3"_s}, {u"4"_s}}));
+}
+
+void TestStore::numberingReadsTheLastEntryOfItsIndexes()
+{
+    // Enough numbers that reading them all would cost, as texts, as the register writes them.
+    for (int i = 1; i <= 200; ++i) {
+        QVERIFY(
+            m_store->exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {QString::number(i)}));
+        QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode) VALUES (?, 'A')"_s,
+                              {QString::number(i % 50)}));
+    }
+    QSqlQuery plan(m_store->db());
+    QVERIFY2(plan.exec(
+                 u"EXPLAIN QUERY PLAN "_s +
+                 sql::highestWholeNumberInUse({schema::table::tbltrans, schema::table::tbltrans2})),
+             qPrintable(plan.lastError().text()));
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    const QString shown = steps.join(u"; "_s);
+    // The texts of digits of each table: one search for the last entry of its numbering index.
+    int numberingIndexes = 0;
+    for (const schema::Index& index : schema::indexes()) {
+        if (index.key != schema::Index::Key::DigitsAsNumber)
+            continue;
+        ++numberingIndexes;
+        const QString search = u"SEARCH %1 USING INDEX %2"_s.arg(index.table, index.name);
+        QVERIFY2(std::any_of(steps.cbegin(), steps.cend(),
+                             [&search](const QString& step) { return step.startsWith(search); }),
+                 qPrintable(search + u" is not in the plan: "_s + shown));
+    }
+    QCOMPARE(numberingIndexes, 2);
+    // Nothing is read from end to end, and nothing sorted.
+    for (const QString& step : std::as_const(steps)) {
+        QVERIFY2(!step.startsWith(u"SCAN "_s) || step == u"SCAN CONSTANT ROW"_s, qPrintable(shown));
+        QVERIFY2(!step.contains(u"TEMP B-TREE"_s), qPrintable(shown));
+    }
+    const sale::TransactionNumber next = sale::nextTransactionNumber(m_store->db());
+    QVERIFY2(!next.error.isValid(), qPrintable(next.error.text()));
+    QCOMPARE(next.transid, u"201"_s);
 }
 
 void TestStore::pathFromConnectionText_data()
@@ -831,6 +898,64 @@ void TestStore::openGoodStore()
     QCOMPARE(other.exec(u"DELETE FROM tbltrans WHERE transid = '1'"_s), 1);
     QCOMPARE(QDir(parent.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{folderName});
+}
+
+void TestStore::openProbesEveryTree_data()
+{
+    QTest::addColumn<QString>("tree");
+    // Every table and every index the schema lists: start-up must read each one's root.
+    for (const QStringView table : schema::tables())
+        QTest::newRow(qPrintable(u"table "_s + table.toString())) << table.toString();
+    for (const schema::Index& index : schema::indexes())
+        QTest::newRow(qPrintable(u"index "_s + index.name.toString())) << index.name.toString();
+}
+
+void TestStore::openProbesEveryTree()
+{
+    QFETCH(QString, tree);
+    // A record in every tree, the numbering indexes' among them.
+    QVERIFY(m_store->addItem(u"101"_s, u"Bread"_s, u"2.50"_s));
+    QVERIFY(m_store->exec(u"INSERT INTO tbltrans VALUES ('1', '10', '7.50', '2.50')"_s));
+    QVERIFY(
+        m_store->exec(u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.50', 2.5)"_s));
+    const int root =
+        m_store->value(u"SELECT rootpage FROM sqlite_master WHERE name = ?"_s, {tree}).toInt();
+    const int pageSize = m_store->value(u"PRAGMA page_size"_s).toInt();
+    QVERIFY(root > 1);
+    QVERIFY(pageSize > 0);
+    // The last connection to close moves the log into the file.
+    StoreConnection::release();
+    const QString path = m_store->storePath();
+    QVERIFY(!QFile::exists(path + u"-wal"_s));
+
+    // The tree's root page overwritten with junk, as a failing disk might.
+    QByteArray bytes = contents(path);
+    const qsizetype start = qsizetype(root - 1) * pageSize;
+    QVERIFY(start + pageSize <= bytes.size());
+    for (qsizetype i = start; i < start + pageSize; ++i)
+        bytes[i] = char(0xA5 ^ (i & 0x3F));
+    QVERIFY(writeFile(path, bytes));
+
+    QSqlDatabase db = StoreConnection::get();
+    const QSqlError error = StoreConnection::open(db, modmain::connectionText(m_store->folder()));
+    QVERIFY(error.isValid());
+    QVERIFY2(error.text().contains(u"the store is damaged"_s), qPrintable(error.text()));
+    QVERIFY(!db.isOpen());
+}
+
+void TestStore::openRefusesADriverWithoutEngine()
+{
+    // The statements of one engine are never given to another: a store behind a driver the
+    // register has no engine for is not opened, and the reason names the driver.
+    const QString name = u"kel-test-other-engine"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        const QSqlError error = StoreConnection::openPath(db, m_store->storePath());
+        QVERIFY(error.isValid());
+        QVERIFY2(error.text().contains(u"QPSQL"_s), qPrintable(error.text()));
+        QVERIFY(!db.isOpen());
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

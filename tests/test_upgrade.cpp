@@ -11,8 +11,11 @@
 #include "store/upgrade.h"
 #include "support/messagerecorder.h"
 #include "support/storefiles.h"
+#include "support/windows.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +32,18 @@ const QDateTime upgradeTime(QDate(2026, 12, 22), QTime(11, 30, 0));
 // Version 1 keeps a table of notes; version 2 an index on them.
 const Step notes{1, {u"CREATE TABLE tblnote (note)"_s}};
 const Step notesIndex{2, {u"CREATE INDEX tblnote_by_note ON tblnote (note)"_s}};
+
+// A store as the first versions of the register made it: the three tables and their indexes,
+// version 0.
+const QStringList firstStore = {
+    u"CREATE TABLE tblitem (itemcode, itemname, price)"_s,
+    u"CREATE UNIQUE INDEX tblitem_by_itemcode ON tblitem (itemcode)"_s,
+    u"CREATE TABLE tbltrans (transid, paid, \"Change\", totalamount)"_s,
+    u"CREATE INDEX tbltrans_by_transid ON tbltrans (transid)"_s,
+    u"CREATE TABLE tbltrans2 (transid, itemcode, itemname, qty, price, total)"_s,
+    u"CREATE INDEX tbltrans2_by_transid_itemcode ON tbltrans2 (transid, itemcode)"_s,
+    u"CREATE INDEX tbltrans2_by_transid_itemname ON tbltrans2 (transid, itemname)"_s,
+};
 
 // One query's first value on a connection of its own, so the register's connection is not used.
 QVariant valueIn(const QString& path, const QString& sql)
@@ -80,9 +95,11 @@ private slots:
     void laterStoreIsRefused();
     void copyThatCannotBeWrittenStopsTheUpgrade();
     void currentStoreIsLeftAlone();
+    void firstStoreGetsTheNumberingIndexes();
 
 private:
-    // Makes kel.mdb in the program folder at a version of the given steps, with two paid sales.
+    // Makes kel.mdb in the program folder at a version of the given steps, with two paid sales;
+    // without steps, as the first versions made it.
     void makeStore(const QList<Step>& steps);
     QString storePath() const { return m_folder->filePath(u"kel.mdb"_s); }
     QStringList copies() const;
@@ -119,7 +136,13 @@ void TestUpgrade::makeStore(const QList<Step>& steps)
         db.setDatabaseName(storePath());
         QVERIFY(db.open());
         QSqlQuery(db).exec(u"PRAGMA journal_mode = WAL"_s);
-        QVERIFY(!schema::create(db).isValid());
+        if (steps.isEmpty()) {
+            // schema::create would make it a store of the register's own version.
+            for (const QString& statement : firstStore)
+                QVERIFY(QSqlQuery(db).exec(statement));
+        } else {
+            QVERIFY(!schema::create(db).isValid());
+        }
         QSqlQuery query(db);
         QVERIFY(query.exec(u"INSERT INTO tbltrans VALUES ('1', '20.00', '7.5', '12.50'),"
                            " ('2', '5.00', '0', '5.00')"_s));
@@ -231,6 +254,25 @@ void TestUpgrade::currentStoreIsLeftAlone()
     QVERIFY(m_window);
     QVERIFY(messages.messages().isEmpty());
     QVERIFY(copies().isEmpty());
+}
+
+void TestUpgrade::firstStoreGetsTheNumberingIndexes()
+{
+    makeStore({});
+    StoreUpgrade::setStepsForTesting({});
+    MessageRecorder messages;
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    QVERIFY(messages.messages().isEmpty());
+    QCOMPARE(versionIn(storePath()), StoreUpgrade::currentVersion());
+    QVERIFY(StoreUpgrade::currentVersion() >= 1);
+    for (const char* index : {"tbltrans_by_transid_number", "tbltrans2_by_transid_number"})
+        QVERIFY2(hasTable(storePath(), QString::fromLatin1(index)), index);
+    QCOMPARE(paidSales(storePath()), 2);
+    QCOMPARE(copies(), QStringList{u"kel.mdb.before-upgrade-0-20261222-113000"_s});
+    // The register sells on the upgraded store: a new sale counts on from the last one.
+    QTest::mouseClick(control<QPushButton>(m_window.get(), u"cmdnew"_s), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>(m_window.get(), u"txttransid"_s)->text(), u"3"_s);
 }
 
 QTEST_MAIN(TestUpgrade)

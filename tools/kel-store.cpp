@@ -16,6 +16,8 @@
 #include "sale/takings.h"
 #include "sale/takingsreport.h"
 #include "store/connection.h"
+#include "store/ownconnection.h"
+#include "store/recordset.h"
 #include "store/schema.h"
 #include "store/storebackup.h"
 #include "store/storecheck.h"
@@ -25,7 +27,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QTextStream>
 
@@ -99,17 +100,22 @@ int usage()
     return 2;
 }
 
-QSqlError addDemoCatalogue(QSqlDatabase& db)
+QSqlError addDemoCatalogue(const QString& path)
 {
-    QSqlQuery query(db);
-    if (!query.prepare(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s))
-        return query.lastError();
+    OwnConnection store;
+    if (const QSqlError error = store.open(path, StoreConnection::busyTimeoutMs); error.isValid())
+        return error;
     for (const DemoItem& item : demoCatalogue) {
-        query.addBindValue(item.itemcode);
-        query.addBindValue(item.itemname);
-        query.addBindValue(item.price);
-        if (!query.exec())
-            return query.lastError();
+        RecordSet items(store.db());
+        if (const QSqlError error = items.open(selections::newRecords(schema::table::tblitem));
+            error.isValid())
+            return error;
+        items.addNew();
+        items.setField(schema::column::itemcode, item.itemcode);
+        items.setField(schema::column::itemname, item.itemname);
+        items.setField(schema::column::price, item.price);
+        if (const QSqlError error = items.update(); error.isValid())
+            return error;
     }
     return {};
 }
@@ -124,21 +130,9 @@ int init(const QString& path, bool demo)
             path, file.exists() ? u"the file exists already"_s : file.errorString()));
     file.close();
 
-    QSqlError error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-store"_s);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            error = db.lastError();
-        } else {
-            QSqlQuery(db).exec(u"PRAGMA journal_mode = WAL"_s);
-            error = schema::create(db);
-            if (!error.isValid() && demo)
-                error = addDemoCatalogue(db);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(u"kel-store"_s);
+    QSqlError error = StoreConnection::createStore(path);
+    if (!error.isValid() && demo)
+        error = addDemoCatalogue(path);
     if (error.isValid()) {
         QFile::remove(path);
         return fail(u"could not create the store %1: %2"_s.arg(path, error.text()));

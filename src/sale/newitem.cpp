@@ -1,6 +1,7 @@
 #include "sale/catalogue.h"
 #include "sale/sale.h"
 
+#include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 
@@ -8,17 +9,6 @@ using namespace Qt::StringLiterals;
 namespace column = schema::column;
 
 namespace sale {
-namespace {
-
-// SQLite's result code for a broken constraint; the only constraint on the catalogue is the
-// unique item code.
-bool isDuplicateCode(const QSqlError& error)
-{
-    const QString code = error.nativeErrorCode();
-    return code == u"19"_s || code == u"2067"_s || code == u"1555"_s;
-}
-
-} // namespace
 
 Outcome<Done> addItem(QSqlDatabase store, const QString& itemcode, const QString& itemname,
                       const QString& price)
@@ -40,8 +30,11 @@ Outcome<Done> addItem(QSqlDatabase store, const QString& itemcode, const QString
     items.setField(column::itemcode, itemcode);
     items.setField(column::itemname, itemname);
     items.setField(column::price, price);
+    // Another register may have added the code since it was looked up; the catalogue's unique
+    // index refuses it then.
     if (const QSqlError error = items.update(); error.isValid())
-        return isDuplicateCode(error) ? duplicate : Refusal::storeFailed(failed, error);
+        return StoreEngine::of(store).isDuplicateKey(error) ? duplicate
+                                                            : Refusal::storeFailed(failed, error);
     return Done{};
 }
 

@@ -3,6 +3,7 @@
 #include "core/conversions.h"
 #include "store/recordset.h"
 #include "store/schema.h"
+#include "store/sql.h"
 
 #include <QSqlQuery>
 
@@ -30,7 +31,7 @@ std::optional<double> numberOf(const QVariant& value)
 }
 
 // The tables whose records carry a transaction number.
-const QStringView numberedTables[] = {schema::table::tbltrans, schema::table::tbltrans2};
+const QList<QStringView> numberedTables{schema::table::tbltrans, schema::table::tbltrans2};
 
 // Whether a transaction number is in use, as the text the register writes or as the number it
 // spells: a store written by another program may hold the numbers as numbers, not as text.
@@ -41,7 +42,7 @@ QSqlError findInUse(QSqlDatabase store, const QString& transid, double number, b
     for (const QStringView table : numberedTables) {
         QSqlQuery query(store);
         query.setForwardOnly(true);
-        if (!query.prepare(u"SELECT 1 FROM %1 WHERE transid IN (?, ?) LIMIT 1"_s.arg(table)))
+        if (!query.prepare(sql::numberInUse(table)))
             return query.lastError();
         query.addBindValue(transid);
         query.addBindValue(number);
@@ -57,28 +58,14 @@ QSqlError findInUse(QSqlDatabase store, const QString& transid, double number, b
 }
 
 // The highest whole number either table holds, below 10^18 so that one more still counts
-// exactly; none when there is no such number. The index on the number keeps values by kind:
-// numbers first, in numeric order, then texts, in character order. The numbers are read from
-// the top of their part down to the first whole one, a few entries. A text of digits can only be
-// found by reading every text that begins with a digit: in character order "99" comes after
-// "100000", so the longest text, the highest number, can stand anywhere among the others.
+// exactly; none when there is no such number. The numbering indexes find it in a few steps; a
+// store made before them reads every transaction number to find it, and finds the same.
 QSqlError findHighestInUse(QSqlDatabase store, std::optional<qint64>& highest)
 {
     highest.reset();
-    QStringList parts;
-    for (const QStringView table : numberedTables) {
-        parts
-            << u"SELECT (SELECT transid FROM %1 WHERE transid < 1000000000000000000"
-               " AND transid = CAST(transid AS INTEGER) ORDER BY transid DESC LIMIT 1) AS n"_s.arg(
-                   table)
-            << u"SELECT MAX(CAST(transid AS INTEGER)) AS n FROM %1 WHERE transid >= '0'"
-               " AND transid < ':' AND length(transid) <= 18 AND transid NOT GLOB '*[^0-9]*'"_s.arg(
-                   table);
-    }
     QSqlQuery query(store);
     query.setForwardOnly(true);
-    if (!query.exec(
-            u"SELECT CAST(MAX(n) AS INTEGER) FROM (%1)"_s.arg(parts.join(u" UNION ALL "_s))))
+    if (!query.exec(sql::highestWholeNumberInUse(numberedTables)))
         return query.lastError();
     if (query.next() && !query.value(0).isNull())
         highest = query.value(0).toLongLong();

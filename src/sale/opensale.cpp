@@ -3,12 +3,10 @@
 
 #include "core/clock.h"
 
-#include "store/connection.h"
+#include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sessions.h"
-
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -20,9 +18,9 @@ Outcome<QString> openSale(QSqlDatabase store)
     // The write lock is taken before the numbers are read, so the number stays free until the
     // record that carries it is saved; another register waits for the lock (up to the busy
     // timeout) and then reads this register's record.
-    QSqlQuery begin(store);
-    if (!begin.exec(u"BEGIN IMMEDIATE"_s))
-        return Refusal::storeFailed(notOpened, begin.lastError());
+    const StoreEngine& engine = StoreEngine::of(store);
+    if (const QSqlError error = engine.beginWriting(store); error.isValid())
+        return Refusal::storeFailed(notOpened, error);
     TransactionNumber opened = nextTransactionNumber(store);
     if (!opened.error.isValid()) {
         RecordSet transactions(store);
@@ -42,16 +40,13 @@ Outcome<QString> openSale(QSqlDatabase store)
         if (!opened.error.isValid())
             opened.error = Sessions::recordOpened(store, opened.transid, session, now);
     }
-    if (!opened.error.isValid()) {
-        QSqlQuery commit(store);
-        if (!commit.exec(u"COMMIT"_s))
-            opened.error = commit.lastError();
-    }
+    if (!opened.error.isValid())
+        opened.error = engine.commit(store);
     if (opened.error.isValid()) {
         // A failed commit may have ended the transaction already; then this does nothing.
-        QSqlQuery(store).exec(u"ROLLBACK"_s);
-        if (StoreConnection::isIoError(opened.error))
-            StoreConnection::discardFailedWrite(store);
+        engine.rollback(store);
+        if (engine.isIoError(opened.error))
+            engine.discardFailedWrite(store);
         return Refusal::storeFailed(notOpened, opened.error);
     }
     return opened.transid;

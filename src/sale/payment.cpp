@@ -3,12 +3,10 @@
 
 #include "core/clock.h"
 #include "core/conversions.h"
-#include "store/connection.h"
+#include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sessions.h"
-
-#include <QSqlQuery>
 
 #include <cmath>
 
@@ -32,9 +30,9 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
     const QString notSaved = u"The payment could not be saved; the sale is still open."_s;
     // The payment and the time it was made are saved in one transaction, so a sale that counts
     // as paid always has the hour it counts in.
-    QSqlQuery begin(store);
-    if (!begin.exec(u"BEGIN IMMEDIATE"_s))
-        return Refusal::storeFailed(notSaved, begin.lastError());
+    const StoreEngine& engine = StoreEngine::of(store);
+    if (const QSqlError begun = engine.beginWriting(store); begun.isValid())
+        return Refusal::storeFailed(notSaved, begun);
     RecordSet transactions(store);
     QSqlError error = transactions.open(selections::transactionByNumber(payment.transid));
     if (!error.isValid()) {
@@ -51,16 +49,13 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
     }
     if (!error.isValid())
         error = Sessions::recordPaid(store, payment.transid, Clock::now());
-    if (!error.isValid()) {
-        QSqlQuery commit(store);
-        if (!commit.exec(u"COMMIT"_s))
-            error = commit.lastError();
-    }
+    if (!error.isValid())
+        error = engine.commit(store);
     if (error.isValid()) {
         // A failed commit may have ended the transaction already; then this does nothing.
-        QSqlQuery(store).exec(u"ROLLBACK"_s);
-        if (StoreConnection::isIoError(error))
-            StoreConnection::discardFailedWrite(store);
+        engine.rollback(store);
+        if (engine.isIoError(error))
+            engine.discardFailedWrite(store);
         return Refusal::storeFailed(notSaved, error);
     }
     return change;

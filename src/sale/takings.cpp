@@ -2,11 +2,10 @@
 #include "sale/limits.h"
 
 #include "core/clock.h"
-#include "store/connection.h"
+#include "store/engine.h"
 #include "store/sessions.h"
 
 #include <QHash>
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -148,11 +147,12 @@ Outcome<Takings> sessionFigures(QSqlDatabase store, const std::optional<Sessions
 // Runs a read in one snapshot of the store, so the session and its sales agree.
 template <typename Read> Outcome<Takings> inOneRead(QSqlDatabase store, Read read)
 {
-    QSqlQuery begin(store);
-    if (!begin.exec(u"BEGIN"_s))
-        return Refusal::storeFailed(notRead, begin.lastError());
+    const StoreEngine& engine = StoreEngine::of(store);
+    if (const QSqlError begun = engine.beginReading(store); begun.isValid())
+        return Refusal::storeFailed(notRead, begun);
     Outcome<Takings> result = read();
-    QSqlQuery(store).exec(u"COMMIT"_s);
+    // A read has nothing to keep; ending it lets the log move on.
+    static_cast<void>(engine.commit(store));
     return result;
 }
 
@@ -204,20 +204,20 @@ namespace {
 template <typename Change>
 auto underWriteLock(QSqlDatabase store, const QString& notDone, Change change) -> decltype(change())
 {
-    QSqlQuery begin(store);
-    if (!begin.exec(u"BEGIN IMMEDIATE"_s))
-        return Refusal::storeFailed(notDone, begin.lastError());
+    const StoreEngine& engine = StoreEngine::of(store);
+    if (const QSqlError begun = engine.beginWriting(store); begun.isValid())
+        return Refusal::storeFailed(notDone, begun);
     auto result = change();
     if (result) {
-        QSqlQuery commit(store);
-        if (commit.exec(u"COMMIT"_s))
+        const QSqlError committed = engine.commit(store);
+        if (!committed.isValid())
             return result;
-        result = Refusal::storeFailed(notDone, commit.lastError());
+        result = Refusal::storeFailed(notDone, committed);
     }
     const QSqlError error = result.refusal().error;
-    QSqlQuery(store).exec(u"ROLLBACK"_s);
-    if (StoreConnection::isIoError(error))
-        StoreConnection::discardFailedWrite(store);
+    engine.rollback(store);
+    if (engine.isIoError(error))
+        engine.discardFailedWrite(store);
     return result;
 }
 

@@ -16,19 +16,12 @@ int busyTimeout();
 void setBusyTimeoutForTesting(int ms);
 
 // True when the store refused because another connection held a lock on it for longer than the
-// busy timeout.
+// busy timeout. For errors of the register's connection (get()).
 bool isLocked(const QSqlError& error);
 
-// True when the store reported an I/O error: the disk failed a read, a write or a flush.
+// True when the store reported an I/O error: the disk failed a read, a write or a flush. For
+// errors of the register's connection (get()).
 bool isIoError(const QSqlError& error);
-
-// To be run after a write that failed with an I/O error, outside any transaction. When only the
-// flush to the disk failed, the written change is in the store's log all the same: this
-// connection does not see it, but SQLite reads the log again when the store is next opened after
-// a crash, and a change the register reported as not saved would then be in the store. A commit
-// that changes nothing, written at the same place in the log, leaves the failed one unreadable
-// for good, so the store holds what this connection reads. Does nothing when it cannot write.
-void discardFailedWrite(QSqlDatabase db);
 
 // The connection, created unopened on first use and kept from then on.
 QSqlDatabase get();
@@ -47,17 +40,18 @@ QString pathFromConnectionText(const QString& connectionText);
 // file that is no store.
 [[nodiscard]] QSqlError open(QSqlDatabase& db, const QString& connectionText);
 
-// Fails when the file the connection opened is no longer at its place in the folder (deleted,
-// or moved and replaced): what would be written then would be lost with the file.
-[[nodiscard]] QSqlError checkInPlace(QSqlDatabase db);
+// The same for a file path, with a connection of its own name (tools and benchmarks).
+[[nodiscard]] QSqlError openPath(QSqlDatabase& db, const QString& path);
+
+// Makes the empty file at path a new store: the tables, their indexes, and the journal that
+// every register on it relies on. For the store tool and test fixtures; the register never
+// creates a store.
+[[nodiscard]] QSqlError createStore(const QString& path);
 
 // Moves what the store's log (kel.mdb-wal) holds into the store file and empties the log, so
 // that the file alone holds every saved action. It does what it can at once and waits for no
 // other connection: while another program reads or writes the store, what it cannot move stays
 // in the log, where the store still reads it, until the next time. It reports nothing.
 void moveLogIntoStore(QSqlDatabase db);
-
-// The same for a file path, with a connection of its own name (tools and benchmarks).
-[[nodiscard]] QSqlError openPath(QSqlDatabase& db, const QString& path);
 
 } // namespace StoreConnection

@@ -1,5 +1,8 @@
 #include "store/itemstore.h"
 
+#include "store/engine.h"
+#include "store/sql.h"
+
 #include <QSqlQuery>
 
 #include <functional>
@@ -8,19 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace itemstore {
 namespace {
-
-// The mark is joined by the code in its stored form: a text code and a number code are never
-// the same code here, as they never are in tblitem's unique index.
-const QString selectAll = u"SELECT i.rowid, i.itemcode, i.itemname, i.price, "
-                          "r.itemcode IS NULL FROM tblitem AS i "
-                          "LEFT JOIN tblitemretired AS r ON r.itemcode = i.itemcode "
-                          "ORDER BY i.rowid"_s;
-const QString selectRetired = u"SELECT 1 FROM tblitemretired WHERE itemcode = ?"_s;
-const QString insertRetired = u"INSERT OR IGNORE INTO tblitemretired (itemcode) VALUES (?)"_s;
-const QString deleteRetired = u"DELETE FROM tblitemretired WHERE itemcode = ?"_s;
-const QString deleteItem = u"DELETE FROM tblitem WHERE rowid = ?"_s;
-const QString insertItem = u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s;
-const QString updateItem = u"UPDATE tblitem SET itemname = ?, price = ? WHERE rowid = ?"_s;
 
 QSqlError run(QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
@@ -43,13 +33,14 @@ QSqlError runOnce(QSqlDatabase db, const QString& sql, const QVariantList& value
 
 QSqlError inWriteTransaction(QSqlDatabase db, const std::function<QSqlError()>& work)
 {
-    if (const QSqlError error = runOnce(db, u"BEGIN IMMEDIATE"_s); error.isValid())
+    const StoreEngine& engine = StoreEngine::of(db);
+    if (const QSqlError error = engine.beginWriting(db); error.isValid())
         return error;
     QSqlError error = work();
     if (!error.isValid())
-        error = runOnce(db, u"COMMIT"_s);
+        error = engine.commit(db);
     if (error.isValid())
-        static_cast<void>(runOnce(db, u"ROLLBACK"_s));
+        engine.rollback(db);
     return error;
 }
 
@@ -58,7 +49,9 @@ QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items)
     items.clear();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (const QSqlError error = run(query, selectAll, {}); error.isValid())
+    if (const QSqlError error =
+            run(query, sql::items::everyItem(StoreEngine::of(db).storeOrder()), {});
+        error.isValid())
         return error;
     while (query.next()) {
         items.append({query.value(0).toLongLong(), query.value(1), query.value(2), query.value(3),
@@ -70,7 +63,7 @@ QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items)
 QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired)
 {
     QSqlQuery query(db);
-    if (const QSqlError error = run(query, selectRetired, {storedCode}); error.isValid())
+    if (const QSqlError error = run(query, sql::items::isRetired(), {storedCode}); error.isValid())
         return error;
     retired = query.next();
     return {};
@@ -78,15 +71,15 @@ QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired)
 
 QSqlError setSold(QSqlDatabase db, const QVariant& storedCode, bool sold)
 {
-    return runOnce(db, sold ? deleteRetired : insertRetired, {storedCode});
+    return runOnce(db, sold ? sql::items::sellAgain() : sql::items::retire(), {storedCode});
 }
 
 QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode)
 {
     return inWriteTransaction(db, [&] {
-        QSqlError error = runOnce(db, deleteRetired, {storedCode});
+        QSqlError error = runOnce(db, sql::items::sellAgain(), {storedCode});
         if (!error.isValid())
-            error = runOnce(db, deleteItem, {rowid});
+            error = runOnce(db, sql::items::removeItem(StoreEngine::of(db).storeOrder()), {rowid});
         return error;
     });
 }
@@ -97,7 +90,7 @@ QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
 {
     int written = 0;
     QSqlQuery update(db);
-    if (!update.prepare(updateItem))
+    if (!update.prepare(sql::items::changeItem(StoreEngine::of(db).storeOrder())))
         return update.lastError();
     for (const ChangedItem& item : changed) {
         update.addBindValue(item.itemname);
@@ -109,7 +102,7 @@ QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
             afterWrite(++written);
     }
     QSqlQuery insert(db);
-    if (!insert.prepare(insertItem))
+    if (!insert.prepare(sql::items::addItem()))
         return insert.lastError();
     for (const NewItem& item : added) {
         insert.addBindValue(item.itemcode);

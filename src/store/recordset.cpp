@@ -1,18 +1,14 @@
 #include "store/recordset.h"
 
-#include "store/connection.h"
+#include "store/engine.h"
 #include "store/schema.h"
+#include "store/sql.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 
 namespace {
-
-QString quoted(const QString& identifier)
-{
-    return u'"' + identifier + u'"';
-}
 
 // Texts are bound as texts even when empty: a null QString would go to the store as a
 // missing value. The store keeps texts as UTF-8, which has no form for half of a surrogate pair
@@ -50,8 +46,9 @@ QSqlError RecordSet::failedWrite(QSqlQuery& query) const
     const QSqlError error = query.lastError();
     query.finish();
     // A write the disk failed is kept out of the store for good, as the caller reports it.
-    if (StoreConnection::isIoError(error))
-        StoreConnection::discardFailedWrite(m_store);
+    const StoreEngine& engine = StoreEngine::of(m_store);
+    if (engine.isIoError(error))
+        engine.discardFailedWrite(m_store);
     return error;
 }
 
@@ -68,28 +65,19 @@ QSqlError RecordSet::open(const Selection& selection)
     if (selection.reach == Selection::Reach::Nothing)
         return {};
 
-    QStringList columns;
-    for (const QString& column : std::as_const(m_columns))
-        columns << quoted(column);
-    QString sql =
-        QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns.join(u", "), quoted(m_table));
-    if (!selection.condition.isEmpty())
-        sql += QStringLiteral(" WHERE ") + selection.condition;
-    sql += selection.reach == Selection::Reach::LastRecord
-               ? QStringLiteral(" ORDER BY rowid DESC LIMIT 1")
-               : QStringLiteral(" ORDER BY rowid");
-
+    const sql::Statement select =
+        sql::selectRecords(selection, StoreEngine::of(m_store).storeOrder());
     QSqlQuery query(m_store);
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    if (!query.prepare(select.text))
         return query.lastError();
-    for (const QVariant& value : selection.values)
+    for (const QVariant& value : select.values)
         query.addBindValue(bindable(value));
     if (!query.exec())
         return query.lastError();
     while (query.next()) {
         Record record;
-        record.rowid = query.value(0).toLongLong();
+        record.place = query.value(0).toLongLong();
         for (int i = 0; i < m_columns.size(); ++i)
             record.values.insert(m_columns[i], query.value(i + 1));
         m_records.push_back(std::move(record));
@@ -127,7 +115,7 @@ std::optional<qint64> RecordSet::bookmark() const
 {
     if (eof())
         return std::nullopt;
-    return m_records[m_current].rowid;
+    return m_records[m_current].place;
 }
 
 void RecordSet::addNew()
@@ -162,19 +150,12 @@ QSqlError RecordSet::update()
         }
     }
 
-    if (const QSqlError error = StoreConnection::checkInPlace(m_store); error.isValid())
+    const StoreEngine& engine = StoreEngine::of(m_store);
+    if (const QSqlError error = engine.checkInPlace(m_store); error.isValid())
         return error;
     QSqlQuery query(m_store);
     if (m_adding) {
-        QStringList quotedNames;
-        for (const QString& name : std::as_const(names))
-            quotedNames << quoted(name);
-        const QString sql =
-            names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quoted(m_table), quotedNames.join(u", "),
-                                       QStringList(names.size(), QStringLiteral("?")).join(u", "));
-        if (!query.prepare(sql))
+        if (!query.prepare(sql::insertRecord(m_table, names)))
             return query.lastError();
         for (const QVariant& value : std::as_const(values))
             query.addBindValue(value);
@@ -182,7 +163,7 @@ QSqlError RecordSet::update()
             return failedWrite(query);
 
         Record record;
-        record.rowid = query.lastInsertId().toLongLong();
+        record.place = engine.placeOfAdded(query);
         for (const QString& column : std::as_const(m_columns))
             record.values.insert(column, m_pending.value(column));
         m_records.push_back(std::move(record));
@@ -194,15 +175,11 @@ QSqlError RecordSet::update()
 
     if (names.isEmpty())
         return {};
-    QStringList assignments;
-    for (const QString& name : std::as_const(names))
-        assignments << quoted(name) + QStringLiteral(" = ?");
-    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                           .arg(quoted(m_table), assignments.join(u", "))))
+    if (!query.prepare(sql::updateRecord(m_table, names, engine.storeOrder())))
         return query.lastError();
     for (const QVariant& value : std::as_const(values))
         query.addBindValue(value);
-    query.addBindValue(m_records[m_current].rowid);
+    query.addBindValue(m_records[m_current].place);
     if (!query.exec())
         return failedWrite(query);
     if (query.numRowsAffected() != 1) {
@@ -219,12 +196,13 @@ QSqlError RecordSet::deleteCurrent()
 {
     if (eof())
         return misuse(QStringLiteral("there is no current record to delete"));
-    if (const QSqlError error = StoreConnection::checkInPlace(m_store); error.isValid())
+    const StoreEngine& engine = StoreEngine::of(m_store);
+    if (const QSqlError error = engine.checkInPlace(m_store); error.isValid())
         return error;
     QSqlQuery query(m_store);
-    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table))))
+    if (!query.prepare(sql::deleteRecord(m_table, engine.storeOrder())))
         return query.lastError();
-    query.addBindValue(m_records[m_current].rowid);
+    query.addBindValue(m_records[m_current].place);
     if (!query.exec())
         return failedWrite(query);
     if (query.numRowsAffected() != 1) {

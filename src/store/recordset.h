@@ -47,7 +47,7 @@ public:
 private:
     struct Record
     {
-        qint64 rowid = 0;
+        qint64 place = 0;
         QHash<QString, QVariant> values;
     };
 

@@ -1,29 +1,26 @@
 #include "store/schema.h"
 
+#include "store/engine.h"
+#include "store/sql.h"
 #include "store/upgrade.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace schema {
-namespace {
 
-// The columns have no declared type on purpose: a column without one keeps each value in the
-// form it was written, a text as text and a number as a number, and the receipt shows them so.
-// The indexes serve the selections: a line by transaction and code or name, a transaction by
-// number, an item by code. The unique index on item codes keeps the catalogue sound even when
-// another program writes to it.
-const char* const statements[] = {
-    "CREATE TABLE tblitem (itemcode, itemname, price)",
-    "CREATE UNIQUE INDEX tblitem_by_itemcode ON tblitem (itemcode)",
-    "CREATE TABLE tbltrans (transid, paid, \"Change\", totalamount)",
-    "CREATE INDEX tbltrans_by_transid ON tbltrans (transid)",
-    "CREATE TABLE tbltrans2 (transid, itemcode, itemname, qty, price, total)",
-    "CREATE INDEX tbltrans2_by_transid_itemcode ON tbltrans2 (transid, itemcode)",
-    "CREATE INDEX tbltrans2_by_transid_itemname ON tbltrans2 (transid, itemname)",
-};
+const QList<QStringView>& tables()
+{
+    static const QList<QStringView> all{table::tblitem, table::tbltrans, table::tbltrans2};
+    return all;
+}
 
-} // namespace
+const QList<QStringView>& laterTables()
+{
+    static const QList<QStringView> all{table::tblsession, table::tbltranstime,
+                                        table::tblitemretired};
+    return all;
+}
 
 QStringList columnsOf(QStringView table)
 {
@@ -35,27 +32,87 @@ QStringList columnsOf(QStringView table)
     if (table == table::tbltrans2)
         return {transid.toString(), itemcode.toString(), itemname.toString(),
                 qty.toString(),     price.toString(),    total.toString()};
+    if (table == table::tblsession)
+        return {session.toString(), opened.toString(),  openingfloat.toString(),
+                closed.toString(),  znumber.toString(), cashcounted.toString()};
+    if (table == table::tbltranstime)
+        return {transid.toString(), session.toString(), openedat.toString(), paidat.toString()};
+    if (table == table::tblitemretired)
+        return {itemcode.toString()};
     return {};
+}
+
+// The indexes serve the selections: a line by transaction and code or name, a transaction by
+// number, an item by code. The unique index on item codes keeps the catalogue sound even when
+// another program writes to it. The numbering indexes give the highest transaction number in
+// use in one step where the index by number would have to be read from end to end.
+const QList<Index>& indexes()
+{
+    using Key = Index::Key;
+    static const QList<Index> all{
+        {.name = u"tblitem_by_itemcode",
+         .table = table::tblitem,
+         .columns = {column::itemcode},
+         .unique = true},
+        {.name = u"tbltrans_by_transid", .table = table::tbltrans, .columns = {column::transid}},
+        {.name = u"tbltrans_by_transid_number",
+         .table = table::tbltrans,
+         .columns = {column::transid},
+         .key = Key::DigitsAsNumber,
+         .since = 3},
+        {.name = u"tbltrans2_by_transid_itemcode",
+         .table = table::tbltrans2,
+         .columns = {column::transid, column::itemcode}},
+        {.name = u"tbltrans2_by_transid_itemname",
+         .table = table::tbltrans2,
+         .columns = {column::transid, column::itemname}},
+        {.name = u"tbltrans2_by_transid_number",
+         .table = table::tbltrans2,
+         .columns = {column::transid},
+         .key = Key::DigitsAsNumber,
+         .since = 3},
+    };
+    return all;
+}
+
+QList<Index> indexesAddedIn(int version)
+{
+    QList<Index> added;
+    for (const Index& index : indexes()) {
+        if (index.since == version)
+            added << index;
+    }
+    return added;
 }
 
 QSqlError create(QSqlDatabase db)
 {
     if (!db.transaction())
         return db.lastError();
-    // A new store is made at the current version: the three tables, then what every later
-    // version adds to them.
-    QStringList all;
-    for (const char* statement : statements)
-        all << QString::fromLatin1(statement);
-    all << StoreUpgrade::statementsSince(0)
-        << QStringLiteral("PRAGMA user_version = %1").arg(StoreUpgrade::currentVersion());
+    // A new store is made at the current version: the three tables, each followed by the
+    // indexes the first stores had, then what every later version adds to them.
+    QStringList statements;
+    for (const QStringView table : tables()) {
+        statements << sql::createTable(table);
+        for (const Index& index : indexesAddedIn(0)) {
+            if (index.table == table)
+                statements << sql::createIndex(index);
+        }
+    }
+    statements << StoreUpgrade::statementsSince(0);
     QSqlQuery query(db);
-    for (const QString& statement : std::as_const(all)) {
+    for (const QString& statement : std::as_const(statements)) {
         if (!query.exec(statement)) {
             const QSqlError error = query.lastError();
             db.rollback();
             return error;
         }
+    }
+    if (const QSqlError error =
+            StoreEngine::of(db).writeVersion(db, StoreUpgrade::currentVersion());
+        error.isValid()) {
+        db.rollback();
+        return error;
     }
     if (!db.commit())
         return db.lastError();
@@ -64,7 +121,7 @@ QSqlError create(QSqlDatabase db)
 
 bool isComplete(QSqlDatabase db)
 {
-    for (const QStringView table : {table::tblitem, table::tbltrans, table::tbltrans2}) {
+    for (const QStringView table : tables()) {
         const QSqlRecord record = db.record(table.toString());
         if (record.isEmpty())
             return false;

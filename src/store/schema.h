@@ -1,18 +1,24 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
 #include <QStringView>
 
-// The store's three tables and their columns, named once. The program addresses columns by
-// name only, never by position.
+// The store's three tables, their columns and their indexes, and the tables later store versions
+// keep beside them, named once. The program addresses columns by name only, never by position.
 namespace schema {
 
 namespace table {
 inline constexpr QStringView tblitem = u"tblitem";
 inline constexpr QStringView tbltrans = u"tbltrans";
 inline constexpr QStringView tbltrans2 = u"tbltrans2";
+// Added by later store versions (StoreUpgrade): the cash sessions, the times and session of each
+// sale, the items no longer sold.
+inline constexpr QStringView tblsession = u"tblsession";
+inline constexpr QStringView tbltranstime = u"tbltranstime";
+inline constexpr QStringView tblitemretired = u"tblitemretired";
 } // namespace table
 
 namespace column {
@@ -25,12 +31,54 @@ inline constexpr QStringView Change = u"Change";
 inline constexpr QStringView totalamount = u"totalamount";
 inline constexpr QStringView qty = u"qty";
 inline constexpr QStringView total = u"total";
+inline constexpr QStringView session = u"session";
+inline constexpr QStringView opened = u"opened";
+inline constexpr QStringView openingfloat = u"openingfloat";
+inline constexpr QStringView closed = u"closed";
+inline constexpr QStringView znumber = u"znumber";
+inline constexpr QStringView cashcounted = u"cashcounted";
+inline constexpr QStringView openedat = u"openedat";
+inline constexpr QStringView paidat = u"paidat";
 } // namespace column
+
+// The three tables, in the order they are created.
+const QList<QStringView>& tables();
+// The tables later store versions add; a store of an earlier version lacks them.
+const QList<QStringView>& laterTables();
 
 // The columns of a table, or an empty list for a name that is no table of the store.
 QStringList columnsOf(QStringView table);
 
-// Creates the three tables and the indexes the record selections use, in an empty database.
+// An index of the store and what it keeps in order.
+struct Index
+{
+    enum class Key {
+        // The columns' values as they are stored.
+        Values,
+        // The whole-number value of the one column, for the records where it holds a text of 1
+        // to 18 digits only, as the register writes transaction numbers; the other records are
+        // not in the index. It finds the highest number in use without reading every one.
+        DigitsAsNumber,
+    };
+
+    QStringView name;
+    QStringView table;
+    QList<QStringView> columns;
+    Key key = Key::Values;
+    bool unique = false;
+    // The store version that first has the index (StoreUpgrade), 0 for the first stores. A store
+    // of an earlier version lacks it: the register works without it, only slower, until the
+    // store upgrade adds it.
+    int since = 0;
+};
+
+// Every index of the store, in the order they are created, each after its table.
+const QList<Index>& indexes();
+
+// The indexes that the store version adds (since); 0 gives those of the first stores.
+QList<Index> indexesAddedIn(int version);
+
+// Creates the three tables and their indexes in an empty database, at the current store version.
 // Only the store tool and test fixtures call this; the register never creates a table.
 [[nodiscard]] QSqlError create(QSqlDatabase db);
 

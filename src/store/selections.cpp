@@ -1,7 +1,7 @@
 #include "store/selections.h"
 
-#include "store/schema.h"
 #include "core/conversions.h"
+#include "store/schema.h"
 
 #include <cmath>
 #include <optional>
@@ -53,19 +53,18 @@ std::optional<QVariant> numberSpelledBy(const QString& itemcode)
     return std::nullopt;
 }
 
-// The condition on the item code and its values: the code as text, and the number it spells when
-// it spells one. Either way the item code index finds the records, one search for each value.
-struct CodeMatch
-{
-    QString condition;
-    QVariantList values;
-};
-
-CodeMatch codeMatch(const QString& itemcode)
+// The item code as text, and the number it spells when it spells one. Either way the item code
+// index finds the records, one search for each value.
+Selection::Match codeMatch(const QString& itemcode)
 {
     if (const auto number = numberSpelledBy(itemcode))
-        return {QStringLiteral("itemcode IN (?, ?)"), {literal(itemcode), *number}};
-    return {QStringLiteral("itemcode = ?"), {literal(itemcode)}};
+        return {schema::column::itemcode, {literal(itemcode), *number}};
+    return {schema::column::itemcode, {literal(itemcode)}};
+}
+
+Selection::Match is(QStringView column, const QString& text)
+{
+    return {column, {literal(text)}};
 }
 
 } // namespace
@@ -77,50 +76,47 @@ Selection newRecords(QStringView table)
 
 Selection itemByCode(const QString& itemcode)
 {
-    CodeMatch code = codeMatch(itemcode);
-    return {schema::table::tblitem, std::move(code.condition), std::move(code.values)};
+    return {schema::table::tblitem, {}, {codeMatch(itemcode)}};
 }
 
 Selection lineByCode(const QString& transid, const QString& itemcode)
 {
-    const CodeMatch code = codeMatch(itemcode);
-    return {schema::table::tbltrans2, QStringLiteral("transid = ? AND ") + code.condition,
-            QVariantList{literal(transid)} + code.values};
+    return {
+        schema::table::tbltrans2, {}, {is(schema::column::transid, transid), codeMatch(itemcode)}};
 }
 
 Selection linesOfItem(const QString& itemcode)
 {
-    CodeMatch code = codeMatch(itemcode);
-    return {schema::table::tbltrans2, std::move(code.condition), std::move(code.values)};
+    return {schema::table::tbltrans2, {}, {codeMatch(itemcode)}};
 }
 
 Selection linesOfTransaction(const QString& transid)
 {
-    return {schema::table::tbltrans2, QStringLiteral("transid = ?"), {literal(transid)}};
+    return {schema::table::tbltrans2, {}, {is(schema::column::transid, transid)}};
 }
 
 Selection lineByName(const QString& transid, const QString& itemname)
 {
     return {schema::table::tbltrans2,
-            QStringLiteral("transid = ? AND itemname = ?"),
-            {literal(transid), literal(itemname)}};
+            {},
+            {is(schema::column::transid, transid), is(schema::column::itemname, itemname)}};
 }
 
 Selection lineAt(qint64 bookmark, const QString& transid, const QString& itemname)
 {
     return {schema::table::tbltrans2,
-            QStringLiteral("rowid = ? AND transid = ? AND itemname = ?"),
-            {QVariant(bookmark), literal(transid), literal(itemname)}};
+            bookmark,
+            {is(schema::column::transid, transid), is(schema::column::itemname, itemname)}};
 }
 
 Selection lineAt(qint64 bookmark)
 {
-    return {schema::table::tbltrans2, QStringLiteral("rowid = ?"), {QVariant(bookmark)}};
+    return {schema::table::tbltrans2, bookmark, {}};
 }
 
 Selection transactionByNumber(const QString& transid)
 {
-    return {schema::table::tbltrans, QStringLiteral("transid = ?"), {literal(transid)}};
+    return {schema::table::tbltrans, {}, {is(schema::column::transid, transid)}};
 }
 
 Selection lastTransaction()

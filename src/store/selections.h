@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QVariantList>
+
+#include <optional>
 
 // The named record selections. Each narrows one table in SQL, with every compared value bound
 // as a literal text, so no character of an item code, item name or transaction number can
@@ -14,9 +17,18 @@ struct Selection
 {
     enum class Reach { Matches, LastRecord, Nothing };
 
+    // A column that must hold one of the values, compared as the store compares them.
+    struct Match
+    {
+        QStringView column;
+        QVariantList values;
+    };
+
     QStringView table;
-    QString condition; // SQL with ? for each value; empty selects every record
-    QVariantList values;
+    // Only the record at this place in the store, when there is one.
+    std::optional<qint64> place;
+    // What every chosen record holds; none chooses every record.
+    QList<Match> matches;
     Reach reach = Reach::Matches;
 };
 

@@ -1,21 +1,14 @@
 #include "store/sessions.h"
 
+#include "store/engine.h"
+#include "store/sql.h"
+
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
 namespace Sessions {
 namespace {
-
-const QString sessionColumns =
-    u"SELECT session, opened, openingfloat, closed, znumber, cashcounted FROM tblsession"_s;
-
-// A sale's record is found by its number; an old store may hold a number twice, and then the
-// first record is the sale's, as everywhere else in the register.
-const QString saleColumns =
-    u"SELECT t.transid, t.openedat, t.paidat, s.paid, s.\"Change\", s.totalamount"
-    " FROM tbltranstime t LEFT JOIN tbltrans s"
-    " ON s.rowid = (SELECT min(rowid) FROM tbltrans WHERE transid = t.transid)"_s;
 
 QSqlError run(QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
@@ -34,14 +27,13 @@ QSqlError exec(QSqlDatabase db, const QString& sql, const QVariantList& values =
     return run(query, sql, values);
 }
 
-QSqlError oneSession(QSqlDatabase db, const QString& where, const QVariantList& values,
+QSqlError oneSession(QSqlDatabase db, const QString& select, const QVariantList& values,
                      std::optional<Session>& found)
 {
     found.reset();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (const QSqlError error = run(query, sessionColumns + u" WHERE "_s + where, values);
-        error.isValid())
+    if (const QSqlError error = run(query, select, values); error.isValid())
         return error;
     if (!query.next())
         return query.lastError();
@@ -96,28 +88,28 @@ QDateTime timeFromStored(const QVariant& value)
 
 QSqlError openSession(QSqlDatabase db, std::optional<Session>& session)
 {
-    return oneSession(db, u"closed IS NULL"_s, {}, session);
+    return oneSession(db, sql::sessions::openSession(), {}, session);
 }
 
 QSqlError session(QSqlDatabase db, qint64 number, std::optional<Session>& session)
 {
-    return oneSession(db, u"session = ?"_s, {number}, session);
+    return oneSession(db, sql::sessions::sessionByNumber(), {number}, session);
 }
 
 QSqlError sessionOfZ(QSqlDatabase db, qint64 znumber, std::optional<Session>& session)
 {
-    return oneSession(db, u"znumber = ?"_s, {znumber}, session);
+    return oneSession(db, sql::sessions::sessionOfZ(), {znumber}, session);
 }
 
 QSqlError startSession(QSqlDatabase db, const QDateTime& now, const QString& amount, qint64& number)
 {
     QSqlQuery query(db);
     if (const QSqlError error =
-            run(query, u"INSERT INTO tblsession (opened, openingfloat) VALUES (?, ?)"_s,
-                {storedTime(now), amount});
+            run(query, sql::sessions::startSession(), {storedTime(now), amount});
         error.isValid())
         return error;
-    number = query.lastInsertId().toLongLong();
+    // A session's number is its place in the store.
+    number = StoreEngine::of(db).placeOfAdded(query);
     return {};
 }
 
@@ -136,21 +128,17 @@ QSqlError sessionForNewSale(QSqlDatabase db, const QDateTime& now, qint64& numbe
 QSqlError recordOpened(QSqlDatabase db, const QString& transid, qint64 session,
                        const QDateTime& now)
 {
-    return exec(db, u"INSERT INTO tbltranstime (transid, session, openedat) VALUES (?, ?, ?)"_s,
-                {transid, session, storedTime(now)});
+    return exec(db, sql::sessions::recordOpened(), {transid, session, storedTime(now)});
 }
 
 QSqlError recordPaid(QSqlDatabase db, const QString& transid, const QDateTime& now)
 {
-    return exec(db, u"UPDATE tbltranstime SET paidat = ? WHERE transid = ?"_s,
-                {storedTime(now), transid});
+    return exec(db, sql::sessions::recordPaid(), {storedTime(now), transid});
 }
 
 QSqlError setOpeningFloat(QSqlDatabase db, qint64 session, const QString& amount)
 {
-    return exec(db,
-                u"UPDATE tblsession SET openingfloat = ? WHERE session = ? AND closed IS NULL"_s,
-                {amount, session});
+    return exec(db, sql::sessions::setOpeningFloat(), {amount, session});
 }
 
 QSqlError close(QSqlDatabase db, qint64 session, const QDateTime& now, const QString& cashCounted,
@@ -158,19 +146,14 @@ QSqlError close(QSqlDatabase db, qint64 session, const QDateTime& now, const QSt
 {
     QSqlQuery next(db);
     next.setForwardOnly(true);
-    if (const QSqlError error =
-            run(next, u"SELECT coalesce(max(znumber), 0) + 1 FROM tblsession"_s, {});
-        error.isValid())
+    if (const QSqlError error = run(next, sql::sessions::nextZNumber(), {}); error.isValid())
         return error;
     if (!next.next())
         return next.lastError();
     znumber = next.value(0).toLongLong();
     QSqlQuery update(db);
-    if (const QSqlError error =
-            run(update,
-                u"UPDATE tblsession SET closed = ?, znumber = ?, cashcounted = ?"
-                " WHERE session = ? AND closed IS NULL"_s,
-                {storedTime(now), znumber, cashCounted, session});
+    if (const QSqlError error = run(update, sql::sessions::closeSession(),
+                                    {storedTime(now), znumber, cashCounted, session});
         error.isValid())
         return error;
     if (update.numRowsAffected() != 1)
@@ -184,15 +167,10 @@ QSqlError salesOfSession(QSqlDatabase db, qint64 session, QList<SaleAmounts>& sa
     sales.clear();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const QSqlError error =
-        session == 0
-            ? run(query,
-                  u"SELECT s.transid, NULL, NULL, s.paid, s.\"Change\", s.totalamount"
-                  " FROM tbltrans s WHERE NOT EXISTS"
-                  " (SELECT 1 FROM tbltranstime t WHERE t.transid = s.transid) ORDER BY s.rowid"_s,
-                  {})
-            : run(query, saleColumns + u" WHERE t.session = ? ORDER BY t.openedat, t.rowid"_s,
-                  {session});
+    const QString storeOrder = StoreEngine::of(db).storeOrder();
+    const QSqlError error = session == 0
+                                ? run(query, sql::sessions::salesWithoutSession(storeOrder), {})
+                                : run(query, sql::sessions::salesOfSession(storeOrder), {session});
     if (error.isValid())
         return error;
     return readSales(query, sales);
@@ -206,14 +184,9 @@ QSqlError salesBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& 
     query.setForwardOnly(true);
     const QString start = storedTime(from);
     const QString end = storedTime(to);
-    if (const QSqlError error = run(query,
-                                    saleColumns +
-                                        u" WHERE t.paidat >= ? AND t.paidat < ?"
-                                        " UNION ALL "_s +
-                                        saleColumns +
-                                        u" WHERE t.openedat >= ? AND t.openedat < ?"
-                                        " AND t.paidat IS NULL"_s,
-                                    {start, end, start, end});
+    if (const QSqlError error =
+            run(query, sql::sessions::salesBetween(StoreEngine::of(db).storeOrder()),
+                {start, end, start, end});
         error.isValid())
         return error;
     return readSales(query, sales);

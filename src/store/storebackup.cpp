@@ -4,6 +4,7 @@
 #include "store/connection.h"
 #include "store/durablefile.h"
 #include "store/ownconnection.h"
+#include "store/sql.h"
 #include "store/storecheck.h"
 
 #include <QDeadlineTimer>
@@ -15,18 +16,6 @@
 
 namespace StoreBackup {
 namespace {
-
-// A copy is written without a journal and without waiting for the disk: until it has its name
-// it is nobody's store, a failed copy is removed, and it is flushed whole before it is named.
-const char* const prepareCopy = "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF";
-// The copy carries the store's write-ahead mode in its header; a backup is one file that can be
-// read where it lies, even on a medium that cannot be written. The register puts a restored
-// store back into write-ahead mode when it opens it.
-const char* const oneFileCopy = "PRAGMA journal_mode = DELETE";
-// Only a program that has the store to itself gets the exclusive lock, and keeps it until it
-// closes the store; the change of journal mode then merges the write-ahead log into the file.
-const char* const exclusiveLock = "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT";
-const char* const mergeLog = "PRAGMA journal_mode = DELETE";
 
 QString engineFailure(sqlite3* handle, int code)
 {
@@ -82,7 +71,7 @@ QString copyStore(const QString& sourcePath, const QString& copyPath)
     if (const QSqlError error = copy.open(copyPath, StoreConnection::busyTimeoutMs);
         error.isValid())
         return error.text();
-    if (const int code = execute(copy.handle(), prepareCopy); code != SQLITE_OK)
+    if (const int code = execute(copy.handle(), sql::backup::prepareCopy); code != SQLITE_OK)
         return engineFailure(copy.handle(), code);
 
     sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
@@ -111,7 +100,7 @@ QString makeOneFile(const QString& copyPath)
     if (const QSqlError error = copy.open(copyPath, StoreConnection::busyTimeoutMs);
         error.isValid())
         return error.text();
-    if (const int code = execute(copy.handle(), oneFileCopy); code != SQLITE_OK)
+    if (const int code = execute(copy.handle(), sql::backup::oneFileCopy); code != SQLITE_OK)
         return engineFailure(copy.handle(), code);
     return {};
 }
@@ -175,10 +164,10 @@ Hold takeAndMerge(const QString& storePath)
     OwnConnection store;
     if (store.open(storePath, 0).isValid())
         return Hold::Unreadable;
-    const int locked = execute(store.handle(), exclusiveLock);
+    const int locked = execute(store.handle(), sql::backup::exclusiveLock);
     if ((locked & 0xff) == SQLITE_BUSY || (locked & 0xff) == SQLITE_LOCKED)
         return Hold::InUse;
-    if (locked != SQLITE_OK || execute(store.handle(), mergeLog) != SQLITE_OK)
+    if (locked != SQLITE_OK || execute(store.handle(), sql::backup::mergeLog) != SQLITE_OK)
         return Hold::Unreadable;
     store.close();
     // The shared index of a log that is gone holds nothing; the engine leaves it when another

@@ -4,6 +4,7 @@
 #include "store/connection.h"
 #include "store/ownconnection.h"
 #include "store/schema.h"
+#include "store/sql.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -18,42 +19,6 @@ using conversions::Currency;
 
 namespace StoreCheck {
 namespace {
-
-// The engine's full check: every page, every record, every index entry against its table.
-const QString integrityCheck = QStringLiteral("PRAGMA integrity_check");
-
-// One pass over the sale lines, grouped by their sale along the index on (transid, ...): each
-// sale with the number of its lines and their currency sum, then each group of lines whose
-// sale number no sale has. A line belongs to a sale whose number is equal as stored, which is
-// how the register's selections find the lines of a sale.
-const QString salesWithTheirLines = QStringLiteral(
-    "WITH lines AS MATERIALIZED ("
-    "  SELECT transid, COUNT(*) AS line_count, kel_currency_sum(total) AS line_sum"
-    "  FROM tbltrans2 GROUP BY transid) "
-    "SELECT t.rowid, t.transid, t.paid, t.\"Change\", t.totalamount, lines.line_count,"
-    "  lines.line_sum "
-    "FROM tbltrans AS t LEFT JOIN lines ON lines.transid = t.transid "
-    "UNION ALL "
-    "SELECT NULL, lines.transid, NULL, NULL, NULL, lines.line_count, lines.line_sum FROM lines "
-    "WHERE NOT EXISTS (SELECT 1 FROM tbltrans AS t WHERE t.transid = lines.transid)");
-const QString linesOfSale =
-    QStringLiteral("SELECT rowid, total FROM tbltrans2 WHERE transid = ? ORDER BY rowid");
-
-// Values held twice, as the same value; a number and a real of the same value are one.
-const QString repeatedSaleNumbers = QStringLiteral(
-    "SELECT transid, group_concat(rowid) FROM tbltrans GROUP BY transid HAVING COUNT(*) > 1");
-const QString repeatedItemCodes = QStringLiteral(
-    "SELECT itemcode, group_concat(rowid) FROM tblitem GROUP BY itemcode HAVING COUNT(*) > 1");
-// Values held as numbers: every number sorts before every text, so the index yields them
-// alone. A store the register wrote has none, so looking each up as text costs nothing there.
-const QString saleNumbersHeldAsNumbers =
-    QStringLiteral("SELECT rowid, transid FROM tbltrans WHERE transid < ''");
-const QString itemCodesHeldAsNumbers =
-    QStringLiteral("SELECT rowid, itemcode FROM tblitem WHERE itemcode < ''");
-const QString salesNumberedByText =
-    QStringLiteral("SELECT rowid FROM tbltrans WHERE transid = ? ORDER BY rowid");
-const QString itemsCodedByText =
-    QStringLiteral("SELECT rowid FROM tblitem WHERE itemcode = ? ORDER BY rowid");
 
 // --- amounts ---
 
@@ -209,7 +174,7 @@ void readError(QSqlQuery& query, const QString& what, QStringList& faults)
 void checkIntegrity(QSqlDatabase db, QStringList& faults)
 {
     QSqlQuery query(db);
-    if (!run(query, integrityCheck, {}, QStringLiteral("the store"), faults))
+    if (!run(query, sql::check::integrity, {}, QStringLiteral("the store"), faults))
         return;
     while (query.next()) {
         const QString found = query.value(0).toString();
@@ -223,8 +188,8 @@ void checkLinesOfSale(QSqlDatabase db, const QVariant& transid, bool saleExists,
                       QStringList& faults)
 {
     QSqlQuery lines(db);
-    if (!run(lines, linesOfSale, {transid}, QStringLiteral("the lines of sale ") + shown(transid),
-             faults))
+    if (!run(lines, sql::check::linesOfSale, {transid},
+             QStringLiteral("the lines of sale ") + shown(transid), faults))
         return;
     while (lines.next()) {
         const QString record = QStringLiteral("tbltrans2 record %1 (sale %2): ")
@@ -303,7 +268,7 @@ void checkSale(QSqlDatabase db, const QSqlQuery& sale, QStringList& faults)
 
 void checkSales(QSqlDatabase db, sqlite3* handle, QStringList& faults)
 {
-    if (!handle || sqlite3_create_function_v2(handle, "kel_currency_sum", 1,
+    if (!handle || sqlite3_create_function_v2(handle, sql::check::currencySum, 1,
                                               SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                               lineSumStep, lineSumFinal, nullptr) != SQLITE_OK) {
         faults << storeFault(QStringLiteral("the sales could not be summed: the engine refused "
@@ -311,7 +276,7 @@ void checkSales(QSqlDatabase db, sqlite3* handle, QStringList& faults)
         return;
     }
     QSqlQuery sales(db);
-    if (!run(sales, salesWithTheirLines, {}, QStringLiteral("the sales"), faults))
+    if (!run(sales, sql::check::salesWithTheirLines, {}, QStringLiteral("the sales"), faults))
         return;
     while (sales.next())
         checkSale(db, sales, faults);
@@ -338,21 +303,22 @@ std::optional<QString> spelling(const QVariant& number)
     return text;
 }
 
+// Values of a column held twice, as the same value, or as a number and as the text that spells
+// it.
 struct Repeats
 {
     QString table;
+    QStringView column;
     // What a record is named by in a fault ("sale 17"), and what is held twice.
     QString record;
     QString what;
-    QString repeated;
-    QString heldAsNumbers;
-    QString heldAsText;
 };
 
 void checkRepeats(QSqlDatabase db, const Repeats& repeats, QStringList& faults)
 {
     QSqlQuery groups(db);
-    if (run(groups, repeats.repeated, {}, repeats.table, faults)) {
+    if (run(groups, sql::check::repeatedValues(repeats.table, repeats.column), {}, repeats.table,
+            faults)) {
         while (groups.next()) {
             const QList<qint64> rowids = rowidsOf(groups.value(1).toString());
             faults << QStringLiteral("%1 records %2 (%3 %4): the %5 is used %6 times")
@@ -364,15 +330,17 @@ void checkRepeats(QSqlDatabase db, const Repeats& repeats, QStringList& faults)
     }
 
     QSqlQuery numbers(db);
-    if (!run(numbers, repeats.heldAsNumbers, {}, repeats.table, faults))
+    if (!run(numbers, sql::check::heldAsNumbers(repeats.table, repeats.column), {}, repeats.table,
+             faults))
         return;
+    const QString heldAsText = sql::check::heldAsText(repeats.table, repeats.column);
     while (numbers.next()) {
         const QVariant number = numbers.value(1);
         const auto text = spelling(number);
         if (!text)
             continue;
         QSqlQuery texts(db);
-        if (!run(texts, repeats.heldAsText, {*text}, repeats.table, faults))
+        if (!run(texts, heldAsText, {*text}, repeats.table, faults))
             continue;
         QList<qint64> rowids{numbers.value(0).toLongLong()};
         while (texts.next())
@@ -407,14 +375,12 @@ QStringList faults(QSqlDatabase db, Scope scope)
         return found;
     checkSales(db, sqliteHandle(db), found);
     checkRepeats(db,
-                 {schema::table::tbltrans.toString(), QStringLiteral("sale"),
-                  QStringLiteral("sale number"), repeatedSaleNumbers, saleNumbersHeldAsNumbers,
-                  salesNumberedByText},
+                 {schema::table::tbltrans.toString(), schema::column::transid,
+                  QStringLiteral("sale"), QStringLiteral("sale number")},
                  found);
     checkRepeats(db,
-                 {schema::table::tblitem.toString(), QStringLiteral("item code"),
-                  QStringLiteral("item code"), repeatedItemCodes, itemCodesHeldAsNumbers,
-                  itemsCodedByText},
+                 {schema::table::tblitem.toString(), schema::column::itemcode,
+                  QStringLiteral("item code"), QStringLiteral("item code")},
                  found);
     return found;
 }

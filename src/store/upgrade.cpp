@@ -1,6 +1,9 @@
 #include "store/upgrade.h"
 
 #include "core/clock.h"
+#include "store/engine.h"
+#include "store/schema.h"
+#include "store/sql.h"
 #include "store/storebackup.h"
 
 #include <QFileInfo>
@@ -13,61 +16,42 @@ using namespace Qt::StringLiterals;
 namespace StoreUpgrade {
 namespace {
 
+// The statements that add the indexes a version brought.
+QStringList indexesOf(int version)
+{
+    QStringList statements;
+    for (const schema::Index& index : schema::indexesAddedIn(version))
+        statements << sql::createIndex(index);
+    return statements;
+}
+
 // The register's steps, oldest first; each feature that needs more of the store adds one.
-const QList<Step> registerSteps = {
-    // Version 1: the day's takings. The times and the cash session of a sale are kept in a table
-    // of their own beside tbltrans, not in new columns of it, so another program's INSERT into
-    // tbltrans by position goes on working. A sale without a row there (one from before this
-    // version, or one another program added) belongs to session 0 and has no times. Times are
-    // UTC, as ISO text, which sorts as the times do. The triggers keep a closed session's sales
-    // as they were closed, whichever program tries to change them.
-    {1,
-     {
-         u"CREATE TABLE tblsession (session INTEGER PRIMARY KEY, opened TEXT NOT NULL,"
-         " openingfloat NOT NULL DEFAULT '0', closed TEXT, znumber INTEGER UNIQUE,"
-         " cashcounted)"_s,
-         // At most one session is open at a time.
-         u"CREATE UNIQUE INDEX tblsession_one_open ON tblsession ((closed IS NULL))"
-         " WHERE closed IS NULL"_s,
-         u"CREATE TABLE tbltranstime (transid PRIMARY KEY, session INTEGER NOT NULL,"
-         " openedat TEXT, paidat TEXT)"_s,
-         u"CREATE INDEX tbltranstime_by_session ON tbltranstime (session)"_s,
-         u"CREATE INDEX tbltranstime_by_paidat ON tbltranstime (paidat)"_s,
-         u"CREATE INDEX tbltranstime_by_openedat ON tbltranstime (openedat)"_s,
-         u"CREATE TRIGGER tbltrans_closed_update BEFORE UPDATE ON tbltrans"
-         " WHEN EXISTS (SELECT 1 FROM tbltranstime t JOIN tblsession s ON s.session = t.session"
-         " WHERE t.transid = OLD.transid AND s.closed IS NOT NULL)"
-         " BEGIN SELECT RAISE(ABORT, 'the sale belongs to a closed day'); END"_s,
-         u"CREATE TRIGGER tbltrans_closed_delete BEFORE DELETE ON tbltrans"
-         " WHEN EXISTS (SELECT 1 FROM tbltranstime t JOIN tblsession s ON s.session = t.session"
-         " WHERE t.transid = OLD.transid AND s.closed IS NOT NULL)"
-         " BEGIN SELECT RAISE(ABORT, 'the sale belongs to a closed day'); END"_s,
-         u"CREATE TRIGGER tbltrans2_closed_insert BEFORE INSERT ON tbltrans2"
-         " WHEN EXISTS (SELECT 1 FROM tbltranstime t JOIN tblsession s ON s.session = t.session"
-         " WHERE t.transid = NEW.transid AND s.closed IS NOT NULL)"
-         " BEGIN SELECT RAISE(ABORT, 'the sale belongs to a closed day'); END"_s,
-         u"CREATE TRIGGER tbltrans2_closed_update BEFORE UPDATE ON tbltrans2"
-         " WHEN EXISTS (SELECT 1 FROM tbltranstime t JOIN tblsession s ON s.session = t.session"
-         " WHERE t.transid IN (OLD.transid, NEW.transid) AND s.closed IS NOT NULL)"
-         " BEGIN SELECT RAISE(ABORT, 'the sale belongs to a closed day'); END"_s,
-         u"CREATE TRIGGER tbltrans2_closed_delete BEFORE DELETE ON tbltrans2"
-         " WHEN EXISTS (SELECT 1 FROM tbltranstime t JOIN tblsession s ON s.session = t.session"
-         " WHERE t.transid = OLD.transid AND s.closed IS NOT NULL)"
-         " BEGIN SELECT RAISE(ABORT, 'the sale belongs to a closed day'); END"_s,
-     }},
-    // Version 2: the items no longer sold. A table of their own rather than a column of tblitem, so
-    // that
-    // programs that add items to tblitem by position, or copy it whole, go on working, and an item
-    // another program adds is sold until someone says otherwise. An item is named by its code in
-    // the form tblitem holds it (the column has no type, so a code kept as a number stays one).
-    {2, {u"CREATE TABLE tblitemretired (itemcode PRIMARY KEY)"_s}},
-};
+const QList<Step>& registerSteps()
+{
+    static const QList<Step> all = {
+        // Version 1: the day's takings. The times and the cash session of a sale are kept in a
+        // table of their own beside tbltrans, not in new columns of it, so another program's
+        // INSERT into tbltrans by position goes on working. A sale without a row there (one from
+        // before this version, or one another program added) belongs to session 0 and has no
+        // times. The triggers keep a closed session's sales as they were closed, whichever
+        // program tries to change them.
+        {1, sql::upgrade::takings()},
+        // Version 2: the items no longer sold. A table of their own rather than a column of
+        // tblitem, so that programs that add items to tblitem by position, or copy it whole, go
+        // on working, and an item another program adds is sold until someone says otherwise.
+        {2, sql::upgrade::retiredItems()},
+        // Version 3: the numbering indexes, which give a new sale its number without reading
+        // every number in use.
+        {3, indexesOf(3)},
+    };
+    return all;
+}
 
 std::optional<QList<Step>> stepsForTesting;
 
 const QList<Step>& steps()
 {
-    return stepsForTesting ? *stepsForTesting : registerSteps;
+    return stepsForTesting ? *stepsForTesting : registerSteps();
 }
 
 QSqlError failure(const QString& what, const QString& reason)
@@ -81,6 +65,18 @@ QSqlError exec(QSqlDatabase db, const QString& statement)
     if (!query.exec(statement))
         return query.lastError();
     return {};
+}
+
+QSqlError runSteps(QSqlDatabase db, int version)
+{
+    const StoreEngine& engine = StoreEngine::of(db);
+    for (const QString& statement : statementsSince(version)) {
+        if (const QSqlError error = exec(db, statement); error.isValid())
+            return error;
+    }
+    if (const QSqlError error = engine.writeVersion(db, currentVersion()); error.isValid())
+        return error;
+    return engine.commit(db);
 }
 
 } // namespace
@@ -102,11 +98,7 @@ QStringList statementsSince(int version)
 
 QSqlError versionOf(QSqlDatabase db, int& version)
 {
-    QSqlQuery query(db);
-    if (!query.exec(u"PRAGMA user_version"_s) || !query.next())
-        return query.lastError();
-    version = query.value(0).toInt();
-    return {};
+    return StoreEngine::of(db).readVersion(db, version);
 }
 
 QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
@@ -135,15 +127,12 @@ QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
                        kept.failure);
     }
 
-    if (const QSqlError error = exec(db, u"BEGIN IMMEDIATE"_s); error.isValid())
+    const StoreEngine& engine = StoreEngine::of(db);
+    if (const QSqlError error = engine.beginWriting(db); error.isValid())
         return error;
-    QStringList statements = statementsSince(version);
-    statements << u"PRAGMA user_version = %1"_s.arg(current) << u"COMMIT"_s;
-    for (const QString& statement : std::as_const(statements)) {
-        if (const QSqlError error = exec(db, statement); error.isValid()) {
-            exec(db, u"ROLLBACK"_s);
-            return error;
-        }
+    if (const QSqlError error = runSteps(db, version); error.isValid()) {
+        engine.rollback(db);
+        return error;
     }
     return {};
 }

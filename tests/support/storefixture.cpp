@@ -4,35 +4,26 @@
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/schema.h"
+#include "store/sql.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
-namespace {
-
-const QString setupConnection = QStringLiteral("kel-test-setup");
-
-} // namespace
-
 StoreFixture::StoreFixture()
 {
     if (!m_dir.isValid())
         return;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), setupConnection);
-        db.setDatabaseName(storePath());
-        if (db.open()) {
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-            const QSqlError error = schema::create(db);
-            m_valid = !error.isValid();
-            if (!m_valid)
-                qWarning("could not create the test store: %s", qPrintable(error.text()));
-            db.close();
-        }
+    if (QFile file(storePath()); !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        qWarning("could not create the test store: %s", qPrintable(file.errorString()));
+        return;
     }
-    QSqlDatabase::removeDatabase(setupConnection);
+    const QSqlError error = StoreConnection::createStore(storePath());
+    m_valid = !error.isValid();
+    if (!m_valid)
+        qWarning("could not create the test store: %s", qPrintable(error.text()));
     ProgramFolder::setPathForTesting(m_dir.path());
 }
 
@@ -111,6 +102,9 @@ QVariant StoreFixture::value(const QString& sql, const QVariantList& values)
 
 bool StoreFixture::addItem(const QString& itemcode, const QString& itemname, const QVariant& price)
 {
-    return exec(QStringLiteral("INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"),
-                {itemcode, itemname, price});
+    // The values go to the store as they are, a null text as a missing value, as another program
+    // might have written them.
+    return exec(
+        sql::insertRecord(schema::table::tblitem, schema::columnsOf(schema::table::tblitem)),
+        {itemcode, itemname, price});
 }

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+class QSqlQuery;
+
+// What the store does differently on each database engine, and nothing else: how a record's
+// place in the store is named, how a store file is opened and made ready for the register, how
+// the engine's errors are recognised, and what the engine needs around a write. The record sets,
+// the sale and the windows go through it, so that another engine is one more implementation of
+// this class and touches none of them.
+class StoreEngine
+{
+public:
+    // The engine behind a connection, chosen by the name of its driver. A driver the register
+    // has no engine for gets one that refuses to open a store.
+    static const StoreEngine& of(const QSqlDatabase& db);
+    static const StoreEngine& forDriver(QStringView driverName);
+
+    virtual ~StoreEngine() = default;
+
+    // --- Store order ---
+
+    // The column that gives a record's place in the store: records in its order come in the
+    // order they were added, and a place finds its record again.
+    virtual QString storeOrder() const = 0;
+    // The place of the record that an insert has just added.
+    virtual qint64 placeOfAdded(const QSqlQuery& insert) const = 0;
+
+    // --- Opening a store ---
+
+    // Opens the connection on the store file at path for reading and writing; never creates a
+    // file. Statements wait up to busyTimeoutMs for a store another connection has locked.
+    [[nodiscard]] virtual QSqlError openFile(QSqlDatabase& db, const QString& path,
+                                             int busyTimeoutMs) const = 0;
+    // The names of the indexes the store holds. It is the first read of a store, and what
+    // tells a store another program keeps locked (isLocked) from a file that is no store.
+    [[nodiscard]] virtual QSqlError listIndexes(QSqlDatabase db, QStringList& names) const = 0;
+    // Sets the journal and the durability that every saved action relies on.
+    [[nodiscard]] virtual QSqlError setUp(QSqlDatabase db) const = 0;
+    // Fails unless the store can be written; leaves it as it was.
+    [[nodiscard]] virtual QSqlError probeWritable(QSqlDatabase db) const = 0;
+
+    // --- The store's version (StoreUpgrade) ---
+
+    [[nodiscard]] virtual QSqlError readVersion(QSqlDatabase db, int& version) const = 0;
+    // Part of the caller's write transaction.
+    [[nodiscard]] virtual QSqlError writeVersion(QSqlDatabase db, int version) const = 0;
+
+    // --- Reading and writing ---
+
+    // A transaction that reads one state of the store throughout, whatever other connections
+    // write meanwhile; it ends with commit.
+    [[nodiscard]] virtual QSqlError beginReading(QSqlDatabase db) const = 0;
+
+    // A transaction that holds the store's write lock from its start, so that what it reads
+    // stays true until it commits.
+    [[nodiscard]] virtual QSqlError beginWriting(QSqlDatabase db) const = 0;
+    [[nodiscard]] virtual QSqlError commit(QSqlDatabase db) const;
+    virtual void rollback(QSqlDatabase db) const;
+    // Fails when the file the connection opened is no longer at its place in the folder
+    // (deleted, or moved and replaced): what would be written then would be lost with the file.
+    [[nodiscard]] virtual QSqlError checkInPlace(QSqlDatabase db) const = 0;
+    // To be run after a write that failed with an I/O error (isIoError), outside any
+    // transaction: makes sure that the failed write never turns up in the store later, so the
+    // store holds what the connection reads. Does nothing when it cannot write.
+    virtual void discardFailedWrite(QSqlDatabase db) const = 0;
+    // Makes the store file alone hold every saved action, as far as it can at once without
+    // waiting for another connection. It reports nothing.
+    virtual void moveLogIntoStore(QSqlDatabase db) const = 0;
+
+    // --- The engine's errors ---
+
+    // Another connection held a lock on the store for longer than the busy timeout.
+    virtual bool isLocked(const QSqlError& error) const = 0;
+    // The disk failed a read, a write or a flush.
+    virtual bool isIoError(const QSqlError& error) const = 0;
+    // A write broke a unique index.
+    virtual bool isDuplicateKey(const QSqlError& error) const = 0;
+};

@@ -1,0 +1,523 @@
+#include "store/sql.h"
+
+using namespace Qt::StringLiterals;
+
+namespace sql {
+namespace {
+
+// A statement with each {name} replaced by that name of the schema, quoted: every table and
+// column a statement names is one the schema has.
+QString named(QStringView text)
+{
+    static const QStringList known = [] {
+        QStringList names;
+        for (const QStringView table : schema::tables() + schema::laterTables())
+            names << table.toString() << schema::columnsOf(table);
+        names.removeDuplicates();
+        return names;
+    }();
+    QString statement;
+    qsizetype from = 0;
+    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', from)) {
+        const qsizetype close = text.indexOf(u'}', open);
+        Q_ASSERT_X(close > open, "sql::named", "a { without its }");
+        if (close < 0)
+            break;
+        const QStringView word = text.sliced(open + 1, close - open - 1);
+        Q_ASSERT_X(known.contains(word), "sql::named", "a name the schema does not have");
+        statement += text.sliced(from, open - from);
+        statement += name(word);
+        from = close + 1;
+    }
+    statement += text.sliced(from);
+    return statement;
+}
+
+QString namesOf(const QList<QStringView>& identifiers, QStringView after = {})
+{
+    QStringList names;
+    for (const QStringView identifier : identifiers)
+        names << name(identifier) + after.toString();
+    return names.join(u", "_s);
+}
+
+QString namesOf(const QStringList& identifiers, QStringView after = {})
+{
+    QList<QStringView> views;
+    for (const QString& identifier : identifiers)
+        views << identifier;
+    return namesOf(views, after);
+}
+
+QString placeholders(qsizetype count)
+{
+    return QStringList(count, u"?"_s).join(u", "_s);
+}
+
+// The whole-number value of a column, and the records where it has one to count with: a text
+// of 1 to 18 digits, as the register writes transaction numbers, one more than which still counts
+// exactly. Every number sorts before every text, and '0' to ':' holds the texts that begin with
+// a digit. The numbering indexes keep this value for these records only, and a query finds it in
+// one of them only when it asks for the very same expression under the very same condition. The
+// + before the column keeps the range from becoming a search in the index by number: the planner
+// would prefer that search, which reads every text of digits, to the numbering index's last
+// entry.
+QString digitsAsNumber(QStringView column)
+{
+    return u"CAST(%1 AS INTEGER)"_s.arg(name(column));
+}
+
+QString holdsDigitsOnly(QStringView column)
+{
+    return u"+%1 >= '0' AND +%1 < ':' AND length(%1) <= 18 AND %1 NOT GLOB '*[^0-9]*'"_s.arg(
+        name(column));
+}
+
+// What an index keeps in order, as the statements that make and read it write it.
+QString keyOf(const schema::Index& index, QStringView after = {})
+{
+    switch (index.key) {
+    case schema::Index::Key::Values:
+        return namesOf(index.columns, after);
+    case schema::Index::Key::DigitsAsNumber:
+        return digitsAsNumber(index.columns.first()) + after.toString();
+    }
+    return {};
+}
+
+QString conditionOf(const schema::Index& index)
+{
+    switch (index.key) {
+    case schema::Index::Key::Values:
+        return {};
+    case schema::Index::Key::DigitsAsNumber:
+        return u" WHERE "_s + holdsDigitsOnly(index.columns.first());
+    }
+    return {};
+}
+
+} // namespace
+
+QString name(QStringView identifier)
+{
+    QString quoted = identifier.toString();
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+// --- The schema ---
+
+// The columns have no declared type on purpose: a column without one keeps each value in the
+// form it was written, a text as text and a number as a number, and the receipt shows them so.
+QString createTable(QStringView table)
+{
+    return u"CREATE TABLE %1 (%2)"_s.arg(name(table), namesOf(schema::columnsOf(table)));
+}
+
+QString createIndex(const schema::Index& index)
+{
+    return u"CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5"_s.arg(
+        index.unique ? u"UNIQUE "_s : QString(), name(index.name), name(index.table), keyOf(index),
+        conditionOf(index));
+}
+
+// --- Opening a store ---
+
+// Reading the first and the last entry of a tree reaches its root and its two edges.
+QStringList tableProbes(QStringView table, QStringView storeOrder)
+{
+    const QString probe = u"SELECT * FROM %1 ORDER BY %2%3 LIMIT 1"_s;
+    return {probe.arg(name(table), storeOrder, QString()),
+            probe.arg(name(table), storeOrder, u" DESC"_s)};
+}
+
+QStringList indexProbes(const schema::Index& index)
+{
+    const QString probe = u"SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1"_s;
+    return {probe.arg(keyOf(index), name(index.table), conditionOf(index), keyOf(index)),
+            probe.arg(keyOf(index), name(index.table), conditionOf(index), keyOf(index, u" DESC"))};
+}
+
+// --- Record sets ---
+
+Statement selectRecords(const Selection& selection, QStringView storeOrder)
+{
+    Statement select;
+    select.text = u"SELECT %1, %2 FROM %3"_s.arg(
+        storeOrder, namesOf(schema::columnsOf(selection.table)), name(selection.table));
+    QStringList conditions;
+    if (selection.place) {
+        conditions << storeOrder.toString() + u" = ?"_s;
+        select.values << QVariant(*selection.place);
+    }
+    for (const Selection::Match& match : selection.matches) {
+        conditions << (match.values.size() == 1
+                           ? name(match.column) + u" = ?"_s
+                           : u"%1 IN (%2)"_s.arg(name(match.column),
+                                                 placeholders(match.values.size())));
+        select.values << match.values;
+    }
+    if (!conditions.isEmpty())
+        select.text += u" WHERE "_s + conditions.join(u" AND "_s);
+    select.text += selection.reach == Selection::Reach::LastRecord
+                       ? u" ORDER BY %1 DESC LIMIT 1"_s.arg(storeOrder)
+                       : u" ORDER BY %1"_s.arg(storeOrder);
+    return select;
+}
+
+QString insertRecord(QStringView table, const QStringList& columns)
+{
+    if (columns.isEmpty())
+        return u"INSERT INTO %1 DEFAULT VALUES"_s.arg(name(table));
+    return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(name(table), namesOf(columns),
+                                                    placeholders(columns.size()));
+}
+
+QString updateRecord(QStringView table, const QStringList& columns, QStringView storeOrder)
+{
+    return u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(name(table), namesOf(columns, u" = ?"),
+                                                  storeOrder);
+}
+
+QString deleteRecord(QStringView table, QStringView storeOrder)
+{
+    return u"DELETE FROM %1 WHERE %2 = ?"_s.arg(name(table), storeOrder);
+}
+
+// --- Numbering ---
+
+// Each table's index on the number answers with one lookup.
+QString numberInUse(QStringView table)
+{
+    return named(u"SELECT 1 FROM %1 WHERE {transid} IN (?, ?) LIMIT 1"_s.arg(name(table)));
+}
+
+// A column without a declared type keeps values by kind, and its index keeps them so: numbers
+// first, in numeric order, then texts, in character order. The numbers are read from the top of
+// their part of the index by number down to the first whole one, a few entries. The texts of
+// digits are ordered by their characters there, where "99" comes after "100000", so the highest
+// number could stand anywhere among them; the numbering index keeps their values as numbers, and
+// the highest is its last entry. A store without the numbering index answers the same, by
+// reading every entry of the index by number.
+QString highestWholeNumberInUse(const QList<QStringView>& tables)
+{
+    QStringList parts;
+    for (const QStringView table : tables) {
+        parts << named(u"SELECT (SELECT {transid} FROM %1 WHERE {transid} < 1000000000000000000"
+                       " AND {transid} = CAST({transid} AS INTEGER) ORDER BY {transid} DESC"
+                       " LIMIT 1) AS n"_s.arg(name(table)))
+              << u"SELECT MAX(%1) AS n FROM %2 WHERE %3"_s.arg(
+                     digitsAsNumber(schema::column::transid), name(table),
+                     holdsDigitsOnly(schema::column::transid));
+    }
+    return u"SELECT CAST(MAX(n) AS INTEGER) FROM (%1)"_s.arg(parts.join(u" UNION ALL "_s));
+}
+
+// --- The store upgrade's steps ---
+
+namespace upgrade {
+
+// The times are UTC, as ISO text, which sorts as the times do. At most one session is open at a
+// time. A change to a sale of a closed session is refused whichever program tries it.
+QStringList takings()
+{
+    const QString closedDayOf =
+        u"WHEN EXISTS (SELECT 1 FROM {tbltranstime} t JOIN {tblsession} s"
+        " ON s.{session} = t.{session} WHERE t.{transid} %1 AND s.{closed} IS NOT NULL)"
+        " BEGIN SELECT RAISE(ABORT, 'the sale belongs to a closed day'); END"_s;
+    return {
+        named(u"CREATE TABLE {tblsession} ({session} INTEGER PRIMARY KEY, {opened} TEXT NOT NULL,"
+              " {openingfloat} NOT NULL DEFAULT '0', {closed} TEXT, {znumber} INTEGER UNIQUE,"
+              " {cashcounted})"),
+        named(u"CREATE UNIQUE INDEX tblsession_one_open ON {tblsession} (({closed} IS NULL))"
+              " WHERE {closed} IS NULL"),
+        named(u"CREATE TABLE {tbltranstime} ({transid} PRIMARY KEY, {session} INTEGER NOT NULL,"
+              " {openedat} TEXT, {paidat} TEXT)"),
+        named(u"CREATE INDEX tbltranstime_by_session ON {tbltranstime} ({session})"),
+        named(u"CREATE INDEX tbltranstime_by_paidat ON {tbltranstime} ({paidat})"),
+        named(u"CREATE INDEX tbltranstime_by_openedat ON {tbltranstime} ({openedat})"),
+        named(u"CREATE TRIGGER tbltrans_closed_update BEFORE UPDATE ON {tbltrans} "_s +
+              closedDayOf.arg(u"= OLD.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans_closed_delete BEFORE DELETE ON {tbltrans} "_s +
+              closedDayOf.arg(u"= OLD.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans2_closed_insert BEFORE INSERT ON {tbltrans2} "_s +
+              closedDayOf.arg(u"= NEW.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans2_closed_update BEFORE UPDATE ON {tbltrans2} "_s +
+              closedDayOf.arg(u"IN (OLD.{transid}, NEW.{transid})"_s)),
+        named(u"CREATE TRIGGER tbltrans2_closed_delete BEFORE DELETE ON {tbltrans2} "_s +
+              closedDayOf.arg(u"= OLD.{transid}"_s)),
+    };
+}
+
+// An item is named by its code in the form tblitem holds it (the column has no type, so a code
+// kept as a number stays one).
+QStringList retiredItems()
+{
+    return {named(u"CREATE TABLE {tblitemretired} ({itemcode} PRIMARY KEY)")};
+}
+
+} // namespace upgrade
+
+// --- Cash sessions and the times of sales ---
+
+namespace sessions {
+namespace {
+
+QString sessionWhere(QStringView condition)
+{
+    return named(u"SELECT {session}, {opened}, {openingfloat}, {closed}, {znumber}, {cashcounted}"
+                 " FROM {tblsession} WHERE "_s +
+                 condition.toString());
+}
+
+// A sale's record is found by its number; an old store may hold a number twice, and then the
+// first record is the sale's, as everywhere else in the register.
+QString salesWhere(QStringView storeOrder, QStringView condition)
+{
+    return named(u"SELECT t.{transid}, t.{openedat}, t.{paidat}, s.{paid}, s.{Change},"
+                 " s.{totalamount} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
+                 " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
+                 " WHERE "_s.arg(storeOrder) +
+                 condition.toString());
+}
+
+} // namespace
+
+QString openSession()
+{
+    static const QString statement = sessionWhere(u"{closed} IS NULL");
+    return statement;
+}
+
+QString sessionByNumber()
+{
+    static const QString statement = sessionWhere(u"{session} = ?");
+    return statement;
+}
+
+QString sessionOfZ()
+{
+    static const QString statement = sessionWhere(u"{znumber} = ?");
+    return statement;
+}
+
+QString startSession()
+{
+    static const QString statement =
+        named(u"INSERT INTO {tblsession} ({opened}, {openingfloat}) VALUES (?, ?)");
+    return statement;
+}
+
+QString nextZNumber()
+{
+    static const QString statement =
+        named(u"SELECT coalesce(max({znumber}), 0) + 1 FROM {tblsession}");
+    return statement;
+}
+
+QString closeSession()
+{
+    static const QString statement =
+        named(u"UPDATE {tblsession} SET {closed} = ?, {znumber} = ?, {cashcounted} = ?"
+              " WHERE {session} = ? AND {closed} IS NULL");
+    return statement;
+}
+
+QString setOpeningFloat()
+{
+    static const QString statement = named(
+        u"UPDATE {tblsession} SET {openingfloat} = ? WHERE {session} = ? AND {closed} IS NULL");
+    return statement;
+}
+
+QString recordOpened()
+{
+    static const QString statement =
+        named(u"INSERT INTO {tbltranstime} ({transid}, {session}, {openedat}) VALUES (?, ?, ?)");
+    return statement;
+}
+
+QString recordPaid()
+{
+    static const QString statement =
+        named(u"UPDATE {tbltranstime} SET {paidat} = ? WHERE {transid} = ?");
+    return statement;
+}
+
+QString salesOfSession(QStringView storeOrder)
+{
+    return salesWhere(storeOrder, u"t.{session} = ? ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder));
+}
+
+QString salesWithoutSession(QStringView storeOrder)
+{
+    return named(u"SELECT s.{transid}, NULL, NULL, s.{paid}, s.{Change}, s.{totalamount}"
+                 " FROM {tbltrans} s WHERE NOT EXISTS"
+                 " (SELECT 1 FROM {tbltranstime} t WHERE t.{transid} = s.{transid})"
+                 " ORDER BY s.%1"_s.arg(storeOrder));
+}
+
+QString salesBetween(QStringView storeOrder)
+{
+    return salesWhere(storeOrder, u"t.{paidat} >= ? AND t.{paidat} < ? UNION ALL "_s) +
+           salesWhere(storeOrder, u"t.{openedat} >= ? AND t.{openedat} < ? AND t.{paidat} IS NULL");
+}
+
+} // namespace sessions
+
+// --- The catalogue's upkeep ---
+
+namespace items {
+
+// The mark is joined by the code in its stored form: a text code and a number code are never
+// the same code here, as they never are in tblitem's unique index.
+QString everyItem(QStringView storeOrder)
+{
+    return named(u"SELECT i.%1, i.{itemcode}, i.{itemname}, i.{price}, r.{itemcode} IS NULL"
+                 " FROM {tblitem} AS i LEFT JOIN {tblitemretired} AS r"
+                 " ON r.{itemcode} = i.{itemcode} ORDER BY i.%1"_s.arg(storeOrder));
+}
+
+QString isRetired()
+{
+    static const QString statement = named(u"SELECT 1 FROM {tblitemretired} WHERE {itemcode} = ?");
+    return statement;
+}
+
+// An item marked twice stays marked once.
+QString retire()
+{
+    static const QString statement =
+        named(u"INSERT OR IGNORE INTO {tblitemretired} ({itemcode}) VALUES (?)");
+    return statement;
+}
+
+QString sellAgain()
+{
+    static const QString statement = named(u"DELETE FROM {tblitemretired} WHERE {itemcode} = ?");
+    return statement;
+}
+
+QString removeItem(QStringView storeOrder)
+{
+    return deleteRecord(schema::table::tblitem, storeOrder);
+}
+
+QString addItem()
+{
+    static const QString statement =
+        insertRecord(schema::table::tblitem, schema::columnsOf(schema::table::tblitem));
+    return statement;
+}
+
+QString changeItem(QStringView storeOrder)
+{
+    return updateRecord(schema::table::tblitem,
+                        {schema::column::itemname.toString(), schema::column::price.toString()},
+                        storeOrder);
+}
+
+} // namespace items
+
+// --- Transactions ---
+
+const QString commit = u"COMMIT"_s;
+const QString rollback = u"ROLLBACK"_s;
+
+// --- What only SQLite understands ---
+
+namespace sqlite {
+
+const QString storeOrder = u"rowid"_s;
+const QString indexNames = u"SELECT name FROM sqlite_master WHERE type = 'index'"_s;
+const QString writeAheadLog = u"PRAGMA journal_mode = WAL"_s;
+const QString fullSync = u"PRAGMA synchronous = FULL"_s;
+const QString beginReading = u"BEGIN"_s;
+const QString beginWriting = u"BEGIN IMMEDIATE"_s;
+const QString readVersion = u"PRAGMA user_version"_s;
+
+QString writeVersion(int version)
+{
+    return u"PRAGMA user_version = %1"_s.arg(version);
+}
+
+const QString readBusyTimeout = u"PRAGMA busy_timeout"_s;
+
+QString setBusyTimeout(int ms)
+{
+    return u"PRAGMA busy_timeout = %1"_s.arg(ms);
+}
+
+const QString moveLog = u"PRAGMA wal_checkpoint(TRUNCATE)"_s;
+
+} // namespace sqlite
+
+// --- The store check ---
+
+namespace check {
+
+// The engine's full check: every page, every record, every index entry against its table.
+const QString integrity = u"PRAGMA integrity_check"_s;
+
+const char* const currencySum = "kel_currency_sum";
+
+// One pass over the sale lines, grouped by their sale along the index on (transid, ...): each
+// sale with the number of its lines and their currency sum, then each group of lines whose
+// sale number no sale has. A line belongs to a sale whose number is equal as stored, which is
+// how the register's selections find the lines of a sale.
+const QString salesWithTheirLines = named(
+    u"WITH lines AS MATERIALIZED ("
+    "  SELECT {transid}, COUNT(*) AS line_count, %1({total}) AS line_sum"
+    "  FROM {tbltrans2} GROUP BY {transid}) "
+    "SELECT t.rowid, t.{transid}, t.{paid}, t.{Change}, t.{totalamount}, lines.line_count,"
+    "  lines.line_sum "
+    "FROM {tbltrans} AS t LEFT JOIN lines ON lines.{transid} = t.{transid} "
+    "UNION ALL "
+    "SELECT NULL, lines.{transid}, NULL, NULL, NULL, lines.line_count, lines.line_sum "
+    "FROM lines "
+    "WHERE NOT EXISTS (SELECT 1 FROM {tbltrans} AS t WHERE t.{transid} = lines.{transid})"_s.arg(
+        QLatin1String(currencySum)));
+
+const QString linesOfSale =
+    named(u"SELECT rowid, {total} FROM {tbltrans2} WHERE {transid} = ? ORDER BY rowid");
+
+// A number and a real of the same value are one value.
+QString repeatedValues(QStringView table, QStringView column)
+{
+    return u"SELECT %2, group_concat(rowid) FROM %1 GROUP BY %2 HAVING COUNT(*) > 1"_s.arg(
+        name(table), name(column));
+}
+
+// Every number sorts before every text, so the index yields them alone. A store the register
+// wrote has none, so looking each up as text costs nothing there.
+QString heldAsNumbers(QStringView table, QStringView column)
+{
+    return u"SELECT rowid, %2 FROM %1 WHERE %2 < ''"_s.arg(name(table), name(column));
+}
+
+QString heldAsText(QStringView table, QStringView column)
+{
+    return u"SELECT rowid FROM %1 WHERE %2 = ? ORDER BY rowid"_s.arg(name(table), name(column));
+}
+
+} // namespace check
+
+// --- Backups ---
+
+namespace backup {
+
+// A copy is written without a journal and without waiting for the disk: until it has its name
+// it is nobody's store, a failed copy is removed, and it is flushed whole before it is named.
+const char* const prepareCopy = "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF";
+// The copy carries the store's write-ahead mode in its header; a backup is one file that can be
+// read where it lies, even on a medium that cannot be written. The register puts a restored
+// store back into write-ahead mode when it opens it.
+const char* const oneFileCopy = "PRAGMA journal_mode = DELETE";
+// Only a program that has the store to itself gets the exclusive lock, and keeps it until it
+// closes the store; the change of journal mode then merges the write-ahead log into the file.
+const char* const exclusiveLock = "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT";
+const char* const mergeLog = "PRAGMA journal_mode = DELETE";
+
+} // namespace backup
+
+} // namespace sql

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "store/schema.h"
+#include "store/selections.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariantList>
+
+// Every statement the program gives the store, in one place: each is a named constant here, or
+// built here from the schema's names. Values are bound to a ?, never written into a statement,
+// so no text a cashier types can become part of one; only the two pragmas that take no bound
+// value are written with a whole number of the program's (a store version, a timeout). The
+// sections follow the code that runs them.
+namespace sql {
+
+// A statement and the values for its ?, in order.
+struct Statement
+{
+    QString text;
+    QVariantList values;
+};
+
+// A name of the schema as the statements write it, quoted.
+QString name(QStringView identifier);
+
+// --- The schema: the tables and their indexes (schema::create, the store upgrade) ---
+
+QString createTable(QStringView table);
+// Creates the index unless the store has it already, so that the store upgrade can run it on a
+// store made before the index came (schema::Index::since).
+QString createIndex(const schema::Index& index);
+
+// --- Opening a store: the probes of its trees (StoreConnection::open) ---
+
+// The first and the last record of a table in store order.
+QStringList tableProbes(QStringView table, QStringView storeOrder);
+// The first and the last entry of an index.
+QStringList indexProbes(const schema::Index& index);
+
+// --- Record sets (RecordSet) ---
+
+// The records a selection chooses, each with its place in the store first, in store order.
+Statement selectRecords(const Selection& selection, QStringView storeOrder);
+// A new record with the columns, in that order; a record of missing values without any.
+QString insertRecord(QStringView table, const QStringList& columns);
+// Sets the columns, in that order, of the record at the place bound last.
+QString updateRecord(QStringView table, const QStringList& columns, QStringView storeOrder);
+QString deleteRecord(QStringView table, QStringView storeOrder);
+
+// --- Numbering a new sale (sale::nextTransactionNumber) ---
+
+// Whether a record of the table carries a transaction number, bound as its text and as the
+// number it spells.
+QString numberInUse(QStringView table);
+// The highest whole number below 10^18 that a record of the tables carries as its transaction
+// number, as a number or as a text of digits; null when there is none.
+QString highestWholeNumberInUse(const QList<QStringView>& tables);
+
+// --- The store upgrade's steps (StoreUpgrade) ---
+
+namespace upgrade {
+
+// Version 1, the day's takings: the cash sessions, the times and session of each sale, and the
+// triggers that keep a closed session's sales as they were closed.
+QStringList takings();
+// Version 2: the items no longer sold.
+QStringList retiredItems();
+
+} // namespace upgrade
+
+// --- Cash sessions and the times of sales (Sessions) ---
+
+namespace sessions {
+
+// A session's columns, in the order Sessions reads them: the open one, one by its number, one by
+// its Z number (bound).
+QString openSession();
+QString sessionByNumber();
+QString sessionOfZ();
+// A new open session with its opening time and float.
+QString startSession();
+// The number the next Z report gets.
+QString nextZNumber();
+// Closes the open session bound last: its close time, Z number and cash counted.
+QString closeSession();
+QString setOpeningFloat();
+// A sale's times: when it was opened and in which session, when it was paid.
+QString recordOpened();
+QString recordPaid();
+// The sales of a session, each with its times and its record's amounts, in the order they were
+// opened; the sales without times (session 0), in store order; the sales paid between two
+// times, and those opened between them and not paid.
+QString salesOfSession(QStringView storeOrder);
+QString salesWithoutSession(QStringView storeOrder);
+QString salesBetween(QStringView storeOrder);
+
+} // namespace sessions
+
+// --- The catalogue's upkeep (itemstore) ---
+
+namespace items {
+
+// Every item in store order with its place first and, last, whether it is still sold.
+QString everyItem(QStringView storeOrder);
+QString isRetired();
+QString retire();
+QString sellAgain();
+QString removeItem(QStringView storeOrder);
+QString addItem();
+// The name and the price of the item at the place bound last.
+QString changeItem(QStringView storeOrder);
+
+} // namespace items
+
+// --- Transactions ---
+
+extern const QString commit;
+extern const QString rollback;
+
+// --- What only SQLite understands (SqliteEngine) ---
+
+namespace sqlite {
+
+// The column that every table has without declaring it: a record's place, in the order the
+// records were added.
+extern const QString storeOrder;
+extern const QString indexNames;
+extern const QString writeAheadLog;
+extern const QString fullSync;
+// A transaction that takes no lock until it reads, and reads one state of the store from then on.
+extern const QString beginReading;
+// A transaction that takes the write lock at once, not at its first write.
+extern const QString beginWriting;
+extern const QString readVersion;
+QString writeVersion(int version);
+extern const QString readBusyTimeout;
+QString setBusyTimeout(int ms);
+// Moves the log into the store file and empties it.
+extern const QString moveLog;
+
+} // namespace sqlite
+
+// --- The store check (StoreCheck) ---
+
+namespace check {
+
+extern const QString integrity;
+// The name of the currency sum the check gives the engine, for the statements that call it.
+extern const char* const currencySum;
+// Each sale with the count and the currency sum of its lines, then each group of lines whose
+// sale no sale record has.
+extern const QString salesWithTheirLines;
+extern const QString linesOfSale;
+// Each value that records of the table hold more than once, with those records.
+QString repeatedValues(QStringView table, QStringView column);
+// The records that hold the column as a number.
+QString heldAsNumbers(QStringView table, QStringView column);
+// The records that hold the column as the text bound.
+QString heldAsText(QStringView table, QStringView column);
+
+} // namespace check
+
+// --- Backups (StoreBackup), run through the engine's own interface ---
+
+namespace backup {
+
+extern const char* const prepareCopy;
+extern const char* const oneFileCopy;
+extern const char* const exclusiveLock;
+extern const char* const mergeLog;
+
+} // namespace backup
+
+} // namespace sql
