@@ -122,4 +122,12 @@ Selection lastTransaction()
     return {schema::table::tbltrans, {}, {}, Selection::Reach::LastRecord};
 }
 
+Selection lastPaidTransaction()
+{
+    return {schema::table::tbltrans,
+            QStringLiteral("paid IS NOT NULL AND paid <> ''"),
+            {},
+            Selection::Reach::LastRecord};
+}
+
 } // namespace selections

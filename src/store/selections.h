@@ -37,5 +37,7 @@ Selection lineAt(qint64 bookmark);
 Selection transactionByNumber(const QString& transid);
 // The whole transaction table, positioned on its last record.
 Selection lastTransaction();
+// The last transaction record, in store order, that holds a payment.
+Selection lastPaidTransaction();
 
 } // namespace selections
