@@ -11,6 +11,7 @@
 
 #include "core/programfolder.h"
 #include "register/frmmain.h"
+#include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "support/windows.h"
 #include "toolkit/messagebox.h"
@@ -242,7 +243,7 @@ int main(int argc, char* argv[])
         say(u"fail no window: "_s + lastMessage);
         return 3;
     }
-    Cashier sales(*window, seed);
+    Cashier sales(window->form(), seed);
     cashier = &sales;
     say(u"ready"_s);
     for (;;) {

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/conversions.h"
 #include "editor/frmedit.h"
+#include "register/receiptprinting.h"
 #include "sale/receipt.h"
 #include "sale/sale.h"
 #include "store/connection.h"
@@ -78,6 +79,7 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
 
     createControls();
     connectHandlers();
+    m_receipts = new ReceiptPrinting(m_store, this);
 
     // Load: the receipt opens with its header block.
     clear();
@@ -385,6 +387,10 @@ void frmmain::cmdcompute_Click()
     }
 
     txtchange->setText(change.value());
+    // The payment is saved and the change shown: now the receipt. It is printed off this
+    // thread, so whatever the printer does, the cashier is not kept waiting and the sale stands.
+    m_receipts->printPaid(
+        {txttransid->text(), lbltotal->text(), txtpaid->text(), change.value(), Clock::now()});
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
     // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the

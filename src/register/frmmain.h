@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QTreeWidgetItem;
+class ReceiptPrinting;
 class ReportList;
 
 // The register window: it holds the open sale in its boxes, its running total label and its
@@ -37,6 +38,9 @@ public:
 
     // The window's controls as its layout table makes them.
     static std::span<const FormLayout::Control> layoutTable();
+
+    // The receipts of the sales paid here, and the copies the cashier asks for.
+    ReceiptPrinting& receipts() const { return *m_receipts; }
 
     // SaleHost
     QString currentTransaction() const override;
@@ -81,6 +85,7 @@ private:
 
     QSqlDatabase m_store;
     ControlState m_state = ControlState::Design;
+    ReceiptPrinting* m_receipts = nullptr;
 
     // The item name of the receipt row last clicked, and the line that row showed.
     QString Itemo;

@@ -1,7 +1,8 @@
 #include "startup/modmain.h"
 
 #include "core/programfolder.h"
-#include "register/frmmain.h"
+#include "core/settings.h"
+#include "register/registerwindow.h"
 #include "store/connection.h"
 #include "toolkit/messagebox.h"
 
@@ -15,11 +16,11 @@ QString connectionText(const QString& programFolder)
            u"\\kel.mdb;Persist Security Info=False;Jet OLEDB:Database"_s;
 }
 
-std::unique_ptr<frmmain> Main()
+std::unique_ptr<RegisterWindow> Main()
 {
     QSqlDatabase store = StoreConnection::get();
-    if (const QSqlError error = StoreConnection::open(store, connectionText(ProgramFolder::path()));
-        error.isValid()) {
+    const QString connection = connectionText(ProgramFolder::path());
+    if (const QSqlError error = StoreConnection::open(store, connection); error.isValid()) {
         // The file is there when another program holds it locked: the cashier must look for that
         // program, not for the file.
         MessageBox::plain(nullptr, StoreConnection::isLocked(error)
@@ -28,7 +29,9 @@ std::unique_ptr<frmmain> Main()
                                        : u"Could not find database"_s);
         return nullptr;
     }
-    auto window = std::make_unique<frmmain>(store);
+    // The settings live beside the store, wherever the store is kept.
+    auto window = std::make_unique<RegisterWindow>(
+        store, Settings::pathBeside(StoreConnection::pathFromConnectionText(connection)));
     window->show();
     return window;
 }

@@ -1,0 +1,48 @@
+#include "register/registerwindow.h"
+
+#include "register/frmmain.h"
+#include "register/receiptprinting.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace Qt::StringLiterals;
+
+RegisterWindow::RegisterWindow(QSqlDatabase store, const QString& settingsPath, QWidget* parent)
+    : QMainWindow(parent), m_form(new frmmain(std::move(store))), m_settingsPath(settingsPath)
+{
+    setObjectName(u"RegisterWindow"_s);
+    setWindowTitle(m_form->windowTitle());
+    const QSize client = m_form->size();
+    setCentralWidget(m_form);
+    createMenus();
+    resize(client.width(), client.height() + menuBar()->sizeHint().height());
+
+    // A kel.ini that cannot be made (a folder the register may not write) leaves the defaults,
+    // which print nothing: the register works as it always has.
+    applySettings(Settings::read(m_settingsPath).texts);
+}
+
+RegisterWindow::~RegisterWindow() = default;
+
+void RegisterWindow::createMenus()
+{
+    mnusale = menuBar()->addMenu(u"&Sale"_s);
+    mnusale->setObjectName(u"mnusale"_s);
+    mnureprint = mnusale->addAction(u"&Reprint last receipt"_s);
+    mnureprint->setObjectName(u"mnureprint"_s);
+    mnureprint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(mnureprint, &QAction::triggered, this, &RegisterWindow::mnureprint_Click);
+}
+
+void RegisterWindow::applySettings(const Settings::Texts& texts)
+{
+    m_form->receipts().setSettings(
+        Settings::check(texts, QFileInfo(m_settingsPath).absolutePath()));
+}
+
+void RegisterWindow::mnureprint_Click()
+{
+    m_form->receipts().reprintLast();
+}
