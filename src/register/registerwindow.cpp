@@ -2,6 +2,8 @@
 
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
+#include "settings/settingsdialog.h"
+#include "toolkit/messagebox.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -33,7 +35,12 @@ void RegisterWindow::createMenus()
     mnureprint = mnusale->addAction(u"&Reprint last receipt"_s);
     mnureprint->setObjectName(u"mnureprint"_s);
     mnureprint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnusale->addSeparator();
+    mnusettings = mnusale->addAction(u"S&ettings..."_s);
+    mnusettings->setObjectName(u"mnusettings"_s);
+    mnusettings->setMenuRole(QAction::PreferencesRole);
     connect(mnureprint, &QAction::triggered, this, &RegisterWindow::mnureprint_Click);
+    connect(mnusettings, &QAction::triggered, this, &RegisterWindow::mnusettings_Click);
 }
 
 void RegisterWindow::applySettings(const Settings::Texts& texts)
@@ -45,4 +52,19 @@ void RegisterWindow::applySettings(const Settings::Texts& texts)
 void RegisterWindow::mnureprint_Click()
 {
     m_form->receipts().reprintLast();
+}
+
+void RegisterWindow::mnusettings_Click()
+{
+    const Settings::Read current = Settings::read(m_settingsPath);
+    if (!current.error.isEmpty())
+        MessageBox::error(this, current.error);
+    SettingsDialog dialog(current.texts, QFileInfo(m_settingsPath).absolutePath(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (const QString error = Settings::write(m_settingsPath, dialog.result()); !error.isEmpty()) {
+        MessageBox::error(this, error + u"\n\nThe register goes on with the settings it had."_s);
+        return;
+    }
+    applySettings(dialog.result());
 }

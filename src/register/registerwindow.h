@@ -31,10 +31,12 @@ private:
 
     // Handlers, one per menu command.
     void mnureprint_Click();
+    void mnusettings_Click();
 
     frmmain* m_form = nullptr;
     QString m_settingsPath;
 
     QMenu* mnusale = nullptr;
     QAction* mnureprint = nullptr;
+    QAction* mnusettings = nullptr;
 };
