@@ -227,12 +227,15 @@ void frmmain::setRunningTotal(const QString& total)
 void frmmain::clear()
 {
     ListView1->removeAllRows();
+    m_shownLines.clear();
     appendRows(sale::receiptHeader(Clock::now()));
 }
 
 void frmmain::additem()
 {
-    appendRows(sale::receiptLines(m_store, txttransid->text()));
+    const QList<sale::ReceiptRow> lines = sale::receiptLines(m_store, txttransid->text());
+    m_shownLines += lines;
+    appendRows(lines);
 }
 
 bool frmmain::resync(const QSqlError& error)
@@ -387,10 +390,11 @@ void frmmain::cmdcompute_Click()
     }
 
     txtchange->setText(change.value());
-    // The payment is saved and the change shown: now the receipt. It is printed off this
-    // thread, so whatever the printer does, the cashier is not kept waiting and the sale stands.
-    m_receipts->printPaid(
-        {txttransid->text(), lbltotal->text(), txtpaid->text(), change.value(), Clock::now()});
+    // The payment is saved and the change shown: now the receipt, of the lines the cashier saw
+    // paid for. It is printed off this thread, so whatever the printer does, the cashier is not
+    // kept waiting and the sale stands.
+    m_receipts->printPaid({txttransid->text(), m_shownLines, lbltotal->text(), txtpaid->text(),
+                           change.value(), Clock::now()});
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
     // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the

@@ -92,6 +92,8 @@ private:
     std::optional<qint64> m_pickedLine;
     // The item code whose item the name and price boxes show, set by a lookup that filled both.
     std::optional<QString> m_lookedUpCode;
+    // The sale's lines as the receipt list shows them, for the printed receipt.
+    QList<sale::ReceiptRow> m_shownLines;
 
     ReportList* ListView1 = nullptr;
     QLineEdit* txtitemcode = nullptr;

@@ -97,13 +97,8 @@ void ReceiptPrinting::printPaid(const Payment& payment)
         tellLater(notPrinted(payment.transid, false, settingsReason()));
         return;
     }
-    const auto stored = sale::readSale(m_store, payment.transid);
-    if (!stored) {
-        tellLater(notPrinted(payment.transid, false, stored.refusal().message));
-        return;
-    }
     printing::Receipt paid =
-        receipt(payment.transid, stored->lines, payment.total, payment.paid, payment.change);
+        receipt(payment.transid, payment.lines, payment.total, payment.paid, payment.change);
     paid.date = m_paidHere.date;
     paid.time = m_paidHere.time;
     send(paid);

@@ -38,14 +38,15 @@ public:
     struct Payment
     {
         QString transid;
+        QList<sale::ReceiptRow> lines;
         QString total;
         QString paid;
         QString change;
         QDateTime when;
     };
 
-    // Prints the receipt of the sale, whose lines are read from the store, and opens the drawer
-    // after it. Whatever goes wrong is told once the handler that paid has run.
+    // Prints the receipt of the sale and opens the drawer after it. Whatever goes wrong is told
+    // once the handler that paid has run.
     void printPaid(const Payment& payment);
 
     // Prints the last paid sale of the store again, marked as a copy, without opening the
