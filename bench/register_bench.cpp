@@ -25,6 +25,7 @@
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
+#include "sale/receiptmodel.h"
 #include "store/connection.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
@@ -49,7 +50,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidgetItem>
 #include <QWindow>
 
 #include <algorithm>
@@ -381,22 +381,28 @@ public:
     }
 
     // The receipt rows that show lines of the sale, in receipt order.
-    std::vector<QTreeWidgetItem*> lineRows() const
+    std::vector<int> lineRows() const
     {
-        std::vector<QTreeWidgetItem*> rows;
-        for (int i = 0; i < ListView1->rowCount(); ++i) {
-            if (ListView1->row(i)->data(0, Qt::UserRole).isValid())
-                rows.push_back(ListView1->row(i));
+        auto* receipt = qobject_cast<sale::ReceiptModel*>(ListView1->model());
+        if (!receipt)
+            die(u"the receipt list shows no receipt"_s);
+        std::vector<int> rows;
+        const QList<sale::ReceiptRow>& shown = receipt->rows();
+        for (int i = 0; i < shown.size(); ++i) {
+            if (shown[i].line)
+                rows.push_back(i);
         }
         return rows;
     }
 
     int lineCount() const { return int(lineRows().size()); }
 
-    void clickRow(QTreeWidgetItem* row)
+    void clickRow(int row)
     {
-        ListView1->scrollToItem(row);
-        const QRect rect = ListView1->visualItemRect(row);
+        const QModelIndex index = ListView1->model()->index(row, 0);
+        ListView1->scrollTo(index);
+        const QRect rect =
+            ListView1->visualRect(index) | ListView1->visualRect(index.siblingAtColumn(3));
         if (!rect.isValid())
             die(u"a receipt row cannot be clicked"_s);
         QTest::mouseClick(ListView1->viewport(), Qt::LeftButton, {}, rect.center());
@@ -671,7 +677,10 @@ public:
     QString setting() const { return u"escpos:tcp://127.0.0.1:%1"_s.arg(m_listener.port.load()); }
     int cuts() const { return m_listener.cuts; }
     int pulses() const { return m_listener.pulses; }
-    Clock::time_point lastCut() const { return Clock::time_point(Clock::duration(m_listener.lastCut)); }
+    Clock::time_point lastCut() const
+    {
+        return Clock::time_point(Clock::duration(m_listener.lastCut));
+    }
 
 private:
     class Listener : public QObject
@@ -967,8 +976,7 @@ void computePrinting(benchmark::State& state)
                 die(u"the receipt was not printed: "_s + failure);
             if (g_printer->cuts() != cuts + 1 || g_printer->pulses() != pulses + 1)
                 die(u"the printer did not get one cut and one drawer pulse for the sale"_s);
-            state.counters["receipt_us"] =
-                seconds(sample.startedAt(), g_printer->lastCut()) * 1e6;
+            state.counters["receipt_us"] = seconds(sample.startedAt(), g_printer->lastCut()) * 1e6;
         }
         state.counters["without_printer_us"] = without * 1e6;
     }

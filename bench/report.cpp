@@ -33,11 +33,11 @@ struct Figure
 {
     double median = 0; // microseconds
     double p99 = 0;
-    double handler = 0; // median of the time until the handler returned
-    double store = 0;   // median of SQLite's own time in the action
-    double message = 0; // median of the time until the action's message box was drawn
-    double afterOk = 0; // median of the time from the box's OK to the end
-    double receipt = 0; // median of the time until the receipt was cut at the printer
+    double handler = 0;        // median of the time until the handler returned
+    double store = 0;          // median of SQLite's own time in the action
+    double message = 0;        // median of the time until the action's message box was drawn
+    double afterOk = 0;        // median of the time from the box's OK to the end
+    double receipt = 0;        // median of the time until the receipt was cut at the printer
     double withoutPrinter = 0; // median of the same action without a printer, taking turns
 };
 
@@ -433,23 +433,23 @@ int main(int argc, char* argv[])
     }
     // Printing runs off the window's thread: it may add no more than a tenth to what the cashier
     // waits for at Compute, on any store.
-    verdictOnAll(displays,
-                 u"Compute, printing to a receipt printer on 127.0.0.1 at most 1.1x Compute without a "
-                   "printer"_s,
-                 atMost(1.1), [&](const Display& display) {
-                     double worst = 0;
-                     QStringList figures;
-                     for (const qint64 lines : sizes) {
-                         const Figure both = figure(display, lines, u"Compute, printing"_s);
-                         const double printing = both.median;
-                         const double plain = both.withoutPrinter;
-                         worst = std::max(worst, printing / plain);
-                         figures << u"%1 %2 / %3 us = %4"_s.arg(sizeName(lines), number(printing),
-                                                                number(plain),
-                                                                ratio(printing / plain));
-                     }
-                     return std::pair{worst, figures.join(u", "_s)};
-                 });
+    verdictOnAll(
+        displays,
+        u"Compute, printing to a receipt printer on 127.0.0.1 at most 1.1x Compute without a "
+        "printer"_s,
+        atMost(1.1), [&](const Display& display) {
+            double worst = 0;
+            QStringList figures;
+            for (const qint64 lines : sizes) {
+                const Figure both = figure(display, lines, u"Compute, printing"_s);
+                const double printing = both.median;
+                const double plain = both.withoutPrinter;
+                worst = std::max(worst, printing / plain);
+                figures << u"%1 %2 / %3 us = %4"_s.arg(sizeName(lines), number(printing),
+                                                       number(plain), ratio(printing / plain));
+            }
+            return std::pair{worst, figures.join(u", "_s)};
+        });
     verdictOnAll(displays, u"Item lookup at most 1 ms above the bare indexed lookup"_s,
                  atMost(1000), [&](const Display& display) {
                      double worst = 0;

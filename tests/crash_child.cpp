@@ -13,16 +13,15 @@
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
+#include "support/registerdriver.h"
 #include "support/windows.h"
 #include "toolkit/messagebox.h"
-#include "toolkit/reportlist.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <cstdlib>
 #include <map>
@@ -139,14 +138,11 @@ private:
             if (itemcode == code)
                 name = itemname;
         }
-        auto* list = find<ReportList>(u"ListView1"_s);
-        for (int i = 0; i < list->rowCount(); ++i) {
-            QTreeWidgetItem* row = list->row(i);
-            if (row->text(1) != name)
+        const QList<sale::ReceiptRow>& rows = receiptRows(m_window);
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].cells[1] != name)
                 continue;
-            list->scrollToItem(row);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                              list->visualItemRect(row).center());
+            clickRow(m_window, i);
             return code;
         }
         refuse(u"no receipt row for "_s + code);

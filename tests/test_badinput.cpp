@@ -17,7 +17,6 @@
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/reportlist.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,7 +25,6 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <cmath>
 #include <functional>
@@ -348,11 +346,7 @@ void TestBadInput::ringUp(const QString& code, const QString& quantity)
 
 void TestBadInput::clickRow(int index)
 {
-    auto* list = control<ReportList>(m_window.get(), u"ListView1"_s);
-    QTreeWidgetItem* row = list->row(index);
-    QVERIFY2(row, qPrintable(u"no receipt row %1"_s.arg(index)));
-    list->scrollToItem(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    ::clickRow(*m_window, index);
 }
 
 void TestBadInput::checkRunningTotal()
@@ -685,8 +679,7 @@ void TestBadInput::newItem()
     QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ?"_s, {stored(code)})
                  .toInt(),
              0);
-    QCOMPARE(control<ReportList>(m_window.get(), u"ListView1"_s)->rowCount(),
-             headerRows + (misses.isEmpty() ? 0 : 1));
+    QCOMPARE(receiptRowCount(*m_window), headerRows + (misses.isEmpty() ? 0 : 1));
     QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2"_s).toInt(), misses.isEmpty() ? 0 : 1);
     checkRunningTotal();
     checkIntegrity();

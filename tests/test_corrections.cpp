@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <memory>
@@ -33,24 +32,11 @@ void pay(frmmain& window, const QString& amount)
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
 }
 
-// A mouse click on a receipt row, where the cashier sees it.
-void clickRow(frmmain& window, int index)
-{
-    ReportList* list = receipt(window);
-    QTreeWidgetItem* row = list->row(index);
-    QVERIFY2(row, qPrintable(u"no receipt row %1"_s.arg(index)));
-    list->scrollToItem(row);
-    const QRect rect = list->visualItemRect(row);
-    QVERIFY(rect.isValid());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
 // The index of the nth receipt row of a sale line with this item name.
 int lineRow(const frmmain& window, const QString& itemname, int nth = 0)
 {
-    const ReportList* list = receipt(window);
-    for (int i = receiptHeaderRows; i < list->rowCount(); ++i) {
-        if (list->row(i)->text(1) == itemname && nth-- == 0)
+    for (int i = receiptHeaderRows; i < receiptRowCount(window); ++i) {
+        if (receiptText(window, i, 1) == itemname && nth-- == 0)
             return i;
     }
     return -1;
@@ -130,8 +116,7 @@ private slots:
 
     void clickPicksItemColumn_data();
     void clickPicksItemColumn();
-    void pickByEnter_data();
-    void pickByEnter();
+    void keyboardPicksLine();
     void nothingPicked();
     void pickWithoutLine_data();
     void pickWithoutLine();
@@ -215,7 +200,7 @@ void TestCorrections::clickPicksItemColumn()
     ringUp(window, u"G1"_s, u"1"_s);
     pay(window, u"50"_s);
     QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
-    QCOMPARE(receipt(window)->rowCount(), receiptHeaderRows + 2 + 5);
+    QCOMPARE(receiptRowCount(window), receiptHeaderRows + 2 + 5);
 
     // A pick replaces the one before it, whatever the earlier row was.
     clickRow(window, row == 9 ? 8 : 9);
@@ -227,44 +212,33 @@ void TestCorrections::clickPicksItemColumn()
     QVERIFY(!button(window, u"cmdedit"_s)->isEnabled());
 }
 
-void TestCorrections::pickByEnter_data()
+// The cashier can pick with the keyboard alone: the arrows move between the rows, Enter picks
+// the row as a click does, and the line it shows is the one Delete takes away.
+void TestCorrections::keyboardPicksLine()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-}
-
-// The cashier can pick a line from the keyboard alone: move to its row and press Enter.
-void TestCorrections::pickByEnter()
-{
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
     MessageRecorder messages;
     frmmain& window = openRegister();
     newTransaction(window);
     ringUp(window, u"W1"_s, u"1"_s);
     ringUp(window, u"G1"_s, u"1"_s);
-    ringUp(window, u"P1"_s, u"1"_s);
-    QCOMPARE(runningTotal(window), u"48.70"_s);
-    QVERIFY(window.pickedItemName().isEmpty());
+    QCOMPARE(receiptRowCount(window), receiptHeaderRows + 2);
 
-    // To the last row of the receipt, one row up, Enter: the line in the middle.
     ReportList* list = receipt(window);
-    list->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(list, Qt::Key_End);
-    QTest::keyClick(list, Qt::Key_Up);
-    QCOMPARE(list->currentItem(), list->row(lineRow(window, u"Gadget"_s)));
-    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    list->setFocus();
+    // The first arrow goes to the first row, the next ones down to the second line.
+    for (int row = 0; row <= receiptHeaderRows + 1; ++row)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(window.pickedItemName(), QString());
+    QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(window.pickedItemName(), u"Gadget"_s);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Enter);
+    QCOMPARE(window.pickedItemName(), u"Widget"_s);
 
-    // The pick is the line itself, as a click's is: Delete takes that line and no other.
     QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
     QCOMPARE(messages.only(), u"Successfully deleted"_s);
-    QCOMPARE(storedLines(*m_store),
-             (QStringList{u"1|W1|Widget|1|12.50|12.5"_s, u"1|P1|Pen|1|1.20|1.2"_s}));
-    QCOMPARE(saleLines(window), (QStringList{u"1|Widget|12.50|12.5"_s, u"1|Pen|1.20|1.2"_s}));
-    QCOMPARE(runningTotal(window), u"13.70"_s);
+    QCOMPARE(storedLines(*m_store), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
+    QCOMPARE(saleLines(window), QStringList{u"1|Gadget|35.00|35"_s});
 }
 
 void TestCorrections::nothingPicked()
@@ -314,7 +288,7 @@ void TestCorrections::pickWithoutLine()
         ringUp(window, u"P1"_s, u"1"_s);
         pay(window, u"5"_s);
         clickRow(window,
-                 pick == u"footer" ? receipt(window)->rowCount() - 3 : lineRow(window, u"Pen"_s));
+                 pick == u"footer" ? receiptRowCount(window) - 3 : lineRow(window, u"Pen"_s));
         QCOMPARE(window.pickedItemName(), pick == u"footer" ? u"Total"_s : u"Pen"_s);
         newTransaction(window);
         ringUp(window, u"W1"_s, u"1"_s);
@@ -379,8 +353,8 @@ void TestCorrections::deleteLine()
     QCOMPARE(messages.only(), u"Successfully deleted"_s);
     QCOMPARE(runningTotal(window), u"35.00"_s);
     QCOMPARE(saleLines(window), QStringList{u"1|Gadget|35.00|35"_s});
-    QCOMPARE(receipt(window)->row(0)->text(1), u"KEL System"_s);
-    QVERIFY(receipt(window)->selectedItems().isEmpty());
+    QCOMPARE(receiptText(window, 0, 1), u"KEL System"_s);
+    QVERIFY(!receipt(window)->selectionModel()->hasSelection());
     QCOMPARE(storedLines(*m_store), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
     // The pick still names the deleted line.
     QCOMPARE(window.pickedItemName(), u"Widget"_s);

@@ -7,14 +7,12 @@
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/reportlist.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <memory>
@@ -25,13 +23,7 @@ namespace {
 
 QStringList saleLines(const frmmain& window)
 {
-    QStringList rows;
-    const ReportList* list = receipt(window);
-    for (int i = receiptHeaderRows; i < list->rowCount(); ++i) {
-        const QTreeWidgetItem* row = list->row(i);
-        rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
-    }
-    return rows;
+    return receiptTexts(window).mid(receiptHeaderRows);
 }
 
 // The stored line of an item code as "qty|price|total", each with its stored kind, so that a
@@ -50,13 +42,10 @@ QString storedLine(StoreFixture& store, const QString& itemcode)
 
 void clickLine(frmmain& window, const QString& itemname)
 {
-    ReportList* list = receipt(window);
-    for (int i = receiptHeaderRows; i < list->rowCount(); ++i) {
-        QTreeWidgetItem* row = list->row(i);
-        if (row->text(1) != itemname)
+    for (int i = receiptHeaderRows; i < receiptRowCount(window); ++i) {
+        if (receiptText(window, i, 1) != itemname)
             continue;
-        list->scrollToItem(row);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        clickRow(window, i);
         return;
     }
     QFAIL(qPrintable(u"no receipt line %1"_s.arg(itemname)));
@@ -430,7 +419,7 @@ void TestEditor::change()
     QCOMPARE(storedLine(*m_store, u"P1"_s), u"text 1|text 12.50|real 12.5"_s);
     QCOMPARE(runningTotal(window), u"37.50"_s);
     QCOMPARE(saleLines(window), (QStringList{u"2|Widget|12.50|25.00"_s, u"1|Pen|12.50|12.5"_s}));
-    QCOMPARE(receipt(window)->row(7)->text(1), u"ITEM"_s);
+    QCOMPARE(receiptText(window, 7, 1), u"ITEM"_s);
     QVERIFY(onlyRegisterShown(window));
 }
 

@@ -18,9 +18,9 @@
 #include "store/connection.h"
 #include "support/diskfaults.h"
 #include "support/messagerecorder.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/reportlist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,7 +38,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTreeWidgetItem>
 
 #include <cerrno>
 #include <cstring>
@@ -261,12 +260,7 @@ WindowState windowState(const frmmain& window)
          {"txttransid", "txtitemcode", "txtitemname", "txtprice", "txtqty", "txtpaid", "txtchange"})
         shown.texts << control<QLineEdit>(&window, QString::fromLatin1(name))->text();
     shown.texts << control<QLabel>(&window, u"lbltotal"_s)->text();
-    const ReportList* list = control<ReportList>(&window, u"ListView1"_s);
-    for (int i = 0; i < list->rowCount(); ++i) {
-        const QTreeWidgetItem* row = list->row(i);
-        shown.texts << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(
-            u'|');
-    }
+    shown.texts << receiptTexts(window);
     for (const char* name : {"cmdnew", "cmdadd", "cmddelete", "cmdedit", "cmdcompute", "cmdaddnew"})
         shown.enabled << control<QPushButton>(&window, QString::fromLatin1(name))->isEnabled();
     return shown;
@@ -336,11 +330,9 @@ QStringList recordsAfterCrash(const QString& folder)
 QStringList receiptLines(const frmmain& window)
 {
     QStringList lines;
-    const ReportList* list = control<ReportList>(&window, u"ListView1"_s);
-    for (int i = 0; i < list->rowCount(); ++i) {
-        const QTreeWidgetItem* row = list->row(i);
-        if (row->data(0, Qt::UserRole).isValid())
-            lines << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
+    for (const sale::ReceiptRow& row : receiptRows(window)) {
+        if (row.line)
+            lines << QStringList{row.cells[0], row.cells[1], row.cells[2], row.cells[3]}.join(u'|');
     }
     return lines;
 }
@@ -380,12 +372,10 @@ void lookUp(frmmain& window, const QString& code)
 
 void clickLine(frmmain& window, const QString& itemname)
 {
-    auto* list = control<ReportList>(&window, u"ListView1"_s);
-    for (int i = 0; i < list->rowCount(); ++i) {
-        QTreeWidgetItem* row = list->row(i);
-        if (row->text(1) == itemname && !row->text(0).isEmpty()) {
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                              list->visualItemRect(row).center());
+    const QList<sale::ReceiptRow>& rows = receiptRows(window);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i].cells[1] == itemname && !rows[i].cells[0].isEmpty()) {
+            clickRow(window, i);
             return;
         }
     }

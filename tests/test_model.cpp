@@ -15,7 +15,6 @@
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
-#include "toolkit/reportlist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +26,6 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <cmath>
 #include <deque>
@@ -332,7 +330,6 @@ private:
     }
     QLineEdit* box(const QString& name) const { return find<QLineEdit>(name); }
     QPushButton* button(const QString& name) const { return find<QPushButton>(name); }
-    ReportList* receipt() const { return find<ReportList>(u"ListView1"_s); }
 
     template <typename T> T oneOf(std::initializer_list<T> choices)
     {
@@ -385,13 +382,10 @@ private:
 
     void clickRow(int index)
     {
-        ReportList* list = receipt();
-        QTreeWidgetItem* row = list->row(index);
-        if (!expect(row != nullptr, u"a receipt row to click"_s, u"none"_s, QString::number(index)))
+        if (!expect(index < receiptRowCount(m_window), u"a receipt row to click"_s, u"none"_s,
+                    QString::number(index)))
             return;
-        list->scrollToItem(row);
-        const QRect rect = list->visualItemRect(row);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        ::clickRow(m_window, index);
     }
 
     // --- The cashier's actions ---
@@ -840,14 +834,7 @@ private:
         same(QString::number(m_store.value(u"SELECT COUNT(*) FROM tblitem"_s).toLongLong()),
              QString::number(m_model.catalogue.size()), u"items in the catalogue"_s);
 
-        QStringList receiptRows;
-        const ReportList* list = receipt();
-        for (int i = 0; i < list->rowCount(); ++i) {
-            const QTreeWidgetItem* row = list->row(i);
-            receiptRows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(
-                u'|');
-        }
-        same(receiptRows, m_model.receipt(), u"the receipt"_s);
+        same(receiptTexts(m_window), m_model.receipt(), u"the receipt"_s);
 
         const QStringList boxes{u"txttransid"_s, u"txtitemcode"_s, u"txtitemname"_s, u"txtprice"_s,
                                 u"txtqty"_s,     u"txtpaid"_s,     u"txtchange"_s};
@@ -874,8 +861,7 @@ private:
 
 void clickLastRow(frmmain& window)
 {
-    ReportList* list = receipt(window);
-    clickRow(list, list->row(list->rowCount() - 1));
+    clickRow(window, receiptRowCount(window) - 1);
 }
 
 } // namespace

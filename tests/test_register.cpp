@@ -32,7 +32,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <memory>
@@ -430,15 +429,20 @@ void TestRegister::windowAndReceiptColumns()
     QVERIFY(window.isWindow());
 
     const ReportList* list = receipt(window);
-    QCOMPARE(list->columnCount(), 4);
+    QCOMPARE(list->model()->columnCount(), 4);
+    QCOMPARE(list->header()->count(), 4);
     const QStringList captions{u"QTY"_s, u"Item"_s, u"Price"_s, u"Total"_s};
     const int widths[] = {33, 133, 47, 53};
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(list->headerItem()->text(i), captions.at(i));
+        QCOMPARE(list->model()->headerData(i, Qt::Horizontal).toString(), captions.at(i));
         QCOMPARE(list->columnWidth(i), widths[i]);
     }
     QVERIFY(!list->rootIsDecorated());
     QVERIFY(!list->isSortingEnabled());
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(list->textElideMode(), Qt::ElideNone);
 }
 
 void TestRegister::tabOrder_data()
@@ -1669,7 +1673,7 @@ void TestRegister::successBeforeFooter()
     QString changeWhileOpen;
     QStringList storedWhileOpen;
     m_messages->whileOpen([&](const MessageRecorder::Message&) {
-        rowsWhileOpen = receipt(window)->rowCount();
+        rowsWhileOpen = receiptRowCount(window);
         flagsWhileOpen = buttonFlags(window);
         changeWhileOpen = box(window, u"txtchange"_s)->text();
         storedWhileOpen = storedTransactions(*m_store);

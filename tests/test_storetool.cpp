@@ -248,6 +248,7 @@ private slots:
     void restoreRefusesBadBackup_data();
     void restoreRefusesBadBackup();
     void restoreKeepsReplacedStore();
+    void restoreThroughLink();
     void restoreWithoutStore();
     void restoreRefusesStoreInUse();
     void restoreOverUnreadableStore();
@@ -654,6 +655,36 @@ void TestStoreTool::restoreKeepsReplacedStore()
     for (int number = 1; number <= sold; ++number)
         QVERIFY2(kept.contains(number), qPrintable(u"sale %1 is missing"_s.arg(number)));
     QCOMPARE(runTool({u"check"_s, replaced}).exitCode, 0);
+}
+
+// An installed register reaches its store through a link in its program folder; a restore named
+// by that link puts the backup where the link points and leaves the link.
+void TestStoreTool::restoreThroughLink()
+{
+    QTemporaryDir data;
+    QTemporaryDir program;
+    QVERIFY(data.isValid() && program.isValid());
+    const QString store = data.filePath(u"kel.mdb"_s);
+    const QString link = program.filePath(u"kel.mdb"_s);
+    const QString backup = data.filePath(u"backup.mdb"_s);
+    QVERIFY(
+        makeStore(backup, {u"INSERT INTO tbltrans VALUES ('900', '1.00', '0', '1.00')"_s,
+                           u"INSERT INTO tbltrans2 VALUES ('900', '1', 'Tea', '1', '1.00', 1)"_s}));
+    QVERIFY(makeStore(store, {u"INSERT INTO tbltrans VALUES ('1', '1.00', '0', '1.00')"_s,
+                              u"INSERT INTO tbltrans2 VALUES ('1', '1', 'Tea', '1', '1.00', 1)"_s}));
+    QVERIFY(QFile::link(store, link));
+
+    const ToolRun run = runTool({u"restore"_s, backup, link});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(store).absoluteFilePath());
+    QCOMPARE(entries(program.path()), QStringList{u"kel.mdb"_s});
+    QCOMPARE(paidSales(store), QSet<int>{900});
+    // The replaced store is kept beside the store, not beside the link.
+    const QStringList kept = entries(data.path()).filter(u"kel.mdb.replaced-"_s);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(paidSales(data.filePath(kept.first())), QSet<int>{1});
 }
 
 void TestStoreTool::restoreWithoutStore()

@@ -5,13 +5,18 @@
 //   kel-store check STORE
 //   kel-store backup STORE DEST
 //   kel-store restore BACKUP STORE
+//   kel-store report STORE [--session N | --z N | --from DATE --to DATE] [--format text|csv|json]
 //
 // It never writes over a file that exists already, so a shop's store cannot be overwritten by
 // mistake; restore alone replaces a store, and keeps the one it replaced beside it.
 
+#include "sale/takings.h"
+#include "sale/takingsreport.h"
+#include "store/connection.h"
 #include "store/schema.h"
 #include "store/storebackup.h"
 #include "store/storecheck.h"
+#include "store/upgrade.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,6 +26,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +69,8 @@ int usage()
            "       kel-store check STORE\n"
            "       kel-store backup STORE DEST\n"
            "       kel-store restore BACKUP STORE\n"
+           "       kel-store report STORE [--session N | --z N | --from DATE --to DATE]\n"
+           "                        [--format text|csv|json]\n"
            "  init     creates an empty store at PATH; --demo adds a small catalogue.\n"
            "  check    checks the store's pages and the register's own rules (each paid sale's\n"
            "           total is the sum of its lines and no more than was paid, no sale number\n"
@@ -71,7 +79,12 @@ int usage()
            "           the register may go on selling.\n"
            "  restore  puts a copy of BACKUP in place of STORE once it passes the check, and\n"
            "           keeps the replaced store beside it as STORE.replaced-YYYYMMDD-HHMMSS.\n"
-           "           Close the register first.\n";
+           "           Close the register first.\n"
+           "  report   the day's takings: of the open session by default, of session N, of the\n"
+           "           session Z report N closed, or of the sales paid on the days from DATE to\n"
+           "           DATE (YYYY-MM-DD, local time, both included). Session 0 holds the sales\n"
+           "           from before the store kept sessions. JSON keys stay the same from version\n"
+           "           to version.\n";
     return 2;
 }
 
@@ -179,6 +192,106 @@ int restore(const QString& backupPath, const QString& store)
     return 0;
 }
 
+struct ReportRequest
+{
+    QString store;
+    std::optional<qint64> session;
+    std::optional<qint64> znumber;
+    QDate from;
+    QDate to;
+    QString format = u"text"_s;
+};
+
+// Reads the report's arguments; false for anything it does not know, or a half-given range.
+bool parseReport(const QStringList& args, ReportRequest& request)
+{
+    bool rangeGiven = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(u'-')) {
+            if (!request.store.isEmpty())
+                return false;
+            request.store = arg;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return false;
+        const QString value = args[++i];
+        bool ok = true;
+        if (arg == u"--session"_s) {
+            request.session = value.toLongLong(&ok);
+            ok = ok && *request.session >= 0;
+        } else if (arg == u"--z"_s) {
+            request.znumber = value.toLongLong(&ok);
+            ok = ok && *request.znumber > 0;
+        } else if (arg == u"--from"_s) {
+            request.from = QDate::fromString(value, Qt::ISODate);
+            ok = request.from.isValid();
+            rangeGiven = true;
+        } else if (arg == u"--to"_s) {
+            request.to = QDate::fromString(value, Qt::ISODate);
+            ok = request.to.isValid();
+            rangeGiven = true;
+        } else if (arg == u"--format"_s) {
+            request.format = value;
+            ok = value == u"text"_s || value == u"csv"_s || value == u"json"_s;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return false;
+    }
+    const int choices =
+        int(request.session.has_value()) + int(request.znumber.has_value()) + int(rangeGiven);
+    if (rangeGiven &&
+        (!request.from.isValid() || !request.to.isValid() || request.to < request.from))
+        return false;
+    return !request.store.isEmpty() && choices <= 1;
+}
+
+int report(const ReportRequest& request)
+{
+    int code = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-store-report"_s);
+        QSqlError error = StoreConnection::openPath(db, request.store);
+        int version = 0;
+        if (!error.isValid())
+            error = StoreUpgrade::versionOf(db, version);
+        if (error.isValid()) {
+            code = fail(u"could not open %1: %2"_s.arg(request.store, error.text()));
+        } else if (version < 1) {
+            code = fail(u"%1 keeps no sessions yet: start the register on it once to bring it "
+                        "up to date"_s.arg(request.store));
+        } else {
+            const sale::Outcome<sale::Takings> takings =
+                request.from.isValid() ? sale::takingsBetween(db, request.from, request.to)
+                : request.znumber      ? sale::takingsOfZ(db, *request.znumber)
+                                       : sale::takingsOfSession(db, request.session);
+            if (!takings) {
+                code = fail(takings.refusal().message);
+            } else if (request.znumber && !takings->session) {
+                code = fail(u"no Z report %1 in %2"_s.arg(*request.znumber).arg(request.store));
+            } else if (request.session && !takings->session) {
+                code = fail(u"no session %1 in %2"_s.arg(*request.session).arg(request.store));
+            } else {
+                QFile out;
+                if (!out.open(stdout, QIODevice::WriteOnly))
+                    code = fail(u"cannot write the report"_s);
+                else if (request.format == u"json"_s)
+                    out.write(sale::reportJson(takings.value()));
+                else if (request.format == u"csv"_s)
+                    out.write(sale::reportCsv(takings.value()));
+                else
+                    out.write((sale::reportLines(takings.value()).join(u'\n') + u'\n').toUtf8());
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-store-report"_s);
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -190,7 +303,11 @@ int main(int argc, char* argv[])
     const bool demo = initArgs.removeAll(u"--demo"_s) > 0;
     if (initArgs.value(0) == u"init"_s)
         return initArgs.size() == 2 ? init(initArgs[1], demo) : usage();
-    // Only init takes an option; a word that looks like one is no path here.
+    if (command == u"report"_s) {
+        ReportRequest request;
+        return parseReport(args, request) ? report(request) : usage();
+    }
+    // Only init and report take options; a word that looks like one is no path here.
     for (const QString& arg : args.mid(1)) {
         if (arg.startsWith(u'-'))
             return usage();

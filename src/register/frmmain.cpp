@@ -6,6 +6,7 @@
 #include "editor/frmedit.h"
 #include "register/receiptprinting.h"
 #include "sale/receipt.h"
+#include "sale/receiptmodel.h"
 #include "sale/sale.h"
 #include "store/connection.h"
 #include "toolkit/changelabel.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <cmath>
 
@@ -79,6 +79,7 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
 
     createControls();
     connectHandlers();
+    addTakingsEntries(this);
     m_receipts = new ReceiptPrinting(m_store, this);
 
     // Load: the receipt opens with its header block.
@@ -124,10 +125,11 @@ void frmmain::createControls()
     made.bind(u"Label7"_s, Label7);
     made.bind(u"cmdedit"_s, cmdedit);
     made.bind(u"cmdaddnew"_s, cmdaddnew);
-    ListView1->setColumns({{u"QTY"_s, FormLayout::pixels(500)},
-                           {u"Item"_s, FormLayout::pixels(2000)},
-                           {u"Price"_s, FormLayout::pixels(700)},
-                           {u"Total"_s, FormLayout::pixels(800)}});
+    m_receipt = new sale::ReceiptModel(this);
+    ListView1->setModel(m_receipt);
+    // QTY, Item, Price, Total.
+    ListView1->setColumnWidths({FormLayout::pixels(500), FormLayout::pixels(2000),
+                                FormLayout::pixels(700), FormLayout::pixels(800)});
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);
@@ -224,18 +226,19 @@ void frmmain::setRunningTotal(const QString& total)
 
 // --- Receipt list ---
 
+// The receipt is written anew on every change; the list is told only what differs from what it
+// shows, once the rebuild is done.
 void frmmain::clear()
 {
-    ListView1->removeAllRows();
-    m_shownLines.clear();
-    appendRows(sale::receiptHeader(Clock::now()));
+    // A rebuilt receipt shows no picked row.
+    ListView1->selectionModel()->clear();
+    m_receipt->clear();
+    m_receipt->append(sale::receiptHeader(Clock::now()));
 }
 
 void frmmain::additem()
 {
-    const QList<sale::ReceiptRow> lines = sale::receiptLines(m_store, txttransid->text());
-    m_shownLines += lines;
-    appendRows(lines);
+    m_receipt->append(sale::receiptLines(m_store, txttransid->text()));
 }
 
 bool frmmain::resync(const QSqlError& error)
@@ -249,13 +252,7 @@ bool frmmain::resync(const QSqlError& error)
     const auto stored = sale::readSale(m_store, txttransid->text());
     if (!stored)
         return false;
-    QList<sale::ReceiptRow> shown;
-    for (int i = 0; i < ListView1->rowCount(); ++i) {
-        const QTreeWidgetItem* row = ListView1->row(i);
-        if (const QVariant line = row->data(0, Qt::UserRole); line.isValid())
-            shown.append(
-                {{row->text(0), row->text(1), row->text(2), row->text(3)}, line.toLongLong()});
-    }
+    const QList<sale::ReceiptRow> shown = shownLines();
     const bool totalMoved = stored->total && Currency::fromText(lbltotal->text()) != stored->total;
     if (shown == stored->lines && !totalMoved)
         return false;
@@ -266,23 +263,19 @@ bool frmmain::resync(const QSqlError& error)
     return true;
 }
 
-void frmmain::appendFooter()
+QList<sale::ReceiptRow> frmmain::shownLines()
 {
-    appendRows(sale::receiptFooter(lbltotal->text(), txtpaid->text(), txtchange->text()));
+    QList<sale::ReceiptRow> lines;
+    for (const sale::ReceiptRow& row : m_receipt->rows()) {
+        if (row.line)
+            lines.append(row);
+    }
+    return lines;
 }
 
-void frmmain::appendRows(const QList<sale::ReceiptRow>& rows)
+void frmmain::appendFooter()
 {
-    for (const sale::ReceiptRow& receiptRow : rows) {
-        QTreeWidgetItem* row = ListView1->addRow(receiptRow.cells[0]);
-        // A cell the row leaves unset stays so; it shows nothing, as an empty one does.
-        for (int cell = 1; cell < int(receiptRow.cells.size()); ++cell) {
-            if (!receiptRow.cells[cell].isNull())
-                ReportList::setSubItem(row, cell, receiptRow.cells[cell]);
-        }
-        if (receiptRow.line)
-            row->setData(0, Qt::UserRole, QVariant::fromValue(*receiptRow.line));
-    }
+    m_receipt->append(sale::receiptFooter(lbltotal->text(), txtpaid->text(), txtchange->text()));
 }
 
 // --- Opening a transaction ---
@@ -393,7 +386,7 @@ void frmmain::cmdcompute_Click()
     // The payment is saved and the change shown: now the receipt, of the lines the cashier saw
     // paid for. It is printed off this thread, so whatever the printer does, the cashier is not
     // kept waiting and the sale stands.
-    m_receipts->printPaid({txttransid->text(), m_shownLines, lbltotal->text(), txtpaid->text(),
+    m_receipts->printPaid({txttransid->text(), shownLines(), lbltotal->text(), txtpaid->text(),
                            change.value(), Clock::now()});
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
@@ -415,12 +408,12 @@ void frmmain::cmdcompute_Click()
 
 // --- Line selection and deletion ---
 
-void frmmain::ListView1_ItemClick(QTreeWidgetItem* row)
+void frmmain::ListView1_ItemClick(const QModelIndex& row)
 {
-    if (!row)
+    if (!row.isValid())
         return;
-    Itemo = row->text(1);
-    const QVariant line = row->data(0, Qt::UserRole);
+    Itemo = row.siblingAtColumn(1).data().toString();
+    const QVariant line = row.data(sale::ReceiptModel::LineRole);
     m_pickedLine = line.isValid() ? std::optional<qint64>(line.toLongLong()) : std::nullopt;
 }
 

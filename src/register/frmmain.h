@@ -3,6 +3,7 @@
 #include "editor/salehost.h"
 #include "sale/outcome.h"
 #include "sale/receipt.h"
+#include "sale/receiptmodel.h"
 #include "toolkit/formlayout.h"
 
 #include <QSqlDatabase>
@@ -15,11 +16,15 @@
 class ChangeLabel;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 class QTimer;
-class QTreeWidgetItem;
 class ReceiptPrinting;
 class ReportList;
+
+namespace sale {
+class ReceiptModel;
+}
 
 // The register window: it holds the open sale in its boxes, its running total label and its
 // receipt list, and every action of a sale is one of its handlers.
@@ -56,13 +61,22 @@ public:
     // store refuses it, the cashier is told why, txttransid stays as it was, and it gives false.
     bool no();
 
+    // The day's takings: adds "Takings so far" (Ctrl+Shift+X), "Opening float..." and "Close the
+    // day..." (Ctrl+Shift+Z) to a menu, or to any widget whose actions should answer them (the
+    // window itself until it has a menu bar). Defined in takingsentries.cpp.
+    void addTakingsEntries(QWidget* menu);
+
 private:
+    void mnutakings_Click();
+    void mnucloseday_Click();
+    void mnufloat_Click();
     void createControls();
     void connectHandlers();
     void setControlState(ControlState state);
     void showRefusal(const sale::Refusal& refusal);
+    // The rows of the receipt list that show lines of the sale.
+    QList<sale::ReceiptRow> shownLines();
     void appendFooter();
-    void appendRows(const QList<sale::ReceiptRow>& rows);
     void armClock();
     // Puts the focus into the item code box with its text selected, so that the next scan or
     // keystroke replaces a refused code instead of joining it.
@@ -75,7 +89,7 @@ private:
     void cmdedit_Click();
     void cmdcompute_Click();
     void cmdaddnew_Click();
-    void ListView1_ItemClick(QTreeWidgetItem* row);
+    void ListView1_ItemClick(const QModelIndex& row);
     int txtitemcode_KeyPress(int keyAscii);
     int txtqty_KeyPress(int keyAscii);
     void lbltotal_Change();
@@ -92,9 +106,9 @@ private:
     std::optional<qint64> m_pickedLine;
     // The item code whose item the name and price boxes show, set by a lookup that filled both.
     std::optional<QString> m_lookedUpCode;
-    // The sale's lines as the receipt list shows them, for the printed receipt.
-    QList<sale::ReceiptRow> m_shownLines;
 
+    // The receipt's rows, which ListView1 shows.
+    sale::ReceiptModel* m_receipt = nullptr;
     ReportList* ListView1 = nullptr;
     QLineEdit* txtitemcode = nullptr;
     std::array<QLabel*, 4> Label1{};

@@ -1,9 +1,12 @@
 #include "sale/numbering.h"
 #include "sale/sale.h"
 
+#include "core/clock.h"
+
 #include "store/connection.h"
 #include "store/recordset.h"
 #include "store/schema.h"
+#include "store/sessions.h"
 
 #include <QSqlQuery>
 
@@ -29,6 +32,15 @@ Outcome<QString> openSale(QSqlDatabase store)
             transactions.setField(schema::column::transid, opened.transid);
             opened.error = transactions.update();
         }
+    }
+    // The sale joins the open session (the first sale after a close opens the next one) and
+    // keeps the time it was opened, in the same transaction as its record.
+    if (!opened.error.isValid()) {
+        const QDateTime now = Clock::now();
+        qint64 session = 0;
+        opened.error = Sessions::sessionForNewSale(store, now, session);
+        if (!opened.error.isValid())
+            opened.error = Sessions::recordOpened(store, opened.transid, session, now);
     }
     if (!opened.error.isValid()) {
         QSqlQuery commit(store);

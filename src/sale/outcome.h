@@ -25,6 +25,8 @@ struct Refusal
         EmptyField,
         BadPrice,
         DuplicateCode,
+        BadAmount,
+        NoSessionOpen,
         StoreFailed,
     };
 

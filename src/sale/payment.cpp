@@ -1,9 +1,14 @@
 #include "sale/limits.h"
 #include "sale/sale.h"
 
+#include "core/clock.h"
 #include "core/conversions.h"
+#include "store/connection.h"
 #include "store/recordset.h"
 #include "store/schema.h"
+#include "store/sessions.h"
+
+#include <QSqlQuery>
 
 #include <cmath>
 
@@ -24,6 +29,12 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
         return Refusal::because(Refusal::Reason::InsufficientFunds, u"Insufficient funds"_s);
     const QString change = conversions::generalNumberText(paid - total);
 
+    const QString notSaved = u"The payment could not be saved; the sale is still open."_s;
+    // The payment and the time it was made are saved in one transaction, so a sale that counts
+    // as paid always has the hour it counts in.
+    QSqlQuery begin(store);
+    if (!begin.exec(u"BEGIN IMMEDIATE"_s))
+        return Refusal::storeFailed(notSaved, begin.lastError());
     RecordSet transactions(store);
     QSqlError error = transactions.open(selections::transactionByNumber(payment.transid));
     if (!error.isValid()) {
@@ -38,9 +49,20 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
         transactions.setField(column::totalamount, payment.runningTotal);
         error = transactions.update();
     }
-    if (error.isValid())
-        return Refusal::storeFailed(u"The payment could not be saved; the sale is still open."_s,
-                                    error);
+    if (!error.isValid())
+        error = Sessions::recordPaid(store, payment.transid, Clock::now());
+    if (!error.isValid()) {
+        QSqlQuery commit(store);
+        if (!commit.exec(u"COMMIT"_s))
+            error = commit.lastError();
+    }
+    if (error.isValid()) {
+        // A failed commit may have ended the transaction already; then this does nothing.
+        QSqlQuery(store).exec(u"ROLLBACK"_s);
+        if (StoreConnection::isIoError(error))
+            StoreConnection::discardFailedWrite(store);
+        return Refusal::storeFailed(notSaved, error);
+    }
     return change;
 }
 

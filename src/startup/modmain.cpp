@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "register/registerwindow.h"
 #include "store/connection.h"
+#include "store/upgrade.h"
 #include "toolkit/messagebox.h"
 
 using namespace Qt::StringLiterals;
@@ -29,9 +30,17 @@ std::unique_ptr<RegisterWindow> Main()
                                        : u"Could not find database"_s);
         return nullptr;
     }
+    // A store made by an earlier version of the register is brought up to date before the first
+    // sale, after a copy of it is kept beside it; one that cannot be is left as it was.
+    const QString storePath = StoreConnection::pathFromConnectionText(connection);
+    if (const QSqlError error = StoreUpgrade::bringUpToDate(store, storePath); error.isValid()) {
+        MessageBox::plain(nullptr, u"The store kel.mdb could not be brought up to date, so the "
+                                   "register did not start. The store is unchanged.\n\n"_s +
+                                       error.text());
+        return nullptr;
+    }
     // The settings live beside the store, wherever the store is kept.
-    auto window = std::make_unique<RegisterWindow>(
-        store, Settings::pathBeside(StoreConnection::pathFromConnectionText(connection)));
+    auto window = std::make_unique<RegisterWindow>(store, Settings::pathBeside(storePath));
     window->show();
     return window;
 }

@@ -15,7 +15,9 @@ QString connectionText(const QString& programFolder);
 // Opens the store beside the executable and shows the register window (with its settings from
 // kel.ini beside the store, made with its defaults the first time), which the caller keeps
 // for as long as the program runs. Without a usable store it tells the cashier "Could not find
-// database", or that another program holds the store locked, and gives back no window.
+// database", or that another program holds the store locked, and gives back no window. A store of
+// an earlier version is brought up to date first; one that cannot be is left as it was, with a
+// message, and no window either.
 std::unique_ptr<RegisterWindow> Main();
 
 } // namespace modmain

@@ -1,5 +1,7 @@
 #include "store/schema.h"
 
+#include "store/upgrade.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -40,9 +42,16 @@ QSqlError create(QSqlDatabase db)
 {
     if (!db.transaction())
         return db.lastError();
+    // A new store is made at the current version: the three tables, then what every later
+    // version adds to them.
+    QStringList all;
+    for (const char* statement : statements)
+        all << QString::fromLatin1(statement);
+    all << StoreUpgrade::statementsSince(0)
+        << QStringLiteral("PRAGMA user_version = %1").arg(StoreUpgrade::currentVersion());
     QSqlQuery query(db);
-    for (const char* statement : statements) {
-        if (!query.exec(QString::fromLatin1(statement))) {
+    for (const QString& statement : std::as_const(all)) {
+        if (!query.exec(statement)) {
             const QSqlError error = query.lastError();
             db.rollback();
             return error;

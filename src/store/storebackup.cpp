@@ -1,10 +1,10 @@
 #include "store/storebackup.h"
 
+#include "core/clock.h"
 #include "store/connection.h"
 #include "store/durablefile.h"
 #include "store/ownconnection.h"
 #include "store/storecheck.h"
-#include "core/clock.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -118,12 +118,13 @@ QString makeOneFile(const QString& copyPath)
 
 // Copies, checks, makes the copy one file and flushes it; the copy is removed when any of it
 // fails.
-Outcome checkedCopy(const QString& sourcePath, const QString& copyPath)
+Outcome checkedCopy(const QString& sourcePath, const QString& copyPath,
+                    StoreCheck::Scope scope = StoreCheck::Scope::Everything)
 {
     Outcome outcome;
     outcome.failure = copyStore(sourcePath, copyPath);
     if (outcome.ok()) {
-        const StoreCheck::Outcome check = StoreCheck::checkFile(copyPath);
+        const StoreCheck::Outcome check = StoreCheck::checkFile(copyPath, scope);
         if (!check.failure.isEmpty()) {
             outcome.failure = QStringLiteral("the copy could not be checked: ") + check.failure;
         } else if (!check.faults.isEmpty()) {
@@ -232,7 +233,7 @@ QString putInPlace(const QString& copyPath, const QString& storePath, QString& r
 
 } // namespace
 
-Outcome backup(const QString& storePath, const QString& destPath)
+Outcome backup(const QString& storePath, const QString& destPath, StoreCheck::Scope scope)
 {
     if (!QFileInfo(storePath).isFile())
         return {QStringLiteral("there is no store at ") + storePath, {}, {}};
@@ -248,7 +249,7 @@ Outcome backup(const QString& storePath, const QString& destPath)
         freshFileBeside(destPath, QStringLiteral("partial"), storePath, &failure);
     if (copyPath.isEmpty())
         return {failure, {}, {}};
-    Outcome outcome = checkedCopy(storePath, copyPath);
+    Outcome outcome = checkedCopy(storePath, copyPath, scope);
     if (!outcome.ok())
         return outcome;
     outcome.failure = DurableFile::renameNew(copyPath, destPath);
@@ -260,8 +261,15 @@ Outcome backup(const QString& storePath, const QString& destPath)
     return outcome;
 }
 
-Outcome restore(const QString& backupPath, const QString& storePath)
+Outcome restore(const QString& backupPath, const QString& namedStore)
 {
+    // A store reached through a link, as an installed register reaches its store, is the file
+    // the link points to: the register opens that file, and a new file put in the link's place
+    // would be left out of it (and go with the program folder).
+    const QFileInfo named(namedStore);
+    const QString storePath = !named.isSymLink() ? namedStore
+                              : named.exists()   ? named.canonicalFilePath()
+                                                 : named.symLinkTarget();
     if (!QFileInfo(backupPath).isFile())
         return {QStringLiteral("there is no backup at ") + backupPath, {}, {}};
     const QFileInfo store(storePath);

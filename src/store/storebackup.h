@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/storecheck.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,14 +24,18 @@ struct Outcome
 
 // Writes a consistent copy of the store at storePath to destPath, while a register may go on
 // writing to it, checks the copy and only then gives it its name. Never replaces a file.
-Outcome backup(const QString& storePath, const QString& destPath);
+// The check is the whole store check by default; a copy that keeps a store as it stands before the
+// register changes it (an upgrade) needs only to be a sound copy of it.
+Outcome backup(const QString& storePath, const QString& destPath,
+               StoreCheck::Scope scope = StoreCheck::Scope::Everything);
 
 // Puts a copy of the backup in place of the store at storePath, once the copy has passed the
 // check, and keeps the replaced store beside it as storePath.replaced-YYYYMMDD-HHMMSS with all
 // its sales: its write-ahead log merged into it, or, for a store the engine cannot read, moved
 // along under the same new name. Nothing the replaced store left beside it stays beside the new
 // one, where it would be read as part of it. Refuses, and changes nothing, while another
-// program has the store open. Run it in a process that has the store open nowhere else.
+// program has the store open. A store named through a link is restored where the link points,
+// and the link is left as it is. Run it in a process that has the store open nowhere else.
 Outcome restore(const QString& backupPath, const QString& storePath);
 
 } // namespace StoreBackup

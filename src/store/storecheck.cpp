@@ -1,9 +1,9 @@
 #include "store/storecheck.h"
 
+#include "core/conversions.h"
 #include "store/connection.h"
 #include "store/ownconnection.h"
 #include "store/schema.h"
-#include "core/conversions.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -390,7 +390,7 @@ void checkRepeats(QSqlDatabase db, const Repeats& repeats, QStringList& faults)
 
 } // namespace
 
-QStringList faults(QSqlDatabase db)
+QStringList faults(QSqlDatabase db, Scope scope)
 {
     QStringList found;
     checkIntegrity(db, found);
@@ -403,6 +403,8 @@ QStringList faults(QSqlDatabase db)
                                            "columns"));
         return found;
     }
+    if (scope == Scope::SoundStore)
+        return found;
     checkSales(db, sqliteHandle(db), found);
     checkRepeats(db,
                  {schema::table::tbltrans.toString(), QStringLiteral("sale"),
@@ -417,7 +419,7 @@ QStringList faults(QSqlDatabase db)
     return found;
 }
 
-Outcome checkFile(const QString& path)
+Outcome checkFile(const QString& path, Scope scope)
 {
     if (QFileInfo(path).isFile() && !looksLikeDatabase(path))
         return {{}, {storeFault(QStringLiteral("the file is not a database"))}};
@@ -425,7 +427,7 @@ Outcome checkFile(const QString& path)
     if (const QSqlError error = connection.open(path, StoreConnection::busyTimeoutMs);
         error.isValid())
         return {error.text(), {}};
-    return {{}, faults(connection.db())};
+    return {{}, faults(connection.db(), scope)};
 }
 
 } // namespace StoreCheck

@@ -8,6 +8,10 @@
 // every copy that backup and restore make.
 namespace StoreCheck {
 
+// What a check looks at: everything below, or only that the file is a sound database holding the
+// store's tables (a copy made to keep a store as it stands, faults of its sales included).
+enum class Scope { Everything, SoundStore };
+
 // Every fault of the store, one line of text each that names the record it is about, in a
 // fixed order: the engine's integrity check, then each paid sale whose total is not the sum of
 // its lines or whose payment falls short, each line without its sale, each sale number and
@@ -20,7 +24,7 @@ namespace StoreCheck {
 // to whole cents. Lines carry unrounded amounts (3 x 0.125 is 0.375) and the total the shown
 // one (0.38), so four decimals would find faults the cashier never saw; a tolerance of a cent
 // would pass a total that is shown a cent off.
-QStringList faults(QSqlDatabase db);
+QStringList faults(QSqlDatabase db, Scope scope = Scope::Everything);
 
 struct Outcome
 {
@@ -30,6 +34,6 @@ struct Outcome
 };
 
 // Opens the file on a connection of its own and checks it; a file that is no store is a fault.
-Outcome checkFile(const QString& path);
+Outcome checkFile(const QString& path, Scope scope = Scope::Everything);
 
 } // namespace StoreCheck

@@ -1,122 +1,185 @@
 #include "toolkit/reportlist.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include "toolkit/plaintextdelegate.h"
+
 #include <QHeaderView>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-const QEvent::Type settleEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-} // namespace
-
-// A row of the receipt that can be written anew in place. While it is being rewritten it reads
-// back only what was written since (as a new row would); what it held before stays with the
-// view until the rewrite is settled, and only the cells whose contents differ then are reported
-// as changed. A receipt rebuilt with most of its rows unchanged is so repainted only where it
-// changed.
-class ReportList::Row final : public QTreeWidgetItem
+// A scroll bar that keeps its last drawing and draws again only what changed: all of it when
+// its look changed (size, state, palette, style), the slider's old and new place when only the
+// slider moved, nothing when it is only asked to repaint. The item view's layout stacks both
+// scroll bars anew each time, which repaints them whole although nothing in them changed, and
+// the style draws a scroll bar with gradient fills that cost more than the rest of the receipt's
+// repaint.
+class CachedScrollBar final : public QScrollBar
 {
-    using Cell = std::pair<int, int>; // column, role
-    using Cells = QList<std::pair<Cell, QVariant>>;
-
 public:
-    static constexpr int rowType = QTreeWidgetItem::UserType + 1;
+    using QScrollBar::QScrollBar;
 
-    Row() : QTreeWidgetItem(rowType), m_newRowFlags(flags()) {}
-
-    QVariant data(int column, int role) const override
+protected:
+    void paintEvent(QPaintEvent* event) override
     {
-        if (!m_rewriting)
-            return QTreeWidgetItem::data(column, role);
-        const QVariant* value = find(m_rewritten, {column, storedRole(role)});
-        return value ? *value : QVariant();
-    }
-
-    void setData(int column, int role, const QVariant& value) override
-    {
-        const Cell cell{column, storedRole(role)};
-        if (!m_rewriting) {
-            remember(cell);
-            QTreeWidgetItem::setData(column, role, value);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        // Hovered and pressed parts are drawn from the scroll bar's own state; it draws itself as
+        // usual then.
+        if (underMouse() || isSliderDown() || repeatAction() != SliderNoAction ||
+            style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this)) {
+            m_drawing = QImage();
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
+            QScrollBar::paintEvent(event);
             return;
         }
-        if (QVariant* written = find(m_rewritten, cell))
-            *written = value;
-        else
-            m_rewritten.append({cell, value});
-    }
 
-    bool isRewriting() const { return m_rewriting; }
-
-    void beginRewrite()
-    {
-        m_rewriting = true;
-        m_rewritten.clear();
-        if (childCount() > 0)
-            qDeleteAll(takeChildren());
-        if (flags() != m_newRowFlags)
-            setFlags(m_newRowFlags);
-        if (isHidden())
-            setHidden(false);
-    }
-
-    // Gives the row what was written since the rewrite began, cell by cell; a cell left
-    // unwritten is emptied.
-    void settle()
-    {
-        m_rewriting = false;
-        Cells rewritten = std::move(m_rewritten);
-        m_rewritten.clear();
-        for (const auto& entry : rewritten)
-            remember(entry.first);
-        const QList<Cell> cells = m_cells;
-        for (const Cell& cell : cells) {
-            const QVariant* written = find(rewritten, cell);
-            const QVariant value = written ? *written : QVariant();
-            if (QTreeWidgetItem::data(cell.first, cell.second) != value)
-                QTreeWidgetItem::setData(cell.first, cell.second, value);
+        const Look look{option.rect,
+                        devicePixelRatio(),
+                        style(),
+                        option.palette.cacheKey(),
+                        option.state,
+                        option.direction,
+                        option.orientation,
+                        option.upsideDown};
+        const Slider slider{option.minimum, option.maximum, option.sliderPosition, option.pageStep};
+        if (m_drawing.isNull() || look != m_look) {
+            m_drawing =
+                QImage(option.rect.size() * look.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            m_drawing.setDevicePixelRatio(look.pixelRatio);
+            draw(option, option.rect);
+            // A scroll bar the style fills to its edges hides what lies under it, so a repaint of
+            // what is under it (the item view stacking its scroll bars anew on every layout) need
+            // not reach it.
+            setAttribute(Qt::WA_OpaquePaintEvent, isOpaque(m_drawing));
+        } else if (slider != m_slider) {
+            // The slider's outline reaches a pixel beyond its rectangle.
+            draw(option, (m_sliderRect | sliderRect(option)).adjusted(-2, -2, 2, 2) & option.rect);
         }
+        m_look = look;
+        m_slider = slider;
+        m_sliderRect = sliderRect(option);
+
+        QPainter painter(this);
+        painter.drawImage(0, 0, m_drawing);
     }
 
 private:
-    // Text is kept once for both roles.
-    static int storedRole(int role) { return role == Qt::EditRole ? Qt::DisplayRole : role; }
-
-    static QVariant* find(Cells& cells, const Cell& cell)
+    struct Look
     {
-        for (auto& entry : cells) {
-            if (entry.first == cell)
-                return &entry.second;
+        QRect rect;
+        qreal pixelRatio;
+        const QStyle* style;
+        qint64 palette;
+        QStyle::State state;
+        Qt::LayoutDirection direction;
+        Qt::Orientation orientation;
+        bool upsideDown;
+
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    struct Slider
+    {
+        int minimum;
+        int maximum;
+        int position;
+        int pageStep;
+
+        friend bool operator==(const Slider&, const Slider&) = default;
+    };
+
+    QRect sliderRect(const QStyleOptionSlider& option) const
+    {
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                       this);
+    }
+
+    static bool isOpaque(const QImage& image)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            if (!std::all_of(line, line + image.width(),
+                             [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+                return false;
         }
-        return nullptr;
-    }
-    static const QVariant* find(const Cells& cells, const Cell& cell)
-    {
-        return find(const_cast<Cells&>(cells), cell);
+        return true;
     }
 
-    void remember(const Cell& cell)
+    // Draws a part of the scroll bar into the kept drawing, a band at a time across its length.
+    // The painter's clip of each band is its system clip, the one a widget's paint event is
+    // given, which the style's own clips stay within. A short band keeps the painter's fills
+    // and lines on this thread; a long one is handed to the painter's thread pool, at a cost
+    // far above the drawing itself.
+    void draw(const QStyleOptionSlider& option, const QRect& part)
     {
-        if (!m_cells.contains(cell))
-            m_cells.append(cell);
+        constexpr int bandLength = 64;
+        const qreal ratio = m_drawing.devicePixelRatio();
+        const bool vertical = option.orientation == Qt::Vertical;
+        QPaintEngine* engine = m_drawing.paintEngine();
+        const int end = vertical ? part.bottom() + 1 : part.right() + 1;
+        for (int from = vertical ? part.top() : part.left(); from < end; from += bandLength) {
+            const int length = std::min(bandLength, end - from);
+            const QRect band = vertical ? QRect(part.left(), from, part.width(), length)
+                                        : QRect(from, part.top(), length, part.height());
+            engine->setSystemClip(
+                QRegion(QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio)
+                            .toAlignedRect()));
+            QPainter painter(&m_drawing);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(band, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+            painter.end();
+            engine->setSystemClip(QRegion());
+        }
     }
 
-    const Qt::ItemFlags m_newRowFlags;
-    bool m_rewriting = false;
-    QList<Cell> m_cells; // every cell the row has held
-    Cells m_rewritten;
+    QImage m_drawing;
+    Look m_look{};
+    Slider m_slider{};
+    QRect m_sliderRect;
 };
 
-ReportList::ReportList(QWidget* parent) : QTreeWidget(parent)
+// Widgets whose repaints are held back while they are in scope; whatever asked for one then is
+// repainted by the holder as far as it changed.
+class HeldRepaints
+{
+public:
+    explicit HeldRepaints(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets)
+            m_held.append({widget, widget->testAttribute(Qt::WA_UpdatesDisabled)});
+        for (QWidget* widget : widgets)
+            widget->setAttribute(Qt::WA_UpdatesDisabled, true);
+    }
+    ~HeldRepaints()
+    {
+        for (const auto& [widget, quiet] : m_held)
+            widget->setAttribute(Qt::WA_UpdatesDisabled, quiet);
+    }
+    HeldRepaints(const HeldRepaints&) = delete;
+    HeldRepaints& operator=(const HeldRepaints&) = delete;
+
+private:
+    QList<std::pair<QWidget*, bool>> m_held;
+};
+
+} // namespace
+
+ReportList::ReportList(QWidget* parent) : QTreeView(parent)
 {
     setRootIsDecorated(false);
+    // The rows have no branches to draw; the tree would still ask the style for them.
+    setIndentation(0);
     setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
     setSortingEnabled(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -126,53 +189,150 @@ ReportList::ReportList(QWidget* parent) : QTreeWidget(parent)
     // A receipt cuts a long text at the column's edge; an ellipsis would turn the rule of
     // dashes under the lines into "---...".
     setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new PlainTextDelegate(this));
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
 
-    // Rows taken away all at once (QTreeWidget::clear) take the spare rows with them.
-    m_resetConnection =
-        connect(model(), &QAbstractItemModel::modelReset, this, [this] { m_spareRows = 0; });
+    // The item view follows its scroll bars through connections it makes to the first ones.
+    setVerticalScrollBar(new CachedScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal));
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            &ReportList::verticalScrollbarAction);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ReportList::verticalScrollbarValueChanged);
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
+            &ReportList::horizontalScrollbarAction);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &ReportList::horizontalScrollbarValueChanged);
 
-    connect(this, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int) { emit itemClick(item); });
+    connect(this, &QAbstractItemView::clicked, this, &ReportList::itemClick);
     // Enter (or a double click) on a row picks it too, so the cashier can pick with the
     // keyboard alone.
-    connect(this, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem* item, int) { emit itemClick(item); });
+    connect(this, &QAbstractItemView::activated, this, &ReportList::itemClick);
 }
 
-ReportList::~ReportList()
+ReportList::~ReportList() = default;
+
+void ReportList::setModel(QAbstractItemModel* model)
 {
-    // The model outlives this part of the list and resets itself as it goes.
-    disconnect(m_resetConnection);
+    disconnect(m_rowsRemoved);
+    QTreeView::setModel(model);
+    // After the tree's own handler, which only schedules the layout.
+    if (model) {
+        m_rowsRemoved = connect(model, &QAbstractItemModel::rowsRemoved, this,
+                                [this](const QModelIndex& parent, int first) {
+                                    if (parent == rootIndex())
+                                        layOutRowsFrom(first);
+                                });
+    }
 }
 
-void ReportList::setColumns(const QList<Column>& columns)
+void ReportList::setColumnWidths(const QList<int>& widths)
 {
-    setColumnCount(int(columns.size()));
-    QStringList captions;
-    for (const Column& column : columns)
-        captions << column.caption;
-    setHeaderLabels(captions);
-    for (int i = 0; i < columns.size(); ++i)
-        setColumnWidth(i, columns[i].width);
+    for (int column = 0; column < widths.size(); ++column)
+        setColumnWidth(column, widths[column]);
 }
 
-// When the list gains or loses the focus, only the current row looks different (its focus frame)
-// and perhaps the list's border; the item view would repaint the whole receipt. A repaint of
-// the whole receipt came on every click of a button after picking a row, inside the click's
-// handling, since the pressed button is repainted at once and takes the list's pending repaint
-// with it.
+// Rows that come or go are laid out at once, so the change is drawn in the same paint as the
+// cells that changed with it. The item view would lay the list out later and then repaint all
+// of it, its header and both scroll bars; the rows above the first one that came or went look
+// the same, and the header does not change at all.
+void ReportList::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    if (parent != rootIndex()) {
+        QTreeView::rowsInserted(parent, start, end);
+        return;
+    }
+    // A layout pending for another reason is done first, with its full repaint.
+    executeDelayedItemsLayout();
+    QTreeView::rowsInserted(parent, start, end);
+    layOutRowsFrom(start);
+}
+
+void ReportList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    if (parent == rootIndex())
+        executeDelayedItemsLayout();
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ReportList::layOutRowsFrom(int row)
+{
+    m_firstMovedRow = row;
+    executeDelayedItemsLayout();
+    m_firstMovedRow.reset();
+}
+
+void ReportList::doItemsLayout()
+{
+    if (!m_firstMovedRow) {
+        QTreeView::doItemsLayout();
+        return;
+    }
+    const int firstMoved = *std::exchange(m_firstMovedRow, std::nullopt);
+    const QSize viewportSize = viewport()->size();
+    const int horizontal = horizontalOffset();
+    const int vertical = verticalOffset();
+    {
+        const HeldRepaints held{viewport(), header()->viewport()};
+        QTreeView::doItemsLayout();
+        // A scroll bar that comes or goes with the rows is shown or hidden now rather than after
+        // the next paint, which would draw it once more for nothing.
+        for (int pass = 0; pass < 2 && scrollBarsToShowOrHide(); ++pass)
+            updateGeometries();
+    }
+    if (viewport()->size() != viewportSize || horizontalOffset() != horizontal) {
+        viewport()->update();
+        header()->viewport()->update();
+        return;
+    }
+    // Rows taken away at the end of a list scrolled to its end pull the rest down.
+    if (verticalOffset() != vertical)
+        viewport()->scroll(0, vertical - verticalOffset());
+
+    const QAbstractItemModel* rows = model();
+    const int count = rows->rowCount(rootIndex());
+    int top = 0;
+    if (firstMoved < count)
+        top = visualRect(rows->index(firstMoved, 0, rootIndex())).top();
+    else if (count > 0)
+        top = visualRect(rows->index(count - 1, 0, rootIndex())).bottom() + 1;
+    top = std::max(top, 0);
+    if (top < viewport()->height())
+        viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+}
+
+bool ReportList::scrollBarsToShowOrHide() const
+{
+    const auto differs = [this](const QScrollBar* bar, Qt::ScrollBarPolicy policy) {
+        return policy == Qt::ScrollBarAsNeeded &&
+               bar->isVisibleTo(this) != (bar->minimum() < bar->maximum());
+    };
+    return differs(verticalScrollBar(), verticalScrollBarPolicy()) ||
+           differs(horizontalScrollBar(), horizontalScrollBarPolicy());
+}
+
+void ReportList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                             const QList<int>& roles)
+{
+    // The item view leaves changed cells to the repaint of a pending layout; the layout is done
+    // first, so the cells are repainted as they change.
+    executeDelayedItemsLayout();
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
+// When the list gains or loses the focus, only the current row looks different (its focus frame
+// and the colour of its selection) and perhaps the list's border; the item view would repaint
+// the whole receipt. A repaint of the whole receipt came on every click of a button after
+// picking a row, inside the click's handling, since the pressed button is repainted at once and
+// takes the list's pending repaint with it.
 template <typename Handler> void ReportList::repaintFocusChangeOnly(Handler handler)
 {
     const QModelIndex before = currentIndex();
-    const bool listQuiet = testAttribute(Qt::WA_UpdatesDisabled);
-    const bool viewportQuiet = viewport()->testAttribute(Qt::WA_UpdatesDisabled);
-    setAttribute(Qt::WA_UpdatesDisabled, true);
-    viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
-    handler();
-    setAttribute(Qt::WA_UpdatesDisabled, listQuiet);
-    viewport()->setAttribute(Qt::WA_UpdatesDisabled, viewportQuiet);
+    {
+        const HeldRepaints held{this, viewport()};
+        handler();
+    }
     update(QRegion(rect()).subtracted(QRegion(contentsRect())));
     updateRow(before);
     if (currentIndex() != before)
@@ -190,165 +350,10 @@ void ReportList::updateRow(const QModelIndex& index)
 
 void ReportList::focusInEvent(QFocusEvent* event)
 {
-    repaintFocusChangeOnly([&] { QTreeWidget::focusInEvent(event); });
+    repaintFocusChangeOnly([&] { QTreeView::focusInEvent(event); });
 }
 
 void ReportList::focusOutEvent(QFocusEvent* event)
 {
-    repaintFocusChangeOnly([&] { QTreeWidget::focusOutEvent(event); });
-}
-
-// The rows are kept for the next receipt, which is most often the same receipt with one line
-// more or changed: the view is then told only what differs. As far as this list's callers see,
-// the list is empty; the rows not written again are removed before the list is next painted or
-// handles any event.
-void ReportList::removeAllRows()
-{
-    selectionModel()->clear();
-    m_spareRows = topLevelItemCount();
-    if (m_spareRows > 0 && !m_settlePosted) {
-        m_settlePosted = true;
-        QCoreApplication::postEvent(this, new QEvent(settleEvent));
-    }
-}
-
-QTreeWidgetItem* ReportList::addRow(const QString& text)
-{
-    Row* row = nullptr;
-    if (m_spareRows > 0) {
-        QTreeWidgetItem* spare = topLevelItem(rowCount());
-        --m_spareRows;
-        if (spare && spare->type() == Row::rowType) {
-            row = static_cast<Row*>(spare);
-            row->beginRewrite();
-        } else {
-            delete spare;
-        }
-    }
-    if (!row) {
-        row = new Row;
-        insertTopLevelItem(rowCount(), row);
-    }
-    row->setText(0, text);
-    return row;
-}
-
-void ReportList::settleRows()
-{
-    m_settlePosted = false;
-    for (int i = 0; i < rowCount(); ++i) {
-        QTreeWidgetItem* item = topLevelItem(i);
-        if (item->type() == Row::rowType && static_cast<Row*>(item)->isRewriting())
-            static_cast<Row*>(item)->settle();
-    }
-    for (; m_spareRows > 0; --m_spareRows)
-        delete takeTopLevelItem(topLevelItemCount() - 1);
-}
-
-bool ReportList::event(QEvent* event)
-{
-    if (event->type() == settleEvent) {
-        if (m_settlePosted)
-            settleRows();
-        return true;
-    }
-    if (m_settlePosted)
-        settleRows();
-    return QTreeWidget::event(event);
-}
-
-bool ReportList::viewportEvent(QEvent* event)
-{
-    if (m_settlePosted)
-        settleRows();
-    return QTreeWidget::viewportEvent(event);
-}
-
-void ReportList::setSubItem(QTreeWidgetItem* row, int column, const QString& text)
-{
-    row->setText(column, text);
-}
-
-int ReportList::rowCount() const
-{
-    return std::max(0, topLevelItemCount() - m_spareRows);
-}
-
-QTreeWidgetItem* ReportList::row(int index) const
-{
-    return index < rowCount() ? topLevelItem(index) : nullptr;
-}
-
-// Draws a row as the receipt needs it: each cell's text on one line from the cell's left margin,
-// cut at the cell's edge, on the selection colour when the row is picked. The general item
-// drawing asks the style for every cell's panel and lays every text out anew on each paint,
-// which made a repaint of a long receipt cost several times the saving of a sale line; here a
-// text is laid out once and drawn from then on. Row heights still come from the general item
-// delegate, so the rows keep their size.
-void ReportList::drawRow(QPainter* painter, const QStyleOptionViewItem& options,
-                         const QModelIndex& index) const
-{
-    QPalette::ColorGroup group = QPalette::Normal;
-    if (!isEnabled())
-        group = QPalette::Disabled;
-    else if (!(options.state & QStyle::State_Active))
-        group = QPalette::Inactive;
-    const bool selected = selectionModel()->isSelected(index);
-    const QTreeWidgetItem* item = itemFromIndex(index);
-    if (m_textFont != options.font) {
-        m_texts.clear();
-        m_textFont = options.font;
-    }
-    // Receipts repeat the same few texts; the cache only has to hold those of a few receipts.
-    if (m_texts.size() > 2048)
-        m_texts.clear();
-
-    const QHeaderView* head = header();
-    const QFontMetrics& metrics = options.fontMetrics;
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    const int top = options.rect.top() + (options.rect.height() - metrics.height()) / 2;
-    const int columns = item ? columnCount() : 0;
-    painter->setFont(options.font);
-    painter->setPen(
-        options.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    for (int column = 0; column < columns; ++column) {
-        if (head->isSectionHidden(column))
-            continue;
-        const QRect cell(head->sectionViewportPosition(column), options.rect.top(),
-                         head->sectionSize(column), options.rect.height());
-        if (selected)
-            painter->fillRect(cell, options.palette.brush(group, QPalette::Highlight));
-        const QString text = item->text(column);
-        if (text.isEmpty())
-            continue;
-        auto cached = m_texts.find(text);
-        if (cached == m_texts.end()) {
-            QStaticText laidOut(text);
-            laidOut.setTextFormat(Qt::PlainText);
-            laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
-            laidOut.prepare(QTransform(), options.font);
-            cached = m_texts.insert(text, laidOut);
-        }
-        painter->save();
-        painter->setClipRect(cell);
-        painter->drawStaticText(QPoint(cell.left() + margin, top), *cached);
-        painter->restore();
-    }
-
-    // The focus frame of the current row, drawn as the general item drawing does.
-    if ((hasFocus() || viewport()->hasFocus()) && currentIndex().row() == index.row() &&
-        currentIndex().parent() == index.parent()) {
-        QStyleOptionFocusRect frame;
-        frame.QStyleOption::operator=(options);
-        frame.state |= QStyle::State_KeyboardFocusChange;
-        const QPalette::ColorGroup frameGroup =
-            options.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        frame.backgroundColor =
-            options.palette.color(frameGroup, selected ? QPalette::Highlight : QPalette::Window);
-        const int x = options.showDecorationSelected ? 0 : head->sectionPosition(0);
-        const QRect rect(x - head->offset(), options.rect.top(), head->length() - x,
-                         options.rect.height());
-        frame.rect = style()->visualRect(layoutDirection(), viewport()->rect(), rect);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter);
-    }
+    repaintFocusChangeOnly([&] { QTreeView::focusOutEvent(event); });
 }

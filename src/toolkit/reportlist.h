@@ -1,67 +1,48 @@
 #pragma once
 
-#include <QStringList>
-#include <QTreeWidget>
-
-#include <QFont>
-#include <QHash>
 #include <QList>
-#include <QStaticText>
+#include <QTreeView>
 
-// A list of rows with four text columns side by side, kept in the order they were added, like
-// a paper receipt. It never sorts and never edits; a click or Enter on a row is reported as
-// itemClick.
-class ReportList : public QTreeWidget
+#include <optional>
+
+// A list of rows with text columns side by side, kept in the order its model gives them, like a
+// paper receipt. It never sorts and never edits; a click or Enter on a row is reported as
+// itemClick. The captions come from the model, the widths from setColumnWidths.
+//
+// It repaints only what its model changed: the cells changed, the rows from the first one that
+// came or went downwards, and the scroll bar's slider.
+class ReportList : public QTreeView
 {
     Q_OBJECT
 
 public:
-    struct Column
-    {
-        QString caption;
-        int width; // pixels
-    };
-
     explicit ReportList(QWidget* parent = nullptr);
     ~ReportList() override;
 
-    void setColumns(const QList<Column>& columns);
+    void setModel(QAbstractItemModel* model) override;
+    // Pixels, left to right; the model must be set first.
+    void setColumnWidths(const QList<int>& widths);
 
-    void removeAllRows();
-    // Appends a row with its column-0 text and gives it back.
-    QTreeWidgetItem* addRow(const QString& text);
-    static void setSubItem(QTreeWidgetItem* row, int column, const QString& text);
-
-    int rowCount() const;
-    QTreeWidgetItem* row(int index) const;
+    void doItemsLayout() override;
 
 signals:
-    void itemClick(QTreeWidgetItem* row);
+    void itemClick(const QModelIndex& row);
 
 protected:
-    bool event(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = {}) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& options,
-                 const QModelIndex& index) const override;
 
 private:
-    class Row;
-
-    // Writes the rewritten rows through to the view and removes the rows not written again.
-    void settleRows();
-
+    void layOutRowsFrom(int row);
+    bool scrollBarsToShowOrHide() const;
     template <typename Handler> void repaintFocusChangeOnly(Handler handler);
     void updateRow(const QModelIndex& index);
 
-    // Every text drawn so far, laid out once in the font it was drawn in.
-    mutable QHash<QString, QStaticText> m_texts;
-    mutable QFont m_textFont;
-
-    // Rows of the receipt before the last removeAllRows that were not written again yet; they
-    // follow the receipt's rows.
-    int m_spareRows = 0;
-    bool m_settlePosted = false;
-    QMetaObject::Connection m_resetConnection;
+    // The first row that came or went since the rows were last laid out.
+    std::optional<int> m_firstMovedRow;
+    QMetaObject::Connection m_rowsRemoved;
 };

@@ -1,5 +1,6 @@
 #include "support/registerdriver.h"
 
+#include "sale/receiptmodel.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
 
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 
@@ -27,6 +27,29 @@ QPushButton* button(const QWidget* window, const QString& name)
 ReportList* receipt(const QWidget& window)
 {
     return control<ReportList>(&window, u"ListView1"_s);
+}
+
+const QList<sale::ReceiptRow>& receiptRows(const QWidget& window)
+{
+    auto* model = qobject_cast<sale::ReceiptModel*>(receipt(window)->model());
+    if (!model)
+        qFatal("the receipt list shows no receipt");
+    return model->rows();
+}
+
+int receiptRowCount(const QWidget& window)
+{
+    return int(receiptRows(window).size());
+}
+
+QString receiptText(const QWidget& window, int row, int column)
+{
+    const QList<sale::ReceiptRow>& rows = receiptRows(window);
+    if (row < 0 || row >= rows.size()) {
+        QTest::qFail(qPrintable(u"no receipt row %1"_s.arg(row)), __FILE__, __LINE__);
+        return {};
+    }
+    return rows[row].cells.at(std::size_t(column));
 }
 
 QString runningTotal(const QWidget& window)
@@ -54,19 +77,29 @@ void ringUp(QWidget& window, const QString& code, const QString& quantity)
 
 QStringList receiptTexts(const QWidget& window)
 {
-    QStringList rows;
-    const ReportList* list = receipt(window);
-    for (int i = 0; i < list->rowCount(); ++i) {
-        const QTreeWidgetItem* row = list->row(i);
-        rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}.join(u'|');
-    }
-    return rows;
+    QStringList texts;
+    for (const sale::ReceiptRow& row : receiptRows(window))
+        texts << QStringList{row.cells.begin(), row.cells.end()}.join(u'|');
+    return texts;
 }
 
-void clickRow(ReportList* list, QTreeWidgetItem* row)
+void clickRow(const QWidget& window, int row)
 {
-    list->scrollToItem(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    if (row < 0 || row >= receiptRowCount(window)) {
+        QTest::qFail(qPrintable(u"no receipt row %1"_s.arg(row)), __FILE__, __LINE__);
+        return;
+    }
+    ReportList* list = receipt(window);
+    const QModelIndex first = list->model()->index(row, 0);
+    list->scrollTo(first);
+    const QRect shown = list->visualRect(first) |
+                        list->visualRect(first.siblingAtColumn(first.model()->columnCount() - 1));
+    if (!shown.isValid() || !list->viewport()->rect().contains(shown.center())) {
+        QTest::qFail(qPrintable(u"receipt row %1 is not on the screen"_s.arg(row)), __FILE__,
+                     __LINE__);
+        return;
+    }
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, shown.center());
 }
 
 bool noWindowShown()

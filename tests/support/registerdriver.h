@@ -1,11 +1,13 @@
 #pragma once
 
+#include "sale/receipt.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class QLineEdit;
 class QPushButton;
-class QTreeWidgetItem;
 class QWidget;
 class ReportList;
 
@@ -27,6 +29,12 @@ inline QPushButton* button(const QWidget& window, const QString& name)
 }
 
 ReportList* receipt(const QWidget& window);
+// The receipt's rows as the register last wrote them; the list is told of them first, as it is
+// once the events are handled.
+const QList<sale::ReceiptRow>& receiptRows(const QWidget& window);
+int receiptRowCount(const QWidget& window);
+// The text of one cell of the receipt; empty for a cell a row leaves unset.
+QString receiptText(const QWidget& window, int row, int column);
 // The caption of the running total label.
 QString runningTotal(const QWidget& window);
 
@@ -40,7 +48,7 @@ void ringUp(QWidget& window, const QString& code, const QString& quantity);
 QStringList receiptTexts(const QWidget& window);
 
 // A mouse click on a receipt row, where the cashier sees it.
-void clickRow(ReportList* list, QTreeWidgetItem* row);
+void clickRow(const QWidget& window, int row);
 
 // True when no top-level window is visible: nothing a test made was left open.
 bool noWindowShown();

@@ -1,0 +1,80 @@
+// The register's entries for the day's takings, apart from the rest of the window so that they
+// join whichever menu the window offers.
+
+#include "register/frmmain.h"
+
+#include "takings/frmtakings.h"
+#include "toolkit/messagebox.h"
+
+#include "sale/takings.h"
+
+#include <QAction>
+#include <QInputDialog>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The store file the connection has open (a file: address with its options).
+QString storePathOf(const QSqlDatabase& store)
+{
+    return QUrl(store.databaseName()).toLocalFile();
+}
+
+} // namespace
+
+void frmmain::addTakingsEntries(QWidget* menu)
+{
+    auto* takings = new QAction(u"Takings so far"_s, menu);
+    takings->setObjectName(u"mnutakings"_s);
+    takings->setShortcut(QKeySequence(u"Ctrl+Shift+X"_s));
+    takings->setShortcutContext(Qt::WindowShortcut);
+    connect(takings, &QAction::triggered, this, &frmmain::mnutakings_Click);
+    menu->addAction(takings);
+
+    auto* openingFloat = new QAction(u"Opening float..."_s, menu);
+    openingFloat->setObjectName(u"mnufloat"_s);
+    connect(openingFloat, &QAction::triggered, this, &frmmain::mnufloat_Click);
+    menu->addAction(openingFloat);
+
+    auto* closeDay = new QAction(u"Close the day..."_s, menu);
+    closeDay->setObjectName(u"mnucloseday"_s);
+    closeDay->setShortcut(QKeySequence(u"Ctrl+Shift+Z"_s));
+    closeDay->setShortcutContext(Qt::WindowShortcut);
+    connect(closeDay, &QAction::triggered, this, &frmmain::mnucloseday_Click);
+    menu->addAction(closeDay);
+}
+
+void frmmain::mnutakings_Click()
+{
+    frmtakings report(frmtakings::Kind::X, m_store, storePathOf(m_store), this);
+    report.exec();
+}
+
+void frmmain::mnufloat_Click()
+{
+    // The float is the day's: it is set for the open session, or opens the next one with it.
+    QInputDialog dialog(this);
+    dialog.setObjectName(u"frmfloat"_s);
+    dialog.setWindowTitle(u"Opening float"_s);
+    dialog.setLabelText(u"Cash in the drawer at the start of the day:"_s);
+    dialog.setTextValue(u"0.00"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const sale::Outcome<sale::Done> set = sale::setOpeningFloat(m_store, dialog.textValue());
+    if (!set)
+        MessageBox::error(this, set.refusal().message);
+}
+
+void frmmain::mnucloseday_Click()
+{
+    // A sale still open here would belong to the closed day, which takes no payment: the
+    // register could then neither pay it nor open the next one.
+    if (m_state == ControlState::TransactionOpen) {
+        MessageBox::error(this, u"Please finish the open sale before closing the day."_s);
+        return;
+    }
+    frmtakings report(frmtakings::Kind::Z, m_store, storePathOf(m_store), this);
+    report.exec();
+}

@@ -1,0 +1,220 @@
+#include "sale/takingsreport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace sale {
+namespace {
+
+QString localTime(const QDateTime& time)
+{
+    if (!time.isValid())
+        return u"-"_s;
+    const QDateTime local = time.toLocalTime();
+    return conversions::dateText(local.date()) + u' ' + conversions::timeText(local.time());
+}
+
+QString utcTime(const QDateTime& time)
+{
+    return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
+}
+
+// A moment as local time with its offset from UTC, so a repeated hour reads apart.
+QString localIso(const QDateTime& time)
+{
+    return time.toOffsetFromUtc(time.toLocalTime().offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// True when the hours of the figures do not all share one offset from UTC.
+bool offsetsDiffer(const Takings& takings)
+{
+    for (const HourTakings& hour : takings.perHour) {
+        if (hour.start.toLocalTime().offsetFromUtc() !=
+            takings.perHour.first().start.toLocalTime().offsetFromUtc())
+            return true;
+    }
+    return false;
+}
+
+QString title(const Takings& takings)
+{
+    if (takings.znumber)
+        return u"Z report %1"_s.arg(*takings.znumber);
+    if (takings.session)
+        return u"Takings so far"_s;
+    if (takings.from.isValid())
+        return u"Takings from %1 to %2"_s.arg(conversions::dateText(takings.from),
+                                              conversions::dateText(takings.to));
+    return u"Takings so far: no sale since the day was last closed"_s;
+}
+
+struct Figure
+{
+    QString key;
+    QString label;
+    QString value;
+};
+
+QList<Figure> figuresOf(const Takings& takings)
+{
+    QList<Figure> figures;
+    if (takings.session) {
+        figures << Figure{u"session"_s, u"Session"_s, QString::number(*takings.session)};
+        figures << Figure{u"opened"_s, u"Opened"_s, localTime(takings.opened)};
+        if (takings.closed.isValid())
+            figures << Figure{u"closed"_s, u"Closed"_s, localTime(takings.closed)};
+    }
+    figures << Figure{u"paid_sales"_s, u"Paid sales"_s, QString::number(takings.paidSales)}
+            << Figure{u"takings"_s, u"Takings"_s, reportAmount(takings.takings)}
+            << Figure{u"cash_received"_s, u"Cash received"_s, reportAmount(takings.cashReceived)}
+            << Figure{u"change_given"_s, u"Change given"_s, reportAmount(takings.changeGiven)};
+    if (!takings.from.isValid()) {
+        figures << Figure{u"opening_float"_s, u"Opening float"_s,
+                          reportAmount(takings.openingFloat)}
+                << Figure{u"expected_in_drawer"_s, u"Cash that should be in the drawer"_s,
+                          reportAmount(takings.expectedInDrawer)};
+    }
+    if (takings.cashCounted)
+        figures << Figure{u"cash_counted"_s, u"Cash counted"_s, reportAmount(*takings.cashCounted)};
+    if (takings.difference)
+        figures << Figure{u"difference"_s, u"Difference"_s, reportAmount(*takings.difference)};
+    figures << Figure{u"open_sales"_s, u"Sales still open (not counted)"_s,
+                      QString::number(takings.openSales.size())};
+    return figures;
+}
+
+QString csvField(const QString& text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u"\""_s, u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+QString reportAmount(Currency amount)
+{
+    const qint64 units = amount.units();
+    const bool negative = units < 0;
+    // The magnitude of the most negative count does not fit; amounts never come near it.
+    const quint64 magnitude = negative ? quint64(0) - quint64(units) : quint64(units);
+    const quint64 whole = magnitude / quint64(Currency::unitsPerWhole);
+    const quint64 fraction = magnitude % quint64(Currency::unitsPerWhole);
+    QString text = QString::number(whole) + u'.';
+    if (fraction % 100 == 0)
+        text += u"%1"_s.arg(fraction / 100, 2, 10, QChar(u'0'));
+    else
+        text += u"%1"_s.arg(fraction, 4, 10, QChar(u'0'));
+    return negative ? u'-' + text : text;
+}
+
+QString hourLabel(const QDateTime& start, bool withOffset)
+{
+    const QDateTime local = start.toLocalTime();
+    // The hour reads as on the clock on the wall, also when the clocks change within it.
+    QString label =
+        local.toString(u"HH:mm"_s) + u'-' + local.time().addSecs(3600).toString(u"HH:mm"_s);
+    if (withOffset)
+        label += u' ' + local.timeZoneAbbreviation();
+    return label;
+}
+
+QStringList reportLines(const Takings& takings)
+{
+    QStringList lines{title(takings)};
+    const QList<Figure> figures = figuresOf(takings);
+    qsizetype width = 0;
+    for (const Figure& figure : figures)
+        width = std::max(width, figure.label.size());
+    for (const Figure& figure : figures)
+        lines << figure.label.leftJustified(width + 2, u' ') + figure.value;
+    if (!takings.openSales.isEmpty()) {
+        lines << QString() << u"Sales still open"_s;
+        for (const OpenSale& open : takings.openSales)
+            lines << u"  %1  opened %2"_s.arg(open.transid, localTime(open.opened));
+    }
+    if (!takings.perHour.isEmpty()) {
+        const bool withOffset = offsetsDiffer(takings);
+        lines << QString() << u"Takings per hour"_s;
+        for (const HourTakings& hour : takings.perHour) {
+            lines << u"  %1 %2  %3 sales  %4"_s.arg(
+                conversions::dateText(hour.start.toLocalTime().date()),
+                hourLabel(hour.start, withOffset), QString::number(hour.sales),
+                reportAmount(hour.takings));
+        }
+    }
+    return lines;
+}
+
+QByteArray reportCsv(const Takings& takings)
+{
+    QStringList rows{u"record,key,value,sales"_s};
+    for (const Figure& figure : figuresOf(takings)) {
+        QString value = figure.value;
+        if (figure.key == u"opened"_s)
+            value = utcTime(takings.opened);
+        else if (figure.key == u"closed"_s)
+            value = utcTime(takings.closed);
+        rows << u"figure,%1,%2,"_s.arg(figure.key, csvField(value));
+    }
+    if (takings.znumber)
+        rows << u"figure,znumber,%1,"_s.arg(*takings.znumber);
+    for (const OpenSale& open : takings.openSales)
+        rows << u"open_sale,%1,%2,"_s.arg(csvField(open.transid), utcTime(open.opened));
+    for (const HourTakings& hour : takings.perHour)
+        rows << u"hour,%1,%2,%3"_s.arg(localIso(hour.start), reportAmount(hour.takings),
+                                       QString::number(hour.sales));
+    return (rows.join(u'\n') + u'\n').toUtf8();
+}
+
+QByteArray reportJson(const Takings& takings)
+{
+    auto orNull = [](const auto& value, auto convert) {
+        return value ? QJsonValue(convert(*value)) : QJsonValue(QJsonValue::Null);
+    };
+    const auto amount = [](Currency value) { return reportAmount(value); };
+    const auto number = [](qint64 value) { return double(value); };
+    QJsonObject object;
+    object[u"session"_s] = orNull(takings.session, number);
+    object[u"znumber"_s] = orNull(takings.znumber, number);
+    object[u"opened"_s] = takings.opened.isValid() ? QJsonValue(utcTime(takings.opened))
+                                                   : QJsonValue(QJsonValue::Null);
+    object[u"closed"_s] = takings.closed.isValid() ? QJsonValue(utcTime(takings.closed))
+                                                   : QJsonValue(QJsonValue::Null);
+    object[u"from"_s] = takings.from.isValid() ? QJsonValue(takings.from.toString(Qt::ISODate))
+                                               : QJsonValue(QJsonValue::Null);
+    object[u"to"_s] = takings.to.isValid() ? QJsonValue(takings.to.toString(Qt::ISODate))
+                                           : QJsonValue(QJsonValue::Null);
+    object[u"paid_sales"_s] = double(takings.paidSales);
+    object[u"takings"_s] = amount(takings.takings);
+    object[u"cash_received"_s] = amount(takings.cashReceived);
+    object[u"change_given"_s] = amount(takings.changeGiven);
+    object[u"opening_float"_s] = amount(takings.openingFloat);
+    object[u"expected_in_drawer"_s] = amount(takings.expectedInDrawer);
+    object[u"cash_counted"_s] = orNull(takings.cashCounted, amount);
+    object[u"difference"_s] = orNull(takings.difference, amount);
+    QJsonArray open;
+    for (const OpenSale& sale : takings.openSales) {
+        open.append(
+            QJsonObject{{u"transid"_s, sale.transid},
+                        {u"opened"_s, sale.opened.isValid() ? QJsonValue(utcTime(sale.opened))
+                                                            : QJsonValue(QJsonValue::Null)}});
+    }
+    object[u"open_sales"_s] = open;
+    QJsonArray hours;
+    for (const HourTakings& hour : takings.perHour) {
+        hours.append(QJsonObject{{u"start"_s, utcTime(hour.start)},
+                                 {u"sales"_s, double(hour.sales)},
+                                 {u"takings"_s, reportAmount(hour.takings)}});
+    }
+    object[u"per_hour"_s] = hours;
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+} // namespace sale

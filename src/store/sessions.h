@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// The cash sessions of the store and the times of its sales. A session is the till's day: it
+// opens with the first sale after the last close, and closes with a Z report, which gives it the
+// next Z number. Every sale opened since the store knows sessions has a row of times that names
+// its session; every other sale belongs to session 0.
+namespace Sessions {
+
+// A time as the store keeps it: UTC, ISO text with milliseconds, so text order is time order.
+QString storedTime(const QDateTime& time);
+// A stored time, in UTC; an invalid time for none.
+QDateTime timeFromStored(const QVariant& value);
+
+struct Session
+{
+    qint64 session = 0;
+    QDateTime opened;
+    QDateTime closed; // invalid while open
+    QVariant openingFloat;
+    std::optional<qint64> znumber;
+    QVariant cashCounted;
+};
+
+// A sale as the session's figures need it: its times and the amounts its record holds.
+struct SaleAmounts
+{
+    QString transid;
+    // The times as stored (null for none); a report of thousands of sales reads few of them
+    // as times.
+    QVariant opened;
+    QVariant paidAt;
+    bool paid = false; // the record holds a payment
+    QVariant paidAmount;
+    QVariant change;
+    QVariant total;
+};
+
+// The open session, if there is one.
+[[nodiscard]] QSqlError openSession(QSqlDatabase db, std::optional<Session>& session);
+// A session by its number, if there is one.
+[[nodiscard]] QSqlError session(QSqlDatabase db, qint64 number, std::optional<Session>& session);
+// The session a Z number closed, if any.
+[[nodiscard]] QSqlError sessionOfZ(QSqlDatabase db, qint64 znumber,
+                                   std::optional<Session>& session);
+
+// Under the caller's write lock: the open session's number, opening one at `now` with a float of
+// 0 when none is open.
+[[nodiscard]] QSqlError sessionForNewSale(QSqlDatabase db, const QDateTime& now, qint64& number);
+// Under the caller's write lock: the times row of a sale just opened.
+[[nodiscard]] QSqlError recordOpened(QSqlDatabase db, const QString& transid, qint64 session,
+                                     const QDateTime& now);
+// Under the caller's write lock: the time a sale was paid. A sale without a times row (one
+// opened before the store knew sessions) keeps none.
+[[nodiscard]] QSqlError recordPaid(QSqlDatabase db, const QString& transid, const QDateTime& now);
+
+[[nodiscard]] QSqlError setOpeningFloat(QSqlDatabase db, qint64 session, const QString& amount);
+// Under the caller's write lock: opens a session at `now` with the given float.
+[[nodiscard]] QSqlError startSession(QSqlDatabase db, const QDateTime& now, const QString& amount,
+                                     qint64& number);
+
+// Under the caller's write lock: closes the open session with the next Z number, one more than
+// the highest given, so no number is skipped or given twice.
+[[nodiscard]] QSqlError close(QSqlDatabase db, qint64 session, const QDateTime& now,
+                              const QString& cashCounted, qint64& znumber);
+
+// The sales of a session, in the order they were opened (session 0: in store order).
+[[nodiscard]] QSqlError salesOfSession(QSqlDatabase db, qint64 session, QList<SaleAmounts>& sales);
+// The sales paid in [from, to), and those opened then and not paid.
+[[nodiscard]] QSqlError salesBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& to,
+                                     QList<SaleAmounts>& sales);
+
+} // namespace Sessions

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+
+// The store grows with the register: a later version may keep more than the three tables hold
+// (a table or column of its own, an index), and a store made before it is brought up to date
+// when the register starts on it. The store's version is its user_version; a store as first made,
+// with the three tables alone, is version 0. The three tables keep their columns and their
+// meaning in every version, so other programs that read or write them go on working.
+namespace StoreUpgrade {
+
+// What one version adds to the one before it.
+struct Step
+{
+    int version;
+    QStringList statements;
+};
+
+// The version this register writes: that of its last step.
+int currentVersion();
+
+// The statements that take a store of the given version to the current one, in order.
+QStringList statementsSince(int version);
+
+// The version a store says it is; an error when it cannot be read.
+[[nodiscard]] QSqlError versionOf(QSqlDatabase db, int& version);
+
+// Brings the store at storePath, open on db, up to the current version: first a checked copy of
+// it as it stands, beside it as <store>.before-upgrade-<version>-<yyyyMMdd-hhmmss>, then every
+// step in one write transaction, which leaves the store at its old version or at the new one,
+// never between. A store already current is left alone; one of a later version than this
+// register knows is refused, since this register would not keep what that version keeps.
+// Nothing is changed when it fails.
+[[nodiscard]] QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath);
+
+// Replaces the steps, for tests of the upgrade itself; an empty list brings back the register's.
+void setStepsForTesting(const QList<Step>& steps);
+
+} // namespace StoreUpgrade

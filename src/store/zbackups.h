@@ -1,0 +1,25 @@
+#pragma once
+
+#include "store/storebackup.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The backups the register writes at every Z report: a checked copy of the store in the folder
+// backups/ beside it, named after the Z number and the time, of which the last 30 are kept.
+namespace ZBackups {
+
+inline constexpr int kept = 30;
+
+// The folder the backups of a store go into.
+QString folderOf(const QString& storePath);
+
+// Writes the checked copy for a Z report, then removes all but the last `kept` of them. The
+// outcome's failure says why there is no copy; the closed day stands either way.
+StoreBackup::Outcome write(const QString& storePath, qint64 znumber, const QDateTime& now);
+
+// The Z backups of a store, oldest first.
+QStringList list(const QString& storePath);
+
+} // namespace ZBackups

@@ -1,0 +1,235 @@
+#include "takings/frmtakings.h"
+
+#include "core/clock.h"
+#include "sale/takingsreport.h"
+#include "store/zbackups.h"
+#include "toolkit/messagebox.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+using namespace Qt::StringLiterals;
+using sale::Currency;
+
+namespace {
+
+template <typename Widget> Widget* named(Widget* widget, const QString& name, const QString& role)
+{
+    widget->setObjectName(name);
+    widget->setAccessibleName(role);
+    return widget;
+}
+
+} // namespace
+
+frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_store(std::move(store)), m_storePath(storePath)
+{
+    setObjectName(u"frmtakings"_s);
+    setWindowTitle(kind == Kind::X ? u"Takings so far"_s : u"Close the day"_s);
+    auto* layout = new QVBoxLayout(this);
+
+    txtreport = named(new QPlainTextEdit(this), u"txtreport"_s, u"Report"_s);
+    txtreport->setReadOnly(true);
+    txtreport->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    txtreport->setMinimumSize(420, 260);
+    layout->addWidget(txtreport);
+
+    chtperhour = named(new QChartView(this), u"chtperhour"_s, u"Takings per hour"_s);
+    chtperhour->setMinimumHeight(220);
+    chtperhour->setRenderHint(QPainter::Antialiasing);
+    layout->addWidget(chtperhour);
+
+    if (kind == Kind::Z) {
+        auto* form = new QFormLayout;
+        txtcounted = named(new QLineEdit(this), u"txtcounted"_s, u"Cash counted"_s);
+        lbldifference = named(new QLabel(this), u"lbldifference"_s, u"Difference"_s);
+        form->addRow(u"Cash counted:"_s, txtcounted);
+        form->addRow(u"Difference:"_s, lbldifference);
+        layout->addLayout(form);
+        connect(txtcounted, &QLineEdit::textChanged, this, &frmtakings::txtcounted_Change);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    cmdpdf = named(new QPushButton(u"Save as PDF..."_s, this), u"cmdpdf"_s, u"Save as PDF"_s);
+    buttons->addWidget(cmdpdf);
+    buttons->addStretch();
+    if (kind == Kind::Z) {
+        cmdclose =
+            named(new QPushButton(u"Close the day"_s, this), u"cmdclose"_s, u"Close the day"_s);
+        buttons->addWidget(cmdclose);
+        connect(cmdclose, &QPushButton::clicked, this, &frmtakings::cmdclose_Click);
+    }
+    cmdok = named(new QPushButton(kind == Kind::Z ? u"Cancel"_s : u"OK"_s, this), u"cmdok"_s,
+                  kind == Kind::Z ? u"Cancel"_s : u"OK"_s);
+    buttons->addWidget(cmdok);
+    layout->addLayout(buttons);
+    connect(cmdpdf, &QPushButton::clicked, this, &frmtakings::cmdpdf_Click);
+    connect(cmdok, &QPushButton::clicked, this, &QDialog::accept);
+
+    refresh();
+}
+
+frmtakings::~frmtakings() = default;
+
+bool frmtakings::refresh()
+{
+    const sale::Outcome<sale::Takings> takings = sale::takingsOfSession(m_store);
+    if (!takings) {
+        MessageBox::error(this, takings.refusal().message);
+        return false;
+    }
+    display(takings.value());
+    return true;
+}
+
+void frmtakings::display(const sale::Takings& takings)
+{
+    m_takings = takings;
+    txtreport->setPlainText(sale::reportLines(takings).join(u'\n'));
+    fillChart(takings);
+    if (cmdclose)
+        cmdclose->setEnabled(!m_closed && takings.session.has_value());
+    if (txtcounted)
+        txtcounted_Change();
+}
+
+void frmtakings::fillChart(const sale::Takings& takings)
+{
+    auto* chart = new QChart;
+    chart->setTitle(u"Takings per hour"_s);
+    chart->legend()->hide();
+    auto* set = new QBarSet(u"Takings"_s);
+    QStringList hours;
+    bool offsetsDiffer = false;
+    for (const sale::HourTakings& hour : takings.perHour) {
+        offsetsDiffer =
+            offsetsDiffer || hour.start.toLocalTime().offsetFromUtc() !=
+                                 takings.perHour.first().start.toLocalTime().offsetFromUtc();
+    }
+    double highest = 0;
+    for (const sale::HourTakings& hour : takings.perHour) {
+        // The chart's bars are drawn, not added up: the figures above are the exact ones.
+        const double value = hour.takings.toDouble();
+        *set << value;
+        highest = std::max(highest, value);
+        hours << sale::hourLabel(hour.start, offsetsDiffer);
+    }
+    auto* series = new QBarSeries;
+    series->append(set);
+    chart->addSeries(series);
+    auto* axisX = new QBarCategoryAxis;
+    axisX->append(hours);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    series->attachAxis(axisX);
+    auto* axisY = new QValueAxis;
+    axisY->setRange(0, highest > 0 ? highest * 1.1 : 1);
+    axisY->setLabelFormat(u"%.2f"_s);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    series->attachAxis(axisY);
+    QChart* old = chtperhour->chart();
+    chtperhour->setChart(chart);
+    delete old;
+}
+
+void frmtakings::txtcounted_Change()
+{
+    const auto counted = Currency::fromText(txtcounted->text().trimmed());
+    if (!counted) {
+        lbldifference->setText(txtcounted->text().trimmed().isEmpty() ? QString()
+                                                                      : u"not an amount"_s);
+        return;
+    }
+    const auto difference = counted->minus(m_takings.expectedInDrawer);
+    if (!difference) {
+        lbldifference->setText(u"not an amount"_s);
+        return;
+    }
+    QString text = sale::reportAmount(*difference);
+    if (*difference > Currency())
+        text += u" (more than expected)"_s;
+    else if (*difference < Currency())
+        text += u" (less than expected)"_s;
+    lbldifference->setText(text);
+}
+
+void frmtakings::cmdclose_Click()
+{
+    const sale::Outcome<sale::Takings> closed = sale::closeDay(m_store, txtcounted->text());
+    if (!closed) {
+        MessageBox::error(this, closed.refusal().message);
+        if (closed.refusal().reason == sale::Refusal::Reason::BadAmount)
+            txtcounted->setFocus();
+        return;
+    }
+    m_closed = true;
+    display(closed.value());
+    txtcounted->setReadOnly(true);
+    cmdok->setText(u"OK"_s);
+    // The day is closed whatever becomes of the backup; a failed one is said so, once.
+    const StoreBackup::Outcome backup =
+        ZBackups::write(m_storePath, *closed->znumber, Clock::now());
+    if (backup.ok())
+        MessageBox::information(this, u"The day is closed with Z report %1. A checked backup of "
+                                      "the store was written to %2."_s.arg(*closed->znumber)
+                                          .arg(ZBackups::folderOf(m_storePath)));
+    else
+        MessageBox::error(this, u"The day is closed with Z report %1, but no backup of the store "
+                                "could be written: %2"_s.arg(*closed->znumber)
+                                    .arg(backup.failure));
+}
+
+void frmtakings::cmdpdf_Click()
+{
+    const QString path = QFileDialog::getSaveFileName(this, u"Save the report as PDF"_s, QString(),
+                                                      u"PDF (*.pdf)"_s);
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (!savePdf(path, &reason))
+        MessageBox::error(this, u"The report could not be saved as %1: %2"_s.arg(path, reason));
+}
+
+bool frmtakings::savePdf(const QString& path, QString* reason) const
+{
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(96);
+    pdf.setTitle(sale::reportLines(m_takings).value(0));
+    QPainter painter;
+    if (!painter.begin(&pdf)) {
+        if (reason)
+            *reason = u"the file cannot be written"_s;
+        return false;
+    }
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(10);
+    painter.setFont(font);
+    const int lineHeight = painter.fontMetrics().lineSpacing();
+    int y = lineHeight;
+    for (const QString& line : sale::reportLines(m_takings)) {
+        painter.drawText(0, y, line);
+        y += lineHeight;
+    }
+    const QRect page = painter.viewport();
+    if (!m_takings.perHour.isEmpty())
+        chtperhour->render(&painter, QRectF(0, y + lineHeight, page.width(), page.width() * 0.5));
+    painter.end();
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sale/takings.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+#include <QString>
+
+class QChartView;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The X report (takings so far) and the Z report (close the day) of the open session: the
+// figures as on paper, the takings per hour as a bar chart, and a PDF of both. In the Z report
+// the cashier types the cash counted, sees the difference, and closes the day; a checked backup
+// of the store is then written into backups/ beside it.
+class frmtakings : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { X, Z };
+
+    frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent = nullptr);
+    ~frmtakings() override;
+
+    // Reads the figures anew; false (with a message) when the store could not give them.
+    bool refresh();
+    // Writes the report, figures and chart, as a PDF; false with the reason when it cannot.
+    bool savePdf(const QString& path, QString* reason = nullptr) const;
+    const sale::Takings& takings() const { return m_takings; }
+
+private:
+    void display(const sale::Takings& takings);
+    void fillChart(const sale::Takings& takings);
+    void txtcounted_Change();
+    void cmdclose_Click();
+    void cmdpdf_Click();
+
+    Kind m_kind;
+    QSqlDatabase m_store;
+    QString m_storePath;
+    sale::Takings m_takings;
+    bool m_closed = false;
+
+    QPlainTextEdit* txtreport = nullptr;
+    QChartView* chtperhour = nullptr;
+    QLineEdit* txtcounted = nullptr;
+    QLabel* lbldifference = nullptr;
+    QPushButton* cmdclose = nullptr;
+    QPushButton* cmdpdf = nullptr;
+    QPushButton* cmdok = nullptr;
+};

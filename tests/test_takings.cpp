@@ -1,0 +1,514 @@
+// The day's takings: the times and sessions sales are kept under, the X and Z figures summed to
+// the cent, the Z numbers a killed close leaves, the backups taken at Z, the store tool's report,
+// and a store from before sessions brought up to date.
+
+#include "core/clock.h"
+#include "register/registerwindow.h"
+#include "sale/sale.h"
+#include "sale/takings.h"
+#include "sale/takingsreport.h"
+#include "startup/modmain.h"
+#include "store/connection.h"
+#include "store/schema.h"
+#include "store/storecheck.h"
+#include "store/upgrade.h"
+#include "store/zbackups.h"
+#include "support/messagerecorder.h"
+#include "support/storefixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <ctime>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using conversions::Currency;
+
+namespace {
+
+Currency amount(const char* text)
+{
+    return *Currency::fromText(QString::fromLatin1(text));
+}
+
+QDateTime utc(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+QString programPath(const QString& name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+// Runs the clock at a moment for one step.
+void at(const QDateTime& moment)
+{
+    Clock::setSourceForTesting([moment] { return moment.toLocalTime(); });
+}
+
+// Opens a sale at one moment, posts one line of the total and pays it at another; gives its
+// number.
+QString sell(QSqlDatabase db, const QDateTime& openedAt, const QDateTime& paidAt,
+             const QString& total, const QString& paid)
+{
+    at(openedAt);
+    const sale::Outcome<QString> opened = sale::openSale(db);
+    if (!opened)
+        return {};
+    const sale::Outcome<QString> posted =
+        sale::post(db, {opened.value(), u"T"_s, u"T"_s, u"Test item"_s, u"1"_s, total, u"0"_s});
+    if (!posted)
+        return {};
+    at(paidAt);
+    const sale::Outcome<QString> change =
+        sale::pay(db, {opened.value(), paid, conversions::amountFormat(posted.value())});
+    return change ? opened.value() : QString();
+}
+
+// The time zone of the process, set for the length of a test and set back after it.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray& zone) : m_before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        qputenv("TZ", m_before);
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    QByteArray m_before;
+};
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(programPath(u"kel-store"_s), arguments);
+    ToolRun run;
+    if (!tool.waitForFinished(30000))
+        return run;
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    run.out = tool.readAllStandardOutput();
+    run.err = tool.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+class TestTakings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void dayThroughMidnightAndClockChange();
+    void zReportWithOpenSales();
+    void closeKilledLeavesTheDayWholeOrOpen();
+    void backupAtZIsCheckedAndTheLastThirtyKept();
+    void storeToolReports();
+    void storeFromBeforeSessionsIsUpgraded();
+};
+
+void TestTakings::cleanup()
+{
+    Clock::setSourceForTesting({});
+    StoreUpgrade::setStepsForTesting({});
+}
+
+// Berlin's clocks go back from 03:00 to 02:00 on 25 October 2026, at 01:00 UTC: the local hour
+// from 02:00 comes twice. The zone is set through TZ for this test alone (the others run in UTC).
+void TestTakings::dayThroughMidnightAndClockChange()
+{
+    LocalZone zone("Europe/Berlin");
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+
+    struct Paid
+    {
+        const char* opened;
+        const char* paidAt;
+        const char* total;
+        const char* paid;
+    };
+    const Paid day[] = {
+        {"2026-10-24T21:10:00Z", "2026-10-24T21:15:00Z", "12.50", "20.00"}, // 23:15 CEST
+        {"2026-10-24T21:58:00Z", "2026-10-24T22:10:00Z", "9.99", "10.00"},  // 00:10 CEST
+        {"2026-10-25T00:19:00Z", "2026-10-25T00:20:00Z", "0.10", "0.10"},   // 02:20 CEST
+        {"2026-10-25T00:39:00Z", "2026-10-25T00:40:00Z", "0.20", "1.00"},   // 02:40 CEST
+        {"2026-10-25T01:19:00Z", "2026-10-25T01:20:00Z", "0.30", "0.30"},   // 02:20 CET
+        {"2026-10-25T02:04:00Z", "2026-10-25T02:05:00Z", "1.00", "5.00"},   // 03:05 CET
+    };
+    QStringList numbers;
+    for (const Paid& sale : day) {
+        numbers << sell(db, utc(sale.opened), utc(sale.paidAt), QString::fromLatin1(sale.total),
+                        QString::fromLatin1(sale.paid));
+        QVERIFY(!numbers.last().isEmpty());
+    }
+    at(utc("2026-10-25T01:30:00Z"));
+    const sale::Outcome<QString> open = sale::openSale(db);
+    QVERIFY(open);
+
+    // The store keeps UTC, whatever the zone.
+    QCOMPARE(store.value(u"SELECT paidat FROM tbltranstime WHERE transid = ?"_s, {numbers[4]}),
+             QVariant(u"2026-10-25T01:20:00.000Z"_s));
+
+    const sale::Outcome<sale::Takings> x = sale::takingsOfSession(db);
+    QVERIFY(x);
+    QCOMPARE(x->session, std::optional<qint64>(1));
+    QCOMPARE(x->paidSales, 6);
+    // 10.00 paid against 9.99 leaves a change just below 0.01 in the record; it counts as 0.01.
+    QCOMPARE(x->takings, amount("24.09"));
+    QCOMPARE(x->cashReceived, amount("36.40"));
+    QCOMPARE(x->changeGiven, amount("12.31"));
+    QCOMPARE(x->expectedInDrawer, amount("24.09"));
+    QCOMPARE(x->openSales.size(), 1);
+    QCOMPARE(x->openSales.first().transid, open.value());
+
+    // Midnight starts no new hour list of its own, and the repeated hour is two hours.
+    QList<QDateTime> starts;
+    QList<Currency> perHour;
+    Currency sum;
+    for (const sale::HourTakings& hour : x->perHour) {
+        starts << hour.start;
+        perHour << hour.takings;
+        sum = *sum.plus(hour.takings);
+    }
+    QCOMPARE(starts, (QList<QDateTime>{utc("2026-10-24T21:00:00Z"), utc("2026-10-24T22:00:00Z"),
+                                       utc("2026-10-25T00:00:00Z"), utc("2026-10-25T01:00:00Z"),
+                                       utc("2026-10-25T02:00:00Z")}));
+    QCOMPARE(perHour, (QList<Currency>{amount("12.50"), amount("9.99"), amount("0.30"),
+                                       amount("0.30"), amount("1.00")}));
+    QCOMPARE(sum, x->takings);
+    QCOMPARE(sale::hourLabel(starts[2], true), u"02:00-03:00 CEST"_s);
+    QCOMPARE(sale::hourLabel(starts[3], true), u"02:00-03:00 CET"_s);
+    QCOMPARE(sale::hourLabel(starts[1], false), u"00:00-01:00"_s);
+
+    // Local days: the 25th begins at 22:00 UTC on the 24th.
+    const sale::Outcome<sale::Takings> first =
+        sale::takingsBetween(db, QDate(2026, 10, 24), QDate(2026, 10, 24));
+    const sale::Outcome<sale::Takings> second =
+        sale::takingsBetween(db, QDate(2026, 10, 25), QDate(2026, 10, 25));
+    QVERIFY(first && second);
+    QCOMPARE(first->paidSales, 1);
+    QCOMPARE(first->takings, amount("12.50"));
+    QCOMPARE(second->paidSales, 5);
+    QCOMPARE(second->takings, amount("11.59"));
+    QCOMPARE(second->openSales.size(), 1);
+}
+
+void TestTakings::zReportWithOpenSales()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    QVERIFY(store.addItem(u"4001"_s, u"Bread"_s, u"2.20"_s));
+
+    at(utc("2026-12-22T08:00:00Z"));
+    QCOMPARE(sale::setOpeningFloat(db, u"fifty"_s).refusal().reason,
+             sale::Refusal::Reason::BadAmount);
+    QVERIFY(sale::setOpeningFloat(db, u"50.00"_s));
+    const QDateTime t = utc("2026-12-22T09:00:00Z");
+    QVERIFY(!sell(db, t, t.addSecs(60), u"12.50"_s, u"20.00"_s).isEmpty());
+    at(t.addSecs(120));
+    const sale::Outcome<QString> open = sale::openSale(db);
+    QVERIFY(open);
+    QVERIFY(sale::post(
+        db, {open.value(), u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"0"_s}));
+    const qint64 line =
+        store.value(u"SELECT rowid FROM tbltrans2 WHERE transid = ?"_s, {open.value()})
+            .toLongLong();
+    QVERIFY(!sell(db, t.addSecs(180), t.addSecs(240), u"2.20"_s, u"5.00"_s).isEmpty());
+
+    at(t.addSecs(3600));
+    QCOMPARE(sale::closeDay(db, u""_s).refusal().reason, sale::Refusal::Reason::BadAmount);
+    QCOMPARE(store.value(u"SELECT count(*) FROM tblsession WHERE closed IS NULL"_s).toInt(), 1);
+    const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"64.00"_s);
+    QVERIFY(z);
+    QCOMPARE(z->znumber, std::optional<qint64>(1));
+    QCOMPARE(z->paidSales, 2);
+    QCOMPARE(z->takings, amount("14.70"));
+    QCOMPARE(z->openingFloat, amount("50.00"));
+    QCOMPARE(z->expectedInDrawer, amount("64.70"));
+    QCOMPARE(z->cashCounted, std::optional<Currency>(amount("64.00")));
+    QCOMPARE(z->difference, std::optional<Currency>(amount("-0.70")));
+    QCOMPARE(z->openSales.size(), 1);
+    QCOMPARE(z->openSales.first().transid, open.value());
+    QCOMPARE(z->closed, t.addSecs(3600));
+
+    // The sale left open belongs to the closed day: it can be neither paid nor added to.
+    const sale::Outcome<QString> late = sale::pay(db, {open.value(), u"1.00"_s, u"0"_s});
+    QVERIFY(!late);
+    QVERIFY2(late.refusal().message.contains(u"closed day"_s), qPrintable(late.refusal().message));
+    QVERIFY(store.value(u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {open.value()}).isNull());
+    const sale::Outcome<QString> posted = sale::post(
+        db, {open.value(), u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"2.20"_s});
+    QVERIFY(!posted);
+    QVERIFY(!sale::deleteLine(db, open.value(), {u"Bread"_s, line}, u"2.20"_s));
+    QVERIFY(!sale::changeLine(
+        db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
+    QCOMPARE(store.rows(u"SELECT qty, total FROM tbltrans2 WHERE transid = ?"_s, {open.value()}),
+             (QList<QVariantList>{{u"1"_s, 2.2}}));
+    QCOMPARE(sale::closeDay(db, u"0"_s).refusal().reason, sale::Refusal::Reason::NoSessionOpen);
+
+    // The next sale opens the next day, whose Z is the next number; the first Z reads the same.
+    const sale::Outcome<sale::Takings> between = sale::takingsOfSession(db);
+    QVERIFY(between);
+    QVERIFY(!between->session);
+    QVERIFY(!sell(db, t.addSecs(7200), t.addSecs(7260), u"1.00"_s, u"1.00"_s).isEmpty());
+    const sale::Outcome<sale::Takings> next = sale::closeDay(db, u"1.00"_s);
+    QVERIFY(next);
+    QCOMPARE(next->znumber, std::optional<qint64>(2));
+    QCOMPARE(next->session, std::optional<qint64>(2));
+    QCOMPARE(next->openingFloat, Currency());
+    QCOMPARE(next->difference, std::optional<Currency>(Currency()));
+    const sale::Outcome<sale::Takings> again = sale::takingsOfZ(db, 1);
+    QVERIFY(again);
+    QCOMPARE(sale::reportLines(again.value()), sale::reportLines(z.value()));
+}
+
+void TestTakings::closeKilledLeavesTheDayWholeOrOpen()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QStringList committed;
+    QRandomGenerator random(20261222);
+    int killedWhileClosing = 0;
+    // 24 kills, and more, up to 80, until one has met a close under way.
+    int kills = 0;
+    for (; kills < 24 || (killedWhileClosing == 0 && kills < 80); ++kills) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(programPath(u"takings_child"_s), {store.folder(), u"3"_s});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        // The kill lands at a random moment after the first close of this run: in a sale, in
+        // its payment or in the next close, whose slow flushes keep it under way for a while.
+        QString last;
+        auto readLines = [&] {
+            while (child.canReadLine()) {
+                last = QString::fromUtf8(child.readLine()).trimmed();
+                if (last.startsWith(u"z "_s))
+                    committed << last.mid(2);
+            }
+        };
+        QElapsedTimer clock;
+        std::optional<qint64> killAt;
+        for (;;) {
+            readLines();
+            if (!killAt && last.startsWith(u"z "_s)) {
+                clock.start();
+                killAt = random.bounded(60);
+            }
+            if (killAt && clock.elapsed() >= *killAt)
+                break;
+            QVERIFY2(child.state() == QProcess::Running, qPrintable(last));
+            QVERIFY2(!last.startsWith(u"fail"_s), qPrintable(last));
+            child.waitForReadyRead(killAt ? int(std::max<qint64>(1, *killAt - clock.elapsed()))
+                                          : 30000);
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        readLines();
+        const QString tail = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        if (!tail.isEmpty())
+            last = tail;
+        if (last == u"closing"_s)
+            ++killedWhileClosing;
+
+        // Every session is closed whole, with its number, count and time, or open with none.
+        QCOMPARE(store
+                     .value(u"SELECT count(*) FROM tblsession WHERE (closed IS NULL) <>"
+                            " (znumber IS NULL) OR (closed IS NULL) <> (cashcounted IS NULL)"_s)
+                     .toInt(),
+                 0);
+        QVERIFY(store.value(u"SELECT count(*) FROM tblsession WHERE closed IS NULL"_s).toInt() <=
+                1);
+        // The numbers run 1, 2, 3 ... with none skipped, and every close reported is among them.
+        const int closed =
+            store.value(u"SELECT count(*) FROM tblsession WHERE znumber IS NOT NULL"_s).toInt();
+        QCOMPARE(store.value(u"SELECT coalesce(max(znumber), 0) FROM tblsession"_s).toInt(),
+                 closed);
+        QVERIFY(committed.size() <= closed);
+        QCOMPARE(committed.last().toInt(), committed.size());
+    }
+    // A kill between "closing" and its "z" met the close under way; at least one did.
+    qInfo("kills during a close: %d of %d", killedWhileClosing, kills);
+    QVERIFY(killedWhileClosing > 0);
+    const StoreCheck::Outcome check = StoreCheck::checkFile(store.storePath());
+    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
+             qPrintable(check.failure + check.faults.join(u'\n')));
+}
+
+void TestTakings::backupAtZIsCheckedAndTheLastThirtyKept()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const QDateTime t = utc("2026-12-22T09:00:00Z");
+    for (int day = 1; day <= ZBackups::kept + 2; ++day) {
+        const QDateTime morning = t.addDays(day);
+        QVERIFY(!sell(db, morning, morning.addSecs(60), u"3.00"_s, u"3.00"_s).isEmpty());
+        at(morning.addSecs(3600));
+        const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"3.00"_s);
+        QVERIFY(z);
+        const StoreBackup::Outcome backup =
+            ZBackups::write(store.storePath(), *z->znumber, Clock::now());
+        QVERIFY2(backup.ok(), qPrintable(backup.failure));
+    }
+    const QStringList kept = ZBackups::list(store.storePath());
+    QCOMPARE(kept.size(), ZBackups::kept);
+    QVERIFY2(kept.first().endsWith(u"kel.mdb.z000003-20261225-100000"_s), qPrintable(kept.first()));
+    QVERIFY2(kept.last().endsWith(u"kel.mdb.z000032-20270123-100000"_s), qPrintable(kept.last()));
+    // The newest copy passes the whole check and holds the day it was taken for, closed.
+    const StoreCheck::Outcome check = StoreCheck::checkFile(kept.last());
+    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
+             qPrintable(check.failure + check.faults.join(u'\n')));
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"takings-backup"_s);
+        copy.setDatabaseName(kept.last());
+        QVERIFY(copy.open());
+        QSqlQuery query(copy);
+        QVERIFY(query.exec(u"SELECT max(znumber), count(*) FROM tblsession"_s) && query.next());
+        QCOMPARE(query.value(0).toInt(), 32);
+        QCOMPARE(query.value(1).toInt(), 32);
+        query.finish();
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(u"takings-backup"_s);
+}
+
+void TestTakings::storeToolReports()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const QDateTime t = utc("2026-12-22T09:30:00Z");
+    QVERIFY(!sell(db, t, t.addSecs(60), u"9.99"_s, u"10.00"_s).isEmpty());
+    QVERIFY(!sell(db, t.addSecs(3600), t.addSecs(3660), u"0.01"_s, u"0.01"_s).isEmpty());
+    at(t.addSecs(7200));
+    QVERIFY(sale::closeDay(db, u"10.00"_s));
+    QVERIFY(!sell(db, t.addDays(1), t.addDays(1).addSecs(5), u"4.00"_s, u"5.00"_s).isEmpty());
+
+    const ToolRun json =
+        runTool({u"report"_s, store.storePath(), u"--session"_s, u"1"_s, u"--format"_s, u"json"_s});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(json.out).object();
+    QStringList keys = object.keys();
+    QCOMPARE(keys, (QStringList{u"cash_counted"_s, u"cash_received"_s, u"change_given"_s,
+                                u"closed"_s, u"difference"_s, u"expected_in_drawer"_s, u"from"_s,
+                                u"open_sales"_s, u"opened"_s, u"opening_float"_s, u"paid_sales"_s,
+                                u"per_hour"_s, u"session"_s, u"takings"_s, u"to"_s, u"znumber"_s}));
+    QCOMPARE(object[u"takings"_s].toString(), u"10.00"_s);
+    QCOMPARE(object[u"change_given"_s].toString(), u"0.01"_s);
+    QCOMPARE(object[u"difference"_s].toString(), u"0.00"_s);
+    QCOMPARE(object[u"znumber"_s].toInt(), 1);
+    QCOMPARE(object[u"closed"_s].toString(), u"2026-12-22T11:30:00Z"_s);
+    QCOMPARE(object[u"per_hour"_s].toArray().size(), 2);
+
+    // The open session by default; the same through its Z number once closed.
+    const ToolRun text = runTool({u"report"_s, store.storePath()});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.contains("Takings so far\n"), text.out.constData());
+    QVERIFY2(text.out.contains("Paid sales                         1\n"), text.out.constData());
+    const ToolRun z = runTool({u"report"_s, store.storePath(), u"--z"_s, u"1"_s});
+    QCOMPARE(z.exitCode, 0);
+    QVERIFY2(z.out.startsWith("Z report 1\n"), z.out.constData());
+
+    const ToolRun csv = runTool({u"report"_s, store.storePath(), u"--from"_s, u"2026-12-23"_s,
+                                 u"--to"_s, u"2026-12-23"_s, u"--format"_s, u"csv"_s});
+    QCOMPARE(csv.exitCode, 0);
+    QVERIFY2(csv.out.startsWith("record,key,value,sales\n"), csv.out.constData());
+    QVERIFY2(csv.out.contains("figure,takings,4.00,\n"), csv.out.constData());
+    QVERIFY2(csv.out.contains("hour,2026-12-23T09:00:00Z,4.00,1\n"), csv.out.constData());
+
+    // A half range, two choices, an unknown session: usage or a clear refusal, no report.
+    QCOMPARE(runTool({u"report"_s, store.storePath(), u"--from"_s, u"2026-12-23"_s}).exitCode, 2);
+    QCOMPARE(runTool({u"report"_s, store.storePath(), u"--session"_s, u"1"_s, u"--z"_s, u"1"_s})
+                 .exitCode,
+             2);
+    const ToolRun none = runTool({u"report"_s, store.storePath(), u"--session"_s, u"9"_s});
+    QCOMPARE(none.exitCode, 1);
+    QVERIFY2(none.err.contains("no session 9"), none.err.constData());
+    QVERIFY(none.out.isEmpty());
+}
+
+void TestTakings::storeFromBeforeSessionsIsUpgraded()
+{
+    StoreFixture store; // made at the current version; the store from before is made beside it
+    QVERIFY(store.isValid());
+    const QString path = store.storePath();
+    QVERIFY(QFile::remove(path));
+    StoreUpgrade::setStepsForTesting({{0, {}}});
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"takings-old"_s);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery(db).exec(u"PRAGMA journal_mode = WAL"_s);
+        QVERIFY(!schema::create(db).isValid());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(u"INSERT INTO tbltrans VALUES ('1', '20.00', '7.5', '12.50'),"
+                           " ('2', '5.00', '0', '5.00'), ('3', NULL, NULL, NULL)"_s));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"takings-old"_s);
+    StoreUpgrade::setStepsForTesting({});
+
+    at(utc("2026-12-22T10:00:00Z"));
+    MessageRecorder messages;
+    std::unique_ptr<RegisterWindow> window = modmain::Main();
+    QVERIFY(window);
+    QVERIFY(messages.messages().isEmpty());
+    QCOMPARE(QDir(store.folder()).entryList({u"kel.mdb.before-upgrade-0-*"_s}, QDir::Files).size(),
+             1);
+    QSqlDatabase db = StoreConnection::get();
+    const sale::Outcome<sale::Takings> old = sale::takingsOfSession(db, 0);
+    QVERIFY(old);
+    QCOMPARE(old->session, std::optional<qint64>(0));
+    QCOMPARE(old->paidSales, 2);
+    QCOMPARE(old->takings, amount("17.50"));
+    QCOMPARE(old->openSales.size(), 1);
+    QVERIFY(!old->openSales.first().opened.isValid());
+    QVERIFY(old->perHour.isEmpty());
+
+    // The first sale since opens session 1, numbered on from the old sales.
+    QVERIFY(
+        !sell(db, utc("2026-12-22T10:01:00Z"), utc("2026-12-22T10:02:00Z"), u"1.00"_s, u"1.00"_s)
+             .isEmpty());
+    const sale::Outcome<sale::Takings> x = sale::takingsOfSession(db);
+    QVERIFY(x);
+    QCOMPARE(x->session, std::optional<qint64>(1));
+    QCOMPARE(x->paidSales, 1);
+    QCOMPARE(store.value(u"SELECT transid FROM tbltranstime"_s), QVariant(u"4"_s));
+    window.reset();
+}
+
+QTEST_MAIN(TestTakings)
+#include "test_takings.moc"

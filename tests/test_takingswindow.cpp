@@ -1,0 +1,195 @@
+// The X and Z report windows: the figures and chart of the open session, the PDF, the cash
+// counted and its difference, the close with its Z number and backup, and the register's entries.
+
+#include "core/clock.h"
+#include "register/frmmain.h"
+#include "sale/sale.h"
+#include "store/zbackups.h"
+#include "support/messagerecorder.h"
+#include "support/storefixture.h"
+#include "support/windows.h"
+#include "takings/frmtakings.h"
+
+#include <QAction>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime morning(QDate(2026, 12, 22), QTime(9, 0), Qt::UTC);
+
+// Opens a sale, posts one line of the total, pays it; gives its number.
+QString sell(QSqlDatabase db, const QDateTime& when, const QString& total, const QString& paid)
+{
+    Clock::setSourceForTesting([when] { return when; });
+    const sale::Outcome<QString> opened = sale::openSale(db);
+    if (!opened)
+        return {};
+    if (!sale::post(db, {opened.value(), u"T"_s, u"T"_s, u"Test item"_s, u"1"_s, total, u"0"_s}))
+        return {};
+    return sale::pay(db, {opened.value(), paid, total}) ? opened.value() : QString();
+}
+
+} // namespace
+
+class TestTakingsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void xReportShowsFiguresChartAndPdf();
+    void zReportClosesTheDayWithItsBackup();
+    void registerRefusesToCloseDuringASale();
+    void openingFloatIsTheOpenDays();
+
+private:
+    std::unique_ptr<StoreFixture> m_store;
+};
+
+void TestTakingsWindow::init()
+{
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    QVERIFY(m_store->open());
+    QSqlDatabase db = m_store->db();
+    QVERIFY(!sell(db, morning, u"12.50"_s, u"20.00"_s).isEmpty());
+    QVERIFY(!sell(db, morning.addSecs(600), u"2.20"_s, u"2.20"_s).isEmpty());
+    QVERIFY(!sell(db, morning.addSecs(3600), u"7.30"_s, u"10.00"_s).isEmpty());
+    Clock::setSourceForTesting([] { return morning.addSecs(7200); });
+}
+
+void TestTakingsWindow::cleanup()
+{
+    Clock::setSourceForTesting({});
+    m_store.reset();
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
+{
+    frmtakings window(frmtakings::Kind::X, m_store->db(), m_store->storePath());
+    const QString text = control<QPlainTextEdit>(&window, u"txtreport"_s)->toPlainText();
+    QVERIFY2(text.startsWith(u"Takings so far\n"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"Paid sales                         3\n"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"Takings                            22.00\n"_s), qPrintable(text));
+    QVERIFY(!window.findChild<QPushButton*>(u"cmdclose"_s));
+
+    // A bar per hour with a sale, of that hour's takings.
+    auto* view = control<QChartView>(&window, u"chtperhour"_s);
+    const QList<QAbstractSeries*> series = view->chart()->series();
+    QCOMPARE(series.size(), 1);
+    const QBarSet* bars = static_cast<QBarSeries*>(series.first())->barSets().first();
+    QCOMPARE(bars->count(), 2);
+    QCOMPARE(bars->at(0), 14.70);
+    QCOMPARE(bars->at(1), 7.30);
+
+    const QString pdf = m_store->folder() + u"/x.pdf"_s;
+    QString reason;
+    QVERIFY2(window.savePdf(pdf, &reason), qPrintable(reason));
+    QProcess toText;
+    toText.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    QVERIFY2(toText.waitForFinished(30000), "pdftotext did not run");
+    const QString read = QString::fromUtf8(toText.readAllStandardOutput());
+    QVERIFY2(read.contains(u"Takings so far"_s) && read.contains(u"22.00"_s), qPrintable(read));
+    QVERIFY(!window.savePdf(m_store->folder() + u"/no/such/folder/x.pdf"_s));
+}
+
+void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
+{
+    MessageRecorder messages;
+    frmtakings window(frmtakings::Kind::Z, m_store->db(), m_store->storePath());
+    auto* counted = control<QLineEdit>(&window, u"txtcounted"_s);
+    auto* difference = control<QLabel>(&window, u"lbldifference"_s);
+    auto* close = control<QPushButton>(&window, u"cmdclose"_s);
+    QVERIFY(close->isEnabled());
+
+    QTest::keyClicks(counted, u"21.5"_s);
+    QCOMPARE(difference->text(), u"-0.50 (less than expected)"_s);
+    counted->clear();
+    QTest::keyClicks(counted, u"lots"_s);
+    QCOMPARE(difference->text(), u"not an amount"_s);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QCOMPARE(messages.only(), u"Please enter the cash counted as an amount, such as 250.00."_s);
+    QVERIFY(m_store->value(u"SELECT closed FROM tblsession"_s).isNull());
+    messages.clear();
+
+    counted->clear();
+    QTest::keyClicks(counted, u"22.00"_s);
+    QCOMPARE(difference->text(), u"0.00"_s);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY2(messages.only().startsWith(u"The day is closed with Z report 1."_s),
+             qPrintable(messages.only()));
+    QCOMPARE(m_store->value(u"SELECT znumber FROM tblsession"_s).toInt(), 1);
+    QCOMPARE(m_store->value(u"SELECT cashcounted FROM tblsession"_s), QVariant(u"22.00"_s));
+    QVERIFY(!close->isEnabled());
+    QVERIFY(control<QPlainTextEdit>(&window, u"txtreport"_s)
+                ->toPlainText()
+                .startsWith(u"Z report 1\n"_s));
+    QCOMPARE(ZBackups::list(m_store->storePath()).size(), 1);
+}
+
+void TestTakingsWindow::registerRefusesToCloseDuringASale()
+{
+    MessageRecorder messages;
+    frmmain window(m_store->db());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(control<QPushButton>(&window, u"cmdnew"_s), Qt::LeftButton);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    control<QAction>(&window, u"mnucloseday"_s)->trigger();
+    QCOMPARE(messages.only(), u"Please finish the open sale before closing the day."_s);
+    QVERIFY(m_store->value(u"SELECT closed FROM tblsession"_s).isNull());
+
+    // Takings so far opens at any time, on the same session.
+    QString shown;
+    whenModalOpens([&shown](QDialog* dialog) {
+        shown = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
+        dialog->accept();
+    });
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY2(shown.contains(u"Sales still open (not counted)     1"_s), qPrintable(shown));
+}
+
+void TestTakingsWindow::openingFloatIsTheOpenDays()
+{
+    MessageRecorder messages;
+    frmmain window(m_store->db());
+    auto* entry = control<QAction>(&window, u"mnufloat"_s);
+    whenModalOpens([](QDialog* dialog) {
+        QCOMPARE(dialog->objectName(), u"frmfloat"_s);
+        static_cast<QInputDialog*>(dialog)->setTextValue(u"a lot"_s);
+        dialog->accept();
+    });
+    entry->trigger();
+    QCOMPARE(messages.only(), u"Please enter the opening float as an amount, such as 50.00."_s);
+    QCOMPARE(m_store->value(u"SELECT openingfloat FROM tblsession"_s), QVariant(u"0"_s));
+
+    whenModalOpens([](QDialog* dialog) {
+        static_cast<QInputDialog*>(dialog)->setTextValue(u"25.00"_s);
+        dialog->accept();
+    });
+    entry->trigger();
+    QCOMPARE(m_store->value(u"SELECT openingfloat FROM tblsession"_s), QVariant(u"25.00"_s));
+    frmtakings report(frmtakings::Kind::X, m_store->db(), m_store->storePath());
+    QCOMPARE(report.takings().expectedInDrawer, *sale::Currency::fromText(u"47.00"_s));
+}
+
+QTEST_MAIN(TestTakingsWindow)
+#include "test_takingswindow.moc"

@@ -1,0 +1,236 @@
+// A store made by an earlier version of the register is brought up to date at start-up: first a
+// copy of it as it stands, then every later version's step in one transaction; a store that
+// cannot be brought up to date, or that comes from a later version, is left as it was.
+
+#include "core/clock.h"
+#include "core/programfolder.h"
+#include "register/registerwindow.h"
+#include "startup/modmain.h"
+#include "store/connection.h"
+#include "store/schema.h"
+#include "store/upgrade.h"
+#include "support/messagerecorder.h"
+#include "support/storefiles.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using StoreUpgrade::Step;
+
+namespace {
+
+const QDateTime upgradeTime(QDate(2026, 12, 22), QTime(11, 30, 0));
+
+// Version 1 keeps a table of notes; version 2 an index on them.
+const Step notes{1, {u"CREATE TABLE tblnote (note)"_s}};
+const Step notesIndex{2, {u"CREATE INDEX tblnote_by_note ON tblnote (note)"_s}};
+
+// One query's first value on a connection of its own, so the register's connection is not used.
+QVariant valueIn(const QString& path, const QString& sql)
+{
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"upgrade-test-reader"_s);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"upgrade-test-reader"_s);
+    return value;
+}
+
+int versionIn(const QString& path)
+{
+    return valueIn(path, u"PRAGMA user_version"_s).toInt();
+}
+
+bool hasTable(const QString& path, const QString& table)
+{
+    return valueIn(path, u"SELECT count(*) FROM sqlite_master WHERE name = '%1'"_s.arg(table))
+               .toInt() == 1;
+}
+
+int paidSales(const QString& path)
+{
+    return valueIn(path, u"SELECT count(*) FROM tbltrans WHERE paid IS NOT NULL"_s).toInt();
+}
+
+} // namespace
+
+class TestUpgrade : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void earlierStoreIsBroughtUpToDate_data();
+    void earlierStoreIsBroughtUpToDate();
+    void failedStepLeavesTheStore();
+    void laterStoreIsRefused();
+    void copyThatCannotBeWrittenStopsTheUpgrade();
+    void currentStoreIsLeftAlone();
+
+private:
+    // Makes kel.mdb in the program folder at a version of the given steps, with two paid sales.
+    void makeStore(const QList<Step>& steps);
+    QString storePath() const { return m_folder->filePath(u"kel.mdb"_s); }
+    QStringList copies() const;
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<RegisterWindow> m_window;
+};
+
+void TestUpgrade::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    ProgramFolder::setPathForTesting(m_folder->path());
+    Clock::setSourceForTesting([] { return upgradeTime; });
+}
+
+void TestUpgrade::cleanup()
+{
+    m_window.reset();
+    StoreConnection::release();
+    StoreUpgrade::setStepsForTesting({});
+    Clock::setSourceForTesting({});
+    ProgramFolder::setPathForTesting(QString());
+    m_folder.reset();
+}
+
+void TestUpgrade::makeStore(const QList<Step>& steps)
+{
+    // An empty list would bring back the register's own steps; a step of version 0 that adds
+    // nothing makes the three tables alone.
+    StoreUpgrade::setStepsForTesting(steps.isEmpty() ? QList<Step>{{0, {}}} : steps);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"upgrade-test-maker"_s);
+        db.setDatabaseName(storePath());
+        QVERIFY(db.open());
+        QSqlQuery(db).exec(u"PRAGMA journal_mode = WAL"_s);
+        QVERIFY(!schema::create(db).isValid());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(u"INSERT INTO tbltrans VALUES ('1', '20.00', '7.5', '12.50'),"
+                           " ('2', '5.00', '0', '5.00')"_s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"upgrade-test-maker"_s);
+}
+
+QStringList TestUpgrade::copies() const
+{
+    return QDir(m_folder->path()).entryList({u"kel.mdb.before-upgrade-*"_s}, QDir::Files);
+}
+
+void TestUpgrade::earlierStoreIsBroughtUpToDate_data()
+{
+    QTest::addColumn<QList<Step>>("made");
+    QTest::addColumn<QString>("copy");
+    // A store another program made with the three tables alone is version 0.
+    QTest::newRow("from the three tables alone")
+        << QList<Step>{} << u"kel.mdb.before-upgrade-0-20261222-113000"_s;
+    QTest::newRow("from the version before")
+        << QList<Step>{notes} << u"kel.mdb.before-upgrade-1-20261222-113000"_s;
+}
+
+void TestUpgrade::earlierStoreIsBroughtUpToDate()
+{
+    QFETCH(QList<Step>, made);
+    QFETCH(QString, copy);
+    makeStore(made);
+    const int madeVersion = versionIn(storePath());
+
+    StoreUpgrade::setStepsForTesting({notes, notesIndex});
+    MessageRecorder messages;
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    QVERIFY(messages.messages().isEmpty());
+
+    QCOMPARE(versionIn(storePath()), 2);
+    QVERIFY(hasTable(storePath(), u"tblnote_by_note"_s));
+    QCOMPARE(paidSales(storePath()), 2);
+    // The copy is the store as it stood, sales and version alike.
+    QCOMPARE(copies(), QStringList{copy});
+    const QString kept = m_folder->filePath(copy);
+    QCOMPARE(versionIn(kept), madeVersion);
+    QVERIFY(!hasTable(kept, u"tblnote_by_note"_s));
+    QCOMPARE(paidSales(kept), 2);
+}
+
+void TestUpgrade::failedStepLeavesTheStore()
+{
+    makeStore({notes});
+    // The second version's first statement would succeed alone; the transaction takes it back.
+    StoreUpgrade::setStepsForTesting(
+        {notes, {2, {u"CREATE TABLE tblhalf (x)"_s, u"CREATE INDEX broken ON nosuchtable (x)"_s}}});
+    MessageRecorder messages;
+    m_window = modmain::Main();
+    QVERIFY(!m_window);
+    QVERIFY(messages.only().startsWith(u"The store kel.mdb could not be brought up to date, so the "
+                                       "register did not start. The store is unchanged."_s));
+    QVERIFY(messages.only().contains(u"nosuchtable"_s));
+    QCOMPARE(versionIn(storePath()), 1);
+    QVERIFY(!hasTable(storePath(), u"tblhalf"_s));
+    QCOMPARE(paidSales(storePath()), 2);
+
+    // Once the register knows a sound step, the same store starts, with a copy of its own.
+    StoreConnection::release();
+    Clock::setSourceForTesting([] { return upgradeTime.addSecs(60); });
+    StoreUpgrade::setStepsForTesting({notes, notesIndex});
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    QCOMPARE(versionIn(storePath()), 2);
+    QCOMPARE(copies(), (QStringList{u"kel.mdb.before-upgrade-1-20261222-113000"_s,
+                                    u"kel.mdb.before-upgrade-1-20261222-113100"_s}));
+}
+
+void TestUpgrade::laterStoreIsRefused()
+{
+    makeStore({notes, notesIndex});
+    StoreUpgrade::setStepsForTesting({notes});
+    MessageRecorder messages;
+    m_window = modmain::Main();
+    QVERIFY(!m_window);
+    QVERIFY(messages.only().contains(u"later version of the register"_s));
+    QCOMPARE(versionIn(storePath()), 2);
+    QVERIFY(hasTable(storePath(), u"tblnote_by_note"_s));
+    QVERIFY(copies().isEmpty());
+}
+
+void TestUpgrade::copyThatCannotBeWrittenStopsTheUpgrade()
+{
+    makeStore({notes});
+    // Something already lies under the copy's name; the copy never replaces a file.
+    QVERIFY(writeFile(m_folder->filePath(u"kel.mdb.before-upgrade-1-20261222-113000"_s), "x"));
+    StoreUpgrade::setStepsForTesting({notes, notesIndex});
+    MessageRecorder messages;
+    m_window = modmain::Main();
+    QVERIFY(!m_window);
+    QVERIFY(messages.only().contains(u"could not be copied"_s));
+    QCOMPARE(versionIn(storePath()), 1);
+    QVERIFY(!hasTable(storePath(), u"tblnote_by_note"_s));
+}
+
+void TestUpgrade::currentStoreIsLeftAlone()
+{
+    makeStore({notes, notesIndex});
+    MessageRecorder messages;
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    QVERIFY(messages.messages().isEmpty());
+    QVERIFY(copies().isEmpty());
+}
+
+QTEST_MAIN(TestUpgrade)
+#include "test_upgrade.moc"
