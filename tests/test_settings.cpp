@@ -417,16 +417,30 @@ void TestSettings::menuBarAboveTheClientArea()
             QCOMPARE(placed->geometry(), control->geometry());
     }
 
-    // Sale > Reprint last receipt (Ctrl+P), Settings...
-    const QList<QAction*> menus = bar->actions();
-    QCOMPARE(menus.size(), 1);
-    QCOMPARE(menus.first()->text(), u"&Sale"_s);
+    // Sale > Reprint last receipt (Ctrl+P), Settings...; and the day's takings.
     QStringList commands;
-    for (const QAction* action : menus.first()->menu()->actions()) {
-        if (!action->isSeparator())
-            commands << action->text().remove(u'&') + u'|' + action->shortcut().toString();
+    for (const QAction* menu : bar->actions()) {
+        for (const QAction* action : menu->menu()->actions()) {
+            if (!action->isSeparator())
+                commands << menu->text().remove(u'&') + u" > "_s + action->text().remove(u'&') +
+                                u'|' + action->shortcut().toString();
+        }
     }
-    QCOMPARE(commands, (QStringList{u"Reprint last receipt|Ctrl+P"_s, u"Settings...|"_s}));
+    QCOMPARE(
+        commands,
+        (QStringList{u"Sale > Reprint last receipt|Ctrl+P"_s, u"Sale > Settings...|"_s,
+                     u"Takings > Takings so far|Ctrl+Shift+X"_s, u"Takings > Opening float...|"_s,
+                     u"Takings > Close the day...|Ctrl+Shift+Z"_s}));
+
+    // The takings' entries are the client area's own: their keys answer once, as before.
+    QString opened;
+    whenModalOpens([&opened](QDialog* dialog) {
+        opened = dialog->objectName();
+        dialog->reject();
+    });
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(opened, u"frmtakings"_s);
+    QVERIFY(m_messages->messages().isEmpty());
 }
 
 void TestSettings::dialogShowsAndSaves()

@@ -41,6 +41,11 @@ void RegisterWindow::createMenus()
     mnusettings->setMenuRole(QAction::PreferencesRole);
     connect(mnureprint, &QAction::triggered, this, &RegisterWindow::mnureprint_Click);
     connect(mnusettings, &QAction::triggered, this, &RegisterWindow::mnusettings_Click);
+
+    // The day's takings: the client area answers their entries already; the menu shows them.
+    mnutakingsmenu = menuBar()->addMenu(u"&Takings"_s);
+    mnutakingsmenu->setObjectName(u"mnutakingsmenu"_s);
+    mnutakingsmenu->addActions(m_form->actions());
 }
 
 void RegisterWindow::applySettings(const Settings::Texts& texts)

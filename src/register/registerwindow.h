@@ -39,4 +39,5 @@ private:
     QMenu* mnusale = nullptr;
     QAction* mnureprint = nullptr;
     QAction* mnusettings = nullptr;
+    QMenu* mnutakingsmenu = nullptr;
 };
