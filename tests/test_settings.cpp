@@ -134,6 +134,7 @@ private slots:
     void check_data();
     void check();
     void startUpMakesItBesideTheStore();
+    void besideTheStoreALinkLeadsTo();
 
     // The window
     void menuBarAboveTheClientArea();
@@ -383,12 +384,28 @@ void TestSettings::startUpMakesItBesideTheStore()
         QVERIFY(window);
         const Settings::Checked& settings = window->form().receipts().settings();
         QCOMPARE(settings.values.printer.output, Settings::Printer::Output::Pdf);
-        QCOMPARE(settings.values.printer.place, m_store->folder() + u"/receipts"_s);
+        QCOMPARE(settings.values.printer.place,
+                 QDir(m_store->folder()).canonicalPath() + u"/receipts"_s);
         // The drawer hangs on a receipt printer, and a PDF has none: the register says so.
         QCOMPARE(settings.problems.size(), 1);
         QVERIFY(settings.problems.first().startsWith(u"[drawer] kick=pin2: "_s));
     }
     QCOMPARE(contents(settingsPath()), edited);
+}
+
+void TestSettings::besideTheStoreALinkLeadsTo()
+{
+    // The installed register reaches its store through a link in its own folder.
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    const QString link = program.filePath(u"kel.mdb"_s);
+    QVERIFY(QFile::link(m_store->storePath(), link));
+    QCOMPARE(Settings::pathBeside(link), QDir(m_store->folder()).canonicalPath() + u"/kel.ini"_s);
+    QCOMPARE(Settings::pathBeside(m_store->storePath()),
+             QDir(m_store->folder()).canonicalPath() + u"/kel.ini"_s);
+    // A store that is not there yet has its settings beside the name.
+    QCOMPARE(Settings::pathBeside(program.filePath(u"new/kel.mdb"_s)),
+             program.filePath(u"new/kel.ini"_s));
 }
 
 // --- The window ---

@@ -144,7 +144,10 @@ std::optional<Choice> choiceOf(const QString& text,
 
 QString pathBeside(const QString& storePath)
 {
-    return QFileInfo(storePath).dir().filePath(u"kel.ini"_s);
+    // Beside the store file itself: a store reached through a link, as the installed register
+    // reaches its own, keeps its settings in its own folder, where the register may write.
+    const QString store = QFileInfo(storePath).canonicalFilePath();
+    return QFileInfo(store.isEmpty() ? storePath : store).dir().filePath(u"kel.ini"_s);
 }
 
 Texts defaults()

@@ -27,7 +27,7 @@
 // receipt show the cashier.
 namespace Settings {
 
-// The file beside a store file.
+// The file beside a store file; beside the file a link to the store leads to.
 QString pathBeside(const QString& storePath);
 
 // The values as the file holds them, as texts: what the Settings dialog shows and hands back.
