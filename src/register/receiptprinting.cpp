@@ -132,7 +132,8 @@ void ReceiptPrinting::reprintLast()
         copy.date = m_paidHere.date;
         copy.time = m_paidHere.time;
     } else {
-        // The store keeps no time of payment: the copy says when it was printed instead.
+        // The time of payment is known here only for the sale paid last at this register since
+        // it started; any other copy says when it was printed instead.
         const QDateTime now = Clock::now();
         copy.reprinted =
             conversions::dateText(now.date()) + u' ' + conversions::timeText(now.time());
