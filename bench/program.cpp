@@ -10,7 +10,7 @@
 // open over each store for the idle figure. The figures of each store go to its OUT.json.
 
 #include "core/programfolder.h"
-#include "register/frmmain.h"
+#include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "toolkit/messagebox.h"
 

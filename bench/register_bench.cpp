@@ -14,11 +14,17 @@
 // code, picking the row, filling the sale back to 50 lines) is done outside the timed part. Each
 // sample is one repetition, so the medians and the 99th percentiles are over single actions.
 //
+// Compute is timed twice: without a printer, as every other action, and with the receipt going
+// to an ESC/POS receipt printer on 127.0.0.1 (a listener on a thread of its own, as a printer is
+// a machine of its own), to show what printing adds to what the cashier waits for.
+//
 // It runs on whatever display QT_QPA_PLATFORM names (offscreen when unset); scripts/bench runs
 // it offscreen and under an X server.
 
+#include "core/settings.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
+#include "register/receiptprinting.h"
 #include "sale/receiptmodel.h"
 #include "store/connection.h"
 #include "toolkit/messagebox.h"
@@ -39,11 +45,15 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -147,7 +157,15 @@ public:
         m_storeAtHandled = g_storeNs;
     }
     bool started() const { return m_start != Clock::time_point(); }
+    Clock::time_point startedAt() const { return m_start; }
     bool messageWasShown() const { return m_shown != Clock::time_point(); }
+    // The sample's time end to end, for a sample that is compared with another rather than
+    // reported on its own.
+    double stop() const
+    {
+        const double reading = messageWasShown() ? seconds(m_shown, m_answered) : 0;
+        return seconds(m_start, Clock::now()) - reading;
+    }
     void finish(benchmark::State& state)
     {
         const auto end = Clock::now();
@@ -632,6 +650,110 @@ private:
     DrawnWatch m_watch;
 };
 
+// A receipt printer on 127.0.0.1, on a thread of its own: it answers every status request at
+// once, as an ESC/POS printer does, and notes each cut and drawer pulse it is sent, and when the
+// last cut came. The receipts come in the printer's text mode, where no byte of a text or of a
+// command's parameter is 0x10, 0x1B or 0x1D, so the commands are found by their first bytes.
+class BenchPrinter
+{
+public:
+    BenchPrinter()
+    {
+        m_listener.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_listener, [this] { m_listener.listen(); }, Qt::BlockingQueuedConnection);
+        if (m_listener.port == 0)
+            die(u"the receipt printer on 127.0.0.1 cannot listen"_s);
+    }
+    ~BenchPrinter()
+    {
+        QMetaObject::invokeMethod(
+            &m_listener, [this] { m_listener.stop(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QString setting() const { return u"escpos:tcp://127.0.0.1:%1"_s.arg(m_listener.port.load()); }
+    int cuts() const { return m_listener.cuts; }
+    int pulses() const { return m_listener.pulses; }
+    Clock::time_point lastCut() const
+    {
+        return Clock::time_point(Clock::duration(m_listener.lastCut));
+    }
+
+private:
+    class Listener : public QObject
+    {
+    public:
+        void listen()
+        {
+            m_server = new QTcpServer(this);
+            if (!m_server->listen(QHostAddress::LocalHost))
+                return;
+            connect(m_server, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                    auto bytes = std::make_shared<QByteArray>();
+                    auto scanned = std::make_shared<qsizetype>(0);
+                    connect(socket, &QTcpSocket::readyRead, this, [this, socket, bytes, scanned] {
+                        *bytes += socket->readAll();
+                        *scanned = scan(*socket, *bytes, *scanned);
+                    });
+                    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                }
+            });
+            port = m_server->serverPort();
+        }
+        void stop() { delete m_server; }
+
+        std::atomic<quint16> port = 0;
+        std::atomic<int> cuts = 0;
+        std::atomic<int> pulses = 0;
+        std::atomic<Clock::rep> lastCut = 0;
+
+    private:
+        qsizetype scan(QTcpSocket& socket, const QByteArray& bytes, qsizetype from)
+        {
+            qsizetype i = from;
+            const qsizetype size = bytes.size();
+            while (i < size) {
+                const char c = bytes[i];
+                if (c == 0x10) { // DLE EOT n: online, paper in, cover shut
+                    if (i + 3 > size)
+                        break;
+                    if (bytes[i + 1] == 0x04) {
+                        socket.putChar(0x12);
+                        socket.flush();
+                        i += 3;
+                        continue;
+                    }
+                } else if (c == 0x1D) { // GS V 66 0
+                    if (i + 4 > size)
+                        break;
+                    if (bytes[i + 1] == 'V' && bytes[i + 2] == 66) {
+                        lastCut = Clock::now().time_since_epoch().count();
+                        ++cuts;
+                    }
+                } else if (c == 0x1B) { // ESC p
+                    if (i + 2 > size)
+                        break;
+                    if (bytes[i + 1] == 'p')
+                        ++pulses;
+                }
+                ++i;
+            }
+            return i;
+        }
+
+        QTcpServer* m_server = nullptr;
+    };
+
+    QThread m_thread;
+    Listener m_listener;
+};
+
+BenchPrinter* g_printer = nullptr;
+
 // --- The register's actions ---
 
 void itemLookup(benchmark::State& state)
@@ -785,6 +907,81 @@ void compute(benchmark::State& state)
         message.expectAnswered();
         commit.expect(u"Compute"_s);
     }
+}
+
+// Compute with the receipt printed on the receipt printer on 127.0.0.1, its drawer opened,
+// against Compute without a printer, the two taking turns in every repetition (and at going
+// first), so that a busy moment of the machine falls on both alike. Both samples are Compute's:
+// the printing runs on its own thread meanwhile, and whatever it asks of the window's thread
+// (the sale read for the receipt, its outcome told) falls inside the time. Each receipt must
+// have reached the printer, with one cut and one drawer pulse, before the next sample starts;
+// how long that took from the click is recorded as well.
+void computePrinting(benchmark::State& state)
+{
+    Register& r = *g_register;
+    ReceiptPrinting& receipts = r.window().receipts();
+    Settings::Texts texts = Settings::defaults();
+    texts.printer = g_printer->setting();
+    texts.kick = u"pin2"_s;
+    const Settings::Checked withPrinter = Settings::check(texts, QString());
+    const Settings::Checked withoutPrinter = Settings::check(Settings::defaults(), QString());
+    if (!withPrinter.ok())
+        die(u"the printer's settings cannot be used: "_s + withPrinter.problems.join(u' '));
+    int done = 0;
+    QString failure;
+    const QMetaObject::Connection outcome =
+        QObject::connect(&receipts, &ReceiptPrinting::receiptDone, [&](const QString& why) {
+            ++done;
+            failure = why;
+        });
+    int repetition = 0;
+    for (auto _ : state) {
+        const bool printingFirst = repetition++ % 2 == 0;
+        double without = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool printing = (turn == 0) == printingFirst;
+            receipts.setSettings(printing ? withPrinter : withoutPrinter);
+            r.openSaleOf50();
+            r.typePaid(u"100000000"_s);
+            const CommitCheck commit;
+            const int cuts = g_printer->cuts();
+            const int pulses = g_printer->pulses();
+            const int before = done;
+            Sample sample;
+            {
+                MessageAnswer message(sample, u"Transaction Successfull!"_s);
+                sample.start();
+                r.clickCompute();
+                sample.handled();
+                r.regainFocus();
+                if (printing)
+                    sample.finish(state);
+                else
+                    without = sample.stop();
+                message.expectAnswered();
+            }
+            commit.expect(u"Compute"_s);
+            if (!printing) {
+                if (done != before)
+                    die(u"a receipt was printed without a printer"_s);
+                continue;
+            }
+            const auto deadline = Clock::now() + std::chrono::seconds(10);
+            while (done == before) {
+                if (Clock::now() > deadline)
+                    die(u"the receipt never reached the printer"_s);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            }
+            if (!failure.isEmpty())
+                die(u"the receipt was not printed: "_s + failure);
+            if (g_printer->cuts() != cuts + 1 || g_printer->pulses() != pulses + 1)
+                die(u"the printer did not get one cut and one drawer pulse for the sale"_s);
+            state.counters["receipt_us"] = seconds(sample.startedAt(), g_printer->lastCut()) * 1e6;
+        }
+        state.counters["without_printer_us"] = without * 1e6;
+    }
+    QObject::disconnect(outcome);
+    receipts.setSettings(withoutPrinter);
 }
 
 void newTransaction(benchmark::State& state)
@@ -987,6 +1184,8 @@ int main(int argc, char* argv[])
             g_floor = &floor;
             Register driver(store, floorDb, codes);
             g_register = &driver;
+            BenchPrinter printer;
+            g_printer = &printer;
             const int few = std::max(10, g_samples / 5);
             add("Floor: indexed lookup", floorLookup, g_samples);
             add("Floor: durable insert", floorInsert, g_samples);
@@ -997,11 +1196,13 @@ int main(int argc, char* argv[])
             add("Edit Item, editor open", openEditor, g_samples);
             add("Line editor Change", changeLine, g_samples);
             add("Compute", compute, few);
+            add("Compute, printing", computePrinting, few);
             add("New Transaction", newTransaction, few);
             add("New Transaction, numbering fallback", newTransactionFallback, few);
             if (benchmark::RunSpecifiedBenchmarks() == 0)
                 status = 1;
             benchmark::Shutdown();
+            g_printer = nullptr;
             g_register = nullptr;
             g_floor = nullptr;
         }

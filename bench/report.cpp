@@ -33,10 +33,12 @@ struct Figure
 {
     double median = 0; // microseconds
     double p99 = 0;
-    double handler = 0; // median of the time until the handler returned
-    double store = 0;   // median of SQLite's own time in the action
-    double message = 0; // median of the time until the action's message box was drawn
-    double afterOk = 0; // median of the time from the box's OK to the end
+    double handler = 0;        // median of the time until the handler returned
+    double store = 0;          // median of SQLite's own time in the action
+    double message = 0;        // median of the time until the action's message box was drawn
+    double afterOk = 0;        // median of the time from the box's OK to the end
+    double receipt = 0;        // median of the time until the receipt was cut at the printer
+    double withoutPrinter = 0; // median of the same action without a printer, taking turns
 };
 
 // The figures of one store on one display: action -> figure.
@@ -56,7 +58,8 @@ struct Action
     bool writes;
     // Judged against the bare durable insert. The numbering fallback is not: it is the path for
     // a store whose last transaction another program wrote, not the cashier's every sale; its
-    // growth is judged like every action's.
+    // growth is judged like every action's. Nor is Compute with printing, which is judged
+    // against Compute without a printer.
     bool againstFloor;
     bool showsMessage;
 };
@@ -72,6 +75,7 @@ const Action actions[] = {
     {u"Edit Item, editor open"_s, false, false, false},
     {u"Line editor Change"_s, true, true, true},
     {u"Compute"_s, true, true, true},
+    {u"Compute, printing"_s, true, false, true},
     {u"New Transaction"_s, true, true, false},
     {u"New Transaction, numbering fallback"_s, true, false, false},
 };
@@ -151,6 +155,8 @@ Actions readActions(const QString& path)
             figure.store = benchmark[u"store_us"_s].toDouble();
             figure.message = benchmark[u"message_us"_s].toDouble();
             figure.afterOk = benchmark[u"after_ok_us"_s].toDouble();
+            figure.receipt = benchmark[u"receipt_us"_s].toDouble();
+            figure.withoutPrinter = benchmark[u"without_printer_us"_s].toDouble();
         } else if (aggregate == u"p99"_s) {
             figure.p99 = value;
         }
@@ -363,6 +369,35 @@ int main(int argc, char* argv[])
            "the click until the box is exposed and painted; after its OK: from the click on OK "
            "to the end.\n\n";
 
+    // Compute with and without a printer, taking turns, and how long the receipt took to reach
+    // the paper.
+    out << "| Compute, printing |";
+    for (const qint64 lines : sizes)
+        for (const Display& display : displays)
+            out << ' ' << sizeName(lines) << ' ' << label(display.platform) << " |";
+    out << "\n|---|";
+    for (qsizetype i = 0; i < sizes.size() * qsizetype(displays.size()); ++i)
+        out << "---:|";
+    out << '\n';
+    const std::pair<const char*, double Figure::*> printingRows[] = {
+        {"with the receipt printer", &Figure::median},
+        {"without a printer, taking turns", &Figure::withoutPrinter},
+        {"the receipt cut at the printer, after the click", &Figure::receipt},
+    };
+    for (const auto& [caption, member] : printingRows) {
+        out << "| " << caption << " |";
+        for (const qint64 lines : sizes)
+            for (const Display& display : displays)
+                out << ' ' << number(figure(display, lines, u"Compute, printing"_s).*member)
+                    << " |";
+        out << '\n';
+    }
+    out << "\nMedians in microseconds. Each repetition runs Compute once with the receipt going "
+           "to an ESC/POS receipt printer on 127.0.0.1 (a listener on a thread of its own that "
+           "answers the status requests at once) and once without a printer, the two taking "
+           "turns at going first; the receipt is printed from the printing thread while the "
+           "window shows the change.\n\n";
+
     // The targets.
     if (displays.size() < 2)
         out << "NOTE  only the " << label(displays.front().platform)
@@ -396,6 +431,25 @@ int main(int argc, char* argv[])
                          return std::pair{worst, figures.join(u", "_s)};
                      });
     }
+    // Printing runs off the window's thread: it may add no more than a tenth to what the cashier
+    // waits for at Compute, on any store.
+    verdictOnAll(
+        displays,
+        u"Compute, printing to a receipt printer on 127.0.0.1 at most 1.1x Compute without a "
+        "printer"_s,
+        atMost(1.1), [&](const Display& display) {
+            double worst = 0;
+            QStringList figures;
+            for (const qint64 lines : sizes) {
+                const Figure both = figure(display, lines, u"Compute, printing"_s);
+                const double printing = both.median;
+                const double plain = both.withoutPrinter;
+                worst = std::max(worst, printing / plain);
+                figures << u"%1 %2 / %3 us = %4"_s.arg(sizeName(lines), number(printing),
+                                                       number(plain), ratio(printing / plain));
+            }
+            return std::pair{worst, figures.join(u", "_s)};
+        });
     verdictOnAll(displays, u"Item lookup at most 1 ms above the bare indexed lookup"_s,
                  atMost(1000), [&](const Display& display) {
                      double worst = 0;

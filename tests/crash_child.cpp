@@ -11,6 +11,7 @@
 
 #include "core/programfolder.h"
 #include "register/frmmain.h"
+#include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "support/registerdriver.h"
 #include "support/windows.h"
@@ -238,7 +239,7 @@ int main(int argc, char* argv[])
         say(u"fail no window: "_s + lastMessage);
         return 3;
     }
-    Cashier sales(*window, seed);
+    Cashier sales(window->form(), seed);
     cashier = &sales;
     say(u"ready"_s);
     for (;;) {

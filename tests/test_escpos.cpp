@@ -1,6 +1,9 @@
 #include "printing/codepages.h"
 #include "printing/escpos.h"
+#include "printing/escposreceipt.h"
+#include "printing/paper.h"
 #include "printing/receiptlayout.h"
+#include "support/escposdecoder.h"
 
 #include <QTest>
 
@@ -11,6 +14,9 @@ using printing::escpos::DrawerKick;
 
 Q_DECLARE_METATYPE(printing::CodePage)
 Q_DECLARE_METATYPE(printing::escpos::DrawerKick)
+Q_DECLARE_METATYPE(printing::escpos::Picture)
+Q_DECLARE_METATYPE(printing::escpos::Stop)
+Q_DECLARE_METATYPE(std::optional<char>)
 
 // The tables of cases keep one case a line, which the formatter would break apart.
 // clang-format off
@@ -23,91 +29,6 @@ QByteArray bytes(std::initializer_list<int> values)
     for (int value : values)
         result.append(static_cast<char>(value));
     return result;
-}
-
-// What a receipt printer makes of a stream: each command by name and parameters ("ESC E 1",
-// "GS v 0 0 72x24"), "LF" for each line feed, and the text of each printed line read back
-// through the code page last selected. Anything it does not know is an error, so a stray
-// control byte in the text cannot pass unseen.
-struct Decoded
-{
-    QStringList commands;
-    QStringList lines;
-    // The raster rows of all GS v 0 commands, one QByteArray a row.
-    QList<QByteArray> rasterRows;
-    QString error;
-};
-
-Decoded decode(const QByteArray& stream)
-{
-    Decoded out;
-    CodePage page = CodePage::Pc437;
-    QString text;
-    qsizetype i = 0;
-    const auto byteAt = [&](qsizetype at) { return static_cast<unsigned char>(stream.at(at)); };
-    const auto take = [&](qsizetype count, QList<int>& into) {
-        if (i + count > stream.size())
-            return false;
-        for (qsizetype k = 0; k < count; ++k)
-            into.append(byteAt(i++));
-        return true;
-    };
-    const auto named = [](const char* name, const QList<int>& parameters) {
-        QString result = QString::fromLatin1(name);
-        for (int p : parameters)
-            result += u' ' + QString::number(p);
-        return result;
-    };
-    while (i < stream.size()) {
-        const unsigned char byte = byteAt(i++);
-        QList<int> p;
-        if (byte == 0x0A) {
-            out.commands.append(QStringLiteral("LF"));
-            out.lines.append(text);
-            text.clear();
-        } else if (byte == 0x1B && i < stream.size()) {
-            const char c = static_cast<char>(byteAt(i++));
-            const int count = c == '@' ? 0 : (c == 't' || c == 'E' || c == 'a' || c == 'd') ? 1 : c == 'p' ? 3 : -1;
-            if (count < 0 || !take(count, p)) {
-                out.error = QStringLiteral("unknown or short ESC %1 at %2").arg(QLatin1Char(c)).arg(i);
-                return out;
-            }
-            out.commands.append(named(QByteArray("ESC ").append(c).constData(), p));
-            if (c == 't')
-                page = p.first() == 19 ? CodePage::Pc858 : CodePage::Pc437;
-        } else if (byte == 0x1D && i < stream.size()) {
-            const char c = static_cast<char>(byteAt(i++));
-            if (c == '!' && take(1, p)) {
-                out.commands.append(named("GS !", p));
-            } else if (c == 'V' && take(1, p) && (p.first() < 65 || take(1, p))) {
-                out.commands.append(named("GS V", p));
-            } else if (c == 'v' && take(6, p) && p.at(0) == '0') {
-                const int width = p.at(2) + 256 * p.at(3);
-                const int height = p.at(4) + 256 * p.at(5);
-                if (i + qsizetype(width) * height > stream.size()) {
-                    out.error = QStringLiteral("short raster image");
-                    return out;
-                }
-                for (int row = 0; row < height; ++row) {
-                    out.rasterRows.append(stream.mid(i, width));
-                    i += width;
-                }
-                out.commands.append(QStringLiteral("GS v 0 %1 %2x%3").arg(p.at(1)).arg(width).arg(height));
-            } else {
-                out.error = QStringLiteral("unknown or short GS %1 at %2").arg(QLatin1Char(c)).arg(i);
-                return out;
-            }
-        } else if (byte < 0x20) {
-            out.error = QStringLiteral("control byte %1 in the text at %2").arg(byte).arg(i - 1);
-            return out;
-        } else {
-            const char32_t character = codePageCharacter(page, byte);
-            text += QString::fromUcs4(&character, 1);
-        }
-    }
-    if (!text.isEmpty())
-        out.error = QStringLiteral("text after the last line feed: ") + text;
-    return out;
 }
 
 ReceiptLayout sampleLayout()
@@ -161,6 +82,14 @@ private slots:
     void rasterTallImageInBands();
     void imageReceipt_data();
     void imageReceipt();
+    void statusRequests_data();
+    void statusRequests();
+    void statusBytes_data();
+    void statusBytes();
+    void stopCause_data();
+    void stopCause();
+    void receiptStream_data();
+    void receiptStream();
 };
 
 void TestEscPos::commands_data()
@@ -423,6 +352,129 @@ void TestEscPos::imageReceipt()
     QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
     QCOMPARE(decoded.commands, commands);
     QCOMPARE(decoded.rasterRows.at(150).at(100 / 8), static_cast<char>(0x80 >> (100 % 8)));
+}
+
+void TestEscPos::statusRequests_data()
+{
+    QTest::addColumn<QByteArray>("actual");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("printer status") << escpos::statusRequest(escpos::Status::Printer) << bytes({0x10, 0x04, 1});
+    QTest::newRow("offline cause") << escpos::statusRequest(escpos::Status::OfflineCause) << bytes({0x10, 0x04, 2});
+    QTest::newRow("roll paper") << escpos::statusRequest(escpos::Status::RollPaper) << bytes({0x10, 0x04, 4});
+}
+
+void TestEscPos::statusRequests()
+{
+    QFETCH(QByteArray, actual);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(actual.toHex(' '), expected.toHex(' '));
+}
+
+void TestEscPos::statusBytes_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<bool>("status");
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("online, drawer closed") << 0x12 << true << false;
+    QTest::newRow("online, drawer pin 3 high") << 0x16 << true << false;
+    QTest::newRow("offline") << 0x1A << true << true;
+    QTest::newRow("offline, waiting for recovery") << 0x3A << true << true;
+    QTest::newRow("bit 1 clear: no status") << 0x18 << false << false;
+    QTest::newRow("bit 4 clear: no status") << 0x0A << false << false;
+    QTest::newRow("bit 0 set: no status") << 0x1B << false << false;
+    QTest::newRow("bit 7 set: no status") << 0x9A << false << false;
+    QTest::newRow("nothing") << 0x00 << false << false;
+}
+
+void TestEscPos::statusBytes()
+{
+    QFETCH(int, byte);
+    QFETCH(bool, status);
+    QFETCH(bool, offline);
+    QCOMPARE(escpos::isStatusByte(static_cast<char>(byte)), status);
+    QCOMPARE(escpos::reportsOffline(static_cast<char>(byte)), offline);
+}
+
+void TestEscPos::stopCause_data()
+{
+    QTest::addColumn<std::optional<char>>("cause");
+    QTest::addColumn<std::optional<char>>("paper");
+    QTest::addColumn<printing::escpos::Stop>("stop");
+    const auto byte = [](int value) { return std::optional<char>(static_cast<char>(value)); };
+    QTest::newRow("paper end sensor") << byte(0x12) << byte(0x72) << escpos::Stop::PaperOut;
+    QTest::newRow("stopped at the paper end") << byte(0x32) << byte(0x12) << escpos::Stop::PaperOut;
+    QTest::newRow("stopped at the paper end, no paper answer") << byte(0x32) << std::optional<char>() << escpos::Stop::PaperOut;
+    QTest::newRow("paper near its end only") << byte(0x12) << byte(0x1E) << escpos::Stop::Unknown;
+    QTest::newRow("cover open") << byte(0x16) << byte(0x12) << escpos::Stop::CoverOpen;
+    QTest::newRow("error") << byte(0x52) << byte(0x12) << escpos::Stop::Error;
+    QTest::newRow("paper out outweighs the cover") << byte(0x36) << byte(0x72) << escpos::Stop::PaperOut;
+    QTest::newRow("feed button") << byte(0x1A) << byte(0x12) << escpos::Stop::Unknown;
+    QTest::newRow("answers that are no status") << byte(0x7F) << byte(0xFF) << escpos::Stop::Unknown;
+    QTest::newRow("no answers") << std::optional<char>() << std::optional<char>() << escpos::Stop::Unknown;
+}
+
+void TestEscPos::stopCause()
+{
+    QFETCH(std::optional<char>, cause);
+    QFETCH(std::optional<char>, paper);
+    QFETCH(printing::escpos::Stop, stop);
+    QCOMPARE(escpos::stopCause(cause, paper), stop);
+}
+
+void TestEscPos::receiptStream_data()
+{
+    QTest::addColumn<printing::escpos::Picture>("picture");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<printing::escpos::DrawerKick>("kick");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("text, one copy") << escpos::Picture::Never << "Milk" << 1 << DrawerKick::Pin2 << false;
+    QTest::newRow("text, three copies") << escpos::Picture::Never << "Milk" << 3 << DrawerKick::Pin5 << false;
+    QTest::newRow("text with ? for a missing character") << escpos::Picture::Never << "緑茶" << 1 << DrawerKick::Pin2 << false;
+    QTest::newRow("picture, two copies") << escpos::Picture::Always << "Milk" << 2 << DrawerKick::Pin2 << true;
+    QTest::newRow("picture for a missing character") << escpos::Picture::WhenTextLacks << "緑茶" << 2 << DrawerKick::Pin2 << true;
+    QTest::newRow("text when nothing is missing") << escpos::Picture::WhenTextLacks << "Crème" << 1 << DrawerKick::Pin2 << false;
+    QTest::newRow("no drawer") << escpos::Picture::Never << "Milk" << 2 << DrawerKick::None << false;
+}
+
+void TestEscPos::receiptStream()
+{
+    QFETCH(printing::escpos::Picture, picture);
+    QFETCH(QString, name);
+    QFETCH(int, copies);
+    QFETCH(printing::escpos::DrawerKick, kick);
+    QFETCH(bool, drawn);
+    Receipt receipt;
+    receipt.saleNumber = QStringLiteral("9");
+    receipt.lines = {{QStringLiteral("1"), name, QStringLiteral("2.00"), QStringLiteral("2")}};
+    receipt.total = QStringLiteral("2.00");
+    receipt.paid = QStringLiteral("2.00");
+    receipt.change = QStringLiteral("0");
+    const PaperWidth paper = *paperWidth(58);
+    const Decoded decoded = decode(escpos::receiptStream(receipt, paper, {CodePage::Pc858, picture, copies, kick}));
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+
+    // Each copy a receipt of its own, initialised and cut; the pulse once, after the last cut.
+    QCOMPARE(decoded.commands.count(QStringLiteral("ESC @")), copies);
+    QCOMPARE(decoded.commands.count(QStringLiteral("GS V 66 0")), copies);
+    const QString pulse = kick == DrawerKick::Pin2 ? QStringLiteral("ESC p 0 25 250") : QStringLiteral("ESC p 1 25 250");
+    QCOMPARE(decoded.commands.filter(QStringLiteral("ESC p")), kick == DrawerKick::None ? QStringList() : QStringList{pulse});
+    QCOMPARE(decoded.commands.last(), kick == DrawerKick::None ? QStringLiteral("GS V 66 0") : pulse);
+
+    QCOMPARE(!decoded.rasterRows.isEmpty(), drawn);
+    if (drawn) {
+        QVERIFY(decoded.lines.isEmpty());
+        QCOMPARE(decoded.rasterRows.first().size(), paper.dots / 8);
+        return;
+    }
+    QStringList once;
+    for (const LayoutLine& line : layoutReceipt(receipt, paper.columns))
+        once.append(line.text);
+    QCOMPARE(decoded.lines.size(), once.size() * copies);
+    QStringList printed = once;
+    if (name == QStringLiteral("緑茶"))
+        printed.replaceInStrings(name, QStringLiteral("??"));
+    QCOMPARE(decoded.lines.mid(0, once.size()), printed);
 }
 
 QTEST_MAIN(TestEscPos)

@@ -13,6 +13,7 @@
 #include "core/conversions.h"
 #include "core/programfolder.h"
 #include "register/frmmain.h"
+#include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "support/diskfaults.h"
@@ -864,7 +865,7 @@ void TestFaults::startUp(Fault fault, Outcome outcome)
     QVERIFY2(openingMs >= 500, "opening did not meet the lock");
     QTest::mouseClick(control<QPushButton>(window.get(), u"cmdnew"_s), Qt::LeftButton);
     QVERIFY(messages.messages().isEmpty());
-    QCOMPARE(window->controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(window->form().controlState(), frmmain::ControlState::TransactionOpen);
     QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans WHERE transid = '2'"_s).toInt(), 1);
 }
 
@@ -872,8 +873,9 @@ void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
                          const QString& reason)
 {
     MessageRecorder messages;
-    auto window = modmain::Main();
-    QVERIFY2(window, qPrintable(messages.texts().join(u" | "_s)));
+    const auto opened = modmain::Main();
+    QVERIFY2(opened, qPrintable(messages.texts().join(u" | "_s)));
+    frmmain* window = &opened->form();
     openSaleOfTwoLines(*window, messages);
     if (QTest::currentTestFailed())
         return;
@@ -948,7 +950,7 @@ void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
         const double lines =
             m_store->value(u"SELECT TOTAL(total) FROM tbltrans2 WHERE transid = ?"_s, {transid})
                 .toDouble();
-        QCOMPARE(lines, control<QLabel>(window.get(), u"lbltotal"_s)->text().toDouble());
+        QCOMPARE(lines, control<QLabel>(window, u"lbltotal"_s)->text().toDouble());
         return;
     }
     if (fault == Fault::Deleted || dropped) {
@@ -966,7 +968,7 @@ void TestFaults::midSale(Fault fault, Outcome outcome, const QStringList& tried,
     messages.clear();
     box(*window, u"txtpaid"_s)->clear();
     QTest::keyClicks(box(*window, u"txtpaid"_s), u"10"_s);
-    QTest::mouseClick(control<QPushButton>(window.get(), u"cmdcompute"_s), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, u"cmdcompute"_s), Qt::LeftButton);
     QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
     QCOMPARE(box(*window, u"txtchange"_s)->text(), u"3.75"_s);
     QCOMPARE(m_store->value(u"SELECT totalamount FROM tbltrans WHERE transid = ?"_s, {transid})
@@ -1011,8 +1013,9 @@ void TestFaults::failedFlushes()
     if (QTest::currentTestFailed())
         return;
     MessageRecorder messages;
-    auto window = modmain::Main();
-    QVERIFY2(window, qPrintable(messages.texts().join(u" | "_s)));
+    const auto opened = modmain::Main();
+    QVERIFY2(opened, qPrintable(messages.texts().join(u" | "_s)));
+    frmmain* window = &opened->form();
     openSaleOfTwoLines(*window, messages);
     if (QTest::currentTestFailed())
         return;
@@ -1071,7 +1074,7 @@ void TestFaults::failedFlushes()
     // The receipt and the running total are the store's.
     const auto [lines, total] = saleIn(stored, transid);
     QCOMPARE(receiptLines(*window), lines);
-    QCOMPARE(control<QLabel>(window.get(), u"lbltotal"_s)->text(), total);
+    QCOMPARE(control<QLabel>(window, u"lbltotal"_s)->text(), total);
     if (!changedMeanwhile) {
         QVERIFY2(windowState(*window) == shown, "the window changed");
     } else {
@@ -1095,12 +1098,12 @@ void TestFaults::failedFlushes()
         messages.clear();
         box(*window, u"txtpaid"_s)->clear();
         QTest::keyClicks(box(*window, u"txtpaid"_s), u"100"_s);
-        QTest::mouseClick(control<QPushButton>(window.get(), u"cmdcompute"_s), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, u"cmdcompute"_s), Qt::LeftButton);
         QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
     }
     const auto [paidLines, paidTotal] = saleIn(storedRecords(*m_store), transid);
     QCOMPARE(receiptLines(*window), paidLines);
-    QCOMPARE(control<QLabel>(window.get(), u"lbltotal"_s)->text(), paidTotal);
+    QCOMPARE(control<QLabel>(window, u"lbltotal"_s)->text(), paidTotal);
     QCOMPARE(m_store->value(u"SELECT totalamount FROM tbltrans WHERE transid = ?"_s, {transid})
                  .toString(),
              paidTotal);

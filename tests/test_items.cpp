@@ -5,6 +5,7 @@
 #include "core/programfolder.h"
 #include "core/searchtext.h"
 #include "register/frmmain.h"
+#include "register/registerwindow.h"
 #include "sale/catalogue.h"
 #include "sale/sale.h"
 #include "startup/modmain.h"

@@ -162,6 +162,8 @@ private slots:
     void paymentFigures();
     void saleNumberDateAndTill_data();
     void saleNumberDateAndTill();
+    void reprintedCopy_data();
+    void reprintedCopy();
     void copyMark_data();
     void copyMark();
     void everyLineFitsItsPaper_data();
@@ -523,6 +525,34 @@ void TestReceipt::saleNumberDateAndTill()
     const QStringList all = texts(layoutReceipt(receipt, columns));
     QCOMPARE(all.mid(0, rows.size()), rows);
     QVERIFY(all.at(rows.size()).startsWith(QStringLiteral("QTY")));
+}
+
+void TestReceipt::reprintedCopy_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("rows");
+    // A copy whose time of payment is not known says when it was printed, on a line of its own.
+    QTest::newRow("48") << 48 << utf8({
+        "Sale 1042",
+        "Reprinted                    15/03/2026 10:00:00"});
+    QTest::newRow("28, the time on a line of its own") << 28 << utf8({
+        "Sale 1042",
+        "Reprinted",
+        "         15/03/2026 10:00:00"});
+}
+
+void TestReceipt::reprintedCopy()
+{
+    QFETCH(int, columns);
+    QFETCH(QStringList, rows);
+    Receipt receipt = oneLine(QStringLiteral("1"), QStringLiteral("Milk"), QStringLiteral("1"), QStringLiteral("1"));
+    receipt.saleNumber = QStringLiteral("1042");
+    receipt.reprinted = QStringLiteral("15/03/2026 10:00:00");
+    receipt.copy = true;
+    const QStringList all = texts(layoutReceipt(receipt, columns));
+    QCOMPARE(all.first().trimmed(), QStringLiteral("COPY"));
+    QCOMPARE(all.mid(1, rows.size()), rows);
+    QVERIFY(all.at(1 + rows.size()).startsWith(QStringLiteral("QTY")));
 }
 
 void TestReceipt::copyMark_data()

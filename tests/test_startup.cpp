@@ -4,6 +4,7 @@
 
 #include "core/programfolder.h"
 #include "register/frmmain.h"
+#include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/recordset.h"
@@ -146,7 +147,7 @@ private slots:
 
 private:
     QString m_workingFolder;
-    std::unique_ptr<frmmain> m_window;
+    std::unique_ptr<RegisterWindow> m_window;
 };
 
 void TestStartup::initTestCase()
@@ -253,11 +254,10 @@ void TestStartup::opensTheRegister()
     QVERIFY(m_window->isWindow());
     QVERIFY(!m_window->parentWidget());
     QCOMPARE(m_window->windowModality(), Qt::NonModal);
-    // The menus of the menu bar are windows of their own, shown only when opened.
-    QWidgetList windows = QApplication::topLevelWidgets();
-    windows.removeIf(
-        [](const QWidget* w) { return qobject_cast<const QMenu*>(w) && !w->isVisible(); });
-    QCOMPARE(windows, QWidgetList{m_window.get()});
+    // The one window shown; its menus are windows of their own, hidden until opened.
+    QWidgetList shown = QApplication::topLevelWidgets();
+    shown.removeIf([](const QWidget* window) { return !window->isVisible(); });
+    QCOMPARE(shown, QWidgetList{m_window.get()});
     QVERIFY(StoreConnection::get().isOpen());
 
     QApplication::setActiveWindow(m_window.get());

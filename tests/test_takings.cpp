@@ -3,7 +3,7 @@
 // and a store from before sessions brought up to date.
 
 #include "core/clock.h"
-#include "register/frmmain.h"
+#include "register/registerwindow.h"
 #include "sale/sale.h"
 #include "sale/takings.h"
 #include "sale/takingsreport.h"
@@ -483,7 +483,7 @@ void TestTakings::storeFromBeforeSessionsIsUpgraded()
 
     at(utc("2026-12-22T10:00:00Z"));
     MessageRecorder messages;
-    std::unique_ptr<frmmain> window = modmain::Main();
+    std::unique_ptr<RegisterWindow> window = modmain::Main();
     QVERIFY(window);
     QVERIFY(messages.messages().isEmpty());
     QCOMPARE(QDir(store.folder()).entryList({u"kel.mdb.before-upgrade-0-*"_s}, QDir::Files).size(),

@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "core/programfolder.h"
-#include "register/frmmain.h"
+#include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/schema.h"
@@ -105,7 +105,7 @@ private:
     QStringList copies() const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<frmmain> m_window;
+    std::unique_ptr<RegisterWindow> m_window;
 };
 
 void TestUpgrade::init()

@@ -14,6 +14,7 @@
 // taken (the reason is on stdout as "fail ...").
 
 #include "register/frmmain.h"
+#include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "support/diskfaults.h"
 #include "toolkit/messagebox.h"
@@ -73,11 +74,12 @@ int main(int argc, char* argv[])
         lastMessage = text;
     });
 
-    const auto window = modmain::Main();
-    if (!window) {
+    const auto shown = modmain::Main();
+    if (!shown) {
         say(u"fail no window: "_s + lastMessage);
         return 3;
     }
+    const frmmain* window = &shown->form();
     auto* itemcodeBox = find<QLineEdit>(*window, u"txtitemcode"_s);
     auto* qty = find<QLineEdit>(*window, u"txtqty"_s);
     auto* paid = find<QLineEdit>(*window, u"txtpaid"_s);

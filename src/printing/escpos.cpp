@@ -7,6 +7,8 @@
 namespace printing::escpos {
 namespace {
 
+constexpr char dle = 0x10;
+constexpr char eot = 0x04;
 constexpr char esc = 0x1B;
 constexpr char gs = 0x1D;
 constexpr char lineFeed = 0x0A;
@@ -167,6 +169,38 @@ EncodedText textReceipt(const ReceiptLayout& layout, CodePage page, DrawerKick k
 QByteArray imageReceipt(const QImage& image, DrawerKick kick)
 {
     return initialise() + rasterImage(image) + finish(kick);
+}
+
+QByteArray statusRequest(Status status)
+{
+    return command({dle, eot, static_cast<int>(status)});
+}
+
+bool isStatusByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0x93) == 0x12;
+}
+
+bool reportsOffline(char printerStatus)
+{
+    return isStatusByte(printerStatus) && (printerStatus & 0x08) != 0;
+}
+
+Stop stopCause(std::optional<char> offlineCause, std::optional<char> rollPaper)
+{
+    // Roll paper: bits 5 and 6 are the paper-end sensor. Offline cause: bit 5 is printing stopped
+    // at the paper end, bit 2 the cover open, bit 6 an error (a jam, the cutter, the head too hot).
+    if (rollPaper && isStatusByte(*rollPaper) && (*rollPaper & 0x60) != 0)
+        return Stop::PaperOut;
+    if (offlineCause && isStatusByte(*offlineCause)) {
+        if ((*offlineCause & 0x20) != 0)
+            return Stop::PaperOut;
+        if ((*offlineCause & 0x04) != 0)
+            return Stop::CoverOpen;
+        if ((*offlineCause & 0x40) != 0)
+            return Stop::Error;
+    }
+    return Stop::Unknown;
 }
 
 } // namespace printing::escpos

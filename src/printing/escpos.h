@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 // The commands of the ESC/POS language that receipt printers speak, as bytes, and the byte
 // stream of a whole receipt.
 namespace printing::escpos {
@@ -54,5 +56,29 @@ EncodedText textReceipt(const ReceiptLayout& layout, CodePage page, DrawerKick k
 // The same for a receipt drawn as an image (names in any script): initialise, the image, feed,
 // one cut, the drawer pulse.
 QByteArray imageReceipt(const QImage& image, DrawerKick kick);
+
+// --- The printer's status ---
+//
+// DLE EOT n asks for one status byte, which the printer sends at once, between whatever it is
+// printing: so an answer also tells that the printer has read everything sent before the
+// question.
+enum class Status {
+    Printer = 1,      // online or offline
+    OfflineCause = 2, // why it is offline
+    RollPaper = 4,    // the paper sensors
+};
+QByteArray statusRequest(Status status);
+
+// A status byte has bits 1 and 4 set and bits 0 and 7 clear; anything else is no answer to a
+// status request.
+bool isStatusByte(char byte);
+// The printer status says the printer is offline: out of paper, its cover open, in error, or
+// the paper being fed.
+bool reportsOffline(char printerStatus);
+
+// Why an offline printer stopped, from its offline-cause and roll-paper answers (either may be
+// missing when the printer did not give it).
+enum class Stop { Unknown, PaperOut, CoverOpen, Error };
+Stop stopCause(std::optional<char> offlineCause, std::optional<char> rollPaper);
 
 } // namespace printing::escpos

@@ -19,6 +19,7 @@ const QString changeLabel = QStringLiteral("Change");
 const QString copyMark = QStringLiteral("COPY");
 const QString saleLabel = QStringLiteral("Sale");
 const QString tillLabel = QStringLiteral("Till");
+const QString reprintedLabel = QStringLiteral("Reprinted");
 
 // The columns of the sale-line table, each followed by one blank but the last.
 struct Columns
@@ -192,6 +193,8 @@ ReceiptLayout layoutReceipt(const Receipt& receipt, int columns)
     out.leftAndRight(labelled(saleLabel, receipt.saleNumber), when.join(u' '));
     if (!printableText(receipt.till).trimmed().isEmpty())
         out.leftAndRight(labelled(tillLabel, receipt.till), QString());
+    if (const QString reprinted = printableText(receipt.reprinted).trimmed(); !reprinted.isEmpty())
+        out.leftAndRight(reprintedLabel, reprinted);
 
     addSaleLines(out, receipt.lines, width);
 

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/conversions.h"
 #include "editor/frmedit.h"
+#include "register/receiptprinting.h"
 #include "sale/receipt.h"
 #include "sale/receiptmodel.h"
 #include "sale/sale.h"
@@ -83,7 +84,8 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
     createControls();
     connectHandlers();
     addTakingsEntries(this);
-    addCatalogueMenu();
+    addCatalogueEntries(this);
+    m_receipts = new ReceiptPrinting(m_store, this);
 
     // Load: the receipt opens with its header block.
     clear();
@@ -255,11 +257,7 @@ bool frmmain::resync(const QSqlError& error)
     const auto stored = sale::readSale(m_store, txttransid->text());
     if (!stored)
         return false;
-    QList<sale::ReceiptRow> shown;
-    for (const sale::ReceiptRow& row : m_receipt->rows()) {
-        if (row.line)
-            shown.append(row);
-    }
+    const QList<sale::ReceiptRow> shown = shownLines();
     const bool totalMoved = stored->total && Currency::fromText(lbltotal->text()) != stored->total;
     if (shown == stored->lines && !totalMoved)
         return false;
@@ -268,6 +266,16 @@ bool frmmain::resync(const QSqlError& error)
     if (stored->total)
         lbltotal->setText(stored->total->toText());
     return true;
+}
+
+QList<sale::ReceiptRow> frmmain::shownLines()
+{
+    QList<sale::ReceiptRow> lines;
+    for (const sale::ReceiptRow& row : m_receipt->rows()) {
+        if (row.line)
+            lines.append(row);
+    }
+    return lines;
 }
 
 void frmmain::appendFooter()
@@ -380,6 +388,11 @@ void frmmain::cmdcompute_Click()
     }
 
     txtchange->setText(change.value());
+    // The payment is saved and the change shown: now the receipt, of the lines the cashier saw
+    // paid for. It is printed off this thread, so whatever the printer does, the cashier is not
+    // kept waiting and the sale stands.
+    m_receipts->printPaid({txttransid->text(), shownLines(), lbltotal->text(), txtpaid->text(),
+                           change.value(), Clock::now()});
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
     // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the
@@ -456,31 +469,24 @@ void frmmain::cmdaddnew_Click()
     dialog.exec();
 }
 
-void frmmain::addCatalogueMenu()
+void frmmain::addCatalogueEntries(QWidget* menu)
 {
-    auto* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
-    const bool ownBar = !bar;
-    if (ownBar) {
-        bar = new QMenuBar(this);
-        bar->setObjectName(u"menuBar"_s);
-        bar->setNativeMenuBar(false);
-    }
-    QMenu* catalogue = bar->addMenu(u"&Catalogue"_s);
-    catalogue->setObjectName(u"mnucatalogue"_s);
-    QAction* items = catalogue->addAction(u"&Items..."_s, this, &frmmain::mnuitems_Click);
+    auto* items = new QAction(u"&Items..."_s, menu);
     items->setObjectName(u"mnuitems"_s);
     items->setShortcut(Qt::Key_F3);
-    QAction* find = catalogue->addAction(u"&Find by Name..."_s, this, &frmmain::mnufind_Click);
+    // The keys work wherever the focus is in the window, the middle of a sale included.
+    items->setShortcutContext(Qt::WindowShortcut);
+    connect(items, &QAction::triggered, this, &frmmain::mnuitems_Click);
+    menu->addAction(items);
+    m_catalogueEntries << items;
+
+    auto* find = new QAction(u"&Find by Name..."_s, menu);
     find->setObjectName(u"mnufind"_s);
     find->setShortcut(Qt::Key_F2);
-    // The keys work wherever the focus is in the window, the middle of a sale included.
-    addAction(items);
-    addAction(find);
-    // The form fills the window to its top; a bar of this menu's own sits in the free strip below
-    // the receipt, beside New Item, where it covers no control.
-    if (ownBar) {
-        bar->setGeometry(0, FormLayout::pixels(5760), ListView1->width(), bar->sizeHint().height());
-    }
+    find->setShortcutContext(Qt::WindowShortcut);
+    connect(find, &QAction::triggered, this, &frmmain::mnufind_Click);
+    menu->addAction(find);
+    m_catalogueEntries << find;
 }
 
 void frmmain::mnuitems_Click()

@@ -6,6 +6,7 @@
 #include "sale/receiptmodel.h"
 #include "toolkit/formlayout.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -14,11 +15,13 @@
 #include <span>
 
 class ChangeLabel;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QTimer;
+class ReceiptPrinting;
 class ReportList;
 
 namespace sale {
@@ -43,6 +46,9 @@ public:
     // The window's controls as its layout table makes them.
     static std::span<const FormLayout::Control> layoutTable();
 
+    // The receipts of the sales paid here, and the copies the cashier asks for.
+    ReceiptPrinting& receipts() const { return *m_receipts; }
+
     // SaleHost
     QString currentTransaction() const override;
     QString pickedItemName() const override;
@@ -57,21 +63,27 @@ public:
     // store refuses it, the cashier is told why, txttransid stays as it was, and it gives false.
     bool no();
 
-    // The day's takings: adds "Takings so far" (Ctrl+Shift+X), "Opening float..." and "Close the
-    // day..." (Ctrl+Shift+Z) to a menu, or to any widget whose actions should answer them (the
-    // window itself until it has a menu bar). Defined in takingsentries.cpp.
-    void addTakingsEntries(QWidget* menu);
+    // The entries the register window's menus show: the day's takings ("Takings so far",
+    // Ctrl+Shift+X; "Opening float..."; "Close the day...", Ctrl+Shift+Z) and the catalogue
+    // ("Items...", F3; "Find by Name...", F2). The window itself answers their keys, in the middle
+    // of a sale too.
+    const QList<QAction*>& takingsEntries() const { return m_takingsEntries; }
+    const QList<QAction*>& catalogueEntries() const { return m_catalogueEntries; }
 
 private:
+    // Each adds its entries to a widget whose actions answer them (the window), and to its list.
+    // The takings' are defined in takingsentries.cpp.
+    void addTakingsEntries(QWidget* menu);
     void mnutakings_Click();
     void mnucloseday_Click();
     void mnufloat_Click();
     void createControls();
     void connectHandlers();
-    // The Catalogue menu: the items window (F3) and the search by name (F2), at any time.
-    void addCatalogueMenu();
+    void addCatalogueEntries(QWidget* menu);
     void setControlState(ControlState state);
     void showRefusal(const sale::Refusal& refusal);
+    // The rows of the receipt list that show lines of the sale.
+    QList<sale::ReceiptRow> shownLines();
     void appendFooter();
     void armClock();
     // Puts the focus into the item code box with its text selected, so that the next scan or
@@ -97,9 +109,12 @@ private:
 
     QSqlDatabase m_store;
     ControlState m_state = ControlState::Design;
+    ReceiptPrinting* m_receipts = nullptr;
 
     // The item name of the receipt row last clicked, and the line that row showed.
     QString Itemo;
+    QList<QAction*> m_takingsEntries;
+    QList<QAction*> m_catalogueEntries;
     std::optional<qint64> m_pickedLine;
     // The item code whose item the name and price boxes show, set by a lookup that filled both.
     std::optional<QString> m_lookedUpCode;

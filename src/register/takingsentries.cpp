@@ -32,11 +32,13 @@ void frmmain::addTakingsEntries(QWidget* menu)
     takings->setShortcutContext(Qt::WindowShortcut);
     connect(takings, &QAction::triggered, this, &frmmain::mnutakings_Click);
     menu->addAction(takings);
+    m_takingsEntries << takings;
 
     auto* openingFloat = new QAction(u"Opening float..."_s, menu);
     openingFloat->setObjectName(u"mnufloat"_s);
     connect(openingFloat, &QAction::triggered, this, &frmmain::mnufloat_Click);
     menu->addAction(openingFloat);
+    m_takingsEntries << openingFloat;
 
     auto* closeDay = new QAction(u"Close the day..."_s, menu);
     closeDay->setObjectName(u"mnucloseday"_s);
@@ -44,6 +46,7 @@ void frmmain::addTakingsEntries(QWidget* menu)
     closeDay->setShortcutContext(Qt::WindowShortcut);
     connect(closeDay, &QAction::triggered, this, &frmmain::mnucloseday_Click);
     menu->addAction(closeDay);
+    m_takingsEntries << closeDay;
 }
 
 void frmmain::mnutakings_Click()

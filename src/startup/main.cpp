@@ -1,4 +1,4 @@
-#include "register/frmmain.h"
+#include "register/registerwindow.h"
 #include "startup/modmain.h"
 
 #include <QApplication>

@@ -1,7 +1,8 @@
 #include "startup/modmain.h"
 
 #include "core/programfolder.h"
-#include "register/frmmain.h"
+#include "core/settings.h"
+#include "register/registerwindow.h"
 #include "store/connection.h"
 #include "store/upgrade.h"
 #include "toolkit/messagebox.h"
@@ -16,11 +17,11 @@ QString connectionText(const QString& programFolder)
            u"\\kel.mdb;Persist Security Info=False;Jet OLEDB:Database"_s;
 }
 
-std::unique_ptr<frmmain> Main()
+std::unique_ptr<RegisterWindow> Main()
 {
     QSqlDatabase store = StoreConnection::get();
-    const QString text = connectionText(ProgramFolder::path());
-    if (const QSqlError error = StoreConnection::open(store, text); error.isValid()) {
+    const QString connection = connectionText(ProgramFolder::path());
+    if (const QSqlError error = StoreConnection::open(store, connection); error.isValid()) {
         // The file is there when another program holds it locked: the cashier must look for that
         // program, not for the file.
         MessageBox::plain(nullptr, StoreConnection::isLocked(error)
@@ -31,15 +32,15 @@ std::unique_ptr<frmmain> Main()
     }
     // A store made by an earlier version of the register is brought up to date before the first
     // sale, after a copy of it is kept beside it; one that cannot be is left as it was.
-    if (const QSqlError error =
-            StoreUpgrade::bringUpToDate(store, StoreConnection::pathFromConnectionText(text));
-        error.isValid()) {
+    const QString storePath = StoreConnection::pathFromConnectionText(connection);
+    if (const QSqlError error = StoreUpgrade::bringUpToDate(store, storePath); error.isValid()) {
         MessageBox::plain(nullptr, u"The store kel.mdb could not be brought up to date, so the "
                                    "register did not start. The store is unchanged.\n\n"_s +
                                        error.text());
         return nullptr;
     }
-    auto window = std::make_unique<frmmain>(store);
+    // The settings live beside the store, wherever the store is kept.
+    auto window = std::make_unique<RegisterWindow>(store, Settings::pathBeside(storePath));
     window->show();
     return window;
 }

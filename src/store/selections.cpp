@@ -124,4 +124,9 @@ Selection lastTransaction()
     return {schema::table::tbltrans, {}, {}, Selection::Reach::LastRecord};
 }
 
+Selection lastPaidTransaction()
+{
+    return {schema::table::tbltrans, {}, {}, Selection::Reach::LastRecord, {schema::column::paid}};
+}
+
 } // namespace selections

@@ -30,6 +30,8 @@ struct Selection
     // What every chosen record holds; none chooses every record.
     QList<Match> matches;
     Reach reach = Reach::Matches;
+    // Columns every chosen record holds a value in, other than the empty text.
+    QList<QStringView> filled = {};
 };
 
 namespace selections {
@@ -51,5 +53,7 @@ Selection lineAt(qint64 bookmark);
 Selection transactionByNumber(const QString& transid);
 // The whole transaction table, positioned on its last record.
 Selection lastTransaction();
+// The last transaction record, in store order, that holds a payment.
+Selection lastPaidTransaction();
 
 } // namespace selections

@@ -157,6 +157,8 @@ Statement selectRecords(const Selection& selection, QStringView storeOrder)
                                                  placeholders(match.values.size())));
         select.values << match.values;
     }
+    for (const QStringView column : selection.filled)
+        conditions << u"%1 IS NOT NULL AND %1 <> ''"_s.arg(name(column));
     if (!conditions.isEmpty())
         select.text += u" WHERE "_s + conditions.join(u" AND "_s);
     select.text += selection.reach == Selection::Reach::LastRecord

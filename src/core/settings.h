@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The register's settings: the file kel.ini beside the store, in Qt's INI format, made with its
+// defaults the first time the register starts on a store. It says where the receipt of a paid
+// sale goes and what it looks like, and whether the cash drawer opens:
+//
+//     [receipt]
+//     printer=none             none | pdf:FOLDER | system: | system:QUEUE
+//                              | escpos:tcp://HOST:PORT | escpos:DEVICE
+//     baud=9600                a serial receipt printer's speed
+//     width=80                 the paper, in mm: 80 or 58
+//     header=KEL System, Access and Orvik
+//     footer=Thank you
+//     copies=1
+//     image=no                 no: text in the code page, a character it lacks printed as "?";
+//                              yes: every receipt as a picture; auto: as a picture when the
+//                              code page lacks a character of it
+//     codepage=pc437           the receipt printer's code page: pc437 or pc858 (with the euro)
+//     [drawer]
+//     kick=none                none | pin2 | pin5
+//
+// A key the file lacks reads as its default. A value the register cannot use is never guessed
+// at: check() names it in a message of its own, which the Settings dialog and the print of a
+// receipt show the cashier.
+namespace Settings {
+
+// The file beside a store file; beside the file a link to the store leads to.
+QString pathBeside(const QString& storePath);
+
+// The values as the file holds them, as texts: what the Settings dialog shows and hands back.
+struct Texts
+{
+    QString printer;
+    QString baud;
+    QString width;
+    QStringList header;
+    QStringList footer;
+    QString copies;
+    QString image;
+    QString codepage;
+    QString kick;
+
+    friend bool operator==(const Texts&, const Texts&) = default;
+};
+
+Texts defaults();
+
+struct Read
+{
+    Texts texts;
+    // Why the file could not be made or read; its values are then the defaults.
+    QString error;
+};
+
+// Reads the file; one that is not there is first written with the defaults.
+Read read(const QString& path);
+
+// Writes every key; the reason when the file could not be written, an empty text otherwise.
+QString write(const QString& path, const Texts& texts);
+
+// Where the receipt goes.
+struct Printer
+{
+    enum class Output { None, Pdf, SystemQueue, Network, Device };
+
+    Output output = Output::None;
+    // The folder of the PDF files, the queue (empty for the system's default one), the host of a
+    // network printer, or the device.
+    QString place;
+    // A network printer's port.
+    quint16 port = 0;
+
+    bool isEscPos() const { return output == Output::Network || output == Output::Device; }
+};
+
+enum class Image { No, Yes, Auto };
+enum class CodePage { Pc437, Pc858 };
+enum class Kick { None, Pin2, Pin5 };
+
+struct Values
+{
+    Printer printer;
+    int baud = 9600;
+    int width = 80;
+    QStringList header;
+    QStringList footer;
+    int copies = 1;
+    Image image = Image::No;
+    CodePage codePage = CodePage::Pc437;
+    Kick kick = Kick::None;
+};
+
+struct Checked
+{
+    // The values; each one whose text could not be used holds its default.
+    Values values;
+    // One message for each text that could not be used, naming its key and what it may be.
+    QStringList problems;
+    // The printer key names a printer, usable or not: receipts are meant to be printed.
+    bool printerNamed = false;
+
+    bool ok() const { return problems.isEmpty(); }
+};
+
+// What the texts mean. A relative folder or device is taken from `folder`, the folder of the
+// settings file.
+Checked check(const Texts& texts, const QString& folder);
+
+// The largest number of copies a receipt is printed in.
+inline constexpr int mostCopies = 5;
+
+// The speeds a serial receipt printer is set to.
+QList<int> serialSpeeds();
+
+} // namespace Settings

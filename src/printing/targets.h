@@ -1,0 +1,24 @@
+#pragma once
+
+#include "printing/paper.h"
+#include "printing/printjob.h"
+
+#include <QByteArray>
+
+// The places a receipt goes, one file each. Each gives why it failed, or an empty text.
+namespace printing {
+
+// pdftarget.cpp: a PDF file in the folder the settings name.
+QString printToPdf(const Job& job, const PaperWidth& paper);
+
+// queuetarget.cpp: a print queue of the system, through Qt Print Support.
+QString printToQueue(const Job& job, const PaperWidth& paper);
+
+// escposlink.cpp: the byte stream to an ESC/POS receipt printer on the network, on a serial port
+// or behind a printer device file. A printer on the network or a serial line is asked for its
+// status before the receipt, so that one that is off, out of paper or open is named as such, and
+// again after it, so that one that dropped the receipt halfway is found out.
+QString sendToReceiptPrinter(const Settings::Printer& printer, int baud, const QByteArray& stream,
+                             int timeoutMs);
+
+} // namespace printing

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "sale/outcome.h"
+#include "sale/receipt.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// A paid sale read back from the store, for its receipt to be printed again.
+namespace sale {
+
+struct PaidSale
+{
+    QString transid;
+    // The figures its transaction record holds, as the register showed them when it was paid.
+    QString total;
+    QString paid;
+    QString change;
+    // Its lines as the receipt list shows them.
+    QList<ReceiptRow> lines;
+};
+
+// The sale of the last transaction record, in store order, that holds a payment: the one paid
+// last, by this register or another on the same store. None when no sale has been paid; the
+// store's error when it cannot be read.
+Outcome<std::optional<PaidSale>> lastPaidSale(QSqlDatabase store);
+
+} // namespace sale

@@ -1,0 +1,170 @@
+#include "settings/settingsdialog.h"
+
+#include "toolkit/messagebox.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A choice of a few values of a key: each shown by its caption, holding the key's text.
+QComboBox* choices(QWidget* parent, const QString& name,
+                   std::initializer_list<std::pair<QString, QString>> captionsAndTexts)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    for (const auto& [caption, text] : captionsAndTexts)
+        box->addItem(caption, text);
+    return box;
+}
+
+// Selects the choice that holds the text. A text that is none of the choices (a value written
+// into kel.ini by hand) is shown as it stands, so that OK names it instead of replacing it
+// unseen.
+void choose(QComboBox* box, const QString& text)
+{
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->itemData(i).toString().compare(text.trimmed(), Qt::CaseInsensitive) == 0) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    }
+    box->addItem(text, text);
+    box->setCurrentIndex(box->count() - 1);
+}
+
+QString chosen(const QComboBox* box)
+{
+    return box->currentData().toString();
+}
+
+QPlainTextEdit* linesBox(QWidget* parent, const QString& name, const QStringList& lines)
+{
+    auto* box = new QPlainTextEdit(lines.join(u'\n'), parent);
+    box->setObjectName(name);
+    box->setTabChangesFocus(true);
+    box->setFixedHeight(box->fontMetrics().lineSpacing() * 4 + 2 * box->frameWidth() + 8);
+    return box;
+}
+
+// The lines of a header or footer box; blank lines at its end are left out.
+QStringList linesOf(const QPlainTextEdit* box)
+{
+    QStringList lines = box->toPlainText().split(u'\n');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& folder, QWidget* parent)
+    : QDialog(parent), m_folder(folder), m_result(texts)
+{
+    setObjectName(u"SettingsDialog"_s);
+    setWindowTitle(u"Settings"_s);
+
+    txtprinter = new QLineEdit(texts.printer, this);
+    txtprinter->setObjectName(u"txtprinter"_s);
+    txtprinter->setMinimumWidth(txtprinter->fontMetrics().averageCharWidth() * 40);
+    auto* printerHint = new QLabel(u"none, pdf:FOLDER, system: (the default queue), system:QUEUE,\n"
+                                   "escpos:tcp://HOST:PORT (a network receipt printer),\n"
+                                   "escpos:DEVICE (/dev/ttyUSB0, /dev/usb/lp0)"_s,
+                                   this);
+    printerHint->setEnabled(false);
+
+    cbobaud = new QComboBox(this);
+    cbobaud->setObjectName(u"cbobaud"_s);
+    for (int speed : Settings::serialSpeeds())
+        cbobaud->addItem(QString::number(speed), QString::number(speed));
+    choose(cbobaud, texts.baud);
+
+    cbowidth = choices(this, u"cbowidth"_s, {{u"80 mm"_s, u"80"_s}, {u"58 mm"_s, u"58"_s}});
+    choose(cbowidth, texts.width);
+
+    txtheader = linesBox(this, u"txtheader"_s, texts.header);
+    txtfooter = linesBox(this, u"txtfooter"_s, texts.footer);
+
+    cbocopies = new QComboBox(this);
+    cbocopies->setObjectName(u"cbocopies"_s);
+    for (int copies = 1; copies <= Settings::mostCopies; ++copies)
+        cbocopies->addItem(QString::number(copies), QString::number(copies));
+    choose(cbocopies, texts.copies);
+
+    cboimage = choices(this, u"cboimage"_s,
+                       {{u"Text (a character the printer lacks prints as ?)"_s, u"no"_s},
+                        {u"Always as a picture"_s, u"yes"_s},
+                        {u"As a picture when the printer lacks a character"_s, u"auto"_s}});
+    choose(cboimage, texts.image);
+
+    cbocodepage = choices(this, u"cbocodepage"_s,
+                          {{u"PC437 (USA, standard Europe)"_s, u"pc437"_s},
+                           {u"PC858 (Western Europe, with the euro sign)"_s, u"pc858"_s}});
+    choose(cbocodepage, texts.codepage);
+
+    cbokick = choices(this, u"cbokick"_s,
+                      {{u"None"_s, u"none"_s},
+                       {u"Pulse on pin 2"_s, u"pin2"_s},
+                       {u"Pulse on pin 5"_s, u"pin5"_s}});
+    choose(cbokick, texts.kick);
+
+    auto* form = new QFormLayout;
+    const auto row = [form](const QString& label, QWidget* field) {
+        form->addRow(label, field);
+        field->setAccessibleName(QString(label).remove(u'&').remove(u':'));
+    };
+    row(u"&Printer:"_s, txtprinter);
+    form->addRow(QString(), printerHint);
+    row(u"Serial &speed (baud):"_s, cbobaud);
+    row(u"Paper &width:"_s, cbowidth);
+    row(u"&Header lines:"_s, txtheader);
+    row(u"&Footer lines:"_s, txtfooter);
+    row(u"&Copies:"_s, cbocopies);
+    row(u"Print &as:"_s, cboimage);
+    row(u"C&ode page:"_s, cbocodepage);
+    row(u"Cash &drawer:"_s, cbokick);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(u"buttons"_s);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+Settings::Texts SettingsDialog::texts() const
+{
+    Settings::Texts texts;
+    texts.printer = txtprinter->text().trimmed();
+    texts.baud = chosen(cbobaud);
+    texts.width = chosen(cbowidth);
+    texts.header = linesOf(txtheader);
+    texts.footer = linesOf(txtfooter);
+    texts.copies = chosen(cbocopies);
+    texts.image = chosen(cboimage);
+    texts.codepage = chosen(cbocodepage);
+    texts.kick = chosen(cbokick);
+    return texts;
+}
+
+void SettingsDialog::accept()
+{
+    const Settings::Texts entered = texts();
+    const Settings::Checked checked = Settings::check(entered, m_folder);
+    if (!checked.ok()) {
+        MessageBox::error(this,
+                          u"These settings cannot be used:\n"_s + checked.problems.join(u'\n'));
+        return;
+    }
+    m_result = entered;
+    QDialog::accept();
+}

@@ -1,0 +1,752 @@
+// The receipts of the real register window on real printers' links: a listener on 127.0.0.1 for
+// a network receipt printer, a pair of pseudo-terminals for a serial one, a file for a printer
+// device, PDF files read back with pdftotext. What each printer received is decoded as a printer
+// would; the store and the messages are checked beside it. Printers that refuse, stay silent,
+// drop the line or run out of paper never cost the sale.
+
+#include "core/clock.h"
+#include "core/conversions.h"
+#include "core/settings.h"
+#include "printing/receiptlayout.h"
+#include "register/frmmain.h"
+#include "register/receiptprinting.h"
+#include "register/registerwindow.h"
+#include "support/messagerecorder.h"
+#include "support/printerstandins.h"
+#include "support/registerdriver.h"
+#include "support/storefixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime firstPayment(QDate(2026, 3, 14), QTime(9, 26, 53));
+
+// Waits long enough for a printer thread under the sanitizers on a busy machine.
+constexpr int patience = 20000;
+
+QString when(const QDateTime& moment)
+{
+    return conversions::dateText(moment.date()) + u' ' + conversions::timeText(moment.time());
+}
+
+// The message for a paid sale whose receipt did not print.
+QString notPrinted(const QString& sale, const QString& reason)
+{
+    return u"The receipt of sale %1 was not printed: %2.\n\nThe sale is saved. Sale > Reprint "
+           "last receipt (Ctrl+P) prints its receipt once the printer is ready."_s.arg(sale,
+                                                                                       reason);
+}
+
+// The lines of a receipt as the layout gives them, the way a printer prints them.
+QStringList printedLines(const printing::Receipt& receipt, int columns = 48)
+{
+    QStringList lines;
+    for (const printing::LayoutLine& line : printing::layoutReceipt(receipt, columns))
+        lines << line.text;
+    return lines;
+}
+
+// The receipt of the first sale every test rings up: two apples, paid with 30.
+printing::Receipt firstSale()
+{
+    printing::Receipt receipt;
+    receipt.header = {u"KEL System"_s, u"Access and Orvik"_s};
+    receipt.footer = {u"Thank you"_s};
+    receipt.saleNumber = u"1"_s;
+    receipt.date = conversions::dateText(firstPayment.date());
+    receipt.time = conversions::timeText(firstPayment.time());
+    receipt.lines = {{u"2"_s, u"Apple"_s, u"12.50"_s, u"25"_s}};
+    receipt.total = u"25.00"_s;
+    receipt.paid = u"30.00"_s;
+    receipt.change = u"5"_s;
+    return receipt;
+}
+
+QString runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestPrinting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // A network receipt printer
+    void receiptOnANetworkPrinter_data();
+    void receiptOnANetworkPrinter();
+    void copiesAreCutOneByOne();
+    void receiptAsAPicture_data();
+    void receiptAsAPicture();
+    void failingPrinterCostsTheSaleNothing_data();
+    void failingPrinterCostsTheSaleNothing();
+
+    // Reprint last receipt
+    void reprintTheLastPaidSale();
+    void reprintAfterARestart();
+    void nothingToReprint_data();
+    void nothingToReprint();
+
+    // The other printers
+    void receiptOnASerialPrinter();
+    void receiptIntoAPrinterDeviceFile();
+    void printerDeviceNotThere();
+    void receiptAsPdf_data();
+    void receiptAsPdf();
+    void pdfFolderNotThere();
+    void systemQueueNotThere();
+    void unusableSettingsAtPrintTime_data();
+    void unusableSettingsAtPrintTime();
+
+private:
+    QString settingsPath() const { return m_store->folder() + u"/kel.ini"_s; }
+    // Writes kel.ini: the defaults with the printer and the keys given.
+    void writeSettings(const QString& printer,
+                       const std::function<void(Settings::Texts&)>& more = nullptr);
+    // The register over the store, shown and active, with its settings read from kel.ini.
+    frmmain& openRegister();
+    // New Transaction, the items, the amount paid, Compute; gives the sale's number.
+    QString sell(const QList<std::pair<QString, QString>>& items, const QString& paid);
+    // Waits until the register is done with `count` receipts in all.
+    bool receiptsDone(int count);
+    QString paidRecord(const QString& transid);
+
+    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<RegisterWindow> m_window;
+    std::unique_ptr<QSignalSpy> m_done;
+    QDateTime m_now;
+};
+
+void TestPrinting::init()
+{
+    m_now = firstPayment;
+    Clock::setSourceForTesting([this] { return m_now; });
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    QVERIFY(m_store->open());
+    QVERIFY(m_store->addItem(u"A1"_s, u"Apple"_s, 12.5));
+    QVERIFY(m_store->addItem(u"B2"_s, u"Bread"_s, u"1.50"_s));
+    QVERIFY(m_store->addItem(u"C3"_s, u"Crème brûlée"_s, u"3.20"_s));
+    QVERIFY(m_store->addItem(u"T4"_s, u"緑茶 Sencha"_s, u"4.00"_s));
+    m_messages = std::make_unique<MessageRecorder>();
+}
+
+void TestPrinting::cleanup()
+{
+    m_done.reset();
+    m_window.reset();
+    QTRY_VERIFY(noWindowShown());
+    m_messages.reset();
+    m_store.reset();
+    ReceiptPrinting::setTimeoutForTesting(0);
+    Clock::setSourceForTesting(nullptr);
+}
+
+void TestPrinting::writeSettings(const QString& printer,
+                                 const std::function<void(Settings::Texts&)>& more)
+{
+    Settings::Texts texts = Settings::defaults();
+    texts.printer = printer;
+    if (more)
+        more(texts);
+    QCOMPARE(Settings::write(settingsPath(), texts), QString());
+}
+
+frmmain& TestPrinting::openRegister()
+{
+    m_done.reset();
+    m_window = std::make_unique<RegisterWindow>(m_store->db(), settingsPath());
+    m_done =
+        std::make_unique<QSignalSpy>(&m_window->form().receipts(), &ReceiptPrinting::receiptDone);
+    m_window->show();
+    if (!QTest::qWaitForWindowActive(m_window.get()))
+        qWarning("the register window did not become active");
+    return m_window->form();
+}
+
+QString TestPrinting::sell(const QList<std::pair<QString, QString>>& items, const QString& paid)
+{
+    frmmain& form = m_window->form();
+    newTransaction(form);
+    for (const auto& [code, quantity] : items)
+        ringUp(form, code, quantity);
+    // Into the box as the cashier does, so that it is formatted when Compute takes the focus.
+    QLineEdit* txtpaid = box(form, u"txtpaid"_s);
+    QTest::mouseClick(txtpaid, Qt::LeftButton);
+    QTest::keyClicks(txtpaid, paid);
+    QTest::mouseClick(button(form, u"cmdcompute"_s), Qt::LeftButton);
+    return box(form, u"txttransid"_s)->text();
+}
+
+bool TestPrinting::receiptsDone(int count)
+{
+    return QTest::qWaitFor([&] { return m_done->count() >= count; }, patience) &&
+           m_done->count() == count;
+}
+
+QString TestPrinting::paidRecord(const QString& transid)
+{
+    const QList<QVariantList> rows = m_store->rows(
+        u"SELECT paid, Change, totalamount FROM tbltrans WHERE transid = ?"_s, {transid});
+    if (rows.size() != 1)
+        return u"%1 records"_s.arg(rows.size());
+    QStringList texts;
+    for (const QVariant& value : rows.first())
+        texts << value.toString();
+    return texts.join(u'|');
+}
+
+// --- A network receipt printer ---
+
+void TestPrinting::receiptOnANetworkPrinter_data()
+{
+    QTest::addColumn<QString>("kick");
+    QTest::addColumn<QString>("pulse");
+    QTest::newRow("no drawer") << u"none"_s << QString();
+    QTest::newRow("drawer on pin 2") << u"pin2"_s << u"ESC p 0 25 250"_s;
+    QTest::newRow("drawer on pin 5") << u"pin5"_s << u"ESC p 1 25 250"_s;
+}
+
+void TestPrinting::receiptOnANetworkPrinter()
+{
+    QFETCH(QString, kick);
+    QFETCH(QString, pulse);
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting(), [&](Settings::Texts& texts) { texts.kick = kick; });
+    frmmain& form = openRegister();
+
+    QString changeWhileOpen;
+    m_messages->whileOpen([&](const MessageRecorder::Message&) {
+        changeWhileOpen = box(form, u"txtchange"_s)->text();
+    });
+    QCOMPARE(sell({{u"A1"_s, u"2"_s}}, u"30"_s), u"1"_s);
+    QCOMPARE(changeWhileOpen, u"5"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    QCOMPARE(m_messages->texts(), QStringList{u"Transaction Successfull!"_s});
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+
+    // The receipt is the register's: the same texts and figures, the sale line as the list shows
+    // it.
+    const Decoded decoded = printer.decoded();
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    QCOMPARE(decoded.lines, printedLines(firstSale()));
+    QVERIFY(receiptTexts(form).contains(u"2|Apple|12.50|25"_s));
+    QVERIFY(printer.lines().contains(u"2 Apple 12.50 25"_s));
+    QVERIFY(printer.lines().contains(u"Sale 1 "_s + when(firstPayment)));
+
+    // Asked whether it is ready, then the receipt in one cut, the pulse after it, asked again.
+    QCOMPARE(printer.connections(), 1);
+    QCOMPARE(decoded.commands.first(), u"DLE EOT 1"_s);
+    QCOMPARE(decoded.commands.last(), u"DLE EOT 1"_s);
+    QCOMPARE(printer.cuts(), 1);
+    QCOMPARE(printer.drawerPulses(), pulse.isEmpty() ? 0 : 1);
+    const qsizetype cut = decoded.commands.indexOf(u"GS V 66 0"_s);
+    if (!pulse.isEmpty())
+        QCOMPARE(decoded.commands.at(cut + 1), pulse);
+
+    // The next sale goes the same way: one more cut, one more pulse.
+    m_now = m_now.addSecs(90);
+    QCOMPARE(sell({{u"B2"_s, u"1"_s}}, u"2"_s), u"2"_s);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(printer.connections(), 2);
+    QCOMPARE(printer.cuts(), 2);
+    QCOMPARE(printer.drawerPulses(), pulse.isEmpty() ? 0 : 2);
+    QVERIFY(printer.lines().contains(u"Sale 2 "_s + when(m_now)));
+}
+
+void TestPrinting::copiesAreCutOneByOne()
+{
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting(), [](Settings::Texts& texts) {
+        texts.copies = u"2"_s;
+        texts.kick = u"pin2"_s;
+    });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+
+    // Two whole receipts, each cut, and the drawer opens once, after the last.
+    const Decoded decoded = printer.decoded();
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    QCOMPARE(decoded.lines, printedLines(firstSale()) + printedLines(firstSale()));
+    QCOMPARE(printer.cuts(), 2);
+    QCOMPARE(printer.drawerPulses(), 1);
+    QCOMPARE(decoded.commands.indexOf(QRegularExpression(u"ESC p .*"_s)),
+             decoded.commands.lastIndexOf(u"GS V 66 0"_s) + 1);
+}
+
+// clang-format off
+void TestPrinting::receiptAsAPicture_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<int>("replaced");
+    QTest::newRow("text, every character in the code page") << u"no"_s << u"C3"_s << false << 0;
+    QTest::newRow("text, an ideograph printed as ?") << u"no"_s << u"T4"_s << false << 2;
+    QTest::newRow("always a picture") << u"yes"_s << u"C3"_s << true << 0;
+    QTest::newRow("a picture when the code page lacks a character") << u"auto"_s << u"T4"_s << true << 0;
+    QTest::newRow("text when the code page has them all") << u"auto"_s << u"C3"_s << false << 0;
+}
+// clang-format on
+
+void TestPrinting::receiptAsAPicture()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, item);
+    QFETCH(bool, picture);
+    QFETCH(int, replaced);
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting(), [&](Settings::Texts& texts) {
+        texts.image = image;
+        texts.kick = u"pin5"_s;
+    });
+    openRegister();
+    sell({{item, u"1"_s}}, u"10"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_messages->texts(), QStringList{u"Transaction Successfull!"_s});
+
+    const Decoded decoded = printer.decoded();
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    QCOMPARE(printer.cuts(), 1);
+    QCOMPARE(printer.drawerPulses(), 1);
+    if (picture) {
+        // The receipt is one picture as wide as the paper: no text line, no code page.
+        QVERIFY(decoded.lines.filter(QRegularExpression(u"\\S"_s)).isEmpty());
+        QVERIFY(decoded.commands.filter(u"ESC t"_s).isEmpty());
+        QVERIFY(!decoded.rasterRows.isEmpty());
+        QCOMPARE(decoded.rasterRows.first().size(), 576 / 8);
+        return;
+    }
+    QVERIFY(decoded.rasterRows.isEmpty());
+    const QStringList saleLine = printer.lines().filter(QRegularExpression(u"^1 "_s));
+    QCOMPARE(saleLine.size(), 1);
+    QCOMPARE(saleLine.first().count(u'?'), replaced);
+    QVERIFY(saleLine.first().contains(item == u"C3" ? u"Crème brûlée"_s : u"?? Sencha"_s));
+}
+
+// clang-format off
+void TestPrinting::failingPrinterCostsTheSaleNothing_data()
+{
+    QTest::addColumn<int>("behaviour"); // -1: nothing listens
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("cuts");
+    QTest::newRow("refuses the connection")
+        << -1 << u"refused the connection; it may be switched off, or busy with another register"_s << 0;
+    QTest::newRow("takes the connection and never answers")
+        << int(PrinterStandIn::Behaviour::Silent)
+        << u"took the connection but did not answer within 0.5 seconds"_s << 0;
+    QTest::newRow("drops the connection mid-receipt")
+        << int(PrinterStandIn::Behaviour::DropsMidReceipt)
+        << u"dropped the connection in the middle of the receipt; the receipt may be cut short"_s << 0;
+    QTest::newRow("out of paper")
+        << int(PrinterStandIn::Behaviour::OutOfPaper) << u"is out of paper"_s << 0;
+}
+// clang-format on
+
+void TestPrinting::failingPrinterCostsTheSaleNothing()
+{
+    QFETCH(int, behaviour);
+    QFETCH(QString, reason);
+    QFETCH(int, cuts);
+    ReceiptPrinting::setTimeoutForTesting(500);
+    std::unique_ptr<NetworkPrinterStandIn> printer;
+    QString setting;
+    if (behaviour < 0) {
+        const quint16 port = NetworkPrinterStandIn::closedPort();
+        QVERIFY(port > 0);
+        setting = u"escpos:tcp://127.0.0.1:%1"_s.arg(port);
+    } else {
+        printer = std::make_unique<NetworkPrinterStandIn>(PrinterStandIn::Behaviour(behaviour));
+        setting = printer->setting();
+    }
+    writeSettings(setting, [](Settings::Texts& texts) { texts.kick = u"pin2"_s; });
+    frmmain& form = openRegister();
+    const QString name = u"the receipt printer at "_s + setting.mid(13);
+
+    // The change is shown and the sale closed while the printer has not yet been heard from.
+    bool doneWhileOpen = true;
+    QString changeWhileOpen;
+    m_messages->whileOpen([&](const MessageRecorder::Message&) {
+        doneWhileOpen = m_done->count() > 0;
+        changeWhileOpen = box(form, u"txtchange"_s)->text();
+    });
+    QCOMPARE(sell({{u"A1"_s, u"2"_s}}, u"30"_s), u"1"_s);
+    QVERIFY(!doneWhileOpen);
+    QCOMPARE(changeWhileOpen, u"5"_s);
+    QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+
+    // One message, with the reason.
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_messages->texts(), (QStringList{u"Transaction Successfull!"_s,
+                                               notPrinted(u"1"_s, name + u' ' + reason)}));
+    QCOMPARE(m_messages->messages().last().icon, MessageBox::Icon::Critical);
+    if (printer) {
+        QCOMPARE(printer->cuts(), cuts);
+        QCOMPARE(printer->drawerPulses(), 0);
+    }
+
+    // The register carries on: the next sale is rung up, paid and saved, and its receipt meets
+    // the same printer.
+    m_messages->clear();
+    QCOMPARE(sell({{u"B2"_s, u"3"_s}}, u"5"_s), u"2"_s);
+    QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
+    QCOMPARE(box(form, u"txtchange"_s)->text(), u"0.5"_s);
+    QCOMPARE(paidRecord(u"2"_s), u"5.00|0.5|4.50"_s);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_messages->texts(), (QStringList{u"Transaction Successfull!"_s,
+                                               notPrinted(u"2"_s, name + u' ' + reason)}));
+}
+
+// --- Reprint last receipt ---
+
+void TestPrinting::reprintTheLastPaidSale()
+{
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin2"_s; });
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    m_now = m_now.addSecs(300);
+    const QDateTime secondPayment = m_now;
+    sell({{u"B2"_s, u"2"_s}, {u"C3"_s, u"1"_s}}, u"10"_s);
+    QVERIFY(receiptsDone(2));
+    // A sale still open is not paid: the last paid one is the one before it.
+    newTransaction(form);
+    ringUp(form, u"A1"_s, u"1"_s);
+    m_now = m_now.addSecs(60);
+    m_messages->clear();
+
+    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(3));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QVERIFY(m_messages->messages().isEmpty());
+
+    // The copy of sale 2, marked, with the time it was paid at this register, and no pulse.
+    QCOMPARE(printer.connections(), 3);
+    printing::Receipt copy = firstSale();
+    copy.copy = true;
+    copy.saleNumber = u"2"_s;
+    copy.date = conversions::dateText(secondPayment.date());
+    copy.time = conversions::timeText(secondPayment.time());
+    copy.lines = {{u"2"_s, u"Bread"_s, u"1.50"_s, u"3"_s},
+                  {u"1"_s, u"Crème brûlée"_s, u"3.20"_s, u"3.2"_s}};
+    copy.total = u"6.20"_s;
+    copy.paid = u"10.00"_s;
+    copy.change = u"3.8"_s;
+    const Decoded copyStream = decode(printer.connectionsReceived().at(2));
+    QCOMPARE(copyStream.lines, printedLines(copy));
+    QCOMPARE(copyStream.lines.first().trimmed(), u"COPY"_s);
+    QCOMPARE(copyStream.commands.count(u"GS V 66 0"_s), 1);
+    QCOMPARE(printer.cuts(), 3);
+    QCOMPARE(printer.drawerPulses(), 2);
+
+    // The menu's command does the same, and the open sale is left as it was.
+    m_window->findChild<QAction*>(u"mnureprint"_s)->trigger();
+    QVERIFY(receiptsDone(4));
+    QCOMPARE(decode(printer.connectionsReceived().at(3)).lines, printedLines(copy));
+    QCOMPARE(printer.drawerPulses(), 2);
+    QCOMPARE(form.controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(receiptTexts(form).size(), receiptHeaderRows + 1);
+}
+
+void TestPrinting::reprintAfterARestart()
+{
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin5"_s; });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+
+    // The register is closed and started again on the same store, a day later.
+    m_window.reset();
+    m_now = m_now.addDays(1);
+    openRegister();
+    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(1));
+    QVERIFY(m_messages->texts() == QStringList{u"Transaction Successfull!"_s});
+
+    // Read back from the store: its lines, total, paid and change. The store keeps no time of
+    // payment, so the copy carries the time it was printed, labelled as such.
+    printing::Receipt copy = firstSale();
+    copy.copy = true;
+    copy.date.clear();
+    copy.time.clear();
+    copy.reprinted = when(m_now);
+    const Decoded copyStream = decode(printer.connectionsReceived().at(1));
+    QCOMPARE(copyStream.lines, printedLines(copy));
+    QVERIFY(printer.lines().contains(u"Reprinted "_s + when(m_now)));
+    QCOMPARE(printer.cuts(), 2);
+    QCOMPARE(printer.drawerPulses(), 1);
+}
+
+void TestPrinting::nothingToReprint_data()
+{
+    QTest::addColumn<bool>("printerSet");
+    QTest::addColumn<bool>("salePaid");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no printer")
+        << false << true << u"No printer is set for receipts. Choose one in Sale > Settings..."_s;
+    QTest::newRow("no sale paid yet")
+        << true << false << u"No sale has been paid yet: there is no receipt to print again."_s;
+}
+
+void TestPrinting::nothingToReprint()
+{
+    QFETCH(bool, printerSet);
+    QFETCH(bool, salePaid);
+    QFETCH(QString, message);
+    NetworkPrinterStandIn printer;
+    writeSettings(printerSet ? printer.setting() : u"none"_s);
+    frmmain& form = openRegister();
+    if (salePaid)
+        sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    else
+        newTransaction(form);
+    m_messages->clear();
+    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(m_messages->only(), message);
+    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Information);
+    QCOMPARE(m_done->count(), 0);
+    QCOMPARE(printer.connections(), 0);
+}
+
+// --- The other printers ---
+
+void TestPrinting::receiptOnASerialPrinter()
+{
+    SerialPrinterStandIn printer;
+    QVERIFY(printer.start());
+    writeSettings(printer.setting(), [](Settings::Texts& texts) {
+        texts.baud = u"19200"_s;
+        texts.kick = u"pin2"_s;
+    });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    QCOMPARE(m_messages->texts(), QStringList{u"Transaction Successfull!"_s});
+
+    Decoded decoded = printer.decoded();
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    QCOMPARE(decoded.lines, printedLines(firstSale()));
+    QCOMPARE(printer.cuts(), 1);
+    QCOMPARE(printer.drawerPulses(), 1);
+
+    // A copy over the same line: cut, and no pulse.
+    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    decoded = printer.decoded();
+    QCOMPARE(decoded.lines.filter(u"COPY"_s).size(), 2);
+    QCOMPARE(printer.cuts(), 2);
+    QCOMPARE(printer.drawerPulses(), 1);
+}
+
+void TestPrinting::receiptIntoAPrinterDeviceFile()
+{
+    // A printer device file takes the receipt and answers nothing; a file stands in for it.
+    const QString device = m_store->folder() + u"/lp0"_s;
+    {
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    writeSettings(u"escpos:"_s + device, [](Settings::Texts& texts) { texts.kick = u"pin5"_s; });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    sell({{u"B2"_s, u"1"_s}}, u"5"_s);
+    QVERIFY(receiptsDone(2));
+
+    QFile file(device);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Decoded decoded = decode(file.readAll());
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    QCOMPARE(decoded.lines.mid(0, printedLines(firstSale()).size()), printedLines(firstSale()));
+    QCOMPARE(decoded.commands.count(u"GS V 66 0"_s), 2);
+    QCOMPARE(decoded.commands.count(u"ESC p 1 25 250"_s), 2);
+    // Nothing is asked of a device that cannot answer.
+    QVERIFY(decoded.commands.filter(u"DLE EOT"_s).isEmpty());
+}
+
+void TestPrinting::printerDeviceNotThere()
+{
+    const QString device = m_store->folder() + u"/usb/lp0"_s;
+    writeSettings(u"escpos:"_s + device);
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_messages->texts(),
+             (QStringList{u"Transaction Successfull!"_s,
+                          notPrinted(u"1"_s, u"the receipt printer %1 is not connected: there is "
+                                             "no such device"_s.arg(device))}));
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    QVERIFY(button(form, u"cmdnew"_s)->isEnabled());
+    // Nothing was made where the device should be.
+    QVERIFY(!QFile::exists(device));
+}
+
+void TestPrinting::receiptAsPdf_data()
+{
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("pageWidth"); // whole points, as the PDF gives it
+    QTest::newRow("80 mm") << u"80"_s << 48 << 227;
+    QTest::newRow("58 mm") << u"58"_s << 32 << 164;
+}
+
+void TestPrinting::receiptAsPdf()
+{
+    QFETCH(QString, width);
+    QFETCH(int, columns);
+    QFETCH(int, pageWidth);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeSettings(u"pdf:"_s + folder.path(), [&](Settings::Texts& texts) { texts.width = width; });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}, {u"C3"_s, u"1"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    QCOMPARE(m_messages->texts(), QStringList{u"Transaction Successfull!"_s});
+    const QString pdf = folder.filePath(u"receipt-1.pdf"_s);
+    QVERIFY(QFile::exists(pdf));
+
+    // Real text, in the lines of the receipt.
+    printing::Receipt expected = firstSale();
+    expected.lines.append({u"1"_s, u"Crème brûlée"_s, u"3.20"_s, u"3.2"_s});
+    expected.total = u"28.20"_s;
+    expected.change = u"1.8"_s;
+    QStringList read;
+    for (const QString& line : runTool(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            read << line.simplified();
+    QStringList lines;
+    for (const QString& line : printedLines(expected, columns))
+        if (!line.trimmed().isEmpty())
+            lines << line.simplified();
+    QCOMPARE(read, lines);
+    QVERIFY(read.contains(u"1 Crème brûlée 3.20 3.2"_s));
+    // The paper's width, and as long as the receipt: 3 mm a line (two for the total) and 4 mm
+    // above and below.
+    int lineHeights = 0;
+    for (const printing::LayoutLine& line : printing::layoutReceipt(expected, columns))
+        lineHeights += line.style.doubleHeight ? 2 : 1;
+    const int pageHeight = qRound((3.0 * lineHeights + 8) / 25.4 * 72);
+    const QString info = runTool(u"pdfinfo"_s, {pdf});
+    QVERIFY2(info.contains(
+                 QRegularExpression(u"Page size: +%1 x %2 pts"_s.arg(pageWidth).arg(pageHeight))),
+             qPrintable(info));
+
+    // A copy goes into a file of its own; the first one stays.
+    const QByteArray first = [&] {
+        QFile file(pdf);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(2));
+    const QString copy = folder.filePath(u"receipt-1-copy.pdf"_s);
+    const QStringList copyText =
+        runTool(u"pdftotext"_s, {u"-layout"_s, copy, u"-"_s}).split(u'\n').filter(u"COPY"_s);
+    QCOMPARE(copyText.size(), 2);
+    QFile again(pdf);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), first);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"receipt-1-copy.pdf"_s, u"receipt-1.pdf"_s}));
+}
+
+void TestPrinting::pdfFolderNotThere()
+{
+    const QString folder = m_store->folder() + u"/receipts"_s;
+    writeSettings(u"pdf:"_s + folder);
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(
+        m_messages->texts(),
+        (QStringList{
+            u"Transaction Successfull!"_s,
+            notPrinted(u"1"_s, u"the folder %1 for the receipt PDFs is not there"_s.arg(folder))}));
+    QVERIFY(!QFile::exists(folder));
+}
+
+void TestPrinting::systemQueueNotThere()
+{
+    writeSettings(u"system:kel-test-no-such-queue"_s);
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_messages->texts(),
+             (QStringList{u"Transaction Successfull!"_s,
+                          notPrinted(u"1"_s, u"this computer has no print queue named "
+                                             "kel-test-no-such-queue"_s)}));
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+}
+
+void TestPrinting::unusableSettingsAtPrintTime_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("problem"); // empty: nothing to say
+    QTest::newRow("a paper width receipts are not laid out for")
+        << u"listener"_s << u"70"_s << u"[receipt] width=70: receipt paper is 80 or 58 mm wide."_s;
+    QTest::newRow("a printer the register does not know")
+        << u"lpt1"_s << u"80"_s
+        << u"[receipt] printer=lpt1: write none, pdf:FOLDER, system:QUEUE, escpos:tcp://HOST:PORT "
+           "or escpos:DEVICE."_s;
+    QTest::newRow("no printer: the register works as it always has")
+        << u"none"_s << u"70"_s << QString();
+}
+
+void TestPrinting::unusableSettingsAtPrintTime()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, width);
+    QFETCH(QString, problem);
+    NetworkPrinterStandIn listener;
+    writeSettings(printer == u"listener" ? listener.setting() : printer,
+                  [&](Settings::Texts& texts) { texts.width = width; });
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    QStringList expected{u"Transaction Successfull!"_s};
+    if (!problem.isEmpty())
+        expected << notPrinted(u"1"_s,
+                               u"the settings in kel.ini cannot be used:\n"_s + problem.chopped(1));
+    // What the handler left for later has been told once the window runs again.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->texts(), expected);
+    QCOMPARE(m_done->count(), 0);
+    QCOMPARE(listener.connections(), 0);
+    QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
+}
+
+QTEST_MAIN(TestPrinting)
+#include "test_printing.moc"
