@@ -159,6 +159,12 @@ void TestEscPos::encodeText_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("replaced");
     QTest::newRow("437 ascii") << CodePage::Pc437 << "Milk 1.50" << QByteArray("Milk 1.50") << 0;
+    QByteArray printableAscii;
+    for (char c = 0x20; c < 0x7F; ++c)
+        printableAscii.append(c);
+    QTest::newRow("437 all of printable ascii") << CodePage::Pc437 << QString::fromLatin1(printableAscii) << printableAscii << 0;
+    QTest::newRow("858 all of printable ascii") << CodePage::Pc858 << QString::fromLatin1(printableAscii) << printableAscii << 0;
+    QTest::newRow("delete never reaches the printer") << CodePage::Pc437 << "a\x7f" "b" << QByteArray("a?b") << 1;
     QTest::newRow("437 empty") << CodePage::Pc437 << "" << QByteArray() << 0;
     QTest::newRow("437 e acute") << CodePage::Pc437 << "é" << bytes({0x82}) << 0;
     QTest::newRow("437 u umlaut") << CodePage::Pc437 << "ü" << bytes({0x81}) << 0;

@@ -356,17 +356,16 @@ void TestPrinting::failingPrinterCostsTheSaleNothing_data()
 {
     QTest::addColumn<int>("behaviour"); // -1: nothing listens
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<int>("cuts");
     QTest::newRow("refuses the connection")
-        << -1 << u"refused the connection; it may be switched off, or busy with another register"_s << 0;
+        << -1 << u"refused the connection; it may be switched off, or busy with another register"_s;
     QTest::newRow("takes the connection and never answers")
         << int(PrinterStandIn::Behaviour::Silent)
-        << u"took the connection but did not answer within 0.5 seconds"_s << 0;
+        << u"took the connection but did not answer within 0.5 seconds"_s;
     QTest::newRow("drops the connection mid-receipt")
         << int(PrinterStandIn::Behaviour::DropsMidReceipt)
-        << u"dropped the connection in the middle of the receipt; the receipt may be cut short"_s << 0;
+        << u"dropped the connection in the middle of the receipt; the receipt may be cut short"_s;
     QTest::newRow("out of paper")
-        << int(PrinterStandIn::Behaviour::OutOfPaper) << u"is out of paper"_s << 0;
+        << int(PrinterStandIn::Behaviour::OutOfPaper) << u"is out of paper"_s;
 }
 // clang-format on
 
@@ -374,7 +373,6 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
 {
     QFETCH(int, behaviour);
     QFETCH(QString, reason);
-    QFETCH(int, cuts);
     ReceiptPrinting::setTimeoutForTesting(500);
     std::unique_ptr<NetworkPrinterStandIn> printer;
     QString setting;
@@ -408,8 +406,9 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     QCOMPARE(m_messages->texts(), (QStringList{u"Transaction Successfull!"_s,
                                                notPrinted(u"1"_s, name + u' ' + reason)}));
     QCOMPARE(m_messages->messages().last().icon, MessageBox::Icon::Critical);
+    // No receipt went through whole, and the drawer stayed shut.
     if (printer) {
-        QCOMPARE(printer->cuts(), cuts);
+        QCOMPARE(printer->cuts(), 0);
         QCOMPARE(printer->drawerPulses(), 0);
     }
 

@@ -94,6 +94,17 @@ QByteArray drawerPulse(DrawerKick kick)
 EncodedText encodeText(const QString& text, CodePage page)
 {
     EncodedText result;
+    // Printable ASCII is one character a cluster and composes to itself.
+    if (std::all_of(text.cbegin(), text.cend(),
+                    [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; })) {
+        result.bytes.reserve(text.size());
+        for (QChar c : text) {
+            const std::optional<char> byte = codePageByte(page, c.unicode());
+            result.bytes.append(byte ? *byte : '?');
+            result.replaced += byte ? 0 : 1;
+        }
+        return result;
+    }
     // Composed characters first, so that "e" with a combining accent prints as the code page's
     // "é".
     const QString composed = text.normalized(QString::NormalizationForm_C);

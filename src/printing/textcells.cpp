@@ -12,6 +12,14 @@ bool isBlank(QChar c)
     return c.isSpace();
 }
 
+// Printable ASCII, as most of a receipt is: each character is a cluster of its own, so the text
+// is measured and split without the boundary finder.
+bool isPlainAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
 // The text without the blanks at its end.
 QString withoutTrailingBlanks(const QString& text)
 {
@@ -83,6 +91,12 @@ QStringList fillLines(const QStringList& segments, int cells)
 QStringList graphemeClusters(const QString& text)
 {
     QStringList clusters;
+    if (isPlainAscii(text)) {
+        clusters.reserve(text.size());
+        for (QChar c : text)
+            clusters.append(QString(c));
+        return clusters;
+    }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
     for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
@@ -95,6 +109,8 @@ QStringList graphemeClusters(const QString& text)
 
 int cellCount(const QString& text)
 {
+    if (isPlainAscii(text))
+        return int(text.size());
     int count = 0;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
