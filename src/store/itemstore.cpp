@@ -10,27 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace itemstore {
-namespace {
-
-QSqlError run(QSqlQuery& query, const QString& sql, const QVariantList& values)
-{
-    if (!query.prepare(sql))
-        return query.lastError();
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        return query.lastError();
-    return {};
-}
-
-QSqlError runOnce(QSqlDatabase db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery query(db);
-    return run(query, sql, values);
-}
-
-} // namespace
-
 QSqlError inWriteTransaction(QSqlDatabase db, const std::function<QSqlError()>& work)
 {
     const StoreEngine& engine = StoreEngine::of(db);
@@ -50,7 +29,7 @@ QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items)
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (const QSqlError error =
-            run(query, sql::items::everyItem(StoreEngine::of(db).storeOrder()), {});
+            sql::run(query, sql::items::everyItem(StoreEngine::of(db).storeOrder()), {});
         error.isValid())
         return error;
     while (query.next()) {
@@ -63,7 +42,8 @@ QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items)
 QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired)
 {
     QSqlQuery query(db);
-    if (const QSqlError error = run(query, sql::items::isRetired(), {storedCode}); error.isValid())
+    if (const QSqlError error = sql::run(query, sql::items::isRetired(), {storedCode});
+        error.isValid())
         return error;
     retired = query.next();
     return {};
@@ -71,15 +51,15 @@ QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired)
 
 QSqlError setSold(QSqlDatabase db, const QVariant& storedCode, bool sold)
 {
-    return runOnce(db, sold ? sql::items::sellAgain() : sql::items::retire(), {storedCode});
+    return sql::run(db, sold ? sql::items::sellAgain() : sql::items::retire(), {storedCode});
 }
 
 QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode)
 {
     return inWriteTransaction(db, [&] {
-        QSqlError error = runOnce(db, sql::items::sellAgain(), {storedCode});
+        QSqlError error = sql::run(db, sql::items::sellAgain(), {storedCode});
         if (!error.isValid())
-            error = runOnce(db, sql::items::removeItem(StoreEngine::of(db).storeOrder()), {rowid});
+            error = sql::run(db, sql::items::removeItem(StoreEngine::of(db).storeOrder()), {rowid});
         return error;
     });
 }

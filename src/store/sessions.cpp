@@ -10,30 +10,13 @@ using namespace Qt::StringLiterals;
 namespace Sessions {
 namespace {
 
-QSqlError run(QSqlQuery& query, const QString& sql, const QVariantList& values)
-{
-    if (!query.prepare(sql))
-        return query.lastError();
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        return query.lastError();
-    return {};
-}
-
-QSqlError exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery query(db);
-    return run(query, sql, values);
-}
-
 QSqlError oneSession(QSqlDatabase db, const QString& select, const QVariantList& values,
                      std::optional<Session>& found)
 {
     found.reset();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (const QSqlError error = run(query, select, values); error.isValid())
+    if (const QSqlError error = sql::run(query, select, values); error.isValid())
         return error;
     if (!query.next())
         return query.lastError();
@@ -105,7 +88,7 @@ QSqlError startSession(QSqlDatabase db, const QDateTime& now, const QString& amo
 {
     QSqlQuery query(db);
     if (const QSqlError error =
-            run(query, sql::sessions::startSession(), {storedTime(now), amount});
+            sql::run(query, sql::sessions::startSession(), {storedTime(now), amount});
         error.isValid())
         return error;
     // A session's number is its place in the store.
@@ -128,17 +111,17 @@ QSqlError sessionForNewSale(QSqlDatabase db, const QDateTime& now, qint64& numbe
 QSqlError recordOpened(QSqlDatabase db, const QString& transid, qint64 session,
                        const QDateTime& now)
 {
-    return exec(db, sql::sessions::recordOpened(), {transid, session, storedTime(now)});
+    return sql::run(db, sql::sessions::recordOpened(), {transid, session, storedTime(now)});
 }
 
 QSqlError recordPaid(QSqlDatabase db, const QString& transid, const QDateTime& now)
 {
-    return exec(db, sql::sessions::recordPaid(), {storedTime(now), transid});
+    return sql::run(db, sql::sessions::recordPaid(), {storedTime(now), transid});
 }
 
 QSqlError setOpeningFloat(QSqlDatabase db, qint64 session, const QString& amount)
 {
-    return exec(db, sql::sessions::setOpeningFloat(), {amount, session});
+    return sql::run(db, sql::sessions::setOpeningFloat(), {amount, session});
 }
 
 QSqlError close(QSqlDatabase db, qint64 session, const QDateTime& now, const QString& cashCounted,
@@ -146,14 +129,14 @@ QSqlError close(QSqlDatabase db, qint64 session, const QDateTime& now, const QSt
 {
     QSqlQuery next(db);
     next.setForwardOnly(true);
-    if (const QSqlError error = run(next, sql::sessions::nextZNumber(), {}); error.isValid())
+    if (const QSqlError error = sql::run(next, sql::sessions::nextZNumber(), {}); error.isValid())
         return error;
     if (!next.next())
         return next.lastError();
     znumber = next.value(0).toLongLong();
     QSqlQuery update(db);
-    if (const QSqlError error = run(update, sql::sessions::closeSession(),
-                                    {storedTime(now), znumber, cashCounted, session});
+    if (const QSqlError error = sql::run(update, sql::sessions::closeSession(),
+                                         {storedTime(now), znumber, cashCounted, session});
         error.isValid())
         return error;
     if (update.numRowsAffected() != 1)
@@ -168,9 +151,9 @@ QSqlError salesOfSession(QSqlDatabase db, qint64 session, QList<SaleAmounts>& sa
     QSqlQuery query(db);
     query.setForwardOnly(true);
     const QString storeOrder = StoreEngine::of(db).storeOrder();
-    const QSqlError error = session == 0
-                                ? run(query, sql::sessions::salesWithoutSession(storeOrder), {})
-                                : run(query, sql::sessions::salesOfSession(storeOrder), {session});
+    const QSqlError error =
+        session == 0 ? sql::run(query, sql::sessions::salesWithoutSession(storeOrder), {})
+                     : sql::run(query, sql::sessions::salesOfSession(storeOrder), {session});
     if (error.isValid())
         return error;
     return readSales(query, sales);
@@ -185,8 +168,8 @@ QSqlError salesBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& 
     const QString start = storedTime(from);
     const QString end = storedTime(to);
     if (const QSqlError error =
-            run(query, sql::sessions::salesBetween(StoreEngine::of(db).storeOrder()),
-                {start, end, start, end});
+            sql::run(query, sql::sessions::salesBetween(StoreEngine::of(db).storeOrder()),
+                     {start, end, start, end});
         error.isValid())
         return error;
     return readSales(query, sales);

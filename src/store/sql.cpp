@@ -105,6 +105,23 @@ QString name(QStringView identifier)
     return u'"' + quoted + u'"';
 }
 
+QSqlError run(QSqlQuery& query, const QString& statement, const QVariantList& values)
+{
+    if (!query.prepare(statement))
+        return query.lastError();
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return query.lastError();
+    return {};
+}
+
+QSqlError run(QSqlDatabase db, const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query(db);
+    return run(query, statement, values);
+}
+
 // --- The schema ---
 
 // The columns have no declared type on purpose: a column without one keeps each value in the

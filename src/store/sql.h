@@ -4,6 +4,9 @@
 #include "store/selections.h"
 
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -25,6 +28,14 @@ struct Statement
 
 // A name of the schema as the statements write it, quoted.
 QString name(QStringView identifier);
+
+// Prepares a statement on the query, binds the values in order and runs it; the store's error
+// when any of it fails. The query then holds the statement's records.
+[[nodiscard]] QSqlError run(QSqlQuery& query, const QString& statement,
+                            const QVariantList& values = {});
+// The same on a query of its own, for a statement whose records nobody reads.
+[[nodiscard]] QSqlError run(QSqlDatabase db, const QString& statement,
+                            const QVariantList& values = {});
 
 // --- The schema: the tables and their indexes (schema::create, the store upgrade) ---
 
