@@ -60,8 +60,10 @@ private slots:
             QVERIFY(PgServer::connect(two, u"two"_s, second.name()));
             QSqlQuery create(one);
             QVERIFY(create.exec(u"CREATE TABLE t (a integer)"_s));
-            QCOMPARE(valueOf(one, u"SELECT count(*) FROM pg_tables WHERE tablename = 't'"_s).toInt(), 1);
-            QCOMPARE(valueOf(two, u"SELECT count(*) FROM pg_tables WHERE tablename = 't'"_s).toInt(), 0);
+            QCOMPARE(
+                valueOf(one, u"SELECT count(*) FROM pg_tables WHERE tablename = 't'"_s).toInt(), 1);
+            QCOMPARE(
+                valueOf(two, u"SELECT count(*) FROM pg_tables WHERE tablename = 't'"_s).toInt(), 0);
             // The databases go with connections still open on them.
         }
         QSqlDatabase server;

@@ -71,8 +71,7 @@ bool administer(const QString& statement)
 Database::Database()
 {
     static int count = 0;
-    const QString name =
-        u"kel_test_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++count);
+    const QString name = u"kel_test_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++count);
     if (administer(u"CREATE DATABASE %1"_s.arg(name)))
         m_name = name;
 }
