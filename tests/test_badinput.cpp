@@ -235,33 +235,6 @@ qint64 cents(double value)
     return std::llround(value * 100.0);
 }
 
-// Runs a script in the next modal window from inside its exec(); closes it if left open.
-class ModalScript
-{
-public:
-    explicit ModalScript(std::function<void(QDialog*)> script) : m_script(std::move(script))
-    {
-        m_poll.setInterval(1);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            m_poll.stop();
-            m_ran = true;
-            m_script(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        m_poll.start();
-    }
-    bool ran() const { return m_ran; }
-
-private:
-    QTimer m_poll;
-    std::function<void(QDialog*)> m_script;
-    bool m_ran = false;
-};
-
 } // namespace
 
 class TestBadInput : public QObject

@@ -63,15 +63,9 @@ void clickAdd(QDialog* dialog)
 // the action left it open. False when no dialog opened.
 bool inNewItem(frmmain& window, std::function<void(QDialog*)> action)
 {
-    bool opened = false;
-    whenModalOpens([&opened, action = std::move(action)](QDialog* dialog) {
-        opened = true;
-        action(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
+    const ModalScript dialog(std::move(action));
     QTest::mouseClick(button(&window, u"cmdaddnew"_s), Qt::LeftButton);
-    return opened;
+    return dialog.ran();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/storetexts.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
@@ -31,71 +32,6 @@ void pay(frmmain& window, const QString& amount)
 {
     QTest::keyClicks(box(window, u"txtpaid"_s), amount);
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
-}
-
-// The index of the nth receipt row of a sale line with this item name.
-int lineRow(const frmmain& window, const QString& itemname, int nth = 0)
-{
-    for (int i = receiptHeaderRows; i < receiptRowCount(window); ++i) {
-        if (receiptText(window, i, 1) == itemname && nth-- == 0)
-            return i;
-    }
-    return -1;
-}
-
-QStringList saleLines(const frmmain& window)
-{
-    return receiptTexts(window).mid(receiptHeaderRows);
-}
-
-// Every sale line in the store, in store order, as "transid|itemcode|itemname|qty|price|total".
-QStringList storedLines(StoreFixture& store)
-{
-    QStringList lines;
-    for (
-        const QVariantList& row : store.rows(
-            u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
-        QStringList cells;
-        for (const QVariant& cell : row)
-            cells << cell.toString();
-        lines << cells.join(u'|');
-    }
-    return lines;
-}
-
-// Watches for a modal window that must not open, and closes it if it does.
-class UnwantedModal
-{
-public:
-    UnwantedModal()
-    {
-        m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                m_opened = true;
-                dialog->reject();
-            }
-        });
-        m_poll.start();
-    }
-    bool opened() const { return m_opened; }
-
-private:
-    QTimer m_poll;
-    bool m_opened = false;
-};
-
-// Runs an action in the line editor once Edit Item has opened it; the editor is closed
-// afterwards whatever the action did, so a failing check cannot leave the test waiting.
-void inEditor(bool& opened, std::function<void(QDialog*)> action)
-{
-    opened = false;
-    whenModalOpens([&opened, action = std::move(action)](QDialog* editor) {
-        opened = true;
-        action(editor);
-        if (editor->isVisible())
-            editor->reject();
-    });
 }
 
 void changeQuantity(QDialog* editor, const QString& quantity)
@@ -245,14 +181,14 @@ void TestCorrections::nothingPicked()
     const QStringList lines = storedLines(m_fixture->store());
     QCOMPARE(runningTotal(window), u"12.50"_s);
 
-    UnwantedModal editor;
+    ModalScript editor([](QDialog* dialog) { dialog->reject(); });
     QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
     QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
     QCOMPARE(messages.texts(),
              (QStringList{u"Please choose a item first"_s, u"Please choose an item to edit"_s}));
     for (const MessageRecorder::Message& message : messages.messages())
         QCOMPARE(iconName(message.icon), "critical");
-    QVERIFY(!editor.opened());
+    QVERIFY(!editor.ran());
     QCOMPARE(storedLines(m_fixture->store()), lines);
     QCOMPARE(receiptTexts(window), list);
     QCOMPARE(runningTotal(window), u"12.50"_s);
@@ -308,12 +244,12 @@ void TestCorrections::pickWithoutLine()
     const QStringList list = receiptTexts(window);
     const QStringList lines = storedLines(m_fixture->store());
 
-    UnwantedModal editor;
+    ModalScript editor([](QDialog* dialog) { dialog->reject(); });
     QTest::mouseClick(button(window, edit ? u"cmdedit"_s : u"cmddelete"_s), Qt::LeftButton);
     QCOMPARE(messages.only(),
              edit ? u"Please choose an item to edit"_s : u"Please choose a item first"_s);
     QCOMPARE(iconName(messages.messages().first().icon), "critical");
-    QVERIFY(!editor.opened());
+    QVERIFY(!editor.ran());
     QCOMPARE(storedLines(m_fixture->store()), lines);
     QCOMPARE(receiptTexts(window), list);
     QCOMPARE(runningTotal(window), total);
@@ -416,14 +352,13 @@ void TestCorrections::sameNameUnderTwoCodes()
     clickRow(window, lineRow(window, u"Widget"_s, nth));
     QCOMPARE(window.pickedItemName(), u"Widget"_s);
     if (edit) {
-        bool opened = false;
         QString shownCode;
-        inEditor(opened, [&shownCode](QDialog* editor) {
+        ModalScript inEditor([&shownCode](QDialog* editor) {
             shownCode = control<QLineEdit>(editor, u"txtitemcode"_s)->text();
             changeQuantity(editor, u"3"_s);
         });
         QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
-        QVERIFY(opened);
+        QVERIFY(inEditor.ran());
         QCOMPARE(shownCode, nth == 0 ? u"W1"_s : u"W2"_s);
         QCOMPARE(messages.only(), u"Successfully changed"_s);
     } else {
@@ -460,11 +395,11 @@ void TestCorrections::deletedLineSharingItsName()
     QCOMPARE(runningTotal(window), u"47.50"_s);
 
     messages.clear();
-    UnwantedModal editor;
+    ModalScript editor([](QDialog* dialog) { dialog->reject(); });
     QTest::mouseClick(button(window, edit ? u"cmdedit"_s : u"cmddelete"_s), Qt::LeftButton);
     QCOMPARE(messages.only(),
              edit ? u"Please choose an item to edit"_s : u"Please choose a item first"_s);
-    QVERIFY(!editor.opened());
+    QVERIFY(!editor.ran());
     QCOMPARE(storedLines(m_fixture->store()), remaining);
     QCOMPARE(runningTotal(window), u"47.50"_s);
 }
@@ -494,14 +429,13 @@ void TestCorrections::nameFromEarlierSale()
 
     QStringList expected{u"1|W1|Widget|1|12.50|12.5"_s, u"2|G1|Gadget|1|35.00|35"_s};
     if (edit) {
-        bool opened = false;
         QString shownQuantity;
-        inEditor(opened, [&shownQuantity](QDialog* editor) {
+        ModalScript inEditor([&shownQuantity](QDialog* editor) {
             shownQuantity = control<QLineEdit>(editor, u"txtoqty"_s)->text();
             changeQuantity(editor, u"2"_s);
         });
         QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
-        QVERIFY(opened);
+        QVERIFY(inEditor.ran());
         QCOMPARE(shownQuantity, u"4"_s);
         QCOMPARE(messages.only(), u"Successfully changed"_s);
         expected << u"2|W1|Widget|2|12.50|25.00"_s;
@@ -543,15 +477,14 @@ void TestCorrections::apostrophes()
     QCOMPARE(runningTotal(window), u"46.30"_s);
 
     clickRow(window, lineRow(window, name));
-    bool opened = false;
     QStringList shown;
-    inEditor(opened, [&shown](QDialog* editor) {
+    ModalScript inEditor([&shown](QDialog* editor) {
         shown << control<QLineEdit>(editor, u"txtitemcode"_s)->text()
               << control<QLineEdit>(editor, u"txtitemname"_s)->text();
         changeQuantity(editor, u"1"_s);
     });
     QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
-    QVERIFY(opened);
+    QVERIFY(inEditor.ran());
     QCOMPARE(shown, (QStringList{code, name}));
     QCOMPARE(runningTotal(window), u"40.10"_s);
     QCOMPARE(saleLines(window).first(), u"1|O'Brien's Tea|3.10|3.10"_s);

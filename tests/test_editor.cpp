@@ -22,11 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList saleLines(const frmmain& window)
-{
-    return receiptTexts(window).mid(receiptHeaderRows);
-}
-
 // The stored line of an item code as "qty|price|total", each with its stored kind, so that a
 // text "25.00" and a number 25 are told apart.
 QString storedLine(StoreFixture& store, const QString& itemcode)
@@ -41,31 +36,14 @@ QString storedLine(StoreFixture& store, const QString& itemcode)
                                       row[3].toString(), row[4].toString(), row[5].toString());
 }
 
-void clickLine(frmmain& window, const QString& itemname)
-{
-    for (int i = receiptHeaderRows; i < receiptRowCount(window); ++i) {
-        if (receiptText(window, i, 1) != itemname)
-            continue;
-        clickRow(window, i);
-        return;
-    }
-    QFAIL(qPrintable(u"no receipt line %1"_s.arg(itemname)));
-}
-
 // Picks the line and opens the editor on it with Edit Item; the action runs in the open editor,
 // which is closed afterwards if the action left it open. False when no editor opened.
 bool editLine(frmmain& window, const QString& itemname, std::function<void(QDialog*)> action)
 {
     clickLine(window, itemname);
-    bool opened = false;
-    whenModalOpens([&opened, action = std::move(action)](QDialog* editor) {
-        opened = true;
-        action(editor);
-        if (editor->isVisible())
-            editor->reject();
-    });
+    const ModalScript editor(std::move(action));
     QTest::mouseClick(button(&window, u"cmdedit"_s), Qt::LeftButton);
-    return opened;
+    return editor.ran();
 }
 
 bool onlyRegisterShown(const frmmain& window)

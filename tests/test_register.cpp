@@ -10,6 +10,7 @@
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/storetexts.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
@@ -63,11 +64,6 @@ QString buttonFlags(const frmmain& window)
     return flags;
 }
 
-QStringList saleRows(const frmmain& window)
-{
-    return receiptTexts(window).mid(receiptHeaderRows);
-}
-
 QStringList headerBlock()
 {
     return {u"|KEL System||"_s,
@@ -100,53 +96,6 @@ QStringList snapshot(const frmmain& window)
     seen << u"state="_s + QString::number(int(window.controlState()));
     seen << receiptTexts(window);
     return seen;
-}
-
-QString cellText(const QVariant& value)
-{
-    return value.isNull() ? u"NULL"_s : value.toString();
-}
-
-// The rows of a query, each as its cells joined by "|"; a missing value reads NULL.
-QStringList rowTexts(StoreFixture& store, const QString& sql)
-{
-    QStringList texts;
-    for (const QVariantList& row : store.rows(sql)) {
-        QStringList cells;
-        for (const QVariant& cell : row)
-            cells << cellText(cell);
-        texts << cells.join(u'|');
-    }
-    return texts;
-}
-
-// Every sale line in the store, in store order, as "transid|itemcode|itemname|qty|price|total".
-QStringList storedLines(StoreFixture& store)
-{
-    QStringList lines;
-    for (
-        const QVariantList& row : store.rows(
-            u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
-        QStringList cells;
-        for (const QVariant& cell : row)
-            cells << cellText(cell);
-        lines << cells.join(u'|');
-    }
-    return lines;
-}
-
-// Every transaction record, in store order, as "transid|paid|Change|totalamount".
-QStringList storedTransactions(StoreFixture& store)
-{
-    QStringList records;
-    for (const QVariantList& row : store.rows(
-             u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY rowid"_s)) {
-        QStringList cells;
-        for (const QVariant& cell : row)
-            cells << cellText(cell);
-        records << cells.join(u'|');
-    }
-    return records;
 }
 
 // What a copy of the store file alone holds of a sale, taken the way a nightly copy is taken: by
@@ -723,7 +672,7 @@ void TestRegister::newSaleTakesNoLinesOver()
     // The same item makes a line of the new sale; the old line is left as it was.
     ringUp(window, u"A1"_s, u"1"_s);
     QVERIFY(m_fixture->messages().messages().isEmpty());
-    QCOMPARE(saleRows(window), QStringList{u"1|Apple|12.50|12.5"_s});
+    QCOMPARE(saleLines(window), QStringList{u"1|Apple|12.50|12.5"_s});
     QCOMPARE(runningTotal(window), u"12.50"_s);
     QCOMPARE(storedLines(m_fixture->store()),
              (QStringList{u"5|A1|Apple|3|12.50|37.5"_s, u"6|A1|Apple|1|12.50|12.5"_s}));
@@ -1357,7 +1306,7 @@ void TestRegister::newLine()
 
     // A second item follows the first on the receipt.
     ringUp(window, u"C3"_s, u"3"_s);
-    QCOMPARE(saleRows(window), (QStringList{u"2|Apple|12.50|25"_s, u"3|Cheese|9.99|29.97"_s}));
+    QCOMPARE(saleLines(window), (QStringList{u"2|Apple|12.50|25"_s, u"3|Cheese|9.99|29.97"_s}));
     QCOMPARE(runningTotal(window), u"54.97"_s);
 }
 
@@ -1374,7 +1323,7 @@ void TestRegister::merge()
                       "typeof(total) FROM tbltrans2 ORDER BY rowid"_s),
              (QStringList{u"O'1|Bob's tea|5|real|1.50|7.5|real"_s,
                           u"A1|Apple|1|text|12.50|12.5|real"_s}));
-    QCOMPARE(saleRows(window), (QStringList{u"5|Bob's tea|1.50|7.5"_s, u"1|Apple|12.50|12.5"_s}));
+    QCOMPARE(saleLines(window), (QStringList{u"5|Bob's tea|1.50|7.5"_s, u"1|Apple|12.50|12.5"_s}));
     QCOMPARE(runningTotal(window), u"20.00"_s);
 
     // The figures of the merge on their own.
@@ -1385,7 +1334,7 @@ void TestRegister::merge()
     ringUp(next, u"B2"_s, u"3"_s);
     QCOMPARE(storedLines(m_fixture->store()).mid(2), QStringList{u"2|B2|Bread|5|1.50|7.5"_s});
     QCOMPARE(runningTotal(next), u"7.50"_s);
-    QCOMPARE(saleRows(next), QStringList{u"5|Bread|1.50|7.5"_s});
+    QCOMPARE(saleLines(next), QStringList{u"5|Bread|1.50|7.5"_s});
 }
 
 void TestRegister::mergeCodeHeldAsNumber_data()
@@ -1437,7 +1386,7 @@ void TestRegister::mergeCodeHeldAsNumber()
                       u"SELECT typeof(itemcode), itemcode, qty, total FROM tbltrans2"
                       " ORDER BY rowid"_s),
              (QStringList{merged, u"text|0%1|1|1"_s.arg(typed)}));
-    QCOMPARE(saleRows(window), (QStringList{u"5|Widget|2.00|10"_s, u"1|Decoy|1.00|1"_s}));
+    QCOMPARE(saleLines(window), (QStringList{u"5|Widget|2.00|10"_s, u"1|Decoy|1.00|1"_s}));
 }
 
 void TestRegister::quantityZero()
@@ -1447,7 +1396,7 @@ void TestRegister::quantityZero()
     QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(storedLines(m_fixture->store()), QStringList{u"1|A1|Apple|0|12.50|0"_s});
     QCOMPARE(runningTotal(window), u"0"_s);
-    QCOMPARE(saleRows(window), QStringList{u"0|Apple|12.50|0"_s});
+    QCOMPARE(saleLines(window), QStringList{u"0|Apple|12.50|0"_s});
 
     ringUp(window, u"B2"_s, u"2"_s);
     ringUp(window, u"B2"_s, u"0"_s);
@@ -1466,7 +1415,7 @@ void TestRegister::sameCodeInTwoTransactions()
     QCOMPARE(storedLines(m_fixture->store()),
              (QStringList{u"1|B2|Bread|2|1.50|3"_s, u"2|B2|Bread|4|1.50|6"_s}));
     // The receipt shows the current sale's line only.
-    QCOMPARE(saleRows(window), QStringList{u"4|Bread|1.50|6"_s});
+    QCOMPARE(saleLines(window), QStringList{u"4|Bread|1.50|6"_s});
     QCOMPARE(runningTotal(window), u"6.00"_s);
 }
 
@@ -1624,7 +1573,7 @@ void TestRegister::compute()
     if (!code.isEmpty())
         ringUp(window, code, u"1"_s);
     QCOMPARE(runningTotal(window), total);
-    const QStringList linesBefore = saleRows(window);
+    const QStringList linesBefore = saleLines(window);
 
     pay(window, paid);
     QCOMPARE(m_fixture->messages().only(), message);
@@ -1637,7 +1586,7 @@ void TestRegister::compute()
         QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
         QCOMPARE(buttonFlags(window), u"011111"_s);
         QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
-        QCOMPARE(saleRows(window), linesBefore);
+        QCOMPARE(saleLines(window), linesBefore);
         return;
     }
     QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
@@ -1646,7 +1595,7 @@ void TestRegister::compute()
                                           "typeof(\"Change\"), totalamount, typeof(totalamount) "
                                           "FROM tbltrans"_s),
              QStringList{u"1|%1|text|%2|text|%3|text"_s.arg(shownPaid, change, total)});
-    QCOMPARE(saleRows(window), linesBefore + footerBlock(total, shownPaid, change));
+    QCOMPARE(saleLines(window), linesBefore + footerBlock(total, shownPaid, change));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     QCOMPARE(buttonFlags(window), u"100001"_s);
 }
@@ -1844,7 +1793,7 @@ void TestRegister::wholeSaleByKeyboard()
     QCOMPARE(storedLines(m_fixture->store()),
              (QStringList{u"1|A1|Apple|2|12.50|25"_s, u"1|O'1|Bob's tea|4|1.50|6"_s}));
     QCOMPARE(runningTotal(window), u"31.00"_s);
-    QCOMPARE(saleRows(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}));
+    QCOMPARE(saleLines(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}));
     QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
 
     // From the item code box past Add Item and Delete to the paid box.
@@ -1861,8 +1810,8 @@ void TestRegister::wholeSaleByKeyboard()
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
     QCOMPARE(box(window, u"txtchange"_s)->text(), u"9"_s);
     QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|40.00|9|31.00"_s});
-    QCOMPARE(saleRows(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}
-                                << footerBlock(u"31.00"_s, u"40.00"_s, u"9"_s)));
+    QCOMPARE(saleLines(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}
+                                 << footerBlock(u"31.00"_s, u"40.00"_s, u"9"_s)));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     QCOMPARE(storedLines(m_fixture->store()).size(), 2);
 

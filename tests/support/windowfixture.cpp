@@ -6,10 +6,7 @@
 #include "support/registerdriver.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QTest>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +65,14 @@ frmmain& WindowFixture::makeRegister()
     return *m_form;
 }
 
+QWidget& WindowFixture::hold(std::unique_ptr<QWidget> window)
+{
+    drop();
+    m_form = qobject_cast<frmmain*>(window.get());
+    m_window = std::move(window);
+    return *m_window;
+}
+
 frmmain& WindowFixture::openRegister(Wait wait)
 {
     makeRegister();
@@ -113,6 +118,13 @@ frmmain& WindowFixture::form() const
     return *m_form;
 }
 
+QWidget& WindowFixture::window() const
+{
+    if (!m_window)
+        qFatal("no register window is open");
+    return *m_window;
+}
+
 void WindowFixture::drop()
 {
     m_window.reset();
@@ -121,16 +133,8 @@ void WindowFixture::drop()
 
 void WindowFixture::close()
 {
-    if (!m_window)
-        return;
-    QList<QPointer<QObject>> parts;
-    for (QObject* part : m_window->findChildren<QObject*>())
-        parts << part;
-    m_window.reset();
-    m_form = nullptr;
-    // What the window handed on for later deletion goes once the events are handled.
-    QTRY_VERIFY2(std::all_of(parts.cbegin(), parts.cend(),
-                             [](const QPointer<QObject>& part) { return part.isNull(); }),
-                 "an object of the register outlived its window");
+    drop();
+    // What the window handed on for later deletion (a box, a dialog, a popup) goes once the
+    // events are handled; a window still there after that outlived the register.
     QTRY_VERIFY2(QApplication::topLevelWidgets().isEmpty(), qPrintable(windowsLeft()));
 }

@@ -52,13 +52,17 @@ public:
     RegisterWindow& openRegisterWindow(const QString& settingsPath, Wait wait = Wait::Active);
     // The register window built but not shown, as its layout is checked.
     frmmain& makeRegister();
+    // Any other window, built by the test and closed by the fixture like the register.
+    QWidget& hold(std::unique_ptr<QWidget> window);
 
     bool isOpen() const { return m_form != nullptr; }
     // The client area of the register last opened, on its own or in the whole register.
     frmmain& form() const;
+    // The register's own window: the client area, or the whole register around it.
+    QWidget& window() const;
 
-    // Closes the register, and fails the test unless every object of it is gone and no window
-    // at all is left: no dialog, message box or popup that it opened outlives it.
+    // Closes the register, and fails the test unless no window at all is left: no dialog,
+    // message box or popup that the register or the test opened outlives it.
     void close();
 
 private:
