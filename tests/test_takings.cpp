@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -233,7 +234,10 @@ void TestTakings::zReportWithOpenSales()
              sale::Refusal::Reason::BadAmount);
     QVERIFY(sale::setOpeningFloat(db, u"50.00"_s));
     const QDateTime t = utc("2026-12-22T09:00:00Z");
-    QVERIFY(!sell(db, t, t.addSecs(60), u"12.50"_s, u"20.00"_s).isEmpty());
+    const QString first = sell(db, t, t.addSecs(60), u"12.50"_s, u"20.00"_s);
+    QVERIFY(!first.isEmpty());
+    const qint64 firstLine =
+        store.value(u"SELECT rowid FROM tbltrans2 WHERE transid = ?"_s, {first}).toLongLong();
     at(t.addSecs(120));
     const sale::Outcome<QString> open = sale::openSale(db);
     QVERIFY(open);
@@ -258,37 +262,60 @@ void TestTakings::zReportWithOpenSales()
     QCOMPARE(z->difference, std::optional<Currency>(amount("-0.70")));
     QCOMPARE(z->openSales.size(), 1);
     QCOMPARE(z->openSales.first().transid, open.value());
+    QCOMPARE(z->openSales.first().opened, t.addSecs(120));
+    QCOMPARE(z->openSales.first().carriedTo, std::optional<qint64>(2));
     QCOMPARE(z->closed, t.addSecs(3600));
 
-    // The sale left open belongs to the closed day: it can be neither paid nor added to.
-    const sale::Outcome<QString> late = sale::pay(db, {open.value(), u"1.00"_s, u"0"_s});
-    QVERIFY(!late);
-    QVERIFY2(late.refusal().message.contains(u"closed day"_s), qPrintable(late.refusal().message));
-    QVERIFY(store.value(u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {open.value()}).isNull());
-    const sale::Outcome<QString> posted = sale::post(
-        db, {open.value(), u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"2.20"_s});
-    QVERIFY(!posted);
-    QVERIFY(!sale::deleteLine(db, open.value(), {u"Bread"_s, line}, u"2.20"_s));
-    QVERIFY(!sale::changeLine(
-        db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
-    QCOMPARE(store.rows(u"SELECT qty, total FROM tbltrans2 WHERE transid = ?"_s, {open.value()}),
-             (QList<QVariantList>{{u"1"_s, 2.2}}));
-    QCOMPARE(sale::closeDay(db, u"0"_s).refusal().reason, sale::Refusal::Reason::NoSessionOpen);
+    // The closed day's paid sales keep what they were closed with.
+    QVERIFY(!sale::post(
+        db, {first, u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"12.50"_s}));
+    QVERIFY(!sale::deleteLine(db, first, {u"Test item"_s, firstLine}, u"12.50"_s));
+    const sale::Outcome<QString> again = sale::pay(db, {first, u"1.00"_s, u"0"_s});
+    QVERIFY(!again);
+    QVERIFY2(again.refusal().message.contains(u"closed day"_s),
+             qPrintable(again.refusal().message));
+    QCOMPARE(store.rows(u"SELECT paid, totalamount FROM tbltrans WHERE transid = ?"_s, {first}),
+             (QList<QVariantList>{{u"20.00"_s, u"12.50"_s}}));
 
-    // The next sale opens the next day, whose Z is the next number; the first Z reads the same.
+    // The sale left open went on into the next session, opened by the close with no float:
+    // it is changed and paid there, and counts in that day's takings.
+    const sale::Outcome<sale::Takings> next = sale::takingsOfSession(db);
+    QVERIFY(next);
+    QCOMPARE(next->session, std::optional<qint64>(2));
+    QCOMPARE(next->opened, t.addSecs(3600));
+    QCOMPARE(next->openingFloat, Currency());
+    QCOMPARE(next->openSales.size(), 1);
+    QVERIFY(!next->openSales.first().carriedTo);
+    at(t.addSecs(7200));
+    QVERIFY(sale::changeLine(
+        db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
+    QCOMPARE(sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s}).value(), u"3.4"_s);
+    QVERIFY(!sell(db, t.addSecs(7260), t.addSecs(7320), u"1.00"_s, u"1.00"_s).isEmpty());
+    const sale::Outcome<sale::Takings> z2 = sale::closeDay(db, u"7.60"_s);
+    QVERIFY(z2);
+    QCOMPARE(z2->znumber, std::optional<qint64>(2));
+    QCOMPARE(z2->session, std::optional<qint64>(2));
+    QCOMPARE(z2->paidSales, 2);
+    QCOMPARE(z2->takings, amount("7.60"));
+    QCOMPARE(z2->cashReceived, amount("11.00"));
+    QCOMPARE(z2->changeGiven, amount("3.40"));
+    QCOMPARE(z2->difference, std::optional<Currency>(Currency()));
+    QVERIFY(z2->openSales.isEmpty());
+
+    // A close with no sale open opens no session: the next sale does, and the day stays empty
+    // until then.
     const sale::Outcome<sale::Takings> between = sale::takingsOfSession(db);
     QVERIFY(between);
     QVERIFY(!between->session);
-    QVERIFY(!sell(db, t.addSecs(7200), t.addSecs(7260), u"1.00"_s, u"1.00"_s).isEmpty());
-    const sale::Outcome<sale::Takings> next = sale::closeDay(db, u"1.00"_s);
-    QVERIFY(next);
-    QCOMPARE(next->znumber, std::optional<qint64>(2));
-    QCOMPARE(next->session, std::optional<qint64>(2));
-    QCOMPARE(next->openingFloat, Currency());
-    QCOMPARE(next->difference, std::optional<Currency>(Currency()));
-    const sale::Outcome<sale::Takings> again = sale::takingsOfZ(db, 1);
-    QVERIFY(again);
-    QCOMPARE(sale::reportLines(again.value()), sale::reportLines(z.value()));
+    QCOMPARE(sale::closeDay(db, u"0"_s).refusal().reason, sale::Refusal::Reason::NoSessionOpen);
+    // The first Z reads as it was closed, its open sale listed, though it was paid since.
+    const sale::Outcome<sale::Takings> z1 = sale::takingsOfZ(db, 1);
+    QVERIFY(z1);
+    QCOMPARE(sale::reportLines(z1.value()), sale::reportLines(z.value()));
+    const QJsonObject json = QJsonDocument::fromJson(sale::reportJson(z1.value())).object();
+    const QJsonObject listed = json[u"open_sales"_s].toArray().at(0).toObject();
+    QCOMPARE(listed[u"transid"_s].toString(), open.value());
+    QCOMPARE(listed[u"carried_to"_s].toInt(), 2);
 }
 
 void TestTakings::closeKilledLeavesTheDayWholeOrOpen()
@@ -353,8 +380,12 @@ void TestTakings::closeKilledLeavesTheDayWholeOrOpen()
             store.value(u"SELECT count(*) FROM tblsession WHERE znumber IS NOT NULL"_s).toInt();
         QCOMPARE(store.value(u"SELECT coalesce(max(znumber), 0) FROM tblsession"_s).toInt(),
                  closed);
+        // A kill during the commit's flush may leave a close in the store that was never
+        // reported; every close that was reported is there, in the order reported.
         QVERIFY(committed.size() <= closed);
-        QCOMPARE(committed.last().toInt(), committed.size());
+        QVERIFY(committed.last().toInt() <= closed);
+        for (qsizetype i = 1; i < committed.size(); ++i)
+            QVERIFY(committed[i - 1].toInt() < committed[i].toInt());
     }
     // A kill between "closing" and its "z" met the close under way; at least one did.
     qInfo("kills during a close: %d of %d", killedWhileClosing, kills);

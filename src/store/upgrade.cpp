@@ -43,6 +43,10 @@ const QList<Step>& registerSteps()
         // Version 3: the numbering indexes, which give a new sale its number without reading
         // every number in use.
         {3, indexesOf(3)},
+        // Version 4: the sales still open when another till closed the day. They go on into the
+        // next session, where they can be finished, and the closed session keeps which sales
+        // were open at its close, so its Z report reads the same whenever it is printed.
+        {4, sql::upgrade::carryOver()},
     };
     return all;
 }
