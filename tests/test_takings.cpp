@@ -267,8 +267,8 @@ void TestTakings::zReportWithOpenSales()
     QCOMPARE(z->closed, t.addSecs(3600));
 
     // The closed day's paid sales keep what they were closed with.
-    QVERIFY(!sale::post(
-        db, {first, u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"12.50"_s}));
+    QVERIFY(
+        !sale::post(db, {first, u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"12.50"_s}));
     QVERIFY(!sale::deleteLine(db, first, {u"Test item"_s, firstLine}, u"12.50"_s));
     const sale::Outcome<QString> again = sale::pay(db, {first, u"1.00"_s, u"0"_s});
     QVERIFY(!again);

@@ -259,9 +259,9 @@ void TestTills::anotherTillClosesTheDayDuringASale()
     QVERIFY(z1Again);
     QCOMPARE(sale::reportLines(z1Again.value()), z1Lines);
     // Each day's takings are, to the cent, the sum of the lines of its paid sales' receipts.
-    const QList<QVariantList> receipts = store.rows(
-        u"SELECT t.session, l.total FROM tbltrans2 l JOIN tbltranstime t"
-        " ON t.transid = l.transid ORDER BY l.rowid"_s);
+    const QList<QVariantList> receipts =
+        store.rows(u"SELECT t.session, l.total FROM tbltrans2 l JOIN tbltranstime t"
+                   " ON t.transid = l.transid ORDER BY l.rowid"_s);
     sale::Currency day1;
     sale::Currency day2;
     for (const QVariantList& line : receipts) {

@@ -22,13 +22,13 @@
 // Exit codes: 2 usage, 3 no register window, 4 the register refused an action it should have
 // taken or showed an error (the reason is on stdout as "fail ...").
 
+#include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "support/diskfaults.h"
 #include "support/windows.h"
 #include "toolkit/messagebox.h"
-#include "core/programfolder.h"
 
 #include <QAction>
 #include <QApplication>

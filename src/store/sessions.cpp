@@ -58,9 +58,8 @@ QSqlError carryOver(QSqlDatabase db, qint64 closed, const QDateTime& now)
 {
     QSqlQuery open(db);
     open.setForwardOnly(true);
-    if (const QSqlError error =
-            sql::run(open, sql::sessions::openSalesOfSession(StoreEngine::of(db).storeOrder()),
-                     {closed});
+    if (const QSqlError error = sql::run(
+            open, sql::sessions::openSalesOfSession(StoreEngine::of(db).storeOrder()), {closed});
         error.isValid())
         return error;
     QStringList transids;

@@ -369,15 +369,15 @@ QString openSalesOfSession(QStringView storeOrder)
 
 QString recordCarryOver()
 {
-    static const QString statement = named(
-        u"INSERT INTO {tblcarryover} ({transid}, {session}, {carriedto}) VALUES (?, ?, ?)");
+    static const QString statement =
+        named(u"INSERT INTO {tblcarryover} ({transid}, {session}, {carriedto}) VALUES (?, ?, ?)");
     return statement;
 }
 
 QString moveToSession()
 {
-    static const QString statement = named(
-        u"UPDATE {tbltranstime} SET {session} = ? WHERE {transid} = ? AND {session} = ?");
+    static const QString statement =
+        named(u"UPDATE {tbltranstime} SET {session} = ? WHERE {transid} = ? AND {session} = ?");
     return statement;
 }
 
