@@ -24,10 +24,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using conversions::Currency;
@@ -128,6 +130,7 @@ private slots:
     void zReportWithOpenSales();
     void closeKilledLeavesTheDayWholeOrOpen();
     void backupAtZIsCheckedAndTheLastThirtyKept();
+    void backupAtZKeepsTheRegistersHoldOnTheStore();
     void storeToolReports();
     void storeFromBeforeSessionsIsUpgraded();
 };
@@ -432,6 +435,37 @@ void TestTakings::backupAtZIsCheckedAndTheLastThirtyKept()
         copy.close();
     }
     QSqlDatabase::removeDatabase(u"takings-backup"_s);
+}
+
+// The register writes the backup at Z while it has the store open. A process's locks on a file
+// all go when it closes any descriptor of that file: if the backup read the store as a plain
+// file, the register would hold the store no more, the next program to close the store (a
+// report, another till) would take the log for its own and remove it, and every sale the
+// register saved afterwards would go into the removed log and be lost.
+void TestTakings::backupAtZKeepsTheRegistersHoldOnTheStore()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const QDateTime t = utc("2026-12-22T09:00:00Z");
+    QVERIFY(!sell(db, t, t.addSecs(60), u"3.00"_s, u"3.00"_s).isEmpty());
+    at(t.addSecs(3600));
+    const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"3.00"_s);
+    QVERIFY(z);
+    const StoreBackup::Outcome backup =
+        ZBackups::write(store.storePath(), *z->znumber, Clock::now());
+    QVERIFY2(backup.ok(), qPrintable(backup.failure));
+
+    // Another program opens the store and closes it again; the register's log stays.
+    QCOMPARE(runTool({u"report"_s, store.storePath(), u"--z"_s, u"1"_s}).exitCode, 0);
+    QVERIFY(QFileInfo::exists(store.storePath() + u"-wal"_s));
+    QVERIFY(!sell(db, t.addDays(1), t.addDays(1).addSecs(60), u"4.50"_s, u"5.00"_s).isEmpty());
+    const ToolRun next = runTool({u"report"_s, store.storePath(), u"--format"_s, u"json"_s});
+    QCOMPARE(next.exitCode, 0);
+    const QJsonObject figures = QJsonDocument::fromJson(next.out).object();
+    QCOMPARE(figures[u"session"_s].toInt(), 2);
+    QCOMPARE(figures[u"takings"_s].toString(), u"4.50"_s);
 }
 
 void TestTakings::storeToolReports()
