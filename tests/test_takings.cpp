@@ -130,6 +130,7 @@ private slots:
     void zReportWithOpenSales();
     void closeKilledLeavesTheDayWholeOrOpen();
     void backupAtZIsCheckedAndTheLastThirtyKept();
+    void backupAtZLiesBesideTheStoreALinkLeadsTo();
     void backupAtZKeepsTheRegistersHoldOnTheStore();
     void storeToolReports();
     void storeFromBeforeSessionsIsUpgraded();
@@ -435,6 +436,54 @@ void TestTakings::backupAtZIsCheckedAndTheLastThirtyKept()
         copy.close();
     }
     QSqlDatabase::removeDatabase(u"takings-backup"_s);
+}
+
+// The installed register reaches its store through a link in the program folder; the store lies
+// in a folder that only the cashiers' group reaches (2770), and a cashier's umask takes the
+// group's write away from what the register makes. The backups go beside the store itself, in a
+// folder with the modes of the store's, so the next cashier can add to it and prune it, and each
+// backup has the store's modes.
+void TestTakings::backupAtZLiesBesideTheStoreALinkLeadsTo()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    QVERIFY(
+        !sell(db, utc("2026-12-22T09:00:00Z"), utc("2026-12-22T09:01:00Z"), u"3.00"_s, u"3.00"_s)
+             .isEmpty());
+    at(utc("2026-12-22T18:00:00Z"));
+    const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"3.00"_s);
+    QVERIFY(z);
+
+    const QByteArray data = QFile::encodeName(store.folder());
+    QCOMPARE(::chmod(data.constData(), 02770), 0);
+    QCOMPARE(::chmod(QFile::encodeName(store.storePath()).constData(), 0660), 0);
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    const QString link = QDir(program.path()).filePath(u"kel.mdb"_s);
+    QVERIFY(QFile::link(store.storePath(), link));
+
+    const mode_t umaskBefore = ::umask(022);
+    const StoreBackup::Outcome backup = ZBackups::write(link, *z->znumber, Clock::now());
+    ::umask(umaskBefore);
+    QVERIFY2(backup.ok(), qPrintable(backup.failure));
+
+    QVERIFY(!QFileInfo::exists(QDir(program.path()).filePath(u"backups"_s)));
+    const QString folder = QDir(store.folder()).filePath(u"backups"_s);
+    QCOMPARE(ZBackups::folderOf(link), folder);
+    struct stat made = {};
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &made), 0);
+    QVERIFY(S_ISDIR(made.st_mode));
+    QCOMPARE(made.st_mode & 07777, mode_t(02770));
+    const QStringList kept = ZBackups::list(link);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.first().startsWith(folder + u"/kel.mdb.z000001-"_s), qPrintable(kept.first()));
+    QCOMPARE(::stat(QFile::encodeName(kept.first()).constData(), &made), 0);
+    QCOMPARE(made.st_mode & 07777, mode_t(0660));
+    const StoreCheck::Outcome check = StoreCheck::checkFile(kept.first());
+    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
+             qPrintable(check.failure + check.faults.join(u'\n')));
 }
 
 // The register writes the backup at Z while it has the store open. A process's locks on a file
