@@ -280,6 +280,21 @@ void TestTakings::zReportWithOpenSales()
              qPrintable(again.refusal().message));
     QCOMPARE(store.rows(u"SELECT paid, totalamount FROM tbltrans WHERE transid = ?"_s, {first}),
              (QList<QVariantList>{{u"20.00"_s, u"12.50"_s}}));
+    // Whichever program tries: the store itself refuses to add, change or remove their lines.
+    for (const auto& [statement, values] : std::initializer_list<std::pair<QString, QVariantList>>{
+             {u"INSERT INTO tbltrans2 VALUES (?, '4001', 'Bread', '1', '2.20', 2.2)"_s, {first}},
+             {u"UPDATE tbltrans2 SET qty = '2', total = 25 WHERE rowid = ?"_s, {firstLine}},
+             {u"DELETE FROM tbltrans2 WHERE rowid = ?"_s, {firstLine}}}) {
+        QSqlQuery change(db);
+        QVERIFY(change.prepare(statement));
+        for (const QVariant& value : values)
+            change.addBindValue(value);
+        QVERIFY2(!change.exec(), qPrintable(statement));
+        QVERIFY2(change.lastError().text().contains(u"closed day"_s),
+                 qPrintable(change.lastError().text()));
+    }
+    QCOMPARE(store.rows(u"SELECT qty, total FROM tbltrans2 WHERE transid = ?"_s, {first}),
+             (QList<QVariantList>{{u"1"_s, 12.5}}));
 
     // The sale left open went on into the next session, opened by the close with no float:
     // it is changed and paid there, and counts in that day's takings.
