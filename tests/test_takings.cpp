@@ -18,15 +18,18 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using conversions::Currency;
@@ -127,6 +130,8 @@ private slots:
     void zReportWithOpenSales();
     void closeKilledLeavesTheDayWholeOrOpen();
     void backupAtZIsCheckedAndTheLastThirtyKept();
+    void backupAtZLiesBesideTheStoreALinkLeadsTo();
+    void backupAtZKeepsTheRegistersHoldOnTheStore();
     void storeToolReports();
     void storeFromBeforeSessionsIsUpgraded();
 };
@@ -233,7 +238,10 @@ void TestTakings::zReportWithOpenSales()
              sale::Refusal::Reason::BadAmount);
     QVERIFY(sale::setOpeningFloat(db, u"50.00"_s));
     const QDateTime t = utc("2026-12-22T09:00:00Z");
-    QVERIFY(!sell(db, t, t.addSecs(60), u"12.50"_s, u"20.00"_s).isEmpty());
+    const QString first = sell(db, t, t.addSecs(60), u"12.50"_s, u"20.00"_s);
+    QVERIFY(!first.isEmpty());
+    const qint64 firstLine =
+        store.value(u"SELECT rowid FROM tbltrans2 WHERE transid = ?"_s, {first}).toLongLong();
     at(t.addSecs(120));
     const sale::Outcome<QString> open = sale::openSale(db);
     QVERIFY(open);
@@ -258,37 +266,75 @@ void TestTakings::zReportWithOpenSales()
     QCOMPARE(z->difference, std::optional<Currency>(amount("-0.70")));
     QCOMPARE(z->openSales.size(), 1);
     QCOMPARE(z->openSales.first().transid, open.value());
+    QCOMPARE(z->openSales.first().opened, t.addSecs(120));
+    QCOMPARE(z->openSales.first().carriedTo, std::optional<qint64>(2));
     QCOMPARE(z->closed, t.addSecs(3600));
 
-    // The sale left open belongs to the closed day: it can be neither paid nor added to.
-    const sale::Outcome<QString> late = sale::pay(db, {open.value(), u"1.00"_s, u"0"_s});
-    QVERIFY(!late);
-    QVERIFY2(late.refusal().message.contains(u"closed day"_s), qPrintable(late.refusal().message));
-    QVERIFY(store.value(u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {open.value()}).isNull());
-    const sale::Outcome<QString> posted = sale::post(
-        db, {open.value(), u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"2.20"_s});
-    QVERIFY(!posted);
-    QVERIFY(!sale::deleteLine(db, open.value(), {u"Bread"_s, line}, u"2.20"_s));
-    QVERIFY(!sale::changeLine(
-        db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
-    QCOMPARE(store.rows(u"SELECT qty, total FROM tbltrans2 WHERE transid = ?"_s, {open.value()}),
-             (QList<QVariantList>{{u"1"_s, 2.2}}));
-    QCOMPARE(sale::closeDay(db, u"0"_s).refusal().reason, sale::Refusal::Reason::NoSessionOpen);
+    // The closed day's paid sales keep what they were closed with.
+    QVERIFY(
+        !sale::post(db, {first, u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"12.50"_s}));
+    QVERIFY(!sale::deleteLine(db, first, {u"Test item"_s, firstLine}, u"12.50"_s));
+    const sale::Outcome<QString> again = sale::pay(db, {first, u"1.00"_s, u"0"_s});
+    QVERIFY(!again);
+    QVERIFY2(again.refusal().message.contains(u"closed day"_s),
+             qPrintable(again.refusal().message));
+    QCOMPARE(store.rows(u"SELECT paid, totalamount FROM tbltrans WHERE transid = ?"_s, {first}),
+             (QList<QVariantList>{{u"20.00"_s, u"12.50"_s}}));
+    // Whichever program tries: the store itself refuses to add, change or remove their lines.
+    for (const auto& [statement, values] : std::initializer_list<std::pair<QString, QVariantList>>{
+             {u"INSERT INTO tbltrans2 VALUES (?, '4001', 'Bread', '1', '2.20', 2.2)"_s, {first}},
+             {u"UPDATE tbltrans2 SET qty = '2', total = 25 WHERE rowid = ?"_s, {firstLine}},
+             {u"DELETE FROM tbltrans2 WHERE rowid = ?"_s, {firstLine}}}) {
+        QSqlQuery change(db);
+        QVERIFY(change.prepare(statement));
+        for (const QVariant& value : values)
+            change.addBindValue(value);
+        QVERIFY2(!change.exec(), qPrintable(statement));
+        QVERIFY2(change.lastError().text().contains(u"closed day"_s),
+                 qPrintable(change.lastError().text()));
+    }
+    QCOMPARE(store.rows(u"SELECT qty, total FROM tbltrans2 WHERE transid = ?"_s, {first}),
+             (QList<QVariantList>{{u"1"_s, 12.5}}));
 
-    // The next sale opens the next day, whose Z is the next number; the first Z reads the same.
+    // The sale left open went on into the next session, opened by the close with no float:
+    // it is changed and paid there, and counts in that day's takings.
+    const sale::Outcome<sale::Takings> next = sale::takingsOfSession(db);
+    QVERIFY(next);
+    QCOMPARE(next->session, std::optional<qint64>(2));
+    QCOMPARE(next->opened, t.addSecs(3600));
+    QCOMPARE(next->openingFloat, Currency());
+    QCOMPARE(next->openSales.size(), 1);
+    QVERIFY(!next->openSales.first().carriedTo);
+    at(t.addSecs(7200));
+    QVERIFY(sale::changeLine(
+        db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
+    QCOMPARE(sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s}).value(), u"3.4"_s);
+    QVERIFY(!sell(db, t.addSecs(7260), t.addSecs(7320), u"1.00"_s, u"1.00"_s).isEmpty());
+    const sale::Outcome<sale::Takings> z2 = sale::closeDay(db, u"7.60"_s);
+    QVERIFY(z2);
+    QCOMPARE(z2->znumber, std::optional<qint64>(2));
+    QCOMPARE(z2->session, std::optional<qint64>(2));
+    QCOMPARE(z2->paidSales, 2);
+    QCOMPARE(z2->takings, amount("7.60"));
+    QCOMPARE(z2->cashReceived, amount("11.00"));
+    QCOMPARE(z2->changeGiven, amount("3.40"));
+    QCOMPARE(z2->difference, std::optional<Currency>(Currency()));
+    QVERIFY(z2->openSales.isEmpty());
+
+    // A close with no sale open opens no session: the next sale does, and the day stays empty
+    // until then.
     const sale::Outcome<sale::Takings> between = sale::takingsOfSession(db);
     QVERIFY(between);
     QVERIFY(!between->session);
-    QVERIFY(!sell(db, t.addSecs(7200), t.addSecs(7260), u"1.00"_s, u"1.00"_s).isEmpty());
-    const sale::Outcome<sale::Takings> next = sale::closeDay(db, u"1.00"_s);
-    QVERIFY(next);
-    QCOMPARE(next->znumber, std::optional<qint64>(2));
-    QCOMPARE(next->session, std::optional<qint64>(2));
-    QCOMPARE(next->openingFloat, Currency());
-    QCOMPARE(next->difference, std::optional<Currency>(Currency()));
-    const sale::Outcome<sale::Takings> again = sale::takingsOfZ(db, 1);
-    QVERIFY(again);
-    QCOMPARE(sale::reportLines(again.value()), sale::reportLines(z.value()));
+    QCOMPARE(sale::closeDay(db, u"0"_s).refusal().reason, sale::Refusal::Reason::NoSessionOpen);
+    // The first Z reads as it was closed, its open sale listed, though it was paid since.
+    const sale::Outcome<sale::Takings> z1 = sale::takingsOfZ(db, 1);
+    QVERIFY(z1);
+    QCOMPARE(sale::reportLines(z1.value()), sale::reportLines(z.value()));
+    const QJsonObject json = QJsonDocument::fromJson(sale::reportJson(z1.value())).object();
+    const QJsonObject listed = json[u"open_sales"_s].toArray().at(0).toObject();
+    QCOMPARE(listed[u"transid"_s].toString(), open.value());
+    QCOMPARE(listed[u"carried_to"_s].toInt(), 2);
 }
 
 void TestTakings::closeKilledLeavesTheDayWholeOrOpen()
@@ -353,13 +399,12 @@ void TestTakings::closeKilledLeavesTheDayWholeOrOpen()
             store.value(u"SELECT count(*) FROM tblsession WHERE znumber IS NOT NULL"_s).toInt();
         QCOMPARE(store.value(u"SELECT coalesce(max(znumber), 0) FROM tblsession"_s).toInt(),
                  closed);
-        // A close killed after its commit and before the child told it leaves a number in the
-        // store that was never reported; no number is ever reported twice or beyond the store's.
+        // A kill during the commit's flush may leave a close in the store that was never
+        // reported; every close that was reported is there, in the order reported.
         QVERIFY(committed.size() <= closed);
         QVERIFY(committed.last().toInt() <= closed);
         for (qsizetype i = 1; i < committed.size(); ++i)
-            QVERIFY2(committed[i].toInt() > committed[i - 1].toInt(),
-                     qPrintable(committed.join(u' ')));
+            QVERIFY(committed[i - 1].toInt() < committed[i].toInt());
     }
     // A kill between "closing" and its "z" met the close under way; at least one did.
     qInfo("kills during a close: %d of %d", killedWhileClosing, kills);
@@ -406,6 +451,85 @@ void TestTakings::backupAtZIsCheckedAndTheLastThirtyKept()
         copy.close();
     }
     QSqlDatabase::removeDatabase(u"takings-backup"_s);
+}
+
+// The installed register reaches its store through a link in the program folder; the store lies
+// in a folder that only the cashiers' group reaches (2770), and a cashier's umask takes the
+// group's write away from what the register makes. The backups go beside the store itself, in a
+// folder with the modes of the store's, so the next cashier can add to it and prune it, and each
+// backup has the store's modes.
+void TestTakings::backupAtZLiesBesideTheStoreALinkLeadsTo()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    QVERIFY(
+        !sell(db, utc("2026-12-22T09:00:00Z"), utc("2026-12-22T09:01:00Z"), u"3.00"_s, u"3.00"_s)
+             .isEmpty());
+    at(utc("2026-12-22T18:00:00Z"));
+    const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"3.00"_s);
+    QVERIFY(z);
+
+    const QByteArray data = QFile::encodeName(store.folder());
+    QCOMPARE(::chmod(data.constData(), 02770), 0);
+    QCOMPARE(::chmod(QFile::encodeName(store.storePath()).constData(), 0660), 0);
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    const QString link = QDir(program.path()).filePath(u"kel.mdb"_s);
+    QVERIFY(QFile::link(store.storePath(), link));
+
+    const mode_t umaskBefore = ::umask(022);
+    const StoreBackup::Outcome backup = ZBackups::write(link, *z->znumber, Clock::now());
+    ::umask(umaskBefore);
+    QVERIFY2(backup.ok(), qPrintable(backup.failure));
+
+    QVERIFY(!QFileInfo::exists(QDir(program.path()).filePath(u"backups"_s)));
+    const QString folder = QDir(store.folder()).filePath(u"backups"_s);
+    QCOMPARE(ZBackups::folderOf(link), folder);
+    struct stat made = {};
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &made), 0);
+    QVERIFY(S_ISDIR(made.st_mode));
+    QCOMPARE(made.st_mode & 07777, mode_t(02770));
+    const QStringList kept = ZBackups::list(link);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.first().startsWith(folder + u"/kel.mdb.z000001-"_s), qPrintable(kept.first()));
+    QCOMPARE(::stat(QFile::encodeName(kept.first()).constData(), &made), 0);
+    QCOMPARE(made.st_mode & 07777, mode_t(0660));
+    const StoreCheck::Outcome check = StoreCheck::checkFile(kept.first());
+    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
+             qPrintable(check.failure + check.faults.join(u'\n')));
+}
+
+// The register writes the backup at Z while it has the store open. A process's locks on a file
+// all go when it closes any descriptor of that file: if the backup read the store as a plain
+// file, the register would hold the store no more, the next program to close the store (a
+// report, another till) would take the log for its own and remove it, and every sale the
+// register saved afterwards would go into the removed log and be lost.
+void TestTakings::backupAtZKeepsTheRegistersHoldOnTheStore()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const QDateTime t = utc("2026-12-22T09:00:00Z");
+    QVERIFY(!sell(db, t, t.addSecs(60), u"3.00"_s, u"3.00"_s).isEmpty());
+    at(t.addSecs(3600));
+    const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"3.00"_s);
+    QVERIFY(z);
+    const StoreBackup::Outcome backup =
+        ZBackups::write(store.storePath(), *z->znumber, Clock::now());
+    QVERIFY2(backup.ok(), qPrintable(backup.failure));
+
+    // Another program opens the store and closes it again; the register's log stays.
+    QCOMPARE(runTool({u"report"_s, store.storePath(), u"--z"_s, u"1"_s}).exitCode, 0);
+    QVERIFY(QFileInfo::exists(store.storePath() + u"-wal"_s));
+    QVERIFY(!sell(db, t.addDays(1), t.addDays(1).addSecs(60), u"4.50"_s, u"5.00"_s).isEmpty());
+    const ToolRun next = runTool({u"report"_s, store.storePath(), u"--format"_s, u"json"_s});
+    QCOMPARE(next.exitCode, 0);
+    const QJsonObject figures = QJsonDocument::fromJson(next.out).object();
+    QCOMPARE(figures[u"session"_s].toInt(), 2);
+    QCOMPARE(figures[u"takings"_s].toString(), u"4.50"_s);
 }
 
 void TestTakings::storeToolReports()

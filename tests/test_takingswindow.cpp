@@ -118,6 +118,9 @@ void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
     auto* difference = control<QLabel>(&window, u"lbldifference"_s);
     auto* close = control<QPushButton>(&window, u"cmdclose"_s);
     QVERIFY(close->isEnabled());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), counted);
 
     QTest::keyClicks(counted, u"21.5"_s);
     QCOMPARE(difference->text(), u"-0.50 (less than expected)"_s);

@@ -2,8 +2,12 @@
 // till is a program of its own (till_child) with the real window over the shared store, with the
 // journal, durability and busy timeout of the register's own connection, on a disk whose flushes
 // are slow. They are told to run a sale all at the same moment, round after round; afterwards
-// every sale has a number of its own, with its own line and its own payment under it.
+// every sale has a number of its own, with its own line and its own payment under it. And one
+// till closes the day while another is in the middle of a sale, which goes on into the next day.
 
+#include "sale/takings.h"
+#include "sale/takingsreport.h"
+#include "store/zbackups.h"
 #include "support/storefixture.h"
 
 #include <QCoreApplication>
@@ -14,6 +18,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -56,6 +61,29 @@ struct Sale
     QString paid;
 };
 
+std::unique_ptr<QProcess> startTill(const StoreFixture& store, int till)
+{
+    auto child = std::make_unique<QProcess>();
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start(childPath(), {store.folder(), itemcodeOf(till), QString::number(flushMs)});
+    return child;
+}
+
+// Gives a till one step and waits for its answer; empty when none came in time.
+QString ask(QProcess& till, const QByteArray& step)
+{
+    if (till.write(step + '\n') != step.size() + 1)
+        return {};
+    if (till.bytesToWrite() > 0 && !till.waitForBytesWritten(answerMs))
+        return {};
+    return readLine(till, QDeadlineTimer(answerMs));
+}
+
+sale::Currency amount(const char* text)
+{
+    return *sale::Currency::fromText(QString::fromLatin1(text));
+}
+
 } // namespace
 
 class TestTills : public QObject
@@ -65,6 +93,7 @@ class TestTills : public QObject
 private slots:
     void initTestCase();
     void salesOpenedAtOnceGetNumbersOfTheirOwn();
+    void anotherTillClosesTheDayDuringASale();
 };
 
 void TestTills::initTestCase()
@@ -84,9 +113,7 @@ void TestTills::salesOpenedAtOnceGetNumbersOfTheirOwn()
 
     std::vector<std::unique_ptr<QProcess>> children;
     for (int till = 0; till < tills; ++till) {
-        auto child = std::make_unique<QProcess>();
-        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child->start(childPath(), {store.folder(), itemcodeOf(till), QString::number(flushMs)});
+        auto child = startTill(store, till);
         QVERIFY2(child->waitForStarted(), qPrintable(child->errorString()));
         children.push_back(std::move(child));
     }
@@ -148,6 +175,111 @@ void TestTills::salesOpenedAtOnceGetNumbersOfTheirOwn()
                        QByteArray::number(shared.size()) + " shared\n");
         }
     }
+}
+
+// Till 1 is in the middle of a sale when till 2 closes the day. The Z report lists that sale
+// apart, as open, and the close carries it into the next session, where till 1 adds to it and
+// takes its payment; it counts in the next day's takings. The closed day's sales stay as they
+// were closed, and each Z report equals its receipts to the cent.
+void TestTills::anotherTillClosesTheDayDuringASale()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QVERIFY(store.addItem(itemcodeOf(0), u"Cheese"_s, u"12.34"_s));
+    QVERIFY(store.addItem(itemcodeOf(1), u"Roll"_s, u"0.99"_s));
+    QVERIFY(store.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+    const auto first = startTill(store, 0);
+    const auto second = startTill(store, 1);
+    QVERIFY2(first->waitForStarted(), qPrintable(first->errorString()));
+    QVERIFY2(second->waitForStarted(), qPrintable(second->errorString()));
+    const QDeadlineTimer startUp(answerMs);
+    QCOMPARE(readLine(*first, startUp), u"ready"_s);
+    QCOMPARE(readLine(*second, startUp), u"ready"_s);
+
+    // The first day: a sale at each till, then till 1 opens one more and rings up a line.
+    const QString a1 = ask(*first, "open").section(u' ', 1);
+    QCOMPARE(ask(*first, "post"), u"posted %1 12.34"_s.arg(a1));
+    QCOMPARE(ask(*first, "pay 20.00"), u"paid %1 7.66"_s.arg(a1));
+    const QString b1 = ask(*second, "open").section(u' ', 1);
+    QCOMPARE(ask(*second, "post"), u"posted %1 0.99"_s.arg(b1));
+    QCOMPARE(ask(*second, "pay 1.00"), u"paid %1 0.01"_s.arg(b1));
+    const QString open = ask(*first, "open").section(u' ', 1);
+    QCOMPARE(ask(*first, "post"), u"posted %1 12.34"_s.arg(open));
+    QCOMPARE(ask(*second, "close 13.33"), u"z 1"_s);
+
+    QSqlDatabase db = store.db();
+    const sale::Outcome<sale::Takings> z1 = sale::takingsOfZ(db, 1);
+    QVERIFY(z1);
+    QCOMPARE(z1->paidSales, 2);
+    QCOMPARE(z1->takings, amount("13.33"));
+    QCOMPARE(z1->cashReceived, amount("21.00"));
+    QCOMPARE(z1->changeGiven, amount("7.67"));
+    QCOMPARE(z1->expectedInDrawer, amount("13.33"));
+    QCOMPARE(z1->difference, std::optional<sale::Currency>(sale::Currency()));
+    QCOMPARE(z1->openSales.size(), 1);
+    QCOMPARE(z1->openSales.first().transid, open);
+    QCOMPARE(z1->openSales.first().carriedTo, std::optional<qint64>(2));
+    const QStringList z1Lines = sale::reportLines(z1.value());
+    const QStringList listed = z1Lines.filter(u"  %1  opened "_s.arg(open));
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed.first().endsWith(u", carried over to session 2"_s), qPrintable(listed.first()));
+
+    // The next day: till 1 finishes its sale, which the next session holds, and till 2 sells.
+    QCOMPARE(ask(*first, "post"), u"posted %1 24.68"_s.arg(open));
+    QCOMPARE(ask(*first, "pay 25.00"), u"paid %1 0.32"_s.arg(open));
+    const QString b2 = ask(*second, "open").section(u' ', 1);
+    QCOMPARE(ask(*second, "post"), u"posted %1 0.99"_s.arg(b2));
+    QCOMPARE(ask(*second, "pay 5.00"), u"paid %1 4.01"_s.arg(b2));
+    const sale::Outcome<sale::Takings> x2 = sale::takingsOfSession(db);
+    QVERIFY(x2);
+    QCOMPARE(x2->session, std::optional<qint64>(2));
+    QCOMPARE(x2->paidSales, 2);
+    QCOMPARE(x2->takings, amount("25.67"));
+    QCOMPARE(x2->cashReceived, amount("30.00"));
+    QCOMPARE(x2->changeGiven, amount("4.33"));
+    QCOMPARE(x2->expectedInDrawer, amount("25.67"));
+    QVERIFY(x2->openSales.isEmpty());
+    QCOMPARE(ask(*second, "close 25.00"), u"z 2"_s);
+    const sale::Outcome<sale::Takings> z2 = sale::takingsOfZ(db, 2);
+    QVERIFY(z2);
+    QCOMPARE(z2->takings, amount("25.67"));
+    QCOMPARE(z2->difference, std::optional<sale::Currency>(amount("-0.67")));
+    QVERIFY(z2->openSales.isEmpty());
+
+    for (const auto& till : {first.get(), second.get()}) {
+        till->closeWriteChannel();
+        QVERIFY(till->waitForFinished(answerMs));
+        QCOMPARE(till->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(till->exitCode(), 0);
+    }
+
+    // The first Z report reads as it was closed, its open sale paid since or not.
+    const sale::Outcome<sale::Takings> z1Again = sale::takingsOfZ(db, 1);
+    QVERIFY(z1Again);
+    QCOMPARE(sale::reportLines(z1Again.value()), z1Lines);
+    // Each day's takings are, to the cent, the sum of the lines of its paid sales' receipts.
+    const QList<QVariantList> receipts =
+        store.rows(u"SELECT t.session, l.total FROM tbltrans2 l JOIN tbltranstime t"
+                   " ON t.transid = l.transid ORDER BY l.rowid"_s);
+    sale::Currency day1;
+    sale::Currency day2;
+    for (const QVariantList& line : receipts) {
+        sale::Currency& day = line[0].toInt() == 1 ? day1 : day2;
+        day = *day.plus(*sale::Currency::fromDouble(line[1].toDouble()));
+    }
+    QCOMPARE(day1, z1->takings);
+    QCOMPARE(day2, z2->takings);
+    // Both days are closed: none of their sales takes a change, the carried one included.
+    for (const QString& transid : {a1, b1, open, b2}) {
+        QSqlQuery change(db);
+        QVERIFY(change.prepare(u"UPDATE tbltrans SET paid = '0' WHERE transid = ?"_s));
+        change.addBindValue(transid);
+        QVERIFY2(!change.exec(), qPrintable(transid));
+        QVERIFY2(change.lastError().text().contains(u"closed day"_s),
+                 qPrintable(change.lastError().text()));
+    }
+    QCOMPARE(ZBackups::list(store.storePath()).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTills)

@@ -96,6 +96,7 @@ private slots:
     void copyThatCannotBeWrittenStopsTheUpgrade();
     void currentStoreIsLeftAlone();
     void firstStoreGetsTheNumberingIndexes();
+    void storeReachedThroughALinkIsCopiedBesideItself();
 
 private:
     // Makes kel.mdb in the program folder at a version of the given steps, with two paid sales;
@@ -273,6 +274,29 @@ void TestUpgrade::firstStoreGetsTheNumberingIndexes()
     // The register sells on the upgraded store: a new sale counts on from the last one.
     QTest::mouseClick(control<QPushButton>(m_window.get(), u"cmdnew"_s), Qt::LeftButton);
     QCOMPARE(control<QLineEdit>(m_window.get(), u"txttransid"_s)->text(), u"3"_s);
+}
+
+// The installed register reaches its store through a link in the program folder, where the
+// cashiers may not write: the copy goes beside the store file the link leads to.
+void TestUpgrade::storeReachedThroughALinkIsCopiedBesideItself()
+{
+    makeStore({notes});
+    QVERIFY(QDir(m_folder->path()).mkdir(u"data"_s));
+    const QString store = m_folder->filePath(u"data/kel.mdb"_s);
+    QVERIFY(QFile::rename(storePath(), store));
+    QVERIFY(QFile::link(store, storePath()));
+
+    StoreUpgrade::setStepsForTesting({notes, notesIndex});
+    MessageRecorder messages;
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    QVERIFY(messages.messages().isEmpty());
+    QCOMPARE(versionIn(store), 2);
+    QVERIFY(copies().isEmpty());
+    const QStringList beside =
+        QDir(m_folder->filePath(u"data"_s)).entryList({u"kel.mdb.before-upgrade-*"_s}, QDir::Files);
+    QCOMPARE(beside, QStringList{u"kel.mdb.before-upgrade-1-20261222-113000"_s});
+    QCOMPARE(versionIn(m_folder->filePath(u"data/"_s + beside.first())), 1);
 }
 
 QTEST_MAIN(TestUpgrade)

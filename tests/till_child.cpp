@@ -1,27 +1,40 @@
-// A till of its own on a shared store: opens the register on the store in a folder and, for
-// every "go" line on its standard input, runs one sale through the real window: New Transaction,
-// one item, payment. test_tills starts several of these and says "go" to all of them at once.
+// A till of its own on a shared store: opens the register on the store in a folder and runs
+// the real window as its standard input says, a line per step:
 //
 //   till_child FOLDER ITEMCODE FLUSH_MS
+//
+//   go              one whole sale: New Transaction, one item, payment; "sale NUMBER PAID" (the
+//                   number the window showed and the amount paid, as saved). test_tills says
+//                   "go" to several of these at once.
+//   open            New Transaction; "open NUMBER"
+//   post            one more of the item into the open sale; "posted NUMBER TOTAL" (the running
+//                   total the window shows)
+//   pay AMOUNT      the payment; "paid NUMBER CHANGE" (the change the window shows)
+//   close COUNTED   Takings > Close the day... with the cash counted; "z NUMBER" once the window
+//                   says the day is closed and its backup written
 //
 // Every flush to the disk takes FLUSH_MS milliseconds longer, as on a slow disk, so that commits
 // take their time and the tills' steps overlap as they would at a shop.
 //
-// It writes "ready" once its window is up, then for each sale "sale NUMBER PAID" (the number the
-// window showed and the amount paid, as saved), and ends at the end of its input.
+// It writes "ready" once its window is up, then a line for each step, and ends at the end of its
+// input.
 //
 // Exit codes: 2 usage, 3 no register window, 4 the register refused an action it should have
-// taken (the reason is on stdout as "fail ...").
+// taken or showed an error (the reason is on stdout as "fail ...").
 
+#include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "support/diskfaults.h"
+#include "support/windows.h"
 #include "toolkit/messagebox.h"
-#include "core/programfolder.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -85,29 +98,68 @@ int main(int argc, char* argv[])
     auto* paid = find<QLineEdit>(*window, u"txtpaid"_s);
     say(u"ready"_s);
 
-    int sales = 0;
-    for (std::string line; std::getline(std::cin, line);) {
-        if (line != "go")
-            continue;
-        ++sales;
-        QTest::mouseClick(find<QPushButton>(*window, u"cmdnew"_s), Qt::LeftButton);
-        if (window->controlState() != frmmain::ControlState::TransactionOpen)
-            refuse(u"New Transaction opened no sale"_s);
-        const QString number = find<QLineEdit>(*window, u"txttransid"_s)->text();
-
+    auto* transid = find<QLineEdit>(*window, u"txttransid"_s);
+    auto enterItem = [&] {
         QTest::keyClicks(itemcodeBox, itemcode);
         QTest::keyClick(itemcodeBox, Qt::Key_Return);
         QTest::keyClicks(qty, u"1"_s);
         QTest::keyClick(qty, Qt::Key_Return);
-
-        // An amount no other sale pays, so that a payment saved into another sale shows.
+    };
+    auto pay = [&](const QString& amount) {
         paid->clear();
-        QTest::keyClicks(paid, u"%1.%2"_s.arg(sales + 1).arg(itemcode.right(2)));
+        QTest::keyClicks(paid, amount);
         lastMessage.clear();
         QTest::mouseClick(find<QPushButton>(*window, u"cmdcompute"_s), Qt::LeftButton);
         if (lastMessage != u"Transaction Successfull!"_s)
-            refuse(u"payment of sale "_s + number + u": "_s + lastMessage);
-        say(u"sale %1 %2"_s.arg(number, paid->text()));
+            refuse(u"payment of sale "_s + transid->text() + u": "_s + lastMessage);
+    };
+
+    int sales = 0;
+    for (std::string line; std::getline(std::cin, line);) {
+        const QStringList words = QString::fromStdString(line).split(u' ', Qt::SkipEmptyParts);
+        const QString step = words.value(0);
+        if (step == u"go"_s) {
+            ++sales;
+            QTest::mouseClick(find<QPushButton>(*window, u"cmdnew"_s), Qt::LeftButton);
+            if (window->controlState() != frmmain::ControlState::TransactionOpen)
+                refuse(u"New Transaction opened no sale"_s);
+            const QString number = transid->text();
+            enterItem();
+            // An amount no other sale pays, so that a payment saved into another sale shows.
+            pay(u"%1.%2"_s.arg(sales + 1).arg(itemcode.right(2)));
+            say(u"sale %1 %2"_s.arg(number, paid->text()));
+        } else if (step == u"open"_s) {
+            QTest::mouseClick(find<QPushButton>(*window, u"cmdnew"_s), Qt::LeftButton);
+            if (window->controlState() != frmmain::ControlState::TransactionOpen)
+                refuse(u"New Transaction opened no sale"_s);
+            say(u"open "_s + transid->text());
+        } else if (step == u"post"_s) {
+            enterItem();
+            say(u"posted %1 %2"_s.arg(transid->text(),
+                                      find<QLabel>(*window, u"lbltotal"_s)->text()));
+        } else if (step == u"pay"_s) {
+            const QString number = transid->text();
+            pay(words.value(1));
+            say(u"paid %1 %2"_s.arg(number, find<QLineEdit>(*window, u"txtchange"_s)->text()));
+        } else if (step == u"close"_s) {
+            QString report;
+            whenModalOpens([&](QDialog* dialog) {
+                auto* counted = dialog->findChild<QLineEdit*>(u"txtcounted"_s);
+                auto* close = dialog->findChild<QPushButton*>(u"cmdclose"_s);
+                if (!counted || !close)
+                    refuse(u"the Z report window has no cash counted or close"_s);
+                QTest::keyClicks(counted, words.value(1));
+                lastMessage.clear();
+                QTest::mouseClick(close, Qt::LeftButton);
+                report = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
+                dialog->accept();
+            });
+            find<QAction>(*window, u"mnucloseday"_s)->trigger();
+            if (!lastMessage.startsWith(u"The day is closed with Z report "_s) ||
+                !report.startsWith(u"Z report "_s))
+                refuse(u"close: "_s + lastMessage);
+            say(u"z "_s + report.section(u'\n', 0, 0).mid(9));
+        }
         QCoreApplication::processEvents();
     }
     return 0;

@@ -72,8 +72,8 @@ void frmmain::mnufloat_Click()
 
 void frmmain::mnucloseday_Click()
 {
-    // A sale still open here would belong to the closed day, which takes no payment: the
-    // register could then neither pay it nor open the next one.
+    // The cashier who closes the day counts this till's drawer: a sale half rung up here would
+    // be paid into a drawer already counted. Another till's open sale goes on into the next day.
     if (m_state == ControlState::TransactionOpen) {
         MessageBox::error(this, u"Please finish the open sale before closing the day."_s);
         return;

@@ -73,7 +73,8 @@ Outcome<Takings> figures(Takings takings, const QList<Sessions::SaleAmounts>& sa
     QHash<QString, QDateTime> hourOfQuarter;
     for (const Sessions::SaleAmounts& sale : sales) {
         if (!sale.paid) {
-            takings.openSales << OpenSale{sale.transid, Sessions::timeFromStored(sale.opened)};
+            takings.openSales << OpenSale{sale.transid, Sessions::timeFromStored(sale.opened),
+                                          sale.carriedTo};
             continue;
         }
         ++takings.paidSales;

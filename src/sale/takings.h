@@ -30,6 +30,8 @@ struct OpenSale
 {
     QString transid;
     QDateTime opened; // UTC; invalid for a sale from before the store kept times
+    // Open when the session closed: the session the close carried it into, to be finished there.
+    std::optional<qint64> carriedTo;
 };
 
 struct Takings
@@ -52,7 +54,8 @@ struct Takings
     std::optional<Currency> cashCounted;
     std::optional<Currency> difference; // counted - expected
 
-    // Opened and not paid: listed apart, counted in no figure.
+    // Opened and not paid (for a closed session: at its close): listed apart, counted in no
+    // figure.
     QList<OpenSale> openSales;
     // Only the hours in which a sale was paid, in time order.
     QList<HourTakings> perHour;

@@ -136,8 +136,12 @@ QStringList reportLines(const Takings& takings)
         lines << figure.label.leftJustified(width + 2, u' ') + figure.value;
     if (!takings.openSales.isEmpty()) {
         lines << QString() << u"Sales still open"_s;
-        for (const OpenSale& open : takings.openSales)
-            lines << u"  %1  opened %2"_s.arg(open.transid, localTime(open.opened));
+        for (const OpenSale& open : takings.openSales) {
+            QString line = u"  %1  opened %2"_s.arg(open.transid, localTime(open.opened));
+            if (open.carriedTo)
+                line += u", carried over to session %1"_s.arg(*open.carriedTo);
+            lines << line;
+        }
     }
     if (!takings.perHour.isEmpty()) {
         const bool withOffset = offsetsDiffer(takings);
@@ -204,7 +208,8 @@ QByteArray reportJson(const Takings& takings)
         open.append(
             QJsonObject{{u"transid"_s, sale.transid},
                         {u"opened"_s, sale.opened.isValid() ? QJsonValue(utcTime(sale.opened))
-                                                            : QJsonValue(QJsonValue::Null)}});
+                                                            : QJsonValue(QJsonValue::Null)},
+                        {u"carried_to"_s, orNull(sale.carriedTo, number)}});
     }
     object[u"open_sales"_s] = open;
     QJsonArray hours;

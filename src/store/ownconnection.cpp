@@ -8,6 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace {
 
 QAtomicInt connectionsMade;
@@ -50,11 +53,39 @@ void OwnConnection::close()
         m_db.close();
 }
 
+// The header is read through the engine's own file layer, never as a plain file. A process's
+// locks on a file all go when it closes any descriptor of that file, and the register reads the
+// store it has open itself (the backup at a Z report, the copy before an upgrade): a plain read
+// would leave it holding the store no more, and the next program to close the store would take
+// the log for its own and remove it, with every sale the register saves afterwards. The engine's
+// layer keeps such a descriptor open until the store's locks are given back.
 bool looksLikeDatabase(const QString& path)
 {
     static const QByteArray header("SQLite format 3\0", 16);
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(header.size()) == header;
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs)
+        return false;
+    // The layer opens no link (the engine opens the file a link leads to, as here), keeps the
+    // name until the file is closed, and reads options after its end, up to an empty one.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QByteArray name =
+        QFile::encodeName(canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical) +
+        QByteArray(4, '\0');
+    std::vector<std::max_align_t> storage(
+        (std::size_t(vfs->szOsFile) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+    auto* file = reinterpret_cast<sqlite3_file*>(storage.data());
+    int opened = 0;
+    if (vfs->xOpen(vfs, name.constData(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB,
+                   &opened) != SQLITE_OK) {
+        // A failed open may still have given the file its methods, to be closed with.
+        if (file->pMethods)
+            file->pMethods->xClose(file);
+        return false;
+    }
+    QByteArray read(header.size(), '\0');
+    const int code = file->pMethods->xRead(file, read.data(), int(read.size()), 0);
+    file->pMethods->xClose(file);
+    return code == SQLITE_OK && read == header;
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)

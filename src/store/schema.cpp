@@ -18,7 +18,7 @@ const QList<QStringView>& tables()
 const QList<QStringView>& laterTables()
 {
     static const QList<QStringView> all{table::tblsession, table::tbltranstime,
-                                        table::tblitemretired};
+                                        table::tblitemretired, table::tblcarryover};
     return all;
 }
 
@@ -39,6 +39,8 @@ QStringList columnsOf(QStringView table)
         return {transid.toString(), session.toString(), openedat.toString(), paidat.toString()};
     if (table == table::tblitemretired)
         return {itemcode.toString()};
+    if (table == table::tblcarryover)
+        return {transid.toString(), session.toString(), carriedto.toString()};
     return {};
 }
 

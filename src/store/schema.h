@@ -15,10 +15,11 @@ inline constexpr QStringView tblitem = u"tblitem";
 inline constexpr QStringView tbltrans = u"tbltrans";
 inline constexpr QStringView tbltrans2 = u"tbltrans2";
 // Added by later store versions (StoreUpgrade): the cash sessions, the times and session of each
-// sale, the items no longer sold.
+// sale, the items no longer sold, the sales a close carried into the next session.
 inline constexpr QStringView tblsession = u"tblsession";
 inline constexpr QStringView tbltranstime = u"tbltranstime";
 inline constexpr QStringView tblitemretired = u"tblitemretired";
+inline constexpr QStringView tblcarryover = u"tblcarryover";
 } // namespace table
 
 namespace column {
@@ -39,6 +40,7 @@ inline constexpr QStringView znumber = u"znumber";
 inline constexpr QStringView cashcounted = u"cashcounted";
 inline constexpr QStringView openedat = u"openedat";
 inline constexpr QStringView paidat = u"paidat";
+inline constexpr QStringView carriedto = u"carriedto";
 } // namespace column
 
 // The three tables, in the order they are created.

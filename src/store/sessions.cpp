@@ -54,6 +54,38 @@ QSqlError readSales(QSqlQuery& query, QList<SaleAmounts>& sales)
     return query.lastError();
 }
 
+QSqlError carryOver(QSqlDatabase db, qint64 closed, const QDateTime& now)
+{
+    QSqlQuery open(db);
+    open.setForwardOnly(true);
+    if (const QSqlError error = sql::run(
+            open, sql::sessions::openSalesOfSession(StoreEngine::of(db).storeOrder()), {closed});
+        error.isValid())
+        return error;
+    QStringList transids;
+    while (open.next())
+        transids << open.value(0).toString();
+    if (open.lastError().isValid())
+        return open.lastError();
+    open.finish();
+    if (transids.isEmpty())
+        return {};
+    qint64 next = 0;
+    if (const QSqlError error = startSession(db, now, u"0"_s, next); error.isValid())
+        return error;
+    for (const QString& transid : std::as_const(transids)) {
+        if (const QSqlError error =
+                sql::run(db, sql::sessions::recordCarryOver(), {transid, closed, next});
+            error.isValid())
+            return error;
+        if (const QSqlError error =
+                sql::run(db, sql::sessions::moveToSession(), {next, transid, closed});
+            error.isValid())
+            return error;
+    }
+    return {};
+}
+
 } // namespace
 
 QString storedTime(const QDateTime& time)
@@ -142,7 +174,7 @@ QSqlError close(QSqlDatabase db, qint64 session, const QDateTime& now, const QSt
     if (update.numRowsAffected() != 1)
         return QSqlError(u"The day could not be closed"_s, u"the session is no longer open"_s,
                          QSqlError::TransactionError);
-    return {};
+    return carryOver(db, session, now);
 }
 
 QSqlError salesOfSession(QSqlDatabase db, qint64 session, QList<SaleAmounts>& sales)
@@ -156,7 +188,22 @@ QSqlError salesOfSession(QSqlDatabase db, qint64 session, QList<SaleAmounts>& sa
                      : sql::run(query, sql::sessions::salesOfSession(storeOrder), {session});
     if (error.isValid())
         return error;
-    return readSales(query, sales);
+    if (const QSqlError read = readSales(query, sales); read.isValid() || session == 0)
+        return read;
+    QSqlQuery carried(db);
+    carried.setForwardOnly(true);
+    if (const QSqlError carriedError =
+            sql::run(carried, sql::sessions::carriedFrom(storeOrder), {session});
+        carriedError.isValid())
+        return carriedError;
+    while (carried.next()) {
+        SaleAmounts sale;
+        sale.transid = carried.value(0).toString();
+        sale.opened = carried.value(1);
+        sale.carriedTo = carried.value(2).toLongLong();
+        sales << sale;
+    }
+    return carried.lastError();
 }
 
 QSqlError salesBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& to,

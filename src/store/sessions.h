@@ -42,6 +42,9 @@ struct SaleAmounts
     QVariant paidAmount;
     QVariant change;
     QVariant total;
+    // For a sale still open when its session closed: the session the close carried it into. It
+    // is listed as open among the closed session's sales, whatever became of it since.
+    std::optional<qint64> carriedTo;
 };
 
 // The open session, if there is one.
@@ -68,11 +71,14 @@ struct SaleAmounts
                                      qint64& number);
 
 // Under the caller's write lock: closes the open session with the next Z number, one more than
-// the highest given, so no number is skipped or given twice.
+// the highest given, so no number is skipped or given twice. The sales still open in it (another
+// till's, in the middle of a sale) go on into the next session, opened at `now` with a float of
+// 0, where they can be finished; the closed session keeps which they were.
 [[nodiscard]] QSqlError close(QSqlDatabase db, qint64 session, const QDateTime& now,
                               const QString& cashCounted, qint64& znumber);
 
-// The sales of a session, in the order they were opened (session 0: in store order).
+// The sales of a session, in the order they were opened (session 0: in store order), then those a
+// close carried from it into the next session, as open.
 [[nodiscard]] QSqlError salesOfSession(QSqlDatabase db, qint64 session, QList<SaleAmounts>& sales);
 // The sales paid in [from, to), and those opened then and not paid.
 [[nodiscard]] QSqlError salesBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& to,

@@ -275,6 +275,15 @@ QStringList retiredItems()
     return {named(u"CREATE TABLE {tblitemretired} ({itemcode} PRIMARY KEY)")};
 }
 
+// A sale is carried from a session once at most; one still open at several closes has a row for
+// each of them.
+QStringList carryOver()
+{
+    return {named(u"CREATE TABLE {tblcarryover} ({transid} NOT NULL, {session} INTEGER NOT NULL,"
+                  " {carriedto} INTEGER NOT NULL, PRIMARY KEY ({transid}, {session}))"),
+            named(u"CREATE INDEX tblcarryover_by_session ON {tblcarryover} ({session})")};
+}
+
 } // namespace upgrade
 
 // --- Cash sessions and the times of sales ---
@@ -347,6 +356,36 @@ QString setOpeningFloat()
     static const QString statement = named(
         u"UPDATE {tblsession} SET {openingfloat} = ? WHERE {session} = ? AND {closed} IS NULL");
     return statement;
+}
+
+// A sale whose record holds no payment, or that has no record, is open, as the figures count it.
+QString openSalesOfSession(QStringView storeOrder)
+{
+    return named(u"SELECT t.{transid} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
+                 " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
+                 " WHERE t.{session} = ? AND s.{paid} IS NULL AND s.{Change} IS NULL"
+                 " AND s.{totalamount} IS NULL ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder));
+}
+
+QString recordCarryOver()
+{
+    static const QString statement =
+        named(u"INSERT INTO {tblcarryover} ({transid}, {session}, {carriedto}) VALUES (?, ?, ?)");
+    return statement;
+}
+
+QString moveToSession()
+{
+    static const QString statement =
+        named(u"UPDATE {tbltranstime} SET {session} = ? WHERE {transid} = ? AND {session} = ?");
+    return statement;
+}
+
+QString carriedFrom(QStringView storeOrder)
+{
+    return named(u"SELECT c.{transid}, t.{openedat}, c.{carriedto} FROM {tblcarryover} c"
+                 " LEFT JOIN {tbltranstime} t ON t.{transid} = c.{transid}"
+                 " WHERE c.{session} = ? ORDER BY t.{openedat}, c.%1"_s.arg(storeOrder));
 }
 
 QString recordOpened()

@@ -79,6 +79,8 @@ namespace upgrade {
 QStringList takings();
 // Version 2: the items no longer sold.
 QStringList retiredItems();
+// Version 4: the sales a close carried from its session into the next.
+QStringList carryOver();
 
 } // namespace upgrade
 
@@ -98,6 +100,15 @@ QString nextZNumber();
 // Closes the open session bound last: its close time, Z number and cash counted.
 QString closeSession();
 QString setOpeningFloat();
+// The sales of the session bound that hold no payment, in the order they were opened, for the
+// close to carry over into the next session: a sale recorded as carried (its number, the session
+// closed, the next session), then moved into the next session (bound first) from the closed one.
+QString openSalesOfSession(QStringView storeOrder);
+QString recordCarryOver();
+QString moveToSession();
+// The sales a close carried from the session bound into the next, with the times they were opened
+// and the session they went into, in the order they were opened.
+QString carriedFrom(QStringView storeOrder);
 // A sale's times: when it was opened and in which session, when it was paid.
 QString recordOpened();
 QString recordPaid();

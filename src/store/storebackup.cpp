@@ -222,6 +222,14 @@ QString putInPlace(const QString& copyPath, const QString& storePath, QString& r
 
 } // namespace
 
+QString storeFileOf(const QString& namedStore)
+{
+    const QFileInfo named(namedStore);
+    return !named.isSymLink() ? namedStore
+           : named.exists()   ? named.canonicalFilePath()
+                              : named.symLinkTarget();
+}
+
 Outcome backup(const QString& storePath, const QString& destPath, StoreCheck::Scope scope)
 {
     if (!QFileInfo(storePath).isFile())
@@ -255,10 +263,7 @@ Outcome restore(const QString& backupPath, const QString& namedStore)
     // A store reached through a link, as an installed register reaches its store, is the file
     // the link points to: the register opens that file, and a new file put in the link's place
     // would be left out of it (and go with the program folder).
-    const QFileInfo named(namedStore);
-    const QString storePath = !named.isSymLink() ? namedStore
-                              : named.exists()   ? named.canonicalFilePath()
-                                                 : named.symLinkTarget();
+    const QString storePath = storeFileOf(namedStore);
     if (!QFileInfo(backupPath).isFile())
         return {QStringLiteral("there is no backup at ") + backupPath, {}, {}};
     const QFileInfo store(storePath);

@@ -22,6 +22,11 @@ struct Outcome
     bool ok() const { return failure.isEmpty(); }
 };
 
+// The store file a name leads to: the file a link points to (where it points, even when no file is
+// there yet), or the name itself. The installed register reaches its store through a link in the
+// program folder, where cashiers may not write; what is kept beside the store goes beside this.
+QString storeFileOf(const QString& namedStore);
+
 // Writes a consistent copy of the store at storePath to destPath, while a register may go on
 // writing to it, checks the copy and only then gives it its name. Never replaces a file.
 // The check is the whole store check by default; a copy that keeps a store as it stands before the

@@ -43,6 +43,10 @@ const QList<Step>& registerSteps()
         // Version 3: the numbering indexes, which give a new sale its number without reading
         // every number in use.
         {3, indexesOf(3)},
+        // Version 4: the sales still open when another till closed the day. They go on into the
+        // next session, where they can be finished, and the closed session keeps which sales
+        // were open at its close, so its Z report reads the same whenever it is printed.
+        {4, sql::upgrade::carryOver()},
     };
     return all;
 }
@@ -117,9 +121,11 @@ QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
     }
 
     // The copy keeps the store exactly as it stands, faults of its sales included: it is there
-    // to go back to, not to be mended.
-    const QString copy = storePath + u".before-upgrade-%1-%2"_s.arg(version).arg(
-                                         Clock::now().toString(u"yyyyMMdd-HHmmss"_s));
+    // to go back to, not to be mended. It lies beside the store file itself, where a link to the
+    // store leads, not beside the link in a program folder that cashiers may not write.
+    const QString copy =
+        StoreBackup::storeFileOf(storePath) +
+        u".before-upgrade-%1-%2"_s.arg(version).arg(Clock::now().toString(u"yyyyMMdd-HHmmss"_s));
     const StoreBackup::Outcome kept =
         StoreBackup::backup(storePath, copy, StoreCheck::Scope::SoundStore);
     if (!kept.ok()) {

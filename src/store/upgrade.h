@@ -29,7 +29,8 @@ QStringList statementsSince(int version);
 [[nodiscard]] QSqlError versionOf(QSqlDatabase db, int& version);
 
 // Brings the store at storePath, open on db, up to the current version: first a checked copy of
-// it as it stands, beside it as <store>.before-upgrade-<version>-<yyyyMMdd-hhmmss>, then every
+// it as it stands, beside the store file (where a link to it leads) as
+// <store>.before-upgrade-<version>-<yyyyMMdd-hhmmss>, then every
 // step in one write transaction, which leaves the store at its old version or at the new one,
 // never between. A store already current is left alone; one of a later version than this
 // register knows is refused, since this register would not keep what that version keeps.

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace ZBackups {
@@ -11,14 +15,41 @@ namespace {
 // The Z number is padded so the names sort as the reports were made.
 QString nameFilter(const QString& storePath)
 {
-    return QFileInfo(storePath).fileName() + u".z*"_s;
+    return QFileInfo(StoreBackup::storeFileOf(storePath)).fileName() + u".z*"_s;
+}
+
+// Makes the folder with the modes of the folder the store lies in, the set-group-ID bit included
+// (a cashier's umask would take the group's write away). Another register making it at the same
+// moment is no failure: the folder is then that register's, made the same way.
+QString makeFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return {};
+    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray storeFolder = QFile::encodeName(QFileInfo(folder).absolutePath());
+    struct stat like = {};
+    if (::stat(storeFolder.constData(), &like) != 0)
+        return u"the folder %1 could not be read: %2"_s.arg(
+            QFileInfo(folder).absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+    const mode_t mode = like.st_mode & 07777;
+    if (::mkdir(path.constData(), mode) != 0) {
+        const int error = errno;
+        if (error == EEXIST && QFileInfo(folder).isDir())
+            return {};
+        return u"the folder %1 could not be made: %2"_s.arg(
+            folder, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (::chmod(path.constData(), mode) != 0)
+        return u"the folder %1 could not be given the modes of %2: %3"_s.arg(
+            folder, QFileInfo(folder).absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
 }
 
 } // namespace
 
 QString folderOf(const QString& storePath)
 {
-    return QFileInfo(storePath).absoluteDir().filePath(u"backups"_s);
+    return QFileInfo(StoreBackup::storeFileOf(storePath)).absoluteDir().filePath(u"backups"_s);
 }
 
 QStringList list(const QString& storePath)
@@ -34,11 +65,12 @@ QStringList list(const QString& storePath)
 StoreBackup::Outcome write(const QString& storePath, qint64 znumber, const QDateTime& now)
 {
     const QString folder = folderOf(storePath);
-    if (!QDir().mkpath(folder))
-        return {u"the folder %1 could not be made"_s.arg(folder), {}, {}};
-    const QString dest = QDir(folder).filePath(
-        QFileInfo(storePath).fileName() + u".z%1-%2"_s.arg(znumber, 6, 10, QChar(u'0'))
-                                              .arg(now.toUTC().toString(u"yyyyMMdd-HHmmss"_s)));
+    if (const QString failure = makeFolder(folder); !failure.isEmpty())
+        return {failure, {}, {}};
+    const QString dest =
+        QDir(folder).filePath(QFileInfo(StoreBackup::storeFileOf(storePath)).fileName() +
+                              u".z%1-%2"_s.arg(znumber, 6, 10, QChar(u'0'))
+                                  .arg(now.toUTC().toString(u"yyyyMMdd-HHmmss"_s)));
     StoreBackup::Outcome outcome = StoreBackup::backup(storePath, dest);
     if (!outcome.ok())
         return outcome;

@@ -7,7 +7,11 @@
 #include <QStringList>
 
 // The backups the register writes at every Z report: a checked copy of the store in the folder
-// backups/ beside it, named after the Z number and the time, of which the last 30 are kept.
+// backups/ beside the store file (where a link to the store leads), named after the Z number and
+// the time, of which the last 30 are kept. The folder is made with the modes of the store's own
+// folder, so that where the cashiers share the store through their group, each of them can add
+// the next backup and remove the oldest, whoever made the folder; a backup has the store's own
+// modes.
 namespace ZBackups {
 
 inline constexpr int kept = 30;

@@ -64,6 +64,8 @@ frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, 
         form->addRow(u"Difference:"_s, lbldifference);
         layout->addLayout(form);
         connect(txtcounted, &QLineEdit::textChanged, this, &frmtakings::txtcounted_Change);
+        // The cashier has counted the drawer and types the count first.
+        txtcounted->setFocus();
     }
 
     auto* buttons = new QHBoxLayout;
