@@ -11,6 +11,7 @@
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
 #include "register/registerwindow.h"
+#include "store/connection.h"
 #include "support/messagerecorder.h"
 #include "support/printerstandins.h"
 #include "support/registerdriver.h"
@@ -75,6 +76,27 @@ printing::Receipt firstSale()
     return receipt;
 }
 
+// The time zone of the process, set for the length of a test and set back after it.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray& zone) : m_before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        qputenv("TZ", m_before);
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    QByteArray m_before;
+};
+
 QString runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -107,7 +129,9 @@ private slots:
 
     // Reprint last receipt
     void reprintTheLastPaidSale();
+    void reprintAfterARestart_data();
     void reprintAfterARestart();
+    void reprintASaleFromBeforeTimesWereKept();
     void nothingToReprint_data();
     void nothingToReprint();
 
@@ -475,34 +499,79 @@ void TestPrinting::reprintTheLastPaidSale()
     QCOMPARE(receiptTexts(form).size(), receiptHeaderRows + 1);
 }
 
+void TestPrinting::reprintAfterARestart_data()
+{
+    // The store keeps the time of payment in UTC; paper shows the shop's clock.
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("a shop on UTC") << QByteArray("UTC");
+    QTest::newRow("a shop 13 hours ahead of UTC") << QByteArray("Pacific/Auckland");
+    QTest::newRow("a shop 5 hours behind UTC") << QByteArray("America/New_York");
+}
+
 void TestPrinting::reprintAfterARestart()
 {
+    QFETCH(QByteArray, zone);
+    const LocalZone shopClock(zone);
     NetworkPrinterStandIn printer;
     writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin5"_s; });
     openRegister();
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
 
-    // The register is closed and started again on the same store, a day later.
+    // The register is closed and started again on the same store, on a connection of its own,
+    // a day later.
     m_window.reset();
+    StoreConnection::release();
+    QVERIFY(m_store->open());
     m_now = m_now.addDays(1);
     openRegister();
     QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(receiptsDone(1));
     QVERIFY(m_messages->texts() == QStringList{u"Transaction Successfull!"_s});
 
-    // Read back from the store: its lines, total, paid and change. The store keeps no time of
-    // payment, so the copy carries the time it was printed, labelled as such.
+    // Read back from the store: its lines, total, paid and change, and the time it was paid,
+    // where the first receipt had it; only the mark tells the copy apart.
+    printing::Receipt copy = firstSale();
+    copy.copy = true;
+    const Decoded firstStream = decode(printer.connectionsReceived().at(0));
+    const Decoded copyStream = decode(printer.connectionsReceived().at(1));
+    QCOMPARE(copyStream.lines, printedLines(copy));
+    QCOMPARE(copyStream.lines.mid(1, copyStream.lines.size() - 2), firstStream.lines);
+    QVERIFY(printer.lines().contains(u"Sale 1 "_s + when(firstPayment)));
+    QVERIFY(printer.lines().filter(when(m_now)).isEmpty());
+    QCOMPARE(printer.cuts(), 2);
+    QCOMPARE(printer.drawerPulses(), 1);
+}
+
+void TestPrinting::reprintASaleFromBeforeTimesWereKept()
+{
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting());
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    // As a store from before the day's takings holds it: the sale with no times (session 0).
+    m_window.reset();
+    QVERIFY(m_store->exec(u"DELETE FROM tbltranstime WHERE transid = ?"_s, {u"1"_s}));
+    m_now = m_now.addDays(1);
+    openRegister();
+    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+
+    // It says so where the time belongs, and prints no time at all: neither the first
+    // receipt's, which the store does not keep, nor the moment of the copy.
     printing::Receipt copy = firstSale();
     copy.copy = true;
     copy.date.clear();
     copy.time.clear();
-    copy.reprinted = when(m_now);
+    copy.paymentTimeUnknown = true;
     const Decoded copyStream = decode(printer.connectionsReceived().at(1));
     QCOMPARE(copyStream.lines, printedLines(copy));
-    QVERIFY(printer.lines().contains(u"Reprinted "_s + when(m_now)));
-    QCOMPARE(printer.cuts(), 2);
-    QCOMPARE(printer.drawerPulses(), 1);
+    QVERIFY(printer.lines().contains(u"Sale 1 Time of payment not recorded"_s));
+    QVERIFY(copyStream.lines.filter(QRegularExpression(u"\\d\\d:\\d\\d"_s)).isEmpty());
+    QCOMPARE(copyStream.lines.first().trimmed(), u"COPY"_s);
+    QCOMPARE(copyStream.lines.last().trimmed(), u"COPY"_s);
 }
 
 void TestPrinting::nothingToReprint_data()

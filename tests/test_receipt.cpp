@@ -162,8 +162,8 @@ private slots:
     void paymentFigures();
     void saleNumberDateAndTill_data();
     void saleNumberDateAndTill();
-    void reprintedCopy_data();
-    void reprintedCopy();
+    void copyWithoutTimeOfPayment_data();
+    void copyWithoutTimeOfPayment();
     void copyMark_data();
     void copyMark();
     void everyLineFitsItsPaper_data();
@@ -527,27 +527,26 @@ void TestReceipt::saleNumberDateAndTill()
     QVERIFY(all.at(rows.size()).startsWith(QStringLiteral("QTY")));
 }
 
-void TestReceipt::reprintedCopy_data()
+void TestReceipt::copyWithoutTimeOfPayment_data()
 {
     QTest::addColumn<int>("columns");
     QTest::addColumn<QStringList>("rows");
-    // A copy whose time of payment is not known says when it was printed, on a line of its own.
+    // A copy of a sale whose time of payment the store does not keep says so where the time
+    // stands, and shows no other time in its place.
     QTest::newRow("48") << 48 << utf8({
+        "Sale 1042           Time of payment not recorded"});
+    QTest::newRow("32, the note on a line of its own") << 32 << utf8({
         "Sale 1042",
-        "Reprinted                    15/03/2026 10:00:00"});
-    QTest::newRow("28, the time on a line of its own") << 28 << utf8({
-        "Sale 1042",
-        "Reprinted",
-        "         15/03/2026 10:00:00"});
+        "    Time of payment not recorded"});
 }
 
-void TestReceipt::reprintedCopy()
+void TestReceipt::copyWithoutTimeOfPayment()
 {
     QFETCH(int, columns);
     QFETCH(QStringList, rows);
     Receipt receipt = oneLine(QStringLiteral("1"), QStringLiteral("Milk"), QStringLiteral("1"), QStringLiteral("1"));
     receipt.saleNumber = QStringLiteral("1042");
-    receipt.reprinted = QStringLiteral("15/03/2026 10:00:00");
+    receipt.paymentTimeUnknown = true;
     receipt.copy = true;
     const QStringList all = texts(layoutReceipt(receipt, columns));
     QCOMPARE(all.first().trimmed(), QStringLiteral("COPY"));

@@ -19,7 +19,7 @@ const QString changeLabel = QStringLiteral("Change");
 const QString copyMark = QStringLiteral("COPY");
 const QString saleLabel = QStringLiteral("Sale");
 const QString tillLabel = QStringLiteral("Till");
-const QString reprintedLabel = QStringLiteral("Reprinted");
+const QString timeUnknownNote = QStringLiteral("Time of payment not recorded");
 
 // The columns of the sale-line table, each followed by one blank but the last.
 struct Columns
@@ -190,11 +190,11 @@ ReceiptLayout layoutReceipt(const Receipt& receipt, int columns)
         if (!printable.isEmpty())
             when.append(printable);
     }
+    if (when.isEmpty() && receipt.paymentTimeUnknown)
+        when.append(timeUnknownNote);
     out.leftAndRight(labelled(saleLabel, receipt.saleNumber), when.join(u' '));
     if (!printableText(receipt.till).trimmed().isEmpty())
         out.leftAndRight(labelled(tillLabel, receipt.till), QString());
-    if (const QString reprinted = printableText(receipt.reprinted).trimmed(); !reprinted.isEmpty())
-        out.leftAndRight(reprintedLabel, reprinted);
 
     addSaleLines(out, receipt.lines, width);
 

@@ -1,6 +1,5 @@
 #include "register/receiptprinting.h"
 
-#include "core/clock.h"
 #include "core/conversions.h"
 #include "printing/printjob.h"
 #include "printing/receipt.h"
@@ -88,8 +87,6 @@ void ReceiptPrinting::tellLater(const QString& message)
 
 void ReceiptPrinting::printPaid(const Payment& payment)
 {
-    m_paidHere = {payment.transid, conversions::dateText(payment.when.date()),
-                  conversions::timeText(payment.when.time())};
     // Without a printer the register works as it always has.
     if (!m_settings.printerNamed)
         return;
@@ -99,8 +96,11 @@ void ReceiptPrinting::printPaid(const Payment& payment)
     }
     printing::Receipt paid =
         receipt(payment.transid, payment.lines, payment.total, payment.paid, payment.change);
-    paid.date = m_paidHere.date;
-    paid.time = m_paidHere.time;
+    // The time the store keeps, so that a copy printed later, here or after a restart, shows the
+    // very same time. A sale opened before the store kept times has none there; its receipt
+    // shows the moment the register saw it paid.
+    const auto stored = sale::paymentTime(m_store, payment.transid);
+    setPaymentTime(paid, stored && stored->isValid() ? stored.value() : payment.when);
     send(paid);
 }
 
@@ -128,17 +128,19 @@ void ReceiptPrinting::reprintLast()
     }
     printing::Receipt copy = receipt(sale.transid, sale.lines, sale.total, sale.paid, sale.change);
     copy.copy = true;
-    if (sale.transid == m_paidHere.transid) {
-        copy.date = m_paidHere.date;
-        copy.time = m_paidHere.time;
-    } else {
-        // The time of payment is known here only for the sale paid last at this register since
-        // it started; any other copy says when it was printed instead.
-        const QDateTime now = Clock::now();
-        copy.reprinted =
-            conversions::dateText(now.date()) + u' ' + conversions::timeText(now.time());
-    }
+    if (sale.paidAt.isValid())
+        setPaymentTime(copy, sale.paidAt);
+    else
+        copy.paymentTimeUnknown = true;
     send(copy);
+}
+
+void ReceiptPrinting::setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt)
+{
+    // The store keeps UTC; the paper shows the time on the shop's clock.
+    const QDateTime local = paidAt.toLocalTime();
+    receipt.date = conversions::dateText(local.date());
+    receipt.time = conversions::timeText(local.time());
 }
 
 void ReceiptPrinting::send(const printing::Receipt& receipt)

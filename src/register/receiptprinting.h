@@ -75,6 +75,7 @@ private:
     // The message for a receipt that was not printed.
     QString notPrinted(const QString& saleNumber, bool copy, const QString& reason) const;
     QString settingsReason() const;
+    static void setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt);
     // Shown once the handler that asked for the receipt has returned.
     void tellLater(const QString& message);
 
@@ -83,14 +84,4 @@ private:
     Settings::Checked m_settings;
     ReceiptPrinter* m_printer = nullptr;
     QHash<int, Sent> m_sent;
-
-    // The sale this register saw paid last, and when: a copy of it shows the time of its
-    // payment, which the store does not hold.
-    struct PaidHere
-    {
-        QString transid;
-        QString date;
-        QString time;
-    };
-    PaidHere m_paidHere;
 };
