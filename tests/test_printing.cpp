@@ -16,16 +16,20 @@
 #include "support/printerstandins.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/windows.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -97,6 +101,53 @@ private:
     QByteArray m_before;
 };
 
+// The cashier's hands and the barcode scanner: each key goes to the window that has the focus,
+// one key each time the register's event loop runs, as keys come from the window system. A box
+// that comes up meanwhile takes the keys that follow it, and an Enter among them closes it.
+class Keyboard : public QObject
+{
+public:
+    Keyboard()
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, &Keyboard::next);
+    }
+
+    // Types the keys ("\r" for Enter) after those given before, once `ready` holds.
+    void type(const QString& keys, std::function<bool()> ready = nullptr)
+    {
+        m_queue.append({keys, std::move(ready)});
+        m_timer.start();
+    }
+    bool done() const { return m_queue.isEmpty(); }
+
+private:
+    void next()
+    {
+        if (m_queue.isEmpty()) {
+            m_timer.stop();
+            return;
+        }
+        auto& [keys, ready] = m_queue.first();
+        if (ready && !ready())
+            return;
+        ready = nullptr;
+        const QChar key = keys.front();
+        keys.remove(0, 1);
+        if (keys.isEmpty())
+            m_queue.removeFirst();
+        if (QWindow* window = QGuiApplication::focusWindow()) {
+            if (key == u'\r')
+                QTest::keyClick(window, Qt::Key_Return);
+            else
+                QTest::keyClick(window, key.toLatin1());
+        }
+    }
+
+    QTimer m_timer;
+    QList<std::pair<QString, std::function<bool()>>> m_queue;
+};
+
 QString runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -126,6 +177,8 @@ private slots:
     void receiptAsAPicture();
     void failingPrinterCostsTheSaleNothing_data();
     void failingPrinterCostsTheSaleNothing();
+    void failureWaitsForTheSaleBeingRungUp();
+    void failureWaitsForADialogToClose();
 
     // Reprint last receipt
     void reprintTheLastPaidSale();
@@ -446,6 +499,107 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     QVERIFY(receiptsDone(2));
     QCOMPARE(m_messages->texts(), (QStringList{u"Transaction Successfull!"_s,
                                                notPrinted(u"2"_s, name + u' ' + reason)}));
+}
+
+void TestPrinting::failureWaitsForTheSaleBeingRungUp()
+{
+    ReceiptPrinting::setTimeoutForTesting(patience);
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
+    writeSettings(printer.setting());
+    frmmain& form = openRegister();
+    // Boxes as the cashier meets them once the first sale is paid: modal, with the focus, closed
+    // by Enter (and, should no key come, after a while, so that a fault fails the test instead of
+    // holding it up).
+    QStringList shown;
+    QList<frmmain::ControlState> states;
+    bool realBoxes = false;
+    MessageBox::setPresenter([&](QWidget* parent, MessageBox::Icon, const QString& text) {
+        shown << text;
+        states << form.controlState();
+        if (!realBoxes)
+            return;
+        QMessageBox box(QMessageBox::Critical, u"kel"_s, text, QMessageBox::Ok, parent);
+        QTimer::singleShot(patience, &box, &QMessageBox::reject);
+        box.exec();
+    });
+    const auto presenterBack = qScopeGuard([] { MessageBox::setPresenter(nullptr); });
+
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    // The printer has taken the connection and the first question, and says nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(printer.received().contains(QByteArray("\x10\x04\x01", 3)), patience);
+
+    // The next customer's sale is being rung up, by scanner and keys, when the printer goes off.
+    realBoxes = true;
+    newTransaction(form);
+    QCOMPARE(QGuiApplication::focusWindow(), m_window->windowHandle());
+    Keyboard keys;
+    keys.type(u"B2\r3\rA"_s);
+    QTRY_VERIFY(keys.done());
+    printer.hangUp();
+    // The rest comes once the register has heard from the printer: a box, if one came up, takes
+    // it.
+    keys.type(u"1\r1\rC3\r2\r"_s,
+              [&] { return m_done->count() > 0 || QApplication::activeModalWidget(); });
+    QTRY_VERIFY_WITH_TIMEOUT(keys.done(), patience);
+
+    // Every key reached the box it was typed into: three lines posted as typed, nothing shown.
+    QCOMPARE(m_done->count(), 1);
+    const QString reason = u"the receipt printer at "_s + printer.setting().mid(13) +
+                           u" dropped the connection before the receipt"_s;
+    QCOMPARE(m_done->first().first().toString(), reason);
+    QCOMPARE(receiptTexts(form).mid(receiptHeaderRows),
+             (QStringList{u"3|Bread|1.50|4.5"_s, u"1|Apple|12.50|12.5"_s,
+                          u"2|Crème brûlée|3.20|6.4"_s}));
+    QCOMPARE(shown, QStringList{u"Transaction Successfull!"_s});
+    QCOMPARE(QApplication::focusWidget(), box(form, u"txtitemcode"_s));
+
+    // Once the sale is paid, the message comes, after the register's own, and says what Reprint
+    // last receipt would print now.
+    realBoxes = false;
+    printer.setBehaviour(PrinterStandIn::Behaviour::Prints);
+    QTest::mouseClick(box(form, u"txtpaid"_s), Qt::LeftButton);
+    QTest::keyClicks(box(form, u"txtpaid"_s), u"30"_s);
+    QTest::mouseClick(button(form, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(box(form, u"txtchange"_s)->text(), u"6.6"_s);
+    QTRY_COMPARE(shown.size(), 3);
+    QCOMPARE(shown.at(1), u"Transaction Successfull!"_s);
+    QCOMPARE(shown.at(2),
+             u"The receipt of sale 1 was not printed: %1.\n\nThe sale is saved. Sale 2 has been "
+             "paid since, so Sale > Reprint last receipt (Ctrl+P) prints the receipt of sale 2, "
+             "not of this one."_s.arg(reason));
+    QCOMPARE(states.at(2), frmmain::ControlState::TransactionClosed);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QCOMPARE(printer.cuts(), 1);
+    QCOMPARE(paidRecord(u"2"_s), u"30.00|6.6|23.40"_s);
+}
+
+void TestPrinting::failureWaitsForADialogToClose()
+{
+    ReceiptPrinting::setTimeoutForTesting(patience);
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
+    writeSettings(printer.setting());
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(printer.received().contains(QByteArray("\x10\x04\x01", 3)), patience);
+    m_messages->clear();
+
+    // The cashier is adding an item to the catalogue when the printer goes off: nothing comes up
+    // over the dialog.
+    int shownMeanwhile = -1;
+    whenModalOpens([&](QDialog* dialog) {
+        printer.hangUp();
+        if (QTest::qWaitFor([&] { return m_done->count() > 0; }, patience))
+            shownMeanwhile = int(m_messages->messages().size());
+        dialog->reject();
+    });
+    QTest::mouseClick(button(form, u"cmdaddnew"_s), Qt::LeftButton);
+    QCOMPARE(shownMeanwhile, 0);
+    // Once it is closed, the message comes.
+    QTRY_COMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages().first().text,
+             notPrinted(u"1"_s, u"the receipt printer at "_s + printer.setting().mid(13) +
+                                    u" dropped the connection before the receipt"_s));
 }
 
 // --- Reprint last receipt ---

@@ -7,6 +7,8 @@
 #include "sale/paidsale.h"
 #include "toolkit/messagebox.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -69,29 +71,86 @@ QString ReceiptPrinting::settingsReason() const
     return u"the settings in kel.ini cannot be used:\n"_s + m_settings.problems.join(u'\n');
 }
 
-QString ReceiptPrinting::notPrinted(const QString& saleNumber, bool copy,
-                                    const QString& reason) const
+QString ReceiptPrinting::notPrinted(const Failure& failure) const
 {
-    if (copy)
-        return u"The copy of the receipt of sale %1 was not printed: %2"_s.arg(saleNumber,
-                                                                               sentence(reason));
-    return u"The receipt of sale %1 was not printed: %2\n\nThe sale is saved. %3 prints its "
-           "receipt once the printer is ready."_s.arg(saleNumber, sentence(reason), reprintHint);
+    const QString& sale = failure.saleNumber;
+    if (failure.copy)
+        return u"The copy of the receipt of sale %1 was not printed: %2"_s.arg(
+            sale, sentence(failure.reason));
+    const QString head = u"The receipt of sale %1 was not printed: %2\n\nThe sale is saved. "_s.arg(
+        sale, sentence(failure.reason));
+    // Reprint last receipt prints the last sale paid: once another one is, it no longer prints
+    // this one's, and the message must not say it does.
+    if (!m_lastPaid.isEmpty() && m_lastPaid != sale)
+        return head + u"Sale %1 has been paid since, so %2 prints the receipt of sale %1, not of "
+                      "this one."_s.arg(m_lastPaid, reprintHint);
+    return head + u"%1 prints its receipt once the printer is ready."_s.arg(reprintHint);
 }
 
-void ReceiptPrinting::tellLater(const QString& message)
+void ReceiptPrinting::setSaleOpen(bool open)
 {
-    QMetaObject::invokeMethod(
-        this, [this, message] { MessageBox::error(m_window, message); }, Qt::QueuedConnection);
+    m_saleOpen = open;
+    if (!open)
+        tellWhenAtRest();
+}
+
+bool ReceiptPrinting::atRest() const
+{
+    // A box that comes up while the cashier scans or types takes the keys meant for the sale, and
+    // an Enter meant for the quantity closes it unread: the register waits for the sale to be
+    // paid, and for any dialog or menu of the register to close.
+    return !m_saleOpen && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+}
+
+void ReceiptPrinting::hold(const Failure& failure)
+{
+    m_held.append(failure);
+    tellWhenAtRest();
+}
+
+bool ReceiptPrinting::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide) {
+        watched->removeEventFilter(this);
+        tellWhenAtRest();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ReceiptPrinting::tellWhenAtRest()
+{
+    QMetaObject::invokeMethod(this, &ReceiptPrinting::tellHeld, Qt::QueuedConnection);
+}
+
+void ReceiptPrinting::tellHeld()
+{
+    if (m_held.isEmpty())
+        return;
+    if (!atRest()) {
+        // The dialog or menu in the way is watched, and the register looks again once it has
+        // closed; a sale in the way tells setSaleOpen once it is paid.
+        for (QWidget* open :
+             {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+            if (open)
+                open->installEventFilter(this);
+        }
+        return;
+    }
+    // Whatever was held is told at once, in one message, oldest first.
+    QStringList messages;
+    for (const Failure& failure : std::exchange(m_held, {}))
+        messages << notPrinted(failure);
+    MessageBox::error(m_window, messages.join(u"\n\n"_s));
 }
 
 void ReceiptPrinting::printPaid(const Payment& payment)
 {
+    m_lastPaid = payment.transid;
     // Without a printer the register works as it always has.
     if (!m_settings.printerNamed)
         return;
     if (!m_settings.ok()) {
-        tellLater(notPrinted(payment.transid, false, settingsReason()));
+        hold({payment.transid, false, settingsReason()});
         return;
     }
     printing::Receipt paid =
@@ -123,7 +182,7 @@ void ReceiptPrinting::reprintLast()
     }
     const sale::PaidSale& sale = *last.value();
     if (!m_settings.ok()) {
-        MessageBox::error(m_window, notPrinted(sale.transid, true, settingsReason()));
+        MessageBox::error(m_window, notPrinted({sale.transid, true, settingsReason()}));
         return;
     }
     printing::Receipt copy = receipt(sale.transid, sale.lines, sale.total, sale.paid, sale.change);
@@ -159,7 +218,9 @@ void ReceiptPrinting::send(const printing::Receipt& receipt)
 void ReceiptPrinting::printed(int job, const QString& failure)
 {
     const Sent sent = m_sent.take(job);
-    if (!failure.isEmpty())
-        MessageBox::error(m_window, notPrinted(sent.saleNumber, sent.copy, failure));
+    if (!failure.isEmpty()) {
+        m_held.append({sent.saleNumber, sent.copy, failure});
+        tellHeld();
+    }
     emit receiptDone(failure);
 }

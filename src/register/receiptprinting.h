@@ -18,9 +18,9 @@ struct Receipt;
 
 // The register's receipts: the receipt of each paid sale and, when the cashier asks, a copy of
 // the last one, made of the register's own texts and figures and handed to the printing thread.
-// A receipt that could not be printed is one message to the cashier, with the reason. Nothing
-// here can undo or hold up a sale: the sale is in the store before its receipt is asked for, and
-// the window goes on at once.
+// A receipt that could not be printed is one message to the cashier, with the reason, told when
+// it takes no key or scan meant for something else. Nothing here can undo or hold up a sale: the
+// sale is in the store before its receipt is asked for, and the window goes on at once.
 class ReceiptPrinting : public QObject
 {
     Q_OBJECT
@@ -49,12 +49,19 @@ public:
     // once the handler that paid has run.
     void printPaid(const Payment& payment);
 
+    // Whether a sale is being rung up. A receipt that fails meanwhile is told once it is paid
+    // (or no longer open), so that the message takes no key or scan of the sale.
+    void setSaleOpen(bool open);
+
     // Prints the last paid sale of the store again, marked as a copy, without opening the
     // drawer.
     void reprintLast();
 
     // For tests that meet a printer which never answers; 0 brings back printing's own timeout.
     static void setTimeoutForTesting(int ms);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // A receipt handed to the printing thread is done with: printed when failure is empty.
@@ -72,16 +79,31 @@ private:
                               const QString& change) const;
     void send(const printing::Receipt& receipt);
     void printed(int job, const QString& failure);
-    // The message for a receipt that was not printed.
-    QString notPrinted(const QString& saleNumber, bool copy, const QString& reason) const;
+    // A receipt that was not printed, and why.
+    struct Failure
+    {
+        QString saleNumber;
+        bool copy = false;
+        QString reason;
+    };
+    QString notPrinted(const Failure& failure) const;
     QString settingsReason() const;
     static void setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt);
-    // Shown once the handler that asked for the receipt has returned.
-    void tellLater(const QString& message);
+    // Neither a sale being rung up nor a dialog or menu of the register open: a message can come
+    // up without taking a key or a scan meant for something else.
+    bool atRest() const;
+    // Keeps the failure to be told once the register is at rest.
+    void hold(const Failure& failure);
+    void tellWhenAtRest();
+    void tellHeld();
 
     QSqlDatabase m_store;
     QWidget* m_window;
     Settings::Checked m_settings;
     ReceiptPrinter* m_printer = nullptr;
     QHash<int, Sent> m_sent;
+    QList<Failure> m_held;
+    bool m_saleOpen = false;
+    // The sale paid last at this register.
+    QString m_lastPaid;
 };
