@@ -21,8 +21,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -148,6 +150,20 @@ private:
     QList<std::pair<QString, std::function<bool()>>> m_queue;
 };
 
+// The lines a report of the takings prints: the shop's header, the title, when it was printed, and
+// between two rules the lines the window shows below its title, each with its blanks run
+// together, as PrinterStandIn::lines() gives them.
+QStringList reportOnPaper(const QString& shown, const QString& printed, int columns = 48)
+{
+    QStringList window = shown.split(u'\n');
+    QStringList lines{u"KEL System"_s,    u"Access and Orvik"_s,   QString(),
+                      window.takeFirst(), u"Printed "_s + printed, QString(columns, u'-')};
+    for (const QString& line : std::as_const(window))
+        lines << line.simplified();
+    lines << QString(columns, u'-');
+    return lines;
+}
+
 QString runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -198,6 +214,11 @@ private slots:
     void systemQueueNotThere();
     void unusableSettingsAtPrintTime_data();
     void unusableSettingsAtPrintTime();
+
+    // The X and Z reports
+    void xReportOnANetworkPrinter();
+    void zReportAsPdf();
+    void reportOnAFailingPrinter();
 
 private:
     QString settingsPath() const { return m_store->folder() + u"/kel.ini"_s; }
@@ -968,6 +989,154 @@ void TestPrinting::unusableSettingsAtPrintTime()
     QCOMPARE(m_done->count(), 0);
     QCOMPARE(listener.connections(), 0);
     QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
+}
+
+// --- The X and Z reports ---
+
+void TestPrinting::xReportOnANetworkPrinter()
+{
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting(), [](Settings::Texts& texts) {
+        texts.kick = u"pin2"_s;
+        texts.copies = u"2"_s;
+    });
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}, {u"C3"_s, u"1"_s}}, u"30"_s);
+    m_now = m_now.addSecs(3600);
+    sell({{u"B2"_s, u"3"_s}}, u"10"_s);
+    QVERIFY(receiptsDone(2));
+    // A sale still open is listed apart.
+    newTransaction(form);
+    ringUp(form, u"A1"_s, u"1"_s);
+    m_now = m_now.addSecs(600);
+    m_messages->clear();
+
+    QString shown;
+    QString outcome;
+    whenModalOpens([&](QDialog* dialog) {
+        shown = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
+        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
+        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        if (print && printed && print->isVisible()) {
+            QTest::mouseClick(print, Qt::LeftButton);
+            if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
+                outcome = printed->text();
+        }
+        dialog->accept();
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(outcome, u"Printed."_s);
+    QVERIFY(receiptsDone(3));
+    QVERIFY(m_messages->messages().isEmpty());
+
+    // The window's texts and figures, to the cent, once, cut once, and the drawer left shut.
+    QVERIFY2(shown.contains(u"Takings                            32.70\n"_s), qPrintable(shown));
+    QVERIFY2(shown.contains(u"  3  opened "_s), qPrintable(shown));
+    const Decoded report = decode(printer.connectionsReceived().at(2));
+    QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+    QStringList lines;
+    for (const QString& line : report.lines)
+        lines << line.simplified();
+    QCOMPARE(lines, reportOnPaper(shown, when(m_now)));
+    QCOMPARE(report.commands.count(u"GS V 66 0"_s), 1);
+    QVERIFY(report.commands.filter(u"ESC p"_s).isEmpty());
+    QCOMPARE(printer.cuts(), 2 * 2 + 1);
+    QCOMPARE(printer.drawerPulses(), 2);
+    // The open sale is as it was.
+    QCOMPARE(form.controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(receiptTexts(form).size(), receiptHeaderRows + 1);
+}
+
+void TestPrinting::zReportAsPdf()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeSettings(u"pdf:"_s + folder.path(), [](Settings::Texts& texts) { texts.width = u"58"_s; });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    sell({{u"C3"_s, u"3"_s}}, u"10"_s);
+    QVERIFY(receiptsDone(2));
+    m_messages->clear();
+
+    QString shown;
+    QString outcome;
+    whenModalOpens([&](QDialog* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"txtcounted"_s), u"34.50"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdclose"_s), Qt::LeftButton);
+        shown = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
+        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdprint"_s), Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
+            outcome = printed->text();
+        dialog->accept();
+    });
+    m_window->findChild<QAction*>(u"mnucloseday"_s)->trigger();
+    const QString pdf = folder.filePath(u"z-report-1.pdf"_s);
+    QCOMPARE(outcome, u"Written to %1."_s.arg(pdf));
+    QVERIFY2(shown.startsWith(u"Z report 1\n"_s), qPrintable(shown));
+    QVERIFY2(shown.contains(u"Difference                         -0.10\n"_s), qPrintable(shown));
+    QCOMPARE(m_messages->messages().size(), 1); // the close and its backup
+
+    // Real text on a page as wide as the paper, 32 cells on 58 mm: the same texts and figures in
+    // the same order, a label too long for the paper wrapped, and its figure on a line of its
+    // own.
+    QStringList read;
+    for (const QString& line : runTool(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            read << line.simplified();
+    QCOMPARE(read.join(u' '), reportOnPaper(shown, when(m_now), 32).join(u' ').simplified());
+    const qsizetype drawer = read.indexOf(u"Cash that should be in the"_s);
+    QVERIFY2(drawer > 0 && read.mid(drawer + 1, 2) == (QStringList{u"drawer"_s, u"34.60"_s}),
+             qPrintable(read.join(u'\n')));
+    const QString info = runTool(u"pdfinfo"_s, {pdf});
+    QVERIFY2(info.contains(QRegularExpression(u"Title: +Z report 1\n"_s)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Page size: +164 x "_s)), qPrintable(info));
+}
+
+void TestPrinting::reportOnAFailingPrinter()
+{
+    const quint16 port = NetworkPrinterStandIn::closedPort();
+    QVERIFY(port > 0);
+    writeSettings(u"escpos:tcp://127.0.0.1:%1"_s.arg(port));
+    openRegister();
+    m_messages->clear();
+
+    // The window says why, beside the button; no box comes up over it.
+    QString outcome;
+    bool printAgain = false;
+    whenModalOpens([&](QDialog* dialog) {
+        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
+        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        QTest::mouseClick(print, Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
+            outcome = printed->text();
+        printAgain = print->isEnabled();
+        dialog->accept();
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(outcome, u"Not printed: the receipt printer at 127.0.0.1:%1 refused the connection; "
+                      "it may be switched off, or busy with another register."_s.arg(port));
+    QVERIFY(printAgain);
+    QVERIFY(receiptsDone(1));
+    QVERIFY(m_messages->messages().isEmpty());
+
+    // A failure heard of once the window is closed is told as a message, as for a receipt.
+    ReceiptPrinting::setTimeoutForTesting(patience);
+    NetworkPrinterStandIn silent(PrinterStandIn::Behaviour::Silent);
+    writeSettings(silent.setting());
+    openRegister();
+    m_messages->clear();
+    whenModalOpens([&](QDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdprint"_s), Qt::LeftButton);
+        dialog->accept();
+    });
+    QTest::keyClick(m_window.get(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.received().contains(QByteArray("\x10\x04\x01", 3)), patience);
+    silent.hangUp();
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_messages->only(),
+             u"The report of the takings so far was not printed: the receipt printer at %1 "
+             "dropped the connection before the receipt."_s.arg(silent.setting().mid(13)));
 }
 
 QTEST_MAIN(TestPrinting)

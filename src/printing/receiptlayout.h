@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printing/receipt.h"
+#include "printing/report.h"
 
 #include <QList>
 #include <QString>
@@ -84,5 +85,10 @@ using ReceiptLayout = QList<LayoutLine>;
 
 // The receipt laid out `columns` cells wide (at least 1).
 ReceiptLayout layoutReceipt(const Receipt& receipt, int columns);
+
+// A report of the takings in the same grid: the header lines centred, the title centred and
+// bold, the time it was printed, a rule, then each line with its text on the left and its figure
+// on the right (each on lines of its own when they do not fit on one), and a rule at the end.
+ReceiptLayout layoutReport(const Report& report, int columns);
 
 } // namespace printing

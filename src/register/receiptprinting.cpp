@@ -1,13 +1,16 @@
 #include "register/receiptprinting.h"
 
+#include "core/clock.h"
 #include "core/conversions.h"
 #include "printing/printjob.h"
 #include "printing/receipt.h"
 #include "printing/receiptprinter.h"
 #include "sale/paidsale.h"
+#include "sale/takingsreport.h"
 #include "toolkit/messagebox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QWidget>
 
@@ -73,6 +76,8 @@ QString ReceiptPrinting::settingsReason() const
 
 QString ReceiptPrinting::notPrinted(const Failure& failure) const
 {
+    if (!failure.report.isEmpty())
+        return u"%1 was not printed: %2"_s.arg(failure.report, sentence(failure.reason));
     const QString& sale = failure.saleNumber;
     if (failure.copy)
         return u"The copy of the receipt of sale %1 was not printed: %2"_s.arg(
@@ -150,7 +155,7 @@ void ReceiptPrinting::printPaid(const Payment& payment)
     if (!m_settings.printerNamed)
         return;
     if (!m_settings.ok()) {
-        hold({payment.transid, false, settingsReason()});
+        hold({payment.transid, false, settingsReason(), {}});
         return;
     }
     printing::Receipt paid =
@@ -182,7 +187,7 @@ void ReceiptPrinting::reprintLast()
     }
     const sale::PaidSale& sale = *last.value();
     if (!m_settings.ok()) {
-        MessageBox::error(m_window, notPrinted({sale.transid, true, settingsReason()}));
+        MessageBox::error(m_window, notPrinted({sale.transid, true, settingsReason(), {}}));
         return;
     }
     printing::Receipt copy = receipt(sale.transid, sale.lines, sale.total, sale.paid, sale.change);
@@ -202,24 +207,68 @@ void ReceiptPrinting::setPaymentTime(printing::Receipt& receipt, const QDateTime
     receipt.time = conversions::timeText(local.time());
 }
 
+void ReceiptPrinting::printReport(const sale::Takings& takings, QObject* context,
+                                  std::function<void(const QString&)> told)
+{
+    if (!m_settings.printerNamed) {
+        told(u"No printer is set for receipts. Choose one in Sale > Settings..."_s);
+        return;
+    }
+    const QString name = takings.znumber ? u"Z report %1"_s.arg(*takings.znumber)
+                                         : u"The report of the takings so far"_s;
+    if (!m_settings.ok()) {
+        told(u"%1 was not printed: %2"_s.arg(name, sentence(settingsReason())));
+        return;
+    }
+    const QList<sale::ReportRow> rows = sale::reportRows(takings);
+    const QDateTime now = Clock::now();
+    printing::Report report;
+    report.header = m_settings.values.header;
+    report.printed = conversions::dateText(now.date()) + u' ' + conversions::timeText(now.time());
+    for (const sale::ReportRow& row : rows) {
+        if (row.kind == sale::ReportRow::Kind::Title)
+            report.title = row.text;
+        else
+            report.lines.append({row.text, row.figure});
+    }
+    // A Z report has a number of its own; an X report is taken at any time, and is named by it.
+    report.fileStem = takings.znumber ? u"z-report-%1"_s.arg(*takings.znumber)
+                                      : u"x-report-"_s + now.toString(u"yyyyMMdd-HHmmss"_s);
+    printing::Job job{{}, m_settings.values, printing::printerTimeoutMs, std::move(report)};
+    QString printed = u"Printed."_s;
+    if (m_settings.values.printer.output == Settings::Printer::Output::Pdf)
+        printed = u"Written to %1."_s.arg(QDir::toNativeSeparators(
+            QDir(m_settings.values.printer.place).filePath(printing::pdfFileName(job))));
+    send(std::move(job), {{}, false, name, context, std::move(told), printed});
+}
+
 void ReceiptPrinting::send(const printing::Receipt& receipt)
+{
+    send({receipt, m_settings.values, printing::printerTimeoutMs, {}},
+         {receipt.saleNumber, receipt.copy, {}, {}, {}, {}});
+}
+
+void ReceiptPrinting::send(printing::Job job, Sent sent)
 {
     if (!m_printer) {
         m_printer = new ReceiptPrinter(this);
         connect(m_printer, &ReceiptPrinter::printed, this, &ReceiptPrinting::printed);
     }
-    printing::Job job{receipt, m_settings.values, printing::printerTimeoutMs};
     if (timeoutForTesting() > 0)
         job.timeoutMs = timeoutForTesting();
     const int number = m_printer->print(std::move(job));
-    m_sent.insert(number, {receipt.saleNumber, receipt.copy});
+    m_sent.insert(number, std::move(sent));
 }
 
 void ReceiptPrinting::printed(int job, const QString& failure)
 {
     const Sent sent = m_sent.take(job);
-    if (!failure.isEmpty()) {
-        m_held.append({sent.saleNumber, sent.copy, failure});
+    if (sent.told && sent.context) {
+        // The window that asked shows it, without taking the focus from anything.
+        sent.told(failure.isEmpty() ? sent.printedText
+                                    : u"Not printed: %1"_s.arg(sentence(failure)));
+    } else if (!failure.isEmpty()) {
+        m_held.append({sent.saleNumber, sent.copy, failure, sent.report});
         tellHeld();
     }
     emit receiptDone(failure);

@@ -2,19 +2,24 @@
 
 #include "core/settings.h"
 #include "sale/receipt.h"
+#include "sale/takings.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 class ReceiptPrinter;
 
 namespace printing {
+struct Job;
 struct Receipt;
-}
+} // namespace printing
 
 // The register's receipts: the receipt of each paid sale and, when the cashier asks, a copy of
 // the last one, made of the register's own texts and figures and handed to the printing thread.
@@ -57,6 +62,13 @@ public:
     // drawer.
     void reprintLast();
 
+    // Prints the report of the takings on the receipt printer, once and without opening the
+    // drawer. `told` hears what became of it, in a sentence for the cashier (printed, or why
+    // not), as long as `context` lives; a failure heard of after it has gone is told as a
+    // message, as for a receipt.
+    void printReport(const sale::Takings& takings, QObject* context,
+                     std::function<void(const QString&)> told);
+
     // For tests that meet a printer which never answers; 0 brings back printing's own timeout.
     static void setTimeoutForTesting(int ms);
 
@@ -64,7 +76,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
-    // A receipt handed to the printing thread is done with: printed when failure is empty.
+    // A receipt or report handed to the printing thread is done with: printed when failure is
+    // empty.
     void receiptDone(const QString& failure);
 
 private:
@@ -72,12 +85,18 @@ private:
     {
         QString saleNumber;
         bool copy = false;
+        // For a report: its name in a message, and who hears what became of it.
+        QString report;
+        QPointer<QObject> context;
+        std::function<void(const QString&)> told;
+        QString printedText;
     };
 
     printing::Receipt receipt(const QString& transid, const QList<sale::ReceiptRow>& lines,
                               const QString& total, const QString& paid,
                               const QString& change) const;
     void send(const printing::Receipt& receipt);
+    void send(printing::Job job, Sent sent);
     void printed(int job, const QString& failure);
     // A receipt that was not printed, and why.
     struct Failure
@@ -85,6 +104,8 @@ private:
         QString saleNumber;
         bool copy = false;
         QString reason;
+        // The report's name, for a report of the takings.
+        QString report;
     };
     QString notPrinted(const Failure& failure) const;
     QString settingsReason() const;
