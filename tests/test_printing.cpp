@@ -1136,7 +1136,7 @@ void TestPrinting::reportOnAFailingPrinter()
     QVERIFY(receiptsDone(1));
     QCOMPARE(m_messages->only(),
              u"The report of the takings so far was not printed: the receipt printer at %1 "
-             "dropped the connection before the receipt."_s.arg(silent.setting().mid(13)));
+             "dropped the connection before the report."_s.arg(silent.setting().mid(13)));
 }
 
 QTEST_MAIN(TestPrinting)

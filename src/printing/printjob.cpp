@@ -57,7 +57,7 @@ QString run(const Job& job)
         return sendToReceiptPrinter(
             job.settings.printer, job.settings.baud,
             escpos::layoutStream(layoutOf(job, paper->columns), *paper, streamOptions(job)),
-            job.timeoutMs);
+            job.timeoutMs, job.report ? u"report"_s : u"receipt"_s);
     }
     return {};
 }
