@@ -72,7 +72,7 @@ frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, 
     cmdprint = named(new QPushButton(u"Print"_s, this), u"cmdprint"_s, u"Print"_s);
     cmdprint->hide();
     buttons->addWidget(cmdprint);
-    lblprinted = named(new QLabel(this), u"lblprinted"_s, u"Printing"_s);
+    lblprinted = named(new QLabel(this), u"lblprinted"_s, u"Print outcome"_s);
     lblprinted->setWordWrap(true);
     buttons->addWidget(lblprinted, 1);
     if (kind == Kind::Z) {
