@@ -11,21 +11,29 @@
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
 #include "register/registerwindow.h"
+#include "store/connection.h"
 #include "support/messagerecorder.h"
 #include "support/printerstandins.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
+#include "support/windows.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -76,6 +84,88 @@ printing::Receipt firstSale()
     return receipt;
 }
 
+// The time zone of the process, set for the length of a test and set back after it.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray& zone) : m_before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        qputenv("TZ", m_before);
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    QByteArray m_before;
+};
+
+// The cashier's hands and the barcode scanner: each key goes to the window that has the focus,
+// one key each time the register's event loop runs, as keys come from the window system. A box
+// that comes up meanwhile takes the keys that follow it, and an Enter among them closes it.
+class Keyboard : public QObject
+{
+public:
+    Keyboard()
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, &Keyboard::next);
+    }
+
+    // Types the keys ("\r" for Enter) after those given before, once `ready` holds.
+    void type(const QString& keys, std::function<bool()> ready = nullptr)
+    {
+        m_queue.append({keys, std::move(ready)});
+        m_timer.start();
+    }
+    bool done() const { return m_queue.isEmpty(); }
+
+private:
+    void next()
+    {
+        if (m_queue.isEmpty()) {
+            m_timer.stop();
+            return;
+        }
+        auto& [keys, ready] = m_queue.first();
+        if (ready && !ready())
+            return;
+        ready = nullptr;
+        const QChar key = keys.front();
+        keys.remove(0, 1);
+        if (keys.isEmpty())
+            m_queue.removeFirst();
+        if (QWindow* window = QGuiApplication::focusWindow()) {
+            if (key == u'\r')
+                QTest::keyClick(window, Qt::Key_Return);
+            else
+                QTest::keyClick(window, key.toLatin1());
+        }
+    }
+
+    QTimer m_timer;
+    QList<std::pair<QString, std::function<bool()>>> m_queue;
+};
+
+// The lines a report of the takings prints: the shop's header, the title, when it was printed, and
+// between two rules the lines the window shows below its title, each with its blanks run
+// together, as PrinterStandIn::lines() gives them.
+QStringList reportOnPaper(const QString& shown, const QString& printed, int columns = 48)
+{
+    QStringList window = shown.split(u'\n');
+    QStringList lines{u"KEL System"_s,    u"Access and Orvik"_s,   QString(),
+                      window.takeFirst(), u"Printed "_s + printed, QString(columns, u'-')};
+    for (const QString& line : std::as_const(window))
+        lines << line.simplified();
+    lines << QString(columns, u'-');
+    return lines;
+}
+
 QString runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -105,10 +195,14 @@ private slots:
     void receiptAsAPicture();
     void failingPrinterCostsTheSaleNothing_data();
     void failingPrinterCostsTheSaleNothing();
+    void failureWaitsForTheSaleBeingRungUp();
+    void failureWaitsForADialogToClose();
 
     // Reprint last receipt
     void reprintTheLastPaidSale();
+    void reprintAfterARestart_data();
     void reprintAfterARestart();
+    void reprintASaleFromBeforeTimesWereKept();
     void nothingToReprint_data();
     void nothingToReprint();
 
@@ -122,6 +216,11 @@ private slots:
     void systemQueueNotThere();
     void unusableSettingsAtPrintTime_data();
     void unusableSettingsAtPrintTime();
+
+    // The X and Z reports
+    void xReportOnANetworkPrinter();
+    void zReportAsPdf();
+    void reportOnAFailingPrinter();
 
 private:
     QString settingsPath() const { return m_fixture->store().folder() + u"/kel.ini"_s; }
@@ -415,6 +514,107 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
         (QStringList{u"Transaction Successfull!"_s, notPrinted(u"2"_s, name + u' ' + reason)}));
 }
 
+void TestPrinting::failureWaitsForTheSaleBeingRungUp()
+{
+    ReceiptPrinting::setTimeoutForTesting(patience);
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
+    writeSettings(printer.setting());
+    frmmain& form = openRegister();
+    // Boxes as the cashier meets them once the first sale is paid: modal, with the focus, closed
+    // by Enter (and, should no key come, after a while, so that a fault fails the test instead of
+    // holding it up).
+    QStringList shown;
+    QList<frmmain::ControlState> states;
+    bool realBoxes = false;
+    MessageBox::setPresenter([&](QWidget* parent, MessageBox::Icon, const QString& text) {
+        shown << text;
+        states << form.controlState();
+        if (!realBoxes)
+            return;
+        QMessageBox box(QMessageBox::Critical, u"kel"_s, text, QMessageBox::Ok, parent);
+        QTimer::singleShot(patience, &box, &QMessageBox::reject);
+        box.exec();
+    });
+    const auto presenterBack = qScopeGuard([] { MessageBox::setPresenter(nullptr); });
+
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    // The printer has taken the connection and the first question, and says nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(printer.received().contains(QByteArray("\x10\x04\x01", 3)), patience);
+
+    // The next customer's sale is being rung up, by scanner and keys, when the printer goes off.
+    realBoxes = true;
+    newTransaction(form);
+    QCOMPARE(QGuiApplication::focusWindow(), m_fixture->window().windowHandle());
+    Keyboard keys;
+    keys.type(u"B2\r3\rA"_s);
+    QTRY_VERIFY(keys.done());
+    printer.hangUp();
+    // The rest comes once the register has heard from the printer: a box, if one came up, takes
+    // it.
+    keys.type(u"1\r1\rC3\r2\r"_s,
+              [&] { return m_done->count() > 0 || QApplication::activeModalWidget(); });
+    QTRY_VERIFY_WITH_TIMEOUT(keys.done(), patience);
+
+    // Every key reached the box it was typed into: three lines posted as typed, nothing shown.
+    QCOMPARE(m_done->count(), 1);
+    const QString reason = u"the receipt printer at "_s + printer.setting().mid(13) +
+                           u" dropped the connection before the receipt"_s;
+    QCOMPARE(m_done->first().first().toString(), reason);
+    QCOMPARE(receiptTexts(form).mid(receiptHeaderRows),
+             (QStringList{u"3|Bread|1.50|4.5"_s, u"1|Apple|12.50|12.5"_s,
+                          u"2|Crème brûlée|3.20|6.4"_s}));
+    QCOMPARE(shown, QStringList{u"Transaction Successfull!"_s});
+    QCOMPARE(QApplication::focusWidget(), box(form, u"txtitemcode"_s));
+
+    // Once the sale is paid, the message comes, after the register's own, and says what Reprint
+    // last receipt would print now.
+    realBoxes = false;
+    printer.setBehaviour(PrinterStandIn::Behaviour::Prints);
+    QTest::mouseClick(box(form, u"txtpaid"_s), Qt::LeftButton);
+    QTest::keyClicks(box(form, u"txtpaid"_s), u"30"_s);
+    QTest::mouseClick(button(form, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(box(form, u"txtchange"_s)->text(), u"6.6"_s);
+    QTRY_COMPARE(shown.size(), 3);
+    QCOMPARE(shown.at(1), u"Transaction Successfull!"_s);
+    QCOMPARE(shown.at(2),
+             u"The receipt of sale 1 was not printed: %1.\n\nThe sale is saved. Sale 2 has been "
+             "paid since, so Sale > Reprint last receipt (Ctrl+P) prints the receipt of sale 2, "
+             "not of this one."_s.arg(reason));
+    QCOMPARE(states.at(2), frmmain::ControlState::TransactionClosed);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QCOMPARE(printer.cuts(), 1);
+    QCOMPARE(paidRecord(u"2"_s), u"30.00|6.6|23.40"_s);
+}
+
+void TestPrinting::failureWaitsForADialogToClose()
+{
+    ReceiptPrinting::setTimeoutForTesting(patience);
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
+    writeSettings(printer.setting());
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(printer.received().contains(QByteArray("\x10\x04\x01", 3)), patience);
+    m_fixture->messages().clear();
+
+    // The cashier is adding an item to the catalogue when the printer goes off: nothing comes up
+    // over the dialog.
+    int shownMeanwhile = -1;
+    whenModalOpens([&](QDialog* dialog) {
+        printer.hangUp();
+        if (QTest::qWaitFor([&] { return m_done->count() > 0; }, patience))
+            shownMeanwhile = int(m_fixture->messages().messages().size());
+        dialog->reject();
+    });
+    QTest::mouseClick(button(form, u"cmdaddnew"_s), Qt::LeftButton);
+    QCOMPARE(shownMeanwhile, 0);
+    // Once it is closed, the message comes.
+    QTRY_COMPARE(m_fixture->messages().messages().size(), 1);
+    QCOMPARE(m_fixture->messages().messages().first().text,
+             notPrinted(u"1"_s, u"the receipt printer at "_s + printer.setting().mid(13) +
+                                    u" dropped the connection before the receipt"_s));
+}
+
 // --- Reprint last receipt ---
 
 void TestPrinting::reprintTheLastPaidSale()
@@ -466,34 +666,79 @@ void TestPrinting::reprintTheLastPaidSale()
     QCOMPARE(receiptTexts(form).size(), receiptHeaderRows + 1);
 }
 
+void TestPrinting::reprintAfterARestart_data()
+{
+    // The store keeps the time of payment in UTC; paper shows the shop's clock.
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("a shop on UTC") << QByteArray("UTC");
+    QTest::newRow("a shop 13 hours ahead of UTC") << QByteArray("Pacific/Auckland");
+    QTest::newRow("a shop 5 hours behind UTC") << QByteArray("America/New_York");
+}
+
 void TestPrinting::reprintAfterARestart()
 {
+    QFETCH(QByteArray, zone);
+    const LocalZone shopClock(zone);
     NetworkPrinterStandIn printer;
     writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin5"_s; });
     openRegister();
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
 
-    // The register is closed and started again on the same store, a day later.
+    // The register is closed and started again on the same store, on a connection of its own,
+    // a day later.
     m_fixture->close();
+    StoreConnection::release();
+    QVERIFY(m_fixture->store().open());
     m_fixture->setNow(m_fixture->now().addDays(1));
     openRegister();
     QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(receiptsDone(1));
     QVERIFY(m_fixture->messages().texts() == QStringList{u"Transaction Successfull!"_s});
 
-    // Read back from the store: its lines, total, paid and change. The store keeps no time of
-    // payment, so the copy carries the time it was printed, labelled as such.
+    // Read back from the store: its lines, total, paid and change, and the time it was paid,
+    // where the first receipt had it; only the mark tells the copy apart.
+    printing::Receipt copy = firstSale();
+    copy.copy = true;
+    const Decoded firstStream = decode(printer.connectionsReceived().at(0));
+    const Decoded copyStream = decode(printer.connectionsReceived().at(1));
+    QCOMPARE(copyStream.lines, printedLines(copy));
+    QCOMPARE(copyStream.lines.mid(1, copyStream.lines.size() - 2), firstStream.lines);
+    QVERIFY(printer.lines().contains(u"Sale 1 "_s + when(firstPayment)));
+    QVERIFY(printer.lines().filter(when(m_fixture->now())).isEmpty());
+    QCOMPARE(printer.cuts(), 2);
+    QCOMPARE(printer.drawerPulses(), 1);
+}
+
+void TestPrinting::reprintASaleFromBeforeTimesWereKept()
+{
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting());
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    // As a store from before the day's takings holds it: the sale with no times (session 0).
+    m_fixture->close();
+    QVERIFY(m_fixture->store().exec(u"DELETE FROM tbltranstime WHERE transid = ?"_s, {u"1"_s}));
+    m_fixture->setNow(m_fixture->now().addDays(1));
+    openRegister();
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+
+    // It says so where the time belongs, and prints no time at all: neither the first
+    // receipt's, which the store does not keep, nor the moment of the copy.
     printing::Receipt copy = firstSale();
     copy.copy = true;
     copy.date.clear();
     copy.time.clear();
-    copy.reprinted = when(m_fixture->now());
+    copy.paymentTimeUnknown = true;
     const Decoded copyStream = decode(printer.connectionsReceived().at(1));
     QCOMPARE(copyStream.lines, printedLines(copy));
-    QVERIFY(printer.lines().contains(u"Reprinted "_s + when(m_fixture->now())));
-    QCOMPARE(printer.cuts(), 2);
-    QCOMPARE(printer.drawerPulses(), 1);
+    QVERIFY(printer.lines().contains(u"Sale 1 Time of payment not recorded"_s));
+    QVERIFY(copyStream.lines.filter(QRegularExpression(u"\\d\\d:\\d\\d"_s)).isEmpty());
+    QCOMPARE(copyStream.lines.first().trimmed(), u"COPY"_s);
+    QCOMPARE(copyStream.lines.last().trimmed(), u"COPY"_s);
 }
 
 void TestPrinting::nothingToReprint_data()
@@ -736,6 +981,155 @@ void TestPrinting::unusableSettingsAtPrintTime()
     QCOMPARE(m_done->count(), 0);
     QCOMPARE(listener.connections(), 0);
     QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
+}
+
+// --- The X and Z reports ---
+
+void TestPrinting::xReportOnANetworkPrinter()
+{
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting(), [](Settings::Texts& texts) {
+        texts.kick = u"pin2"_s;
+        texts.copies = u"2"_s;
+    });
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}, {u"C3"_s, u"1"_s}}, u"30"_s);
+    m_fixture->setNow(m_fixture->now().addSecs(3600));
+    sell({{u"B2"_s, u"3"_s}}, u"10"_s);
+    QVERIFY(receiptsDone(2));
+    // A sale still open is listed apart.
+    newTransaction(form);
+    ringUp(form, u"A1"_s, u"1"_s);
+    m_fixture->setNow(m_fixture->now().addSecs(600));
+    m_fixture->messages().clear();
+
+    QString shown;
+    QString outcome;
+    whenModalOpens([&](QDialog* dialog) {
+        shown = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
+        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
+        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        if (print && printed && print->isVisible()) {
+            QTest::mouseClick(print, Qt::LeftButton);
+            if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
+                outcome = printed->text();
+        }
+        dialog->accept();
+    });
+    QTest::keyClick(&m_fixture->window(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(outcome, u"Printed."_s);
+    QVERIFY(receiptsDone(3));
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+
+    // The window's texts and figures, to the cent, once, cut once, and the drawer left shut.
+    QVERIFY2(shown.contains(u"Takings                            32.70\n"_s), qPrintable(shown));
+    QVERIFY2(shown.contains(u"  3  opened "_s), qPrintable(shown));
+    const Decoded report = decode(printer.connectionsReceived().at(2));
+    QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+    QStringList lines;
+    for (const QString& line : report.lines)
+        lines << line.simplified();
+    QCOMPARE(lines, reportOnPaper(shown, when(m_fixture->now())));
+    QCOMPARE(report.commands.count(u"GS V 66 0"_s), 1);
+    QVERIFY(report.commands.filter(u"ESC p"_s).isEmpty());
+    QCOMPARE(printer.cuts(), 2 * 2 + 1);
+    QCOMPARE(printer.drawerPulses(), 2);
+    // The open sale is as it was.
+    QCOMPARE(form.controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(receiptTexts(form).size(), receiptHeaderRows + 1);
+}
+
+void TestPrinting::zReportAsPdf()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeSettings(u"pdf:"_s + folder.path(), [](Settings::Texts& texts) { texts.width = u"58"_s; });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    sell({{u"C3"_s, u"3"_s}}, u"10"_s);
+    QVERIFY(receiptsDone(2));
+    m_fixture->messages().clear();
+
+    QString shown;
+    QString outcome;
+    whenModalOpens([&](QDialog* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"txtcounted"_s), u"34.50"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdclose"_s), Qt::LeftButton);
+        shown = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
+        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdprint"_s), Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
+            outcome = printed->text();
+        dialog->accept();
+    });
+    m_fixture->window().findChild<QAction*>(u"mnucloseday"_s)->trigger();
+    const QString pdf = folder.filePath(u"z-report-1.pdf"_s);
+    QCOMPARE(outcome, u"Written to %1."_s.arg(pdf));
+    QVERIFY2(shown.startsWith(u"Z report 1\n"_s), qPrintable(shown));
+    QVERIFY2(shown.contains(u"Difference                         -0.10\n"_s), qPrintable(shown));
+    QCOMPARE(m_fixture->messages().messages().size(), 1); // the close and its backup
+
+    // Real text on a page as wide as the paper, 32 cells on 58 mm: the same texts and figures in
+    // the same order, a label too long for the paper wrapped, and its figure on a line of its
+    // own.
+    QStringList read;
+    for (const QString& line : runTool(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            read << line.simplified();
+    QCOMPARE(read.join(u' '),
+             reportOnPaper(shown, when(m_fixture->now()), 32).join(u' ').simplified());
+    const qsizetype drawer = read.indexOf(u"Cash that should be in the"_s);
+    QVERIFY2(drawer > 0 && read.mid(drawer + 1, 2) == (QStringList{u"drawer"_s, u"34.60"_s}),
+             qPrintable(read.join(u'\n')));
+    const QString info = runTool(u"pdfinfo"_s, {pdf});
+    QVERIFY2(info.contains(QRegularExpression(u"Title: +Z report 1\n"_s)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Page size: +164 x "_s)), qPrintable(info));
+}
+
+void TestPrinting::reportOnAFailingPrinter()
+{
+    const quint16 port = NetworkPrinterStandIn::closedPort();
+    QVERIFY(port > 0);
+    writeSettings(u"escpos:tcp://127.0.0.1:%1"_s.arg(port));
+    openRegister();
+    m_fixture->messages().clear();
+
+    // The window says why, beside the button; no box comes up over it.
+    QString outcome;
+    bool printAgain = false;
+    whenModalOpens([&](QDialog* dialog) {
+        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
+        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        QTest::mouseClick(print, Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
+            outcome = printed->text();
+        printAgain = print->isEnabled();
+        dialog->accept();
+    });
+    QTest::keyClick(&m_fixture->window(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(outcome, u"Not printed: the receipt printer at 127.0.0.1:%1 refused the connection; "
+                      "it may be switched off, or busy with another register."_s.arg(port));
+    QVERIFY(printAgain);
+    QVERIFY(receiptsDone(1));
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+
+    // A failure heard of once the window is closed is told as a message, as for a receipt.
+    ReceiptPrinting::setTimeoutForTesting(patience);
+    NetworkPrinterStandIn silent(PrinterStandIn::Behaviour::Silent);
+    writeSettings(silent.setting());
+    openRegister();
+    m_fixture->messages().clear();
+    whenModalOpens([&](QDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdprint"_s), Qt::LeftButton);
+        dialog->accept();
+    });
+    QTest::keyClick(&m_fixture->window(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.received().contains(QByteArray("\x10\x04\x01", 3)), patience);
+    silent.hangUp();
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_fixture->messages().only(),
+             u"The report of the takings so far was not printed: the receipt printer at %1 "
+             "dropped the connection before the report."_s.arg(silent.setting().mid(13)));
 }
 
 QTEST_MAIN(TestPrinting)

@@ -162,8 +162,10 @@ private slots:
     void paymentFigures();
     void saleNumberDateAndTill_data();
     void saleNumberDateAndTill();
-    void reprintedCopy_data();
-    void reprintedCopy();
+    void copyWithoutTimeOfPayment_data();
+    void copyWithoutTimeOfPayment();
+    void takingsReport_data();
+    void takingsReport();
     void copyMark_data();
     void copyMark();
     void everyLineFitsItsPaper_data();
@@ -527,32 +529,88 @@ void TestReceipt::saleNumberDateAndTill()
     QVERIFY(all.at(rows.size()).startsWith(QStringLiteral("QTY")));
 }
 
-void TestReceipt::reprintedCopy_data()
+void TestReceipt::copyWithoutTimeOfPayment_data()
 {
     QTest::addColumn<int>("columns");
     QTest::addColumn<QStringList>("rows");
-    // A copy whose time of payment is not known says when it was printed, on a line of its own.
+    // A copy of a sale whose time of payment the store does not keep says so where the time
+    // stands, and shows no other time in its place.
     QTest::newRow("48") << 48 << utf8({
+        "Sale 1042           Time of payment not recorded"});
+    QTest::newRow("32, the note on a line of its own") << 32 << utf8({
         "Sale 1042",
-        "Reprinted                    15/03/2026 10:00:00"});
-    QTest::newRow("28, the time on a line of its own") << 28 << utf8({
-        "Sale 1042",
-        "Reprinted",
-        "         15/03/2026 10:00:00"});
+        "    Time of payment not recorded"});
 }
 
-void TestReceipt::reprintedCopy()
+void TestReceipt::copyWithoutTimeOfPayment()
 {
     QFETCH(int, columns);
     QFETCH(QStringList, rows);
     Receipt receipt = oneLine(QStringLiteral("1"), QStringLiteral("Milk"), QStringLiteral("1"), QStringLiteral("1"));
     receipt.saleNumber = QStringLiteral("1042");
-    receipt.reprinted = QStringLiteral("15/03/2026 10:00:00");
+    receipt.paymentTimeUnknown = true;
     receipt.copy = true;
     const QStringList all = texts(layoutReceipt(receipt, columns));
     QCOMPARE(all.first().trimmed(), QStringLiteral("COPY"));
     QCOMPARE(all.mid(1, rows.size()), rows);
     QVERIFY(all.at(1 + rows.size()).startsWith(QStringLiteral("QTY")));
+}
+
+void TestReceipt::takingsReport_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("rows");
+    // Each figure at the right edge; a label too long for the paper wraps, and its figure goes on
+    // a line of its own, whole.
+    QTest::newRow("48") << 48 << utf8({
+        "                   KEL System",
+        "",
+        "                   Z report 3",
+        "Printed                      22/12/2026 18:02:11",
+        "------------------------------------------------",
+        "Takings                                  1234.50",
+        "Cash that should be in the drawer        1284.50",
+        "",
+        "Takings per hour",
+        "22/12/2026 09:00-10:00  12 sales          310.20",
+        "------------------------------------------------"});
+    QTest::newRow("32") << 32 << utf8({
+        "           KEL System",
+        "",
+        "           Z report 3",
+        "Printed      22/12/2026 18:02:11",
+        "--------------------------------",
+        "Takings                  1234.50",
+        "Cash that should be in the",
+        "drawer",
+        "                         1284.50",
+        "",
+        "Takings per hour",
+        "22/12/2026 09:00-10:00  12 sales",
+        "                          310.20",
+        "--------------------------------"});
+}
+
+void TestReceipt::takingsReport()
+{
+    QFETCH(int, columns);
+    QFETCH(QStringList, rows);
+    Report report;
+    report.header = {QStringLiteral("KEL System")};
+    report.title = QStringLiteral("Z report 3");
+    report.printed = QStringLiteral("22/12/2026 18:02:11");
+    report.lines = {{QStringLiteral("Takings"), QStringLiteral("1234.50")},
+                    {QStringLiteral("Cash that should be in the drawer"), QStringLiteral("1284.50")},
+                    {},
+                    {QStringLiteral("Takings per hour"), {}},
+                    {QStringLiteral("  22/12/2026 09:00-10:00  12 sales"), QStringLiteral("310.20")}};
+    const ReceiptLayout layout = layoutReport(report, columns);
+    QCOMPARE(texts(layout), rows);
+    // The title alone is bold; nothing is printed double height.
+    for (const LayoutLine& line : layout) {
+        QCOMPARE(line.style.bold, line.text.trimmed() == QStringLiteral("Z report 3"));
+        QVERIFY(!line.style.doubleHeight);
+    }
 }
 
 void TestReceipt::copyMark_data()

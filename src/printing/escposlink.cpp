@@ -203,39 +203,44 @@ QString offline(Link& link, int timeoutMs, const QString& when)
     return link.name() + u" is offline"_s + when;
 }
 
-QString exchange(Link& link, const QByteArray& stream, int timeoutMs)
+// `document` names what is printed in the reasons: "receipt", "report".
+QString exchange(Link& link, const QByteArray& stream, int timeoutMs, const QString& document)
 {
     if (QString why = link.open(timeoutMs); !why.isEmpty())
         return why;
     const QString seconds = secondsText(timeoutMs);
     const QString cutShort =
-        link.name() + u" dropped the connection in the middle of the receipt; the receipt may "
-                      "be cut short"_s;
+        link.name() +
+        u" dropped the connection in the middle of the %1; the %1 may be cut short"_s.arg(document);
 
     const auto before = ask(link, escpos::Status::Printer, timeoutMs);
     if (!before) {
-        return link.timedOut() ? link.silent(seconds)
-                               : link.name() + u" dropped the connection before the receipt"_s;
+        return link.timedOut()
+                   ? link.silent(seconds)
+                   : link.name() + u" dropped the connection before the %1"_s.arg(document);
     }
     if (escpos::reportsOffline(*before))
         return offline(link, timeoutMs, {});
 
     if (link.device().write(stream) != stream.size())
-        return link.name() + u" could not be sent the receipt: "_s + link.device().errorString();
+        return link.name() + u" could not be sent the %1: "_s.arg(document) +
+               link.device().errorString();
     if (!drain(link, timeoutMs)) {
-        return link.timedOut() ? link.name() + u" took nothing more of the receipt for %1; it "
-                                               "may be out of paper or jammed"_s.arg(seconds)
-                               : cutShort;
+        return link.timedOut()
+                   ? link.name() + u" took nothing more of the %1 for %2; it "
+                                   "may be out of paper or jammed"_s.arg(document, seconds)
+                   : cutShort;
     }
     // The answer comes once the printer has read everything before the question.
     const auto after = ask(link, escpos::Status::Printer, timeoutMs);
     if (!after) {
-        return link.timedOut() ? link.name() + u" took the receipt but did not answer within "
-                                               "%1; it may not have printed it"_s.arg(seconds)
-                               : cutShort;
+        return link.timedOut()
+                   ? link.name() + u" took the %1 but did not answer within "
+                                   "%2; it may not have printed it"_s.arg(document, seconds)
+                   : cutShort;
     }
     if (escpos::reportsOffline(*after))
-        return offline(link, timeoutMs, u" (it stopped during the receipt)"_s);
+        return offline(link, timeoutMs, u" (it stopped during the %1)"_s.arg(document));
     link.close(timeoutMs);
     return {};
 }
@@ -260,7 +265,8 @@ QString cannotOpen(const QString& name, const QString& path, int error)
 
 // A printer device file (/dev/usb/lp0) is written and never read: the printer's answers do not
 // come back through it. A printer that stops taking data holds the write back, for the timeout.
-QString writeDeviceFile(int fd, const QString& name, const QByteArray& stream, int timeoutMs)
+QString writeDeviceFile(int fd, const QString& name, const QByteArray& stream, int timeoutMs,
+                        const QString& document)
 {
     qsizetype sent = 0;
     while (sent < stream.size()) {
@@ -273,23 +279,24 @@ QString writeDeviceFile(int fd, const QString& name, const QByteArray& stream, i
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && errno != EAGAIN)
-            return name + u" refused the receipt: "_s +
+            return name + u" refused the %1: "_s.arg(document) +
                    QString::fromLocal8Bit(std::strerror(errno));
         pollfd wait{fd, POLLOUT, 0};
         const int ready = ::poll(&wait, 1, timeoutMs);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
-            return name + u" took nothing more of the receipt for %1; it may be out of paper or "
-                          "switched off"_s.arg(secondsText(timeoutMs));
+            return name + u" took nothing more of the %1 for %2; it may be out of paper or "
+                          "switched off"_s.arg(document, secondsText(timeoutMs));
         if (ready < 0 || (wait.revents & (POLLERR | POLLHUP)) != 0)
-            return name + u" went away in the middle of the receipt; the receipt may be cut "
-                          "short"_s;
+            return name +
+                   u" went away in the middle of the %1; the %1 may be cut short"_s.arg(document);
     }
     return {};
 }
 
-QString sendToDevice(const QString& path, int baud, const QByteArray& stream, int timeoutMs)
+QString sendToDevice(const QString& path, int baud, const QByteArray& stream, int timeoutMs,
+                     const QString& document)
 {
     const QString name = u"the receipt printer "_s + QDir::toNativeSeparators(path);
     // Never waits: not for a serial line's carrier, nor for a printer that holds the write back.
@@ -302,9 +309,9 @@ QString sendToDevice(const QString& path, int baud, const QByteArray& stream, in
     if (::isatty(fd)) {
         ::close(fd);
         SerialLink link(path, baud);
-        return exchange(link, stream, timeoutMs);
+        return exchange(link, stream, timeoutMs, document);
     }
-    const QString result = writeDeviceFile(fd, name, stream, timeoutMs);
+    const QString result = writeDeviceFile(fd, name, stream, timeoutMs, document);
     ::close(fd);
     return result;
 }
@@ -312,13 +319,13 @@ QString sendToDevice(const QString& path, int baud, const QByteArray& stream, in
 } // namespace
 
 QString sendToReceiptPrinter(const Settings::Printer& printer, int baud, const QByteArray& stream,
-                             int timeoutMs)
+                             int timeoutMs, const QString& document)
 {
     if (printer.output == Settings::Printer::Output::Network) {
         NetworkLink link(printer.place, printer.port);
-        return exchange(link, stream, timeoutMs);
+        return exchange(link, stream, timeoutMs, document);
     }
-    return sendToDevice(printer.place, baud, stream, timeoutMs);
+    return sendToDevice(printer.place, baud, stream, timeoutMs, document);
 }
 
 } // namespace printing

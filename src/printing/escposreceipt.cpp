@@ -10,7 +10,12 @@ namespace printing::escpos {
 QByteArray receiptStream(const Receipt& receipt, const PaperWidth& paper,
                          const StreamOptions& options)
 {
-    const ReceiptLayout layout = layoutReceipt(receipt, paper.columns);
+    return layoutStream(layoutReceipt(receipt, paper.columns), paper, options);
+}
+
+QByteArray layoutStream(const ReceiptLayout& layout, const PaperWidth& paper,
+                        const StreamOptions& options)
+{
     const int copies = std::max(options.copies, 1);
     const auto kickAfter = [&](int copy) {
         return copy == copies - 1 ? options.kick : DrawerKick::None;

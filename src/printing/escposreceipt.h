@@ -4,6 +4,7 @@
 #include "printing/escpos.h"
 #include "printing/paper.h"
 #include "printing/receipt.h"
+#include "printing/receiptlayout.h"
 
 #include <QByteArray>
 
@@ -26,5 +27,8 @@ struct StreamOptions
 // last copy's cut, when the cashier has the receipt to hand over.
 QByteArray receiptStream(const Receipt& receipt, const PaperWidth& paper,
                          const StreamOptions& options);
+// The same for lines laid out already (a report of the takings).
+QByteArray layoutStream(const ReceiptLayout& layout, const PaperWidth& paper,
+                        const StreamOptions& options);
 
 } // namespace printing::escpos

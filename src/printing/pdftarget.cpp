@@ -17,20 +17,20 @@ QString printToPdf(const Job& job, const PaperWidth& paper)
     if (!QFileInfo(folder).isDir())
         return u"the folder %1 for the receipt PDFs is not there"_s.arg(
             QDir::toNativeSeparators(folder));
-    const QString path = QDir(folder).filePath(pdfFileName(job.receipt));
+    const QString path = QDir(folder).filePath(pdfFileName(job));
     // The file appears whole or not at all: a reader never finds half a receipt.
     QSaveFile file(path);
-    const auto failed = [&path](const QString& reason) {
-        return u"the receipt PDF %1 could not be written: %2"_s.arg(QDir::toNativeSeparators(path),
-                                                                    reason);
+    const auto failed = [&](const QString& reason) {
+        return u"the %1 PDF %2 could not be written: %3"_s.arg(
+            job.report ? u"report"_s : u"receipt"_s, QDir::toNativeSeparators(path), reason);
     };
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
     {
         QPdfWriter writer(&file);
-        writer.setTitle(u"Receipt %1"_s.arg(job.receipt.saleNumber));
+        writer.setTitle(documentName(job));
         writer.setCreator(u"kel"_s);
-        if (!drawReceiptPages(writer, layoutReceipt(job.receipt, paper.columns), paper))
+        if (!drawReceiptPages(writer, layoutOf(job, paper.columns), paper))
             return failed(file.errorString());
     }
     if (!file.commit())

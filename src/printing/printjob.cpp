@@ -17,13 +17,24 @@ escpos::StreamOptions streamOptions(const Job& job)
     options.picture = settings.image == Settings::Image::Yes    ? escpos::Picture::Always
                       : settings.image == Settings::Image::Auto ? escpos::Picture::WhenTextLacks
                                                                 : escpos::Picture::Never;
-    options.copies = settings.copies;
-    // The drawer opens for the sale being paid, never for a copy printed later.
-    if (!job.receipt.copy)
+    options.copies = copiesOf(job);
+    // The drawer opens for the sale being paid, never for a copy printed later nor a report.
+    if (!job.receipt.copy && !job.report)
         options.kick = settings.kick == Settings::Kick::Pin2   ? escpos::DrawerKick::Pin2
                        : settings.kick == Settings::Kick::Pin5 ? escpos::DrawerKick::Pin5
                                                                : escpos::DrawerKick::None;
     return options;
+}
+
+// A sale number is a whole number and a report's stem the program's own; anything else in them
+// is kept out of the file name.
+QString fileNamePart(QString text)
+{
+    for (QChar& c : text) {
+        if (!(c.isLetterOrNumber() || c == u'-' || c == u'_') || c.unicode() > 0x7F)
+            c = u'_';
+    }
+    return text;
 }
 
 } // namespace
@@ -43,22 +54,38 @@ QString run(const Job& job)
         return printToQueue(job, *paper);
     case Settings::Printer::Output::Network:
     case Settings::Printer::Output::Device:
-        return sendToReceiptPrinter(job.settings.printer, job.settings.baud,
-                                    escpos::receiptStream(job.receipt, *paper, streamOptions(job)),
-                                    job.timeoutMs);
+        return sendToReceiptPrinter(
+            job.settings.printer, job.settings.baud,
+            escpos::layoutStream(layoutOf(job, paper->columns), *paper, streamOptions(job)),
+            job.timeoutMs, job.report ? u"report"_s : u"receipt"_s);
     }
     return {};
 }
 
+ReceiptLayout layoutOf(const Job& job, int columns)
+{
+    return job.report ? layoutReport(*job.report, columns) : layoutReceipt(job.receipt, columns);
+}
+
+QString documentName(const Job& job)
+{
+    return job.report ? job.report->title : u"Receipt %1"_s.arg(job.receipt.saleNumber);
+}
+
+int copiesOf(const Job& job)
+{
+    return job.report ? 1 : job.settings.copies;
+}
+
 QString pdfFileName(const Receipt& receipt)
 {
-    // A sale number is a whole number; anything else in it is kept out of the file name.
-    QString number = receipt.saleNumber;
-    for (QChar& c : number) {
-        if (!(c.isLetterOrNumber() || c == u'-' || c == u'_') || c.unicode() > 0x7F)
-            c = u'_';
-    }
-    return u"receipt-%1%2.pdf"_s.arg(number, receipt.copy ? u"-copy"_s : QString());
+    return u"receipt-%1%2.pdf"_s.arg(fileNamePart(receipt.saleNumber),
+                                     receipt.copy ? u"-copy"_s : QString());
+}
+
+QString pdfFileName(const Job& job)
+{
+    return job.report ? fileNamePart(job.report->fileStem) + u".pdf"_s : pdfFileName(job.receipt);
 }
 
 QString secondsText(int ms)

@@ -2,8 +2,12 @@
 
 #include "core/settings.h"
 #include "printing/receipt.h"
+#include "printing/receiptlayout.h"
+#include "printing/report.h"
 
 #include <QString>
+
+#include <optional>
 
 // One receipt for the printer the settings name, and what becomes of it. A job runs on the
 // printing thread, never on the window's: every wait in it is bounded by its timeout.
@@ -18,16 +22,29 @@ struct Job
     Receipt receipt;
     Settings::Values settings;
     int timeoutMs = printerTimeoutMs;
+    // A report of the takings, printed instead of the receipt: once, whatever the receipts'
+    // copies, and never with a drawer pulse.
+    std::optional<Report> report;
 };
 
 // Prints the receipt: its copies, and for a paid sale (a receipt that is no copy) the drawer
-// pulse after the last of them. Gives why it could not, as a clause for the cashier ("the
-// receipt printer at 192.168.1.50:9100 refused the connection; ..."), or an empty text.
+// pulse after the last of them; or the report. Gives why it could not, as a clause for the
+// cashier ("the receipt printer at 192.168.1.50:9100 refused the connection; ..."), or an empty
+// text.
 QString run(const Job& job);
+
+// What the job prints, laid out `columns` cells wide.
+ReceiptLayout layoutOf(const Job& job, int columns);
+// Its name for a PDF's title or a print queue: "Receipt 42", "Z report 3".
+QString documentName(const Job& job);
+// How many times it is printed.
+int copiesOf(const Job& job);
 
 // The file a PDF receipt is written to in its folder: receipt-<sale number>.pdf, and
 // receipt-<sale number>-copy.pdf for a copy, so that the first one is never overwritten.
 QString pdfFileName(const Receipt& receipt);
+// The same for the job: a report goes into <its file stem>.pdf.
+QString pdfFileName(const Job& job);
 
 // A wait as the cashier reads it: "5 seconds", "1 second", "0.3 seconds".
 QString secondsText(int ms);

@@ -22,13 +22,13 @@ QString printToQueue(const Job& job, const PaperWidth& paper)
         return name + u" reports an error"_s;
 
     QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(u"Receipt %1"_s.arg(job.receipt.saleNumber));
+    printer.setDocName(documentName(job));
     printer.setCreator(u"kel"_s);
     printer.setFullPage(true);
-    printer.setCopyCount(job.settings.copies);
-    if (!drawReceiptPages(printer, layoutReceipt(job.receipt, paper.columns), paper) ||
+    printer.setCopyCount(copiesOf(job));
+    if (!drawReceiptPages(printer, layoutOf(job, paper.columns), paper) ||
         printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
-        return name + u" did not take the receipt"_s;
+        return name + u" did not take the "_s + (job.report ? u"report"_s : u"receipt"_s);
     return {};
 }
 

@@ -25,9 +25,9 @@ struct Receipt
     // The date and time of the payment, as the register writes them.
     QString date;
     QString time;
-    // The date and time a copy was printed, for a copy whose time of payment is not known: it
-    // stands on a line of its own, labelled, so that it cannot pass for the time of payment.
-    QString reprinted;
+    // The store keeps no time for the payment (a sale paid before it kept times): the receipt
+    // says so where the date and time stand, instead of printing a time it cannot vouch for.
+    bool paymentTimeUnknown = false;
     // The till that took the payment; empty when the shop has only one.
     QString till;
     QList<ReceiptLine> lines;

@@ -19,7 +19,8 @@ const QString changeLabel = QStringLiteral("Change");
 const QString copyMark = QStringLiteral("COPY");
 const QString saleLabel = QStringLiteral("Sale");
 const QString tillLabel = QStringLiteral("Till");
-const QString reprintedLabel = QStringLiteral("Reprinted");
+const QString timeUnknownNote = QStringLiteral("Time of payment not recorded");
+const QString printedLabel = QStringLiteral("Printed");
 
 // The columns of the sale-line table, each followed by one blank but the last.
 struct Columns
@@ -190,11 +191,11 @@ ReceiptLayout layoutReceipt(const Receipt& receipt, int columns)
         if (!printable.isEmpty())
             when.append(printable);
     }
+    if (when.isEmpty() && receipt.paymentTimeUnknown)
+        when.append(timeUnknownNote);
     out.leftAndRight(labelled(saleLabel, receipt.saleNumber), when.join(u' '));
     if (!printableText(receipt.till).trimmed().isEmpty())
         out.leftAndRight(labelled(tillLabel, receipt.till), QString());
-    if (const QString reprinted = printableText(receipt.reprinted).trimmed(); !reprinted.isEmpty())
-        out.leftAndRight(reprintedLabel, reprinted);
 
     addSaleLines(out, receipt.lines, width);
 
@@ -209,6 +210,30 @@ ReceiptLayout layoutReceipt(const Receipt& receipt, int columns)
         out.centred(printableText(line).trimmed());
     if (receipt.copy)
         out.centred(copyMark, bold);
+    return out.take();
+}
+
+ReceiptLayout layoutReport(const Report& report, int columns)
+{
+    const int width = std::max(columns, 1);
+    LayoutBuilder out(width);
+    for (const QString& line : report.header)
+        out.centred(printableText(line).trimmed());
+    if (!report.header.isEmpty())
+        out.blank();
+    out.centred(printableText(report.title).trimmed(), LineStyle{true, false});
+    if (const QString printed = printableText(report.printed).trimmed(); !printed.isEmpty())
+        out.leftAndRight(printedLabel, printed);
+    out.rule();
+    for (const ReportLine& line : report.lines) {
+        const QString text = printableText(line.text).trimmed();
+        const QString figure = printableText(line.figure).trimmed();
+        if (text.isEmpty() && figure.isEmpty())
+            out.blank();
+        else
+            out.leftAndRight(text, figure);
+    }
+    out.rule();
     return out.take();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printing/receipt.h"
+#include "printing/report.h"
 
 #include <QList>
 #include <QString>
@@ -30,8 +31,8 @@
 //
 // - Header and footer lines are centred, each wrapped when it is longer than the paper is wide.
 // - The sale number stands on the left and the date and time of the payment on the right of one
-//   line, or on two lines when they do not fit on one; an optional till line follows, and on a
-//   copy whose time of payment is not known, "Reprinted" with the date and time of the copy.
+//   line, or on two lines when they do not fit on one; an optional till line follows. A sale
+//   whose time of payment the store does not keep has "Time of payment not recorded" there.
 // - Sale lines are a table: quantity on the left, the name beside it, price and line total
 //   right-aligned in columns of their own at the right, so that the figures line up down the
 //   receipt. Quantity, price and total take 4, 8 and 9 cells from 40 columns on, 3, 6 and 7 on
@@ -84,5 +85,10 @@ using ReceiptLayout = QList<LayoutLine>;
 
 // The receipt laid out `columns` cells wide (at least 1).
 ReceiptLayout layoutReceipt(const Receipt& receipt, int columns);
+
+// A report of the takings in the same grid: the header lines centred, the title centred and
+// bold, the time it was printed, a rule, then each line with its text on the left and its figure
+// on the right (each on lines of its own when they do not fit on one), and a rule at the end.
+ReceiptLayout layoutReport(const Report& report, int columns);
 
 } // namespace printing

@@ -17,8 +17,9 @@ QString printToQueue(const Job& job, const PaperWidth& paper);
 // escposlink.cpp: the byte stream to an ESC/POS receipt printer on the network, on a serial port
 // or behind a printer device file. A printer on the network or a serial line is asked for its
 // status before the receipt, so that one that is off, out of paper or open is named as such, and
-// again after it, so that one that dropped the receipt halfway is found out.
+// again after it, so that one that dropped the receipt halfway is found out. `document` is what
+// the reasons call what was sent: "receipt", "report".
 QString sendToReceiptPrinter(const Settings::Printer& printer, int baud, const QByteArray& stream,
-                             int timeoutMs);
+                             int timeoutMs, const QString& document);
 
 } // namespace printing

@@ -192,6 +192,8 @@ void frmmain::setControlState(ControlState state)
     cmdedit->setEnabled(open);
     cmdcompute->setEnabled(open);
     cmdaddnew->setEnabled(true);
+    if (m_receipts)
+        m_receipts->setSaleOpen(open);
 }
 
 void frmmain::showRefusal(const Refusal& refusal)

@@ -22,6 +22,7 @@ class QModelIndex;
 class QPushButton;
 class QTimer;
 class ReceiptPrinting;
+class frmtakings;
 class ReportList;
 
 namespace sale {
@@ -77,6 +78,8 @@ private:
     void mnutakings_Click();
     void mnucloseday_Click();
     void mnufloat_Click();
+    // The takings window's Print button prints on the receipt printer.
+    void printReportsOf(frmtakings& report);
     void createControls();
     void connectHandlers();
     void addCatalogueEntries(QWidget* menu);

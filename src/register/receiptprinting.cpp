@@ -6,8 +6,12 @@
 #include "printing/receipt.h"
 #include "printing/receiptprinter.h"
 #include "sale/paidsale.h"
+#include "sale/takingsreport.h"
 #include "toolkit/messagebox.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -70,37 +74,97 @@ QString ReceiptPrinting::settingsReason() const
     return u"the settings in kel.ini cannot be used:\n"_s + m_settings.problems.join(u'\n');
 }
 
-QString ReceiptPrinting::notPrinted(const QString& saleNumber, bool copy,
-                                    const QString& reason) const
+QString ReceiptPrinting::notPrinted(const Failure& failure) const
 {
-    if (copy)
-        return u"The copy of the receipt of sale %1 was not printed: %2"_s.arg(saleNumber,
-                                                                               sentence(reason));
-    return u"The receipt of sale %1 was not printed: %2\n\nThe sale is saved. %3 prints its "
-           "receipt once the printer is ready."_s.arg(saleNumber, sentence(reason), reprintHint);
+    if (!failure.report.isEmpty())
+        return u"%1 was not printed: %2"_s.arg(failure.report, sentence(failure.reason));
+    const QString& sale = failure.saleNumber;
+    if (failure.copy)
+        return u"The copy of the receipt of sale %1 was not printed: %2"_s.arg(
+            sale, sentence(failure.reason));
+    const QString head = u"The receipt of sale %1 was not printed: %2\n\nThe sale is saved. "_s.arg(
+        sale, sentence(failure.reason));
+    // Reprint last receipt prints the last sale paid: once another one is, it no longer prints
+    // this one's, and the message must not say it does.
+    if (!m_lastPaid.isEmpty() && m_lastPaid != sale)
+        return head + u"Sale %1 has been paid since, so %2 prints the receipt of sale %1, not of "
+                      "this one."_s.arg(m_lastPaid, reprintHint);
+    return head + u"%1 prints its receipt once the printer is ready."_s.arg(reprintHint);
 }
 
-void ReceiptPrinting::tellLater(const QString& message)
+void ReceiptPrinting::setSaleOpen(bool open)
 {
-    QMetaObject::invokeMethod(
-        this, [this, message] { MessageBox::error(m_window, message); }, Qt::QueuedConnection);
+    m_saleOpen = open;
+    if (!open)
+        tellWhenAtRest();
+}
+
+bool ReceiptPrinting::atRest() const
+{
+    // A box that comes up while the cashier scans or types takes the keys meant for the sale, and
+    // an Enter meant for the quantity closes it unread: the register waits for the sale to be
+    // paid, and for any dialog or menu of the register to close.
+    return !m_saleOpen && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+}
+
+void ReceiptPrinting::hold(const Failure& failure)
+{
+    m_held.append(failure);
+    tellWhenAtRest();
+}
+
+bool ReceiptPrinting::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide) {
+        watched->removeEventFilter(this);
+        tellWhenAtRest();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ReceiptPrinting::tellWhenAtRest()
+{
+    QMetaObject::invokeMethod(this, &ReceiptPrinting::tellHeld, Qt::QueuedConnection);
+}
+
+void ReceiptPrinting::tellHeld()
+{
+    if (m_held.isEmpty())
+        return;
+    if (!atRest()) {
+        // The dialog or menu in the way is watched, and the register looks again once it has
+        // closed; a sale in the way tells setSaleOpen once it is paid.
+        for (QWidget* open :
+             {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+            if (open)
+                open->installEventFilter(this);
+        }
+        return;
+    }
+    // Whatever was held is told at once, in one message, oldest first.
+    QStringList messages;
+    for (const Failure& failure : std::exchange(m_held, {}))
+        messages << notPrinted(failure);
+    MessageBox::error(m_window, messages.join(u"\n\n"_s));
 }
 
 void ReceiptPrinting::printPaid(const Payment& payment)
 {
-    m_paidHere = {payment.transid, conversions::dateText(payment.when.date()),
-                  conversions::timeText(payment.when.time())};
+    m_lastPaid = payment.transid;
     // Without a printer the register works as it always has.
     if (!m_settings.printerNamed)
         return;
     if (!m_settings.ok()) {
-        tellLater(notPrinted(payment.transid, false, settingsReason()));
+        hold({payment.transid, false, settingsReason(), {}});
         return;
     }
     printing::Receipt paid =
         receipt(payment.transid, payment.lines, payment.total, payment.paid, payment.change);
-    paid.date = m_paidHere.date;
-    paid.time = m_paidHere.time;
+    // The time the store keeps, so that a copy printed later, here or after a restart, shows the
+    // very same time. A sale opened before the store kept times has none there; its receipt
+    // shows the moment the register saw it paid.
+    const auto stored = sale::paymentTime(m_store, payment.transid);
+    setPaymentTime(paid, stored && stored->isValid() ? stored.value() : payment.when);
     send(paid);
 }
 
@@ -123,41 +187,89 @@ void ReceiptPrinting::reprintLast()
     }
     const sale::PaidSale& sale = *last.value();
     if (!m_settings.ok()) {
-        MessageBox::error(m_window, notPrinted(sale.transid, true, settingsReason()));
+        MessageBox::error(m_window, notPrinted({sale.transid, true, settingsReason(), {}}));
         return;
     }
     printing::Receipt copy = receipt(sale.transid, sale.lines, sale.total, sale.paid, sale.change);
     copy.copy = true;
-    if (sale.transid == m_paidHere.transid) {
-        copy.date = m_paidHere.date;
-        copy.time = m_paidHere.time;
-    } else {
-        // The time of payment is known here only for the sale paid last at this register since
-        // it started; any other copy says when it was printed instead.
-        const QDateTime now = Clock::now();
-        copy.reprinted =
-            conversions::dateText(now.date()) + u' ' + conversions::timeText(now.time());
-    }
+    if (sale.paidAt.isValid())
+        setPaymentTime(copy, sale.paidAt);
+    else
+        copy.paymentTimeUnknown = true;
     send(copy);
 }
 
+void ReceiptPrinting::setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt)
+{
+    // The store keeps UTC; the paper shows the time on the shop's clock.
+    const QDateTime local = paidAt.toLocalTime();
+    receipt.date = conversions::dateText(local.date());
+    receipt.time = conversions::timeText(local.time());
+}
+
+void ReceiptPrinting::printReport(const sale::Takings& takings, QObject* context,
+                                  std::function<void(const QString&)> told)
+{
+    if (!m_settings.printerNamed) {
+        told(u"No printer is set for receipts. Choose one in Sale > Settings..."_s);
+        return;
+    }
+    const QString name = takings.znumber ? u"Z report %1"_s.arg(*takings.znumber)
+                                         : u"The report of the takings so far"_s;
+    if (!m_settings.ok()) {
+        told(u"%1 was not printed: %2"_s.arg(name, sentence(settingsReason())));
+        return;
+    }
+    const QList<sale::ReportRow> rows = sale::reportRows(takings);
+    const QDateTime now = Clock::now();
+    printing::Report report;
+    report.header = m_settings.values.header;
+    report.printed = conversions::dateText(now.date()) + u' ' + conversions::timeText(now.time());
+    for (const sale::ReportRow& row : rows) {
+        if (row.kind == sale::ReportRow::Kind::Title)
+            report.title = row.text;
+        else
+            report.lines.append({row.text, row.figure});
+    }
+    // A Z report has a number of its own; an X report is taken at any time, and is named by it.
+    report.fileStem = takings.znumber ? u"z-report-%1"_s.arg(*takings.znumber)
+                                      : u"x-report-"_s + now.toString(u"yyyyMMdd-HHmmss"_s);
+    printing::Job job{{}, m_settings.values, printing::printerTimeoutMs, std::move(report)};
+    QString printed = u"Printed."_s;
+    if (m_settings.values.printer.output == Settings::Printer::Output::Pdf)
+        printed = u"Written to %1."_s.arg(QDir::toNativeSeparators(
+            QDir(m_settings.values.printer.place).filePath(printing::pdfFileName(job))));
+    send(std::move(job), {{}, false, name, context, std::move(told), printed});
+}
+
 void ReceiptPrinting::send(const printing::Receipt& receipt)
+{
+    send({receipt, m_settings.values, printing::printerTimeoutMs, {}},
+         {receipt.saleNumber, receipt.copy, {}, {}, {}, {}});
+}
+
+void ReceiptPrinting::send(printing::Job job, Sent sent)
 {
     if (!m_printer) {
         m_printer = new ReceiptPrinter(this);
         connect(m_printer, &ReceiptPrinter::printed, this, &ReceiptPrinting::printed);
     }
-    printing::Job job{receipt, m_settings.values, printing::printerTimeoutMs};
     if (timeoutForTesting() > 0)
         job.timeoutMs = timeoutForTesting();
     const int number = m_printer->print(std::move(job));
-    m_sent.insert(number, {receipt.saleNumber, receipt.copy});
+    m_sent.insert(number, std::move(sent));
 }
 
 void ReceiptPrinting::printed(int job, const QString& failure)
 {
     const Sent sent = m_sent.take(job);
-    if (!failure.isEmpty())
-        MessageBox::error(m_window, notPrinted(sent.saleNumber, sent.copy, failure));
+    if (sent.told && sent.context) {
+        // The window that asked shows it, without taking the focus from anything.
+        sent.told(failure.isEmpty() ? sent.printedText
+                                    : u"Not printed: %1"_s.arg(sentence(failure)));
+    } else if (!failure.isEmpty()) {
+        m_held.append({sent.saleNumber, sent.copy, failure, sent.report});
+        tellHeld();
+    }
     emit receiptDone(failure);
 }

@@ -2,25 +2,30 @@
 
 #include "core/settings.h"
 #include "sale/receipt.h"
+#include "sale/takings.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 class ReceiptPrinter;
 
 namespace printing {
+struct Job;
 struct Receipt;
-}
+} // namespace printing
 
 // The register's receipts: the receipt of each paid sale and, when the cashier asks, a copy of
 // the last one, made of the register's own texts and figures and handed to the printing thread.
-// A receipt that could not be printed is one message to the cashier, with the reason. Nothing
-// here can undo or hold up a sale: the sale is in the store before its receipt is asked for, and
-// the window goes on at once.
+// A receipt that could not be printed is one message to the cashier, with the reason, told when
+// it takes no key or scan meant for something else. Nothing here can undo or hold up a sale: the
+// sale is in the store before its receipt is asked for, and the window goes on at once.
 class ReceiptPrinting : public QObject
 {
     Q_OBJECT
@@ -49,15 +54,30 @@ public:
     // once the handler that paid has run.
     void printPaid(const Payment& payment);
 
+    // Whether a sale is being rung up. A receipt that fails meanwhile is told once it is paid
+    // (or no longer open), so that the message takes no key or scan of the sale.
+    void setSaleOpen(bool open);
+
     // Prints the last paid sale of the store again, marked as a copy, without opening the
     // drawer.
     void reprintLast();
 
+    // Prints the report of the takings on the receipt printer, once and without opening the
+    // drawer. `told` hears what became of it, in a sentence for the cashier (printed, or why
+    // not), as long as `context` lives; a failure heard of after it has gone is told as a
+    // message, as for a receipt.
+    void printReport(const sale::Takings& takings, QObject* context,
+                     std::function<void(const QString&)> told);
+
     // For tests that meet a printer which never answers; 0 brings back printing's own timeout.
     static void setTimeoutForTesting(int ms);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
-    // A receipt handed to the printing thread is done with: printed when failure is empty.
+    // A receipt or report handed to the printing thread is done with: printed when failure is
+    // empty.
     void receiptDone(const QString& failure);
 
 private:
@@ -65,32 +85,46 @@ private:
     {
         QString saleNumber;
         bool copy = false;
+        // For a report: its name in a message, and who hears what became of it.
+        QString report;
+        QPointer<QObject> context;
+        std::function<void(const QString&)> told;
+        QString printedText;
     };
 
     printing::Receipt receipt(const QString& transid, const QList<sale::ReceiptRow>& lines,
                               const QString& total, const QString& paid,
                               const QString& change) const;
     void send(const printing::Receipt& receipt);
+    void send(printing::Job job, Sent sent);
     void printed(int job, const QString& failure);
-    // The message for a receipt that was not printed.
-    QString notPrinted(const QString& saleNumber, bool copy, const QString& reason) const;
+    // A receipt that was not printed, and why.
+    struct Failure
+    {
+        QString saleNumber;
+        bool copy = false;
+        QString reason;
+        // The report's name, for a report of the takings.
+        QString report;
+    };
+    QString notPrinted(const Failure& failure) const;
     QString settingsReason() const;
-    // Shown once the handler that asked for the receipt has returned.
-    void tellLater(const QString& message);
+    static void setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt);
+    // Neither a sale being rung up nor a dialog or menu of the register open: a message can come
+    // up without taking a key or a scan meant for something else.
+    bool atRest() const;
+    // Keeps the failure to be told once the register is at rest.
+    void hold(const Failure& failure);
+    void tellWhenAtRest();
+    void tellHeld();
 
     QSqlDatabase m_store;
     QWidget* m_window;
     Settings::Checked m_settings;
     ReceiptPrinter* m_printer = nullptr;
     QHash<int, Sent> m_sent;
-
-    // The sale this register saw paid last, and when: a copy of it shows the time of its
-    // payment, which the store does not hold.
-    struct PaidHere
-    {
-        QString transid;
-        QString date;
-        QString time;
-    };
-    PaidHere m_paidHere;
+    QList<Failure> m_held;
+    bool m_saleOpen = false;
+    // The sale paid last at this register.
+    QString m_lastPaid;
 };

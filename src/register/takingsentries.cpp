@@ -3,6 +3,7 @@
 
 #include "register/frmmain.h"
 
+#include "register/receiptprinting.h"
 #include "takings/frmtakings.h"
 #include "toolkit/messagebox.h"
 
@@ -52,7 +53,17 @@ void frmmain::addTakingsEntries(QWidget* menu)
 void frmmain::mnutakings_Click()
 {
     frmtakings report(frmtakings::Kind::X, m_store, storePathOf(m_store), this);
+    printReportsOf(report);
     report.exec();
+}
+
+void frmmain::printReportsOf(frmtakings& report)
+{
+    // Through the receipts' printer and settings, on the same printing thread.
+    report.setPrintReport([this](const sale::Takings& takings, QObject* context,
+                                 std::function<void(const QString&)> told) {
+        m_receipts->printReport(takings, context, std::move(told));
+    });
 }
 
 void frmmain::mnufloat_Click()
@@ -79,5 +90,6 @@ void frmmain::mnucloseday_Click()
         return;
     }
     frmtakings report(frmtakings::Kind::Z, m_store, storePathOf(m_store), this);
+    printReportsOf(report);
     report.exec();
 }

@@ -3,6 +3,7 @@
 #include "core/conversions.h"
 #include "store/recordset.h"
 #include "store/schema.h"
+#include "store/sessions.h"
 
 using namespace Qt::StringLiterals;
 namespace column = schema::column;
@@ -25,12 +26,26 @@ Outcome<std::optional<PaidSale>> lastPaidSale(QSqlDatabase store)
                   text(column::totalamount),
                   text(column::paid),
                   text(column::Change),
+                  {},
                   {}};
     const auto stored = readSale(store, paid.transid);
     if (!stored)
         return stored.refusal();
     paid.lines = stored->lines;
+    const auto paidAt = paymentTime(store, paid.transid);
+    if (!paidAt)
+        return paidAt.refusal();
+    paid.paidAt = paidAt.value();
     return std::optional<PaidSale>(std::move(paid));
+}
+
+Outcome<QDateTime> paymentTime(QSqlDatabase store, const QString& transid)
+{
+    QDateTime paidAt;
+    if (const QSqlError error = Sessions::paidTime(store, transid, paidAt); error.isValid())
+        return Refusal::storeFailed(u"The time sale %1 was paid could not be read."_s.arg(transid),
+                                    error);
+    return paidAt;
 }
 
 } // namespace sale

@@ -3,6 +3,7 @@
 #include "sale/outcome.h"
 #include "sale/receipt.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -21,11 +22,17 @@ struct PaidSale
     QString change;
     // Its lines as the receipt list shows them.
     QList<ReceiptRow> lines;
+    // When it was paid, in UTC, as the store keeps it for the day's takings; an invalid time for
+    // a sale paid before the store kept times.
+    QDateTime paidAt;
 };
 
 // The sale of the last transaction record, in store order, that holds a payment: the one paid
 // last, by this register or another on the same store. None when no sale has been paid; the
 // store's error when it cannot be read.
 Outcome<std::optional<PaidSale>> lastPaidSale(QSqlDatabase store);
+
+// When the sale was paid, in UTC, as the store keeps it; an invalid time when it keeps none.
+Outcome<QDateTime> paymentTime(QSqlDatabase store, const QString& transid);
 
 } // namespace sale

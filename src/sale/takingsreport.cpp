@@ -125,32 +125,57 @@ QString hourLabel(const QDateTime& start, bool withOffset)
     return label;
 }
 
-QStringList reportLines(const Takings& takings)
+QList<ReportRow> reportRows(const Takings& takings)
 {
-    QStringList lines{title(takings)};
-    const QList<Figure> figures = figuresOf(takings);
-    qsizetype width = 0;
-    for (const Figure& figure : figures)
-        width = std::max(width, figure.label.size());
-    for (const Figure& figure : figures)
-        lines << figure.label.leftJustified(width + 2, u' ') + figure.value;
+    using Kind = ReportRow::Kind;
+    QList<ReportRow> rows{{Kind::Title, title(takings), {}}};
+    for (const Figure& figure : figuresOf(takings))
+        rows << ReportRow{Kind::Figure, figure.label, figure.value};
     if (!takings.openSales.isEmpty()) {
-        lines << QString() << u"Sales still open"_s;
+        rows << ReportRow{} << ReportRow{Kind::Heading, u"Sales still open"_s, {}};
         for (const OpenSale& open : takings.openSales) {
-            QString line = u"  %1  opened %2"_s.arg(open.transid, localTime(open.opened));
+            QString opened = u"opened "_s + localTime(open.opened);
             if (open.carriedTo)
-                line += u", carried over to session %1"_s.arg(*open.carriedTo);
-            lines << line;
+                opened += u", carried over to session %1"_s.arg(*open.carriedTo);
+            rows << ReportRow{Kind::Detail, u"  "_s + open.transid, opened};
         }
     }
     if (!takings.perHour.isEmpty()) {
         const bool withOffset = offsetsDiffer(takings);
-        lines << QString() << u"Takings per hour"_s;
+        rows << ReportRow{} << ReportRow{Kind::Heading, u"Takings per hour"_s, {}};
         for (const HourTakings& hour : takings.perHour) {
-            lines << u"  %1 %2  %3 sales  %4"_s.arg(
-                conversions::dateText(hour.start.toLocalTime().date()),
-                hourLabel(hour.start, withOffset), QString::number(hour.sales),
-                reportAmount(hour.takings));
+            rows << ReportRow{Kind::Detail,
+                              u"  %1 %2  %3 sales"_s.arg(
+                                  conversions::dateText(hour.start.toLocalTime().date()),
+                                  hourLabel(hour.start, withOffset), QString::number(hour.sales)),
+                              reportAmount(hour.takings)};
+        }
+    }
+    return rows;
+}
+
+QStringList reportLines(const Takings& takings)
+{
+    const QList<ReportRow> rows = reportRows(takings);
+    qsizetype width = 0;
+    for (const ReportRow& row : rows) {
+        if (row.kind == ReportRow::Kind::Figure)
+            width = std::max(width, row.text.size());
+    }
+    QStringList lines;
+    for (const ReportRow& row : rows) {
+        switch (row.kind) {
+        case ReportRow::Kind::Figure:
+            lines << row.text.leftJustified(width + 2, u' ') + row.figure;
+            break;
+        case ReportRow::Kind::Detail:
+            lines << row.text + u"  "_s + row.figure;
+            break;
+        case ReportRow::Kind::Title:
+        case ReportRow::Kind::Heading:
+        case ReportRow::Kind::Blank:
+            lines << row.text;
+            break;
         }
     }
     return lines;

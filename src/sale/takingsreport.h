@@ -18,7 +18,21 @@ QString reportAmount(Currency amount);
 // where the clocks changed within the figures, so a repeated hour reads twice apart.
 QString hourLabel(const QDateTime& start, bool withOffset);
 
-// Title and figures, a line each, with the open sales and the takings per hour after them.
+// A line of the report as the window and the paper show it: the title, a figure with its label,
+// a line of the open sales or the takings per hour with its figure at the end, a heading, or a
+// blank line.
+struct ReportRow
+{
+    enum class Kind { Title, Figure, Detail, Heading, Blank };
+    Kind kind = Kind::Blank;
+    QString text;
+    QString figure;
+};
+
+// Title and figures, a row each, with the open sales and the takings per hour after them.
+QList<ReportRow> reportRows(const Takings& takings);
+// The same as lines of text: the figures in a column of their own, a detail's figure after its
+// text.
 QStringList reportLines(const Takings& takings);
 QByteArray reportCsv(const Takings& takings);
 QByteArray reportJson(const Takings& takings);

@@ -151,6 +151,19 @@ QSqlError recordPaid(QSqlDatabase db, const QString& transid, const QDateTime& n
     return sql::run(db, sql::sessions::recordPaid(), {storedTime(now), transid});
 }
 
+QSqlError paidTime(QSqlDatabase db, const QString& transid, QDateTime& paidAt)
+{
+    paidAt = QDateTime();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (const QSqlError error = sql::run(query, sql::sessions::paidTimeOfSale(), {transid});
+        error.isValid())
+        return error;
+    if (query.next())
+        paidAt = timeFromStored(query.value(0));
+    return query.lastError();
+}
+
 QSqlError setOpeningFloat(QSqlDatabase db, qint64 session, const QString& amount)
 {
     return sql::run(db, sql::sessions::setOpeningFloat(), {amount, session});

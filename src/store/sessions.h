@@ -64,6 +64,9 @@ struct SaleAmounts
 // Under the caller's write lock: the time a sale was paid. A sale without a times row (one
 // opened before the store knew sessions) keeps none.
 [[nodiscard]] QSqlError recordPaid(QSqlDatabase db, const QString& transid, const QDateTime& now);
+// The time the sale was paid, in UTC; an invalid time when the store keeps none (a sale opened
+// before the store kept times, or one not paid).
+[[nodiscard]] QSqlError paidTime(QSqlDatabase db, const QString& transid, QDateTime& paidAt);
 
 [[nodiscard]] QSqlError setOpeningFloat(QSqlDatabase db, qint64 session, const QString& amount);
 // Under the caller's write lock: opens a session at `now` with the given float.

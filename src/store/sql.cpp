@@ -402,6 +402,13 @@ QString recordPaid()
     return statement;
 }
 
+QString paidTimeOfSale()
+{
+    static const QString statement =
+        named(u"SELECT {paidat} FROM {tbltranstime} WHERE {transid} = ?");
+    return statement;
+}
+
 QString salesOfSession(QStringView storeOrder)
 {
     return salesWhere(storeOrder, u"t.{session} = ? ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder));

@@ -112,6 +112,8 @@ QString carriedFrom(QStringView storeOrder);
 // A sale's times: when it was opened and in which session, when it was paid.
 QString recordOpened();
 QString recordPaid();
+// The time a sale was paid, by its number (bound).
+QString paidTimeOfSale();
 // The sales of a session, each with its times and its record's amounts, in the order they were
 // opened; the sales without times (session 0), in store order; the sales paid between two
 // times, and those opened between them and not paid.

@@ -71,7 +71,12 @@ frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, 
     auto* buttons = new QHBoxLayout;
     cmdpdf = named(new QPushButton(u"Save as PDF..."_s, this), u"cmdpdf"_s, u"Save as PDF"_s);
     buttons->addWidget(cmdpdf);
-    buttons->addStretch();
+    cmdprint = named(new QPushButton(u"Print"_s, this), u"cmdprint"_s, u"Print"_s);
+    cmdprint->hide();
+    buttons->addWidget(cmdprint);
+    lblprinted = named(new QLabel(this), u"lblprinted"_s, u"Print outcome"_s);
+    lblprinted->setWordWrap(true);
+    buttons->addWidget(lblprinted, 1);
     if (kind == Kind::Z) {
         cmdclose =
             named(new QPushButton(u"Close the day"_s, this), u"cmdclose"_s, u"Close the day"_s);
@@ -83,12 +88,30 @@ frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, 
     buttons->addWidget(cmdok);
     layout->addLayout(buttons);
     connect(cmdpdf, &QPushButton::clicked, this, &frmtakings::cmdpdf_Click);
+    connect(cmdprint, &QPushButton::clicked, this, &frmtakings::cmdprint_Click);
     connect(cmdok, &QPushButton::clicked, this, &QDialog::accept);
 
     refresh();
 }
 
 frmtakings::~frmtakings() = default;
+
+void frmtakings::setPrintReport(PrintReport print)
+{
+    m_print = std::move(print);
+    cmdprint->setVisible(bool(m_print));
+}
+
+void frmtakings::cmdprint_Click()
+{
+    // One report at a time: the button comes back with the outcome of the last.
+    cmdprint->setEnabled(false);
+    lblprinted->setText(u"Printing..."_s);
+    m_print(m_takings, this, [this](const QString& outcome) {
+        lblprinted->setText(outcome);
+        cmdprint->setEnabled(true);
+    });
+}
 
 bool frmtakings::refresh()
 {

@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 class QChartView;
 class QLabel;
 class QLineEdit;
@@ -15,7 +17,8 @@ class QPushButton;
 // The X report (takings so far) and the Z report (close the day) of the open session: the
 // figures as on paper, the takings per hour as a bar chart, and a PDF of both. In the Z report
 // the cashier types the cash counted, sees the difference, and closes the day; a checked backup
-// of the store is then written into backups/ beside it.
+// of the store is then written into backups/ beside it. Print sends the figures to the receipt
+// printer; what became of them is shown beside the button, and takes the focus from nothing.
 class frmtakings : public QDialog
 {
     Q_OBJECT
@@ -25,6 +28,13 @@ public:
 
     frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent = nullptr);
     ~frmtakings() override;
+
+    // Prints the figures shown on the receipt printer; `told` hears, once, what became of them,
+    // in a sentence the window shows, as long as `context` lives.
+    using PrintReport = std::function<void(const sale::Takings& takings, QObject* context,
+                                           std::function<void(const QString&)> told)>;
+    // Shows the Print button, which prints through `print`.
+    void setPrintReport(PrintReport print);
 
     // Reads the figures anew; false (with a message) when the store could not give them.
     bool refresh();
@@ -38,12 +48,14 @@ private:
     void txtcounted_Change();
     void cmdclose_Click();
     void cmdpdf_Click();
+    void cmdprint_Click();
 
     Kind m_kind;
     QSqlDatabase m_store;
     QString m_storePath;
     sale::Takings m_takings;
     bool m_closed = false;
+    PrintReport m_print;
 
     QPlainTextEdit* txtreport = nullptr;
     QChartView* chtperhour = nullptr;
@@ -51,5 +63,7 @@ private:
     QLabel* lbldifference = nullptr;
     QPushButton* cmdclose = nullptr;
     QPushButton* cmdpdf = nullptr;
+    QPushButton* cmdprint = nullptr;
+    QLabel* lblprinted = nullptr;
     QPushButton* cmdok = nullptr;
 };

@@ -41,6 +41,12 @@ QStringList PrinterStandIn::lines() const
     return result;
 }
 
+void PrinterStandIn::hangUp()
+{
+    m_dropped = true;
+    drop();
+}
+
 void PrinterStandIn::startConnection()
 {
     m_connections.append(QByteArray());

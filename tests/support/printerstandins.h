@@ -39,6 +39,12 @@ public:
     // The texts of the printed lines, trimmed and with their inner blanks run together.
     QStringList lines() const;
 
+    // Drops the line now, as a printer switched off in the middle of a job: what comes after is
+    // not taken.
+    void hangUp();
+    // How the printer meets the connections that come from now on.
+    void setBehaviour(Behaviour behaviour) { m_behaviour = behaviour; }
+
 protected:
     // A new connection: the status requests are counted afresh.
     void startConnection();
