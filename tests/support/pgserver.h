@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The throwaway PostgreSQL server that scripts/pgcluster starts for the tests (the CTest
+// fixture `pgserver`), and databases of their own on it, one per test that asks.
+namespace PgServer {
+
+// The server's address, postgresql://kel@127.0.0.1:PORT/postgres: KEL_TEST_PG_URL when it is
+// set, otherwise what the fixture wrote into KEL_TEST_PG_STATE/url; empty when there is none.
+// A test that needs the server fails when it is empty: a run of the suite without the server
+// does not pass quietly.
+QString url();
+
+// Opens a connection of the given name on a database of the server (the url's own when
+// database is empty), through the register's driver. False, with a test warning, if it fails.
+bool connect(QSqlDatabase& db, const QString& connectionName, const QString& database = {});
+
+// A new, empty database on the server, dropped again (with every connection still on it) when
+// the object goes. Its name is made of the process id and a count, never of outside text.
+class Database
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool isValid() const { return !m_name.isEmpty(); }
+    QString name() const { return m_name; }
+    // The server's address with this database in place of the url's.
+    QString url() const;
+
+private:
+    QString m_name;
+};
+
+} // namespace PgServer
