@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <atomic>
+
 namespace StoreConnection {
 namespace {
 
@@ -45,12 +47,13 @@ void setBusyTimeoutForTesting(int ms)
 namespace {
 
 // The engine of the register's connection: that of a store file until the register opens one
-// on a server.
+// on a server. Kept apart from the connection, which only its own thread may ask for.
+std::atomic<const StoreEngine*> chosenEngine = nullptr;
+
 const StoreEngine& registerEngine()
 {
-    if (QSqlDatabase::contains(connectionName))
-        return StoreEngine::of(QSqlDatabase::database(connectionName, false));
-    return StoreEngine::forDriver(driverName);
+    const StoreEngine* engine = chosenEngine.load();
+    return engine ? *engine : StoreEngine::forDriver(driverName);
 }
 
 } // namespace
@@ -85,11 +88,13 @@ QSqlDatabase getServer()
             return db;
     }
     release();
+    chosenEngine = &StoreEngine::forDriver(serverDriverName);
     return QSqlDatabase::addDatabase(serverDriverName, connectionName);
 }
 
 void release()
 {
+    chosenEngine = nullptr;
     if (!QSqlDatabase::contains(connectionName))
         return;
     {

@@ -29,9 +29,21 @@ PGconn* connectionOf(const QSqlDatabase& db)
     if (!db.isValid() || !db.driver())
         return nullptr;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// Whether the connection is inside a transaction the register began. The driver may still be
+// reading the records of the last statement, and libpq then cannot tell.
+bool inTransaction(const QSqlDatabase& db, PGconn* connection)
+{
+    if (db.driver()->property(transactionKey).isValid())
+        return true;
+    const PGTransactionStatusType status =
+        connection ? PQtransactionStatus(connection) : PQTRANS_IDLE;
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
 QString shownServer(const QSqlDatabase& db)
@@ -166,7 +178,11 @@ public:
     {
         if (const QSqlError error = reconnectIfLost(db); error.isValid())
             return error;
-        return run(db, sql::postgres::beginReading);
+        if (const QSqlError error = run(db, sql::postgres::beginReading); error.isValid())
+            return error;
+        // No id: a reading transaction has nothing to look up.
+        db.driver()->setProperty(transactionKey, qint64(0));
+        return {};
     }
 
     // Every till's write transaction takes the same lock first, so what it reads (the open
@@ -209,7 +225,7 @@ public:
         commit.finish();
         if (!isConnectionLost(error))
             return error;
-        if (!transaction.isValid() || reopen(db).isValid())
+        if (transaction.toLongLong() == 0 || reopen(db).isValid())
             return lostConnection(db, error);
         QSqlQuery status(db);
         status.setForwardOnly(true);
@@ -224,7 +240,7 @@ public:
         db.driver()->setProperty(transactionKey, QVariant());
         db.driver()->setProperty(loneWriteKey, QVariant());
         PGconn* connection = connectionOf(db);
-        if (connection && PQtransactionStatus(connection) != PQTRANS_IDLE)
+        if (connection && PQstatus(connection) == CONNECTION_OK)
             run(db, sql::rollback);
     }
 
@@ -234,8 +250,7 @@ public:
     {
         if (const QSqlError error = reconnectIfLost(db); error.isValid())
             return error;
-        PGconn* connection = connectionOf(db);
-        if (!connection || PQtransactionStatus(connection) != PQTRANS_IDLE)
+        if (inTransaction(db, connectionOf(db)))
             return {};
         if (const QSqlError error = run(db, sql::postgres::beginWriting); error.isValid())
             return error;
@@ -269,12 +284,16 @@ public:
     {
         PGconn* connection = connectionOf(db);
         if (connection && db.isOpen()) {
-            if (PQtransactionStatus(connection) != PQTRANS_IDLE &&
-                PQstatus(connection) == CONNECTION_OK)
-                return {};
-            PQconsumeInput(connection);
+            // A transaction that lost its connection is over: what follows must not go on
+            // without it on a new one.
+            const bool inside = inTransaction(db, connection);
+            // The server's last words and the end of the connection may come in two reads.
+            for (int read = 0; read < 2 && PQstatus(connection) == CONNECTION_OK && !inside; ++read)
+                PQconsumeInput(connection);
             if (PQstatus(connection) == CONNECTION_OK)
                 return {};
+            if (inside)
+                return lostConnection(db, QSqlError());
         }
         return reopen(db);
     }

@@ -1,0 +1,696 @@
+// The store on a PostgreSQL server: the sale layer's operations give the same results there as
+// in a store file, through the same code; sale numbers stay unique and unbroken with four tills
+// selling at once; a connection the server ends costs one refused action and nothing else; and
+// the register starts on a server only when it can use the store there, creating nothing.
+
+#include "core/conversions.h"
+#include "core/programfolder.h"
+#include "register/registerwindow.h"
+#include "sale/receipt.h"
+#include "sale/sale.h"
+#include "startup/modmain.h"
+#include "store/connection.h"
+#include "store/engine.h"
+#include "support/messagerecorder.h"
+#include "support/pgserver.h"
+#include "support/storefixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <set>
+#include <thread>
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+using conversions::Currency;
+using sale::Refusal;
+
+namespace {
+
+QList<QVariantList> rowsOf(QSqlDatabase db, const QString& statement,
+                           const QVariantList& values = {})
+{
+    QList<QVariantList> rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement)) {
+        qWarning("cannot prepare %s: %s", qPrintable(statement),
+                 qPrintable(query.lastError().text()));
+        return rows;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qWarning("cannot run %s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        return rows;
+    }
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << query.value(i);
+        rows << row;
+    }
+    return rows;
+}
+
+QVariant valueOf(QSqlDatabase db, const QString& statement, const QVariantList& values = {})
+{
+    const QList<QVariantList> rows = rowsOf(db, statement, values);
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
+}
+
+// Every sale line in store order, one text a line: transid|itemcode|itemname|qty|price|total.
+QStringList storedLines(QSqlDatabase db)
+{
+    QStringList lines;
+    const QString order = StoreEngine::of(db).storeOrder();
+    for (const QVariantList& row :
+         rowsOf(db, u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2"
+                    " ORDER BY "_s +
+                        order)) {
+        QStringList cells;
+        for (const QVariant& value : row)
+            cells << conversions::textOfValue(value).value_or(u"(null)"_s);
+        lines << cells.join(u'|');
+    }
+    return lines;
+}
+
+// A store on the test server, made as kel-store init makes it.
+class ServerStore
+{
+public:
+    ServerStore()
+    {
+        if (m_database.isValid())
+            m_created = StoreConnection::createServerStore(m_database.url());
+    }
+
+    bool isValid() const { return m_database.isValid() && !m_created.isValid(); }
+    QString created() const { return m_created.text(); }
+    QString url() const { return m_database.url(); }
+    QString name() const { return m_database.name(); }
+
+private:
+    PgServer::Database m_database;
+    QSqlError m_created;
+};
+
+// One store of either engine, opened on the register's connection as start-up opens it.
+class EitherStore
+{
+public:
+    explicit EitherStore(const QString& engine)
+    {
+        if (engine == u"sqlite") {
+            m_file = std::make_unique<StoreFixture>();
+            m_open = m_file->isValid() && m_file->open();
+            if (m_open)
+                m_db = m_file->db();
+            return;
+        }
+        m_server = std::make_unique<ServerStore>();
+        if (!m_server->isValid()) {
+            qWarning("no store on the test server: %s", qPrintable(m_server->created()));
+            return;
+        }
+        m_db = StoreConnection::getServer();
+        const QSqlError error = StoreConnection::openServer(m_db, m_server->url());
+        if (error.isValid())
+            qWarning("the store on the test server does not open: %s", qPrintable(error.text()));
+        m_open = !error.isValid();
+    }
+
+    bool isOpen() const { return m_open; }
+    QSqlDatabase db() const { return m_db; }
+    const ServerStore* server() const { return m_server.get(); }
+
+private:
+    std::unique_ptr<StoreFixture> m_file;
+    std::unique_ptr<ServerStore> m_server;
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+// A connection to a test database of the server's own, beside the register's, for what a test
+// does to the register from outside: taking locks, ending the register's connection.
+class Admin
+{
+public:
+    explicit Admin(const QString& database)
+        : m_name(u"kel-test-admin-%1"_s.arg(database)),
+          m_ok(PgServer::connect(m_db, m_name, database))
+    {
+    }
+    ~Admin()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    Admin(const Admin&) = delete;
+    Admin& operator=(const Admin&) = delete;
+
+    bool isOpen() const { return m_ok; }
+    QSqlDatabase db() const { return m_db; }
+    bool exec(const QString& statement, const QVariantList& values = {})
+    {
+        // The server prepares no transaction statement: those, without values, are run as
+        // they stand.
+        QSqlQuery query(m_db);
+        if (!values.isEmpty() && !query.prepare(statement))
+            return false;
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (!(values.isEmpty() ? query.exec(statement) : query.exec())) {
+            qWarning("the admin's %s failed: %s", qPrintable(statement),
+                     qPrintable(query.lastError().text()));
+            return false;
+        }
+        return true;
+    }
+    // What the backend with the given process id waits for, empty when it runs or is gone.
+    QString waitOf(qint64 pid)
+    {
+        return valueOf(m_db, u"SELECT wait_event_type FROM pg_stat_activity WHERE pid = ?"_s, {pid})
+            .toString();
+    }
+    bool isConnected(qint64 pid)
+    {
+        return valueOf(m_db, u"SELECT count(*) FROM pg_stat_activity WHERE pid = ?"_s, {pid})
+                   .toInt() > 0;
+    }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    bool m_ok = false;
+};
+
+qint64 backendOf(QSqlDatabase db)
+{
+    return valueOf(db, u"SELECT pg_backend_pid()"_s).toLongLong();
+}
+
+// The catalogue every sale here draws on.
+bool addCatalogue(QSqlDatabase db)
+{
+    return sale::addItem(db, u"100"_s, u"Bread"_s, u"2.20"_s).ok() &&
+           sale::addItem(db, u"200"_s, u"Milk"_s, u"1.15"_s).ok() &&
+           sale::addItem(db, u"300"_s, u"Tea 40"_s, u"3.25"_s).ok();
+}
+
+// Posts qty of an item the way the register does: looked up first, then posted.
+sale::Outcome<QString> postItem(QSqlDatabase db, const QString& transid, const QString& code,
+                                const QString& qty, const QString& running)
+{
+    const auto item = sale::lookUp(db, code);
+    if (!item)
+        return item.refusal();
+    return sale::post(db, {transid, code, code, item->name, qty, item->price, running});
+}
+
+} // namespace
+
+class TestServerStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void saleOnEitherEngine_data();
+    void saleOnEitherEngine();
+    void numberOfAFailedOpenIsGivenBack_data();
+    void numberOfAFailedOpenIsGivenBack();
+    void fourTillsAtOnce();
+    void connectionEndedDuringAnAction_data();
+    void connectionEndedDuringAnAction();
+    void connectionEndedBetweenActions();
+    void startUpRefuses_data();
+    void startUpRefuses();
+    void startUpOnTheServer();
+};
+
+void TestServerStore::initTestCase()
+{
+    // Under scripts/test the fixture always gives a server; a run without one fails here rather
+    // than passing with the server's tests left out.
+    QVERIFY2(!PgServer::url().isEmpty(), "the pgserver fixture gave no server");
+}
+
+void TestServerStore::cleanup()
+{
+    StoreConnection::release();
+    ProgramFolder::setPathForTesting({});
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->close();
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().cbegin(),
+                             QApplication::topLevelWidgets().cend(),
+                             [](QWidget* w) { return w->isVisible(); }));
+}
+
+void TestServerStore::saleOnEitherEngine_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("store file") << u"sqlite"_s;
+    QTest::newRow("server") << u"postgres"_s;
+}
+
+// A whole sale through the sale layer: the merged line, the changed and the deleted line, the
+// payment, the next number. Both engines hold and show the same.
+void TestServerStore::saleOnEitherEngine()
+{
+    QFETCH(QString, engine);
+    EitherStore store(engine);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    QVERIFY(addCatalogue(db));
+    QCOMPARE(sale::addItem(db, u"100"_s, u"Rolls"_s, u"1"_s).refusal().reason,
+             Refusal::Reason::DuplicateCode);
+
+    const auto opened = sale::openSale(db);
+    QVERIFY2(opened.ok(), opened.ok() ? "" : qPrintable(opened.refusal().message));
+    const QString transid = opened.value();
+    QCOMPARE(transid, u"1"_s);
+
+    QString running = u"0"_s;
+    for (const auto& [code, qty, after] :
+         {std::tuple{u"100"_s, u"2"_s, u"4.4"_s}, std::tuple{u"100"_s, u"1"_s, u"6.6"_s},
+          std::tuple{u"200"_s, u"1"_s, u"7.75"_s}, std::tuple{u"300"_s, u"2"_s, u"14.25"_s}}) {
+        const auto posted = postItem(db, transid, code, qty, running);
+        QVERIFY2(posted.ok(), posted.ok() ? "" : qPrintable(posted.refusal().message));
+        QCOMPARE(posted.value(), after);
+        running = posted.value();
+    }
+
+    auto lines = sale::readSale(db, transid);
+    QVERIFY(lines.ok());
+    QCOMPARE(lines->lines.size(), 3);
+    QCOMPARE(lines->lines[0].cells, (std::array{u"3"_s, u"Bread"_s, u"2.20"_s, u"6.6"_s}));
+    QCOMPARE(lines->lines[1].cells, (std::array{u"1"_s, u"Milk"_s, u"1.15"_s, u"1.15"_s}));
+    QCOMPARE(lines->lines[2].cells, (std::array{u"2"_s, u"Tea 40"_s, u"3.25"_s, u"6.5"_s}));
+    QCOMPARE(lines->total, Currency::fromText(u"14.25"));
+
+    // The milk line changed to 4, the tea line deleted, each found by the place it was read at.
+    const sale::Pick milk{u"Milk"_s, lines->lines[1].line};
+    const auto line = sale::readPickedLine(db, transid, milk);
+    QVERIFY(line.ok());
+    QCOMPARE(line->qty, u"1"_s);
+    const auto changed = sale::changeLine(
+        db, {transid, u"Milk"_s, line->place, u"4"_s, line->price, line->total, u"4.6"_s, running});
+    QVERIFY(changed.ok());
+    QCOMPARE(changed.value(), std::optional<QString>(u"17.7"_s));
+    running = *changed.value();
+    const auto deleted =
+        sale::deleteLine(db, transid, sale::Pick{u"Tea 40"_s, lines->lines[2].line}, running);
+    QVERIFY(deleted.ok());
+    QVERIFY(deleted->pickedLineDeleted);
+    running = deleted->runningTotal;
+    QCOMPARE(running, u"11.2"_s);
+
+    QCOMPARE(sale::pay(db, {transid, u"10"_s, running}).refusal().reason,
+             Refusal::Reason::InsufficientFunds);
+    const auto paid = sale::pay(db, {transid, u"20"_s, running});
+    QVERIFY(paid.ok());
+    QCOMPARE(paid.value(), u"8.8"_s);
+
+    QCOMPARE(storedLines(db),
+             (QStringList{u"1|100|Bread|3|2.20|6.6"_s, u"1|200|Milk|4|1.15|4.6"_s}));
+    const QList<QVariantList> record = rowsOf(
+        db, u"SELECT paid, \"Change\", totalamount FROM tbltrans WHERE transid = ?"_s, {transid});
+    QCOMPARE(record.size(), 1);
+    QCOMPARE(record[0][0].toString(), u"20"_s);
+    QCOMPARE(record[0][1].toString(), u"8.8"_s);
+    QCOMPARE(record[0][2].toString(), u"11.2"_s);
+    QVERIFY(
+        !valueOf(db, u"SELECT paidat FROM tbltranstime WHERE transid = ?"_s, {transid}).isNull());
+
+    const auto next = sale::openSale(db);
+    QVERIFY(next.ok());
+    QCOMPARE(next.value(), u"2"_s);
+}
+
+void TestServerStore::numberOfAFailedOpenIsGivenBack_data()
+{
+    saleOnEitherEngine_data();
+}
+
+// A sale whose opening fails after its number was taken (here its times row is there already,
+// written by another program) leaves no record, and the next sale gets that same number: none is
+// skipped.
+void TestServerStore::numberOfAFailedOpenIsGivenBack()
+{
+    QFETCH(QString, engine);
+    EitherStore store(engine);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    QVERIFY(sale::openSale(db).ok());
+    QSqlQuery blocker(db);
+    QVERIFY(blocker.prepare(u"INSERT INTO tbltranstime (transid, session) VALUES (?, ?)"_s));
+    blocker.addBindValue(u"2"_s);
+    blocker.addBindValue(99);
+    QVERIFY2(blocker.exec(), qPrintable(blocker.lastError().text()));
+
+    const auto refused = sale::openSale(db);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.refusal().reason, Refusal::Reason::StoreFailed);
+    QCOMPARE(valueOf(db, u"SELECT count(*) FROM tbltrans"_s).toInt(), 1);
+
+    QSqlQuery unblock(db);
+    QVERIFY(unblock.exec(u"DELETE FROM tbltranstime WHERE session = 99"_s));
+    const auto opened = sale::openSale(db);
+    QVERIFY2(opened.ok(), opened.ok() ? "" : qPrintable(opened.refusal().message));
+    QCOMPARE(opened.value(), u"2"_s);
+}
+
+// Four tills, each a connection of its own on a thread of its own, ring up 500 sales each at
+// the same time: every number from 1 to 2000 is given once, every sale holds exactly the lines
+// its till posted to it, and every paid total is the sum of its lines.
+void TestServerStore::fourTillsAtOnce()
+{
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    {
+        Admin admin(server.name());
+        QVERIFY(admin.isOpen());
+        QVERIFY(addCatalogue(admin.db()));
+    }
+
+    constexpr int tills = 4;
+    constexpr int salesEach = 500;
+    struct Sold
+    {
+        QStringList lines; // itemcode|qty in the order posted
+        QString total;
+    };
+    struct Till
+    {
+        std::map<qint64, Sold> sales;
+        QStringList failures;
+    };
+    std::vector<Till> results(tills);
+    std::vector<std::thread> threads;
+    const QString url = server.url();
+    for (int t = 0; t < tills; ++t) {
+        threads.emplace_back([&results, t, url] {
+            Till& till = results[std::size_t(t)];
+            const QString name = u"kel-test-till-%1"_s.arg(t);
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+                if (const QSqlError error = StoreConnection::openServer(db, url); error.isValid())
+                    till.failures << error.text();
+                const QStringList codes{u"100"_s, u"200"_s, u"300"_s};
+                for (int i = 0; i < salesEach && till.failures.isEmpty(); ++i) {
+                    const auto opened = sale::openSale(db);
+                    if (!opened) {
+                        till.failures << opened.refusal().message;
+                        break;
+                    }
+                    Sold sold;
+                    QString running = u"0"_s;
+                    // One to three lines, each of another item, so no posting merges.
+                    for (int line = 0; line <= (i + t) % 3; ++line) {
+                        const QString qty = QString::number(1 + (i + line) % 4);
+                        const auto posted =
+                            postItem(db, opened.value(), codes[(t + line) % 3], qty, running);
+                        if (!posted) {
+                            till.failures << posted.refusal().message;
+                            break;
+                        }
+                        running = posted.value();
+                        sold.lines << codes[(t + line) % 3] + u'|' + qty;
+                    }
+                    const auto paid = sale::pay(db, {opened.value(), running, running});
+                    if (!paid)
+                        till.failures << paid.refusal().message;
+                    sold.total = running;
+                    till.sales[opened.value().toLongLong()] = sold;
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::map<qint64, Sold> all;
+    for (const Till& till : results) {
+        QVERIFY2(till.failures.isEmpty(), qPrintable(till.failures.join(u"\n")));
+        QCOMPARE(int(till.sales.size()), salesEach);
+        for (const auto& [number, sold] : till.sales)
+            QVERIFY2(all.emplace(number, sold).second, "a number was given to two sales");
+    }
+    // 2000 numbers, none twice, so none skipped when they run from 1 to 2000.
+    QCOMPARE(int(all.size()), tills * salesEach);
+    QCOMPARE(all.begin()->first, 1);
+    QCOMPARE(all.rbegin()->first, tills * salesEach);
+
+    Admin check(server.name());
+    QVERIFY(check.isOpen());
+    QCOMPARE(valueOf(check.db(), u"SELECT count(DISTINCT transid) FROM tbltrans"_s).toInt(),
+             tills * salesEach);
+    QCOMPARE(valueOf(check.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), tills * salesEach);
+    std::map<qint64, QStringList> storedLinesOf;
+    std::map<qint64, Currency> sums;
+    for (const QVariantList& row :
+         rowsOf(check.db(),
+                u"SELECT transid, itemcode, qty, total FROM tbltrans2 ORDER BY kelorder"_s)) {
+        const qint64 number = row[0].toLongLong();
+        storedLinesOf[number] << row[1].toString() + u'|' + row[2].toString();
+        const auto total = Currency::fromText(row[3].toString());
+        QVERIFY(total);
+        const auto sum = sums[number].plus(*total);
+        QVERIFY(sum);
+        sums[number] = *sum;
+    }
+    for (const QVariantList& row :
+         rowsOf(check.db(), u"SELECT transid, paid, totalamount FROM tbltrans"_s)) {
+        const qint64 number = row[0].toLongLong();
+        const auto sold = all.find(number);
+        QVERIFY2(sold != all.end(), qPrintable(row[0].toString()));
+        QCOMPARE(storedLinesOf[number], sold->second.lines);
+        QCOMPARE(row[2].toString(), sold->second.total);
+        QCOMPARE(Currency::fromText(row[2].toString()), std::optional<Currency>(sums[number]));
+        QCOMPARE(row[1].toString(), row[2].toString());
+    }
+    QCOMPARE(valueOf(check.db(), u"SELECT nexttransid FROM tblcounter"_s).toLongLong(),
+             tills * salesEach + 1);
+}
+
+void TestServerStore::connectionEndedDuringAnAction_data()
+{
+    QTest::addColumn<QString>("action");
+    // What another connection holds so that the action waits on the server, mid-way, until its
+    // own connection is ended under it.
+    QTest::addColumn<QString>("hold");
+    QTest::newRow("opening a sale") << u"open"_s << u"LOCK TABLE tbltrans IN EXCLUSIVE MODE"_s;
+    QTest::newRow("posting a line") << u"post"_s << u"LOCK TABLE tbltrans2 IN EXCLUSIVE MODE"_s;
+    QTest::newRow("paying") << u"pay"_s << u"LOCK TABLE tbltranstime IN EXCLUSIVE MODE"_s;
+}
+
+// The server ends the till's connection while an action waits there: that action is refused
+// with one message that says the connection was lost, nothing of it is in the store, and the
+// till's next action connects again by itself and carries the open sale on.
+void TestServerStore::connectionEndedDuringAnAction()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, hold);
+    EitherStore store(u"postgres"_s);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    QVERIFY(addCatalogue(db));
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const QString transid = opened.value();
+    const auto posted = postItem(db, transid, u"100"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    const QStringList linesBefore = storedLines(db);
+    const qint64 pid = backendOf(db);
+    QVERIFY(pid > 0);
+
+    Admin admin(store.server()->name());
+    QVERIFY(admin.isOpen());
+    QVERIFY(admin.exec(u"BEGIN"_s));
+    QVERIFY(admin.exec(hold));
+
+    std::atomic<bool> done = false;
+    std::optional<Refusal> refusal;
+    std::thread till([&] {
+        // The connection is used by one thread at a time: the test waits meanwhile.
+        if (action == u"open") {
+            const auto outcome = sale::openSale(db);
+            if (!outcome)
+                refusal = outcome.refusal();
+        } else if (action == u"post") {
+            const auto outcome = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
+            if (!outcome)
+                refusal = outcome.refusal();
+        } else {
+            const auto outcome = sale::pay(db, {transid, u"5"_s, posted.value()});
+            if (!outcome)
+                refusal = outcome.refusal();
+        }
+        done = true;
+    });
+    QTRY_COMPARE(admin.waitOf(pid), u"Lock"_s);
+    QVERIFY(admin.exec(u"SELECT pg_terminate_backend(?)"_s, {pid}));
+    QTRY_VERIFY(done.load());
+    till.join();
+    QVERIFY(admin.exec(u"ROLLBACK"_s));
+
+    QVERIFY2(refusal.has_value(), "the action in flight was not refused");
+    QCOMPARE(refusal->reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(refusal->message.contains(u"connection to the store's server was lost"_s),
+             qPrintable(refusal->message));
+
+    // Nothing of the refused action, and the sale as it stood.
+    QSqlDatabase server = admin.db();
+    QCOMPARE(storedLines(server), linesBefore);
+    QCOMPARE(valueOf(server, u"SELECT count(*) FROM tbltrans"_s).toInt(), 1);
+    QVERIFY(valueOf(server, u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {transid}).isNull());
+    QVERIFY(valueOf(server, u"SELECT paidat FROM tbltranstime WHERE transid = ?"_s, {transid})
+                .isNull());
+    QCOMPARE(valueOf(server, u"SELECT nexttransid FROM tblcounter"_s).toInt(), 2);
+
+    // The till carries on: the refused action done again is saved once.
+    if (action == u"open") {
+        const auto again = sale::openSale(db);
+        QVERIFY(again.ok());
+        QCOMPARE(again.value(), u"2"_s);
+    }
+    const auto more = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
+    QVERIFY2(more.ok(), more.ok() ? "" : qPrintable(more.refusal().message));
+    QCOMPARE(more.value(), u"5.55"_s);
+    const auto paid = sale::pay(db, {transid, u"6"_s, more.value()});
+    QVERIFY(paid.ok());
+    QCOMPARE(storedLines(server), linesBefore + QStringList{u"1|200|Milk|1|1.15|1.15"_s});
+    QCOMPARE(valueOf(server, u"SELECT totalamount FROM tbltrans WHERE transid = ?"_s, {transid})
+                 .toString(),
+             u"5.55"_s);
+    QVERIFY(backendOf(db) != pid);
+}
+
+// A connection the server ended while the till stood idle is opened again before the next
+// action, which then goes through without a message.
+void TestServerStore::connectionEndedBetweenActions()
+{
+    EitherStore store(u"postgres"_s);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    QVERIFY(addCatalogue(db));
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const qint64 pid = backendOf(db);
+    Admin admin(store.server()->name());
+    QVERIFY(admin.isOpen());
+    QVERIFY(admin.exec(u"SELECT pg_terminate_backend(?)"_s, {pid}));
+    QTRY_VERIFY(!admin.isConnected(pid));
+
+    const auto posted = postItem(db, opened.value(), u"300"_s, u"1"_s, u"0"_s);
+    QVERIFY2(posted.ok(), posted.ok() ? "" : qPrintable(posted.refusal().message));
+    QCOMPARE(storedLines(db), QStringList{u"1|300|Tea 40|1|3.25|3.25"_s});
+    QVERIFY(backendOf(db) != pid);
+}
+
+void TestServerStore::startUpRefuses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("server not reachable") << u"unreachable"_s << u"cannot be reached"_s;
+    QTest::newRow("login refused") << u"login"_s << u"refused the login"_s;
+    QTest::newRow("database without the tables") << u"no tables"_s << u"holds no store"_s;
+    QTest::newRow("password in the URL") << u"password"_s << u"password"_s;
+}
+
+// One message that names the server (never a password), no window, nothing created: not the
+// store's tables on the server, not a store file beside the program.
+void TestServerStore::startUpRefuses()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QUrl url(database.url());
+    if (kind == u"unreachable") {
+        // A port on which nothing listens: one that was free a moment ago.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        url.setPort(probe.serverPort());
+        probe.close();
+    } else if (kind == u"login") {
+        url.setUserName(u"nobody"_s);
+    } else if (kind == u"password") {
+        url.setPassword(u"s3cret"_s);
+    }
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        QFile ini(folder.filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=" + url.toString().toUtf8() + "\n[till]\nname=Till 2\n");
+    }
+    ProgramFolder::setPathForTesting(folder.path());
+
+    MessageRecorder messages;
+    QVERIFY(!modmain::Main());
+    const QString shown = messages.only();
+    const QString server = u"%1:%2/%3"_s.arg(url.host()).arg(url.port()).arg(database.name());
+    if (kind != u"password")
+        QVERIFY2(shown.contains(server), qPrintable(shown));
+    QVERIFY2(shown.contains(said), qPrintable(shown));
+    QVERIFY2(!shown.contains(u"s3cret"_s), qPrintable(shown));
+
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{u"kel.ini"_s});
+    Admin admin(database.name());
+    QVERIFY(admin.isOpen());
+    QCOMPARE(
+        valueOf(admin.db(), u"SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()"_s)
+            .toInt(),
+        0);
+}
+
+// kel.ini naming a server with a store: the register opens its window on it and sells there,
+// and no store file is made beside the program.
+void TestServerStore::startUpOnTheServer()
+{
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        QFile ini(folder.filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=" + server.url().toUtf8() + "\n");
+    }
+    ProgramFolder::setPathForTesting(folder.path());
+
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    QVERIFY(messages.texts().isEmpty());
+    QSqlDatabase db = StoreConnection::get();
+    QCOMPARE(db.driverName(), u"QPSQL"_s);
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    QCOMPARE(opened.value(), u"1"_s);
+    QVERIFY(!QFile::exists(folder.filePath(u"kel.mdb"_s)));
+}
+
+QTEST_MAIN(TestServerStore)
+#include "test_serverstore.moc"
