@@ -225,14 +225,20 @@ public:
         commit.finish();
         if (!isConnectionLost(error))
             return error;
+        PGconn* lost = connectionOf(db);
+        const int lostBackend = lost ? PQbackendPID(lost) : 0;
         if (transaction.toLongLong() == 0 || reopen(db).isValid())
             return lostConnection(db, error);
-        QSqlQuery status(db);
-        status.setForwardOnly(true);
-        if (!sql::run(status, sql::postgres::transactionStatus, {transaction}).isValid() &&
-            status.next() && status.value(0).toString() == u"committed"_s)
-            return {};
-        return lostConnection(db, error);
+        QString status = statusOf(db, transaction);
+        // The server may not have noticed yet that the connection is gone, and the commit may
+        // still be under way there: the till's old server process is ended, and waited for,
+        // before the answer counts.
+        if (status == u"in progress"_s && lostBackend > 0) {
+            const int waitMs = db.driver()->property(lockTimeoutKey).toInt();
+            if (!sql::run(db, sql::postgres::endBackend, {lostBackend, qint64(waitMs)}).isValid())
+                status = statusOf(db, transaction);
+        }
+        return status == u"committed"_s ? QSqlError() : lostConnection(db, error);
     }
 
     void rollback(QSqlDatabase db) const override
@@ -352,6 +358,17 @@ public:
     }
 
 private:
+    // committed, aborted or in progress; empty when the server could not say.
+    static QString statusOf(QSqlDatabase db, const QVariant& transaction)
+    {
+        QSqlQuery status(db);
+        status.setForwardOnly(true);
+        if (sql::run(status, sql::postgres::transactionStatus, {transaction}).isValid() ||
+            !status.next())
+            return {};
+        return status.value(0).toString();
+    }
+
     QSqlError reopen(QSqlDatabase db) const
     {
         db.driver()->setProperty(transactionKey, QVariant());
