@@ -6,8 +6,10 @@
 #include "core/conversions.h"
 #include "core/programfolder.h"
 #include "register/registerwindow.h"
+#include "sale/catalogue.h"
 #include "sale/receipt.h"
 #include "sale/sale.h"
+#include "sale/takings.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/engine.h"
@@ -338,6 +340,8 @@ private slots:
 
     void saleOnEitherEngine_data();
     void saleOnEitherEngine();
+    void dayAndCatalogueOnEitherEngine_data();
+    void dayAndCatalogueOnEitherEngine();
     void numberOfAFailedOpenIsGivenBack_data();
     void numberOfAFailedOpenIsGivenBack();
     void fourTillsAtOnce();
@@ -449,6 +453,62 @@ void TestServerStore::saleOnEitherEngine()
     const auto next = sale::openSale(db);
     QVERIFY(next.ok());
     QCOMPARE(next.value(), u"2"_s);
+}
+
+void TestServerStore::dayAndCatalogueOnEitherEngine_data()
+{
+    saleOnEitherEngine_data();
+}
+
+// The catalogue's upkeep and the day's close through the same code on both engines: an item
+// taken out of sale and put back, the takings of the day, its close with Z number 1, and a
+// closed day's sale that no longer takes a line.
+void TestServerStore::dayAndCatalogueOnEitherEngine()
+{
+    QFETCH(QString, engine);
+    EitherStore store(engine);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    QVERIFY(addCatalogue(db));
+
+    QVERIFY(sale::setItemSold(db, u"300"_s, false).ok());
+    QVERIFY(sale::setItemSold(db, u"300"_s, false).ok());
+    QCOMPARE(sale::lookUp(db, u"300"_s).refusal().reason, Refusal::Reason::NoLongerSold);
+    const auto catalogue = sale::readCatalogue(db);
+    QVERIFY(catalogue.ok());
+    QCOMPARE(catalogue->size(), 3);
+    QCOMPARE(catalogue->at(2).itemcode, u"300"_s);
+    QVERIFY(catalogue->at(0).sold);
+    QVERIFY(!catalogue->at(2).sold);
+    QVERIFY(sale::setItemSold(db, u"300"_s, true).ok());
+    QVERIFY(sale::lookUp(db, u"300"_s).ok());
+    QVERIFY(sale::changeItem(db, u"200"_s, u"Milk 1 l"_s, u"1.25"_s).ok());
+    QCOMPARE(sale::lookUp(db, u"200"_s)->price, u"1.25"_s);
+
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const auto posted = postItem(db, opened.value(), u"200"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    QVERIFY(sale::pay(db, {opened.value(), u"5"_s, posted.value()}).ok());
+    QCOMPARE(sale::deleteItem(db, u"200"_s).refusal().reason, Refusal::Reason::ItemWasSold);
+    QVERIFY(sale::deleteItem(db, u"100"_s).ok());
+
+    const auto soFar = sale::takingsOfSession(db);
+    QVERIFY2(soFar.ok(), soFar.ok() ? "" : qPrintable(soFar.refusal().message));
+    QCOMPARE(soFar->paidSales, 1);
+    QCOMPARE(soFar->takings, *Currency::fromText(u"2.5"));
+    const auto closed = sale::closeDay(db, u"2.50"_s);
+    QVERIFY2(closed.ok(), closed.ok() ? "" : qPrintable(closed.refusal().message));
+    QCOMPARE(closed->znumber, std::optional<qint64>(1));
+    QCOMPARE(closed->difference, std::optional<Currency>(Currency()));
+
+    const auto late = postItem(db, opened.value(), u"300"_s, u"1"_s, posted.value());
+    QCOMPARE(late.refusal().reason, Refusal::Reason::StoreFailed);
+    QCOMPARE(storedLines(db), QStringList{u"1|200|Milk 1 l|2|1.25|2.5"_s});
+    const auto next = sale::openSale(db);
+    QVERIFY(next.ok());
+    QCOMPARE(next.value(), u"2"_s);
+    QVERIFY(postItem(db, next.value(), u"300"_s, u"1"_s, u"0"_s).ok());
 }
 
 void TestServerStore::numberOfAFailedOpenIsGivenBack_data()

@@ -310,6 +310,8 @@ public:
     // The server keeps its own log.
     void moveLogIntoStore(QSqlDatabase) const override {}
 
+    QString retireItem() const override { return sql::postgres::retireItem; }
+
     bool keepsNumberCounter() const override { return true; }
 
     QSqlError takeNumber(QSqlDatabase db, qint64& number) const override

@@ -592,6 +592,9 @@ const QString probeWrite = named(u"UPDATE {tblstoreversion} SET {version} = {ver
 const QString takeNumber =
     named(u"UPDATE {tblcounter} SET {nexttransid} = {nexttransid} + 1 RETURNING {nexttransid} - 1");
 
+const QString retireItem =
+    named(u"INSERT INTO {tblitemretired} ({itemcode}) VALUES (?) ON CONFLICT DO NOTHING");
+
 } // namespace postgres
 
 // --- The store check ---

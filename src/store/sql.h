@@ -187,6 +187,8 @@ extern const QString writeVersion;
 extern const QString probeWrite;
 // The counter's number, the counter moved on.
 extern const QString takeNumber;
+// An item marked twice as no longer sold stays marked once.
+extern const QString retireItem;
 
 } // namespace postgres
 
