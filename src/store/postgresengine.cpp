@@ -112,8 +112,11 @@ public:
         db.setUserName(address->user);
         db.setDatabaseName(address->database);
         db.setPassword({});
-        // A server that does not answer is given up on after a few seconds, not after minutes.
-        db.setConnectOptions(u"connect_timeout=5;application_name=kel"_s);
+        // A server that does not answer is given up on after seconds, not after minutes: at
+        // the connection, and when the network under an open one is cut without a word.
+        db.setConnectOptions(u"connect_timeout=5;application_name=kel;keepalives=1;"
+                             "keepalives_idle=10;keepalives_interval=3;keepalives_count=3;"
+                             "tcp_user_timeout=15000"_s);
         db.driver()->setProperty(serverKey, address->shown());
         db.driver()->setProperty(lockTimeoutKey, busyTimeoutMs);
         if (!db.open())
@@ -349,14 +352,16 @@ public:
 
     // A connection exception, the server shutting down or ending the connection, or no answer
     // at all: every answer of the server carries its SQLSTATE, and the driver gives none when the
-    // connection broke before one came.
+    // connection broke before one came. An error the register makes itself (a record no longer
+    // there) has no SQLSTATE either, and is not the driver's.
     bool isConnectionLost(const QSqlError& error) const override
     {
         if (!error.isValid())
             return false;
         const QString code = error.nativeErrorCode();
         return error.type() == QSqlError::ConnectionError || code.startsWith(u"08"_s) ||
-               code == u"57P01"_s || code == u"57P02"_s || code == u"57P03"_s || code.isEmpty();
+               code == u"57P01"_s || code == u"57P02"_s || code == u"57P03"_s ||
+               (code.isEmpty() && error.driverText().startsWith(u"QPSQL"_s));
     }
 
 private:
