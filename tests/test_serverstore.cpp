@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,6 +32,7 @@
 #include <QThread>
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -348,6 +350,7 @@ private slots:
     void connectionEndedDuringAnAction_data();
     void connectionEndedDuringAnAction();
     void connectionEndedBetweenActions();
+    void serverRestartedDuringASale();
     void connectionLostAtACommit_data();
     void connectionLostAtACommit();
     void startUpRefuses_data();
@@ -774,6 +777,112 @@ void TestServerStore::connectionEndedBetweenActions()
     QVERIFY2(posted.ok(), posted.ok() ? "" : qPrintable(posted.refusal().message));
     QCOMPARE(storedLines(db), QStringList{u"1|300|Tea 40|1|3.25|3.25"_s});
     QVERIFY(backendOf(db) != pid);
+}
+
+namespace {
+
+// A server of this test's own, which it may stop and start: the one the fixture gives serves
+// other tests meanwhile. Made and removed by scripts/pgcluster, stopped and started by pg_ctl as
+// the user the cluster belongs to.
+class OwnServer
+{
+public:
+    OwnServer() : m_script(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../scripts/pgcluster"))
+    {
+        m_ok = m_state.isValid() && run(m_script, {u"start"_s, m_state.path()});
+    }
+    ~OwnServer() { run(m_script, {u"stop"_s, m_state.path()}); }
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    bool isValid() const { return m_ok; }
+    QString url(const QString& database) const
+    {
+        QUrl url(read(u"url"_s));
+        url.setPath(u"/"_s + database);
+        return url.toString();
+    }
+    bool stop() { return pgCtl({u"stop"_s, u"-m"_s, u"fast"_s, u"-w"_s}); }
+    // pg_ctl starts it again with the options it was first started with.
+    bool start() { return pgCtl({u"restart"_s, u"-w"_s}); }
+
+private:
+    QString read(const QString& name) const
+    {
+        QFile file(m_state.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
+                                              : QString();
+    }
+    bool pgCtl(const QStringList& arguments)
+    {
+        const QString pgCtl = read(u"bin"_s) + u"/pg_ctl"_s;
+        const QStringList all = QStringList{u"-D"_s, read(u"data"_s) + u"/cluster"_s, u"-l"_s,
+                                            read(u"data"_s) + u"/server.log"_s} +
+                                arguments;
+        if (geteuid() == 0)
+            return run(u"runuser"_s, QStringList{u"-u"_s, u"postgres"_s, u"--"_s, pgCtl} + all);
+        return run(pgCtl, all);
+    }
+    static bool run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            qWarning("%s failed: %s", qPrintable(program), process.readAll().constData());
+            return false;
+        }
+        return true;
+    }
+
+    QString m_script;
+    QTemporaryDir m_state;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// The server stops in the middle of a sale and comes back: the action tried meanwhile is refused
+// with one message, and once the server is back the till carries the same sale on, without a
+// restart, and nothing of it is lost.
+void TestServerStore::serverRestartedDuringASale()
+{
+    OwnServer own;
+    QVERIFY(own.isValid());
+    const QString url = own.url(u"postgres"_s);
+    QVERIFY(!StoreConnection::createServerStore(url).isValid());
+    QSqlDatabase db = StoreConnection::getServer();
+    QVERIFY(!StoreConnection::openServer(db, url).isValid());
+    QVERIFY(addCatalogue(db));
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const auto posted = postItem(db, opened.value(), u"100"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+
+    QVERIFY(own.stop());
+    // A code looked up meanwhile reads as invalid, as for any catalogue the store cannot read;
+    // the payment is refused for the lost connection.
+    const auto refused = postItem(db, opened.value(), u"200"_s, u"1"_s, posted.value());
+    QCOMPARE(refused.refusal().reason, Refusal::Reason::InvalidItemCode);
+    const auto notPaid = sale::pay(db, {opened.value(), u"5"_s, posted.value()});
+    QCOMPARE(notPaid.refusal().reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(notPaid.refusal().message.contains(u"connection to the store's server was lost"_s),
+             qPrintable(notPaid.refusal().message));
+
+    QVERIFY(own.start());
+    const auto more = postItem(db, opened.value(), u"200"_s, u"1"_s, posted.value());
+    QVERIFY2(more.ok(), more.ok() ? "" : qPrintable(more.refusal().message));
+    QVERIFY(sale::pay(db, {opened.value(), u"10"_s, more.value()}).ok());
+    QCOMPARE(storedLines(db),
+             (QStringList{u"1|100|Bread|2|2.20|4.4"_s, u"1|200|Milk|1|1.15|1.15"_s}));
+    QCOMPARE(
+        valueOf(db, u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {opened.value()}).toString(),
+        u"10"_s);
+    const auto next = sale::openSale(db);
+    QVERIFY(next.ok());
+    QCOMPARE(next.value(), u"2"_s);
+    db.close();
 }
 
 void TestServerStore::connectionLostAtACommit_data()
