@@ -13,6 +13,7 @@
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/engine.h"
+#include "store/upgrade.h"
 #include "support/messagerecorder.h"
 #include "support/pgserver.h"
 #include "support/storefixture.h"
@@ -356,6 +357,8 @@ private slots:
     void startUpRefuses_data();
     void startUpRefuses();
     void startUpOnTheServer();
+    void startUpWithoutAUrlOpensTheFile();
+    void storeToolMakesAServerStoreOnce();
 };
 
 void TestServerStore::initTestCase()
@@ -1041,6 +1044,63 @@ void TestServerStore::startUpOnTheServer()
     QVERIFY(opened.ok());
     QCOMPARE(opened.value(), u"1"_s);
     QVERIFY(!QFile::exists(folder.filePath(u"kel.mdb"_s)));
+}
+
+// An empty url= keeps the store file beside the program, as without kel.ini's [store].
+void TestServerStore::startUpWithoutAUrlOpensTheFile()
+{
+    StoreFixture file;
+    QVERIFY(file.isValid());
+    {
+        QFile ini(QDir(file.folder()).filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=\n");
+    }
+    ProgramFolder::setPathForTesting(file.folder());
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    QCOMPARE(StoreConnection::get().driverName(), u"QSQLITE"_s);
+    QVERIFY(sale::openSale(StoreConnection::get()).ok());
+}
+
+// kel-store init URL makes the tables with the counter at 1, once: a database that holds them
+// already is refused, and so is a URL with a password, which the message does not repeat.
+void TestServerStore::storeToolMakesAServerStoreOnce()
+{
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    const auto tool = [](const QString& url) {
+        QProcess process;
+        process.start(QCoreApplication::applicationDirPath() + u"/kel-store"_s, {u"init"_s, url});
+        process.waitForFinished(60000);
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
+                                                               process.readAllStandardError())};
+    };
+    const QUrl url(database.url());
+    const QString server = u"%1:%2/%3"_s.arg(url.host()).arg(url.port()).arg(database.name());
+
+    const auto [made, madeSaid] = tool(database.url());
+    QCOMPARE(made, 0);
+    QVERIFY2(madeSaid.contains(server), qPrintable(madeSaid));
+    {
+        Admin admin(database.name());
+        QVERIFY(admin.isOpen());
+        QCOMPARE(valueOf(admin.db(), u"SELECT nexttransid FROM tblcounter"_s).toInt(), 1);
+        QCOMPARE(valueOf(admin.db(), u"SELECT version FROM tblstoreversion"_s).toInt(),
+                 StoreUpgrade::currentVersion());
+    }
+
+    const auto [again, againSaid] = tool(database.url());
+    QCOMPARE(again, 1);
+    QVERIFY2(againSaid.contains(u"holds a store already"_s), qPrintable(againSaid));
+
+    QUrl withPassword(url);
+    withPassword.setPassword(u"s3cret"_s);
+    const auto [refused, refusedSaid] = tool(withPassword.toString());
+    QCOMPARE(refused, 1);
+    QVERIFY2(refusedSaid.contains(u"password"_s), qPrintable(refusedSaid));
+    QVERIFY2(!refusedSaid.contains(u"s3cret"_s), qPrintable(refusedSaid));
 }
 
 QTEST_MAIN(TestServerStore)
