@@ -967,7 +967,8 @@ void TestServerStore::startUpRefuses_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("server not reachable") << u"unreachable"_s << u"cannot be reached"_s;
     QTest::newRow("login refused") << u"login"_s << u"refused the login"_s;
-    QTest::newRow("database without the tables") << u"no tables"_s << u"holds no store"_s;
+    QTest::newRow("database without the tables")
+        << u"no tables"_s << u"does not hold the register's tables"_s;
     QTest::newRow("password in the URL") << u"password"_s << u"password"_s;
 }
 
