@@ -298,6 +298,8 @@ QSqlError createServerStore(const QString& url)
                     break;
                 }
             }
+            if (!error.isValid())
+                error = engine.writeVersion(db, StoreUpgrade::currentVersion());
             error = error.isValid() ? error : engine.commit(db);
             if (error.isValid())
                 engine.rollback(db);
