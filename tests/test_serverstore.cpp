@@ -16,11 +16,14 @@
 #include "store/upgrade.h"
 #include "support/messagerecorder.h"
 #include "support/pgserver.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -358,6 +361,7 @@ private slots:
     void startUpRefuses();
     void startUpOnTheServer();
     void startUpWithoutAUrlOpensTheFile();
+    void receiptNamesTheTill();
     void storeToolMakesAServerStoreOnce();
 };
 
@@ -1045,6 +1049,47 @@ void TestServerStore::startUpOnTheServer()
     QVERIFY(opened.ok());
     QCOMPARE(opened.value(), u"1"_s);
     QVERIFY(!QFile::exists(folder.filePath(u"kel.mdb"_s)));
+}
+
+// A sale rung up in the register window on the server: its receipt, printed as PDF, names the
+// till as kel.ini's [till] names it.
+void TestServerStore::receiptNamesTheTill()
+{
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString receipts = folder.filePath(u"receipts"_s);
+    QVERIFY(QDir().mkpath(receipts));
+    {
+        QFile ini(folder.filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=" + server.url().toUtf8() + "\n[till]\nname=Till 2\n[receipt]\n" +
+                  "printer=pdf:" + receipts.toUtf8() + "\n");
+    }
+    ProgramFolder::setPathForTesting(folder.path());
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    QVERIFY(addCatalogue(StoreConnection::get()));
+
+    newTransaction(*window);
+    ringUp(*window, u"100"_s, u"2"_s);
+    QLineEdit* txtpaid = box(*window, u"txtpaid"_s);
+    QTest::mouseClick(txtpaid, Qt::LeftButton);
+    QTest::keyClicks(txtpaid, u"5"_s);
+    QTest::mouseClick(button(*window, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
+
+    const QString pdf = QDir(receipts).filePath(u"receipt-1.pdf"_s);
+    const auto text = [&pdf] {
+        QProcess tool;
+        tool.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).simplified();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && text().contains(u"Till Till 2"_s), 20000);
+    QVERIFY2(text().contains(u"Sale 1"_s), qPrintable(text()));
 }
 
 // An empty url= keeps the store file beside the program, as without kel.ini's [store].
