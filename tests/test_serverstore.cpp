@@ -23,8 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -351,6 +351,7 @@ private slots:
     void numberOfAFailedOpenIsGivenBack_data();
     void numberOfAFailedOpenIsGivenBack();
     void fourTillsAtOnce();
+    void writeLockHeldByAnotherTill();
     void connectionEndedDuringAnAction_data();
     void connectionEndedDuringAnAction();
     void connectionEndedBetweenActions();
@@ -667,6 +668,34 @@ void TestServerStore::fourTillsAtOnce()
     }
     QCOMPARE(valueOf(check.db(), u"SELECT nexttransid FROM tblcounter"_s).toLongLong(),
              tills * salesEach + 1);
+}
+
+// Another till's write transaction holds the store's write lock: a sale opened meanwhile waits
+// for it, and past the lock timeout is refused as locked, with nothing written and its number
+// still free.
+void TestServerStore::writeLockHeldByAnotherTill()
+{
+    StoreConnection::setBusyTimeoutForTesting(300);
+    EitherStore store(u"postgres"_s);
+    StoreConnection::setBusyTimeoutForTesting(0);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    Admin other(store.server()->name());
+    QVERIFY(other.isOpen());
+    const StoreEngine& engine = StoreEngine::of(other.db());
+    QVERIFY(!engine.beginWriting(other.db()).isValid());
+
+    const auto refused = sale::openSale(db);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.refusal().reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(StoreConnection::isLocked(refused.refusal().error),
+             qPrintable(refused.refusal().error.text()));
+    engine.rollback(other.db());
+
+    QCOMPARE(valueOf(other.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), 0);
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    QCOMPARE(opened.value(), u"1"_s);
 }
 
 void TestServerStore::connectionEndedDuringAnAction_data()
