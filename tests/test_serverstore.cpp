@@ -1,7 +1,8 @@
 // The store on a PostgreSQL server: the sale layer's operations give the same results there as
 // in a store file, through the same code; sale numbers stay unique and unbroken with four tills
-// selling at once; a connection the server ends costs one refused action and nothing else; and
-// the register starts on a server only when it can use the store there, creating nothing.
+// selling at once; a connection the server ends, or that breaks at a commit, costs at most one
+// refused action and nothing else, and a saved action is never saved twice; and the register
+// starts on a server only when it can use the store there, creating nothing.
 
 #include "core/conversions.h"
 #include "core/programfolder.h"
@@ -41,7 +42,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <set>
 #include <thread>
 #include <tuple>
 
