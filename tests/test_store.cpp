@@ -943,10 +943,10 @@ void TestStore::openRefusesADriverWithoutEngine()
     // register has no engine for is not opened, and the reason names the driver.
     const QString name = u"kel-test-other-engine"_s;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QMYSQL"_s, name);
         const QSqlError error = StoreConnection::openPath(db, m_store->storePath());
         QVERIFY(error.isValid());
-        QVERIFY2(error.text().contains(u"QPSQL"_s), qPrintable(error.text()));
+        QVERIFY2(error.text().contains(u"QMYSQL"_s), qPrintable(error.text()));
         QVERIFY(!db.isOpen());
     }
     QSqlDatabase::removeDatabase(name);

@@ -2,6 +2,7 @@
 // small demo catalogue, checks a store, and takes and restores backups.
 //
 //   kel-store init PATH [--demo]
+//   kel-store init postgresql://USER@HOST:PORT/DATABASE
 //   kel-store check STORE
 //   kel-store backup STORE DEST
 //   kel-store restore BACKUP STORE
@@ -19,6 +20,7 @@
 #include "store/ownconnection.h"
 #include "store/recordset.h"
 #include "store/schema.h"
+#include "store/serveraddress.h"
 #include "store/storebackup.h"
 #include "store/storecheck.h"
 #include "store/upgrade.h"
@@ -71,6 +73,7 @@ int usage()
 {
     QTextStream(stderr)
         << "usage: kel-store init PATH [--demo]\n"
+           "       kel-store init postgresql://USER@HOST:PORT/DATABASE\n"
            "       kel-store check STORE\n"
            "       kel-store backup STORE DEST\n"
            "       kel-store restore BACKUP STORE\n"
@@ -78,7 +81,9 @@ int usage()
            "                        [--format text|csv|json]\n"
            "       kel-store items export STORE FILE\n"
            "       kel-store items import STORE FILE [--dry-run]\n"
-           "  init     creates an empty store at PATH; --demo adds a small catalogue.\n"
+           "  init     creates an empty store at PATH; --demo adds a small catalogue. With a\n"
+           "           URL, creates the store's tables in the server's database, which must\n"
+           "           hold none of them; the password comes from ~/.pgpass or PGPASSWORD.\n"
            "  check    checks the store's pages and the register's own rules (each paid sale's\n"
            "           total is the sum of its lines and no more than was paid, no sale number\n"
            "           or item code twice, no line without its sale); prints a line per fault.\n"
@@ -120,8 +125,27 @@ QSqlError addDemoCatalogue(const QString& path)
     return {};
 }
 
+// A store on a server: the tables, the counter and the version, in one transaction, in a
+// database that holds none of them yet.
+int initServer(const QString& url, bool demo)
+{
+    if (demo)
+        return fail(u"--demo is for a store file; add the items to a server's store with the "
+                    "items window or kel-store items import"_s);
+    if (const QSqlError error = StoreConnection::createServerStore(url); error.isValid())
+        return fail(u"could not create the store: %1 (%2)"_s.arg(error.driverText(),
+                                                                 error.databaseText().trimmed()));
+    QString problem;
+    QTextStream(stdout) << "created the store on " << ServerAddress::parse(url, problem)->shown()
+                        << Qt::endl;
+    return 0;
+}
+
 int init(const QString& path, bool demo)
 {
+    // A store file's path never holds "://"; a server's address always does.
+    if (path.contains(u"://"_s))
+        return initServer(path, demo);
     // Creating the file first, exclusively, is what makes "never overwrite" hold even if two
     // tools race for the same path.
     QFile file(path);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <optional>
@@ -148,6 +149,19 @@ QString pathBeside(const QString& storePath)
     // reaches its own, keeps its settings in its own folder, where the register may write.
     const QString store = QFileInfo(storePath).canonicalFilePath();
     return QFileInfo(store.isEmpty() ? storePath : store).dir().filePath(u"kel.ini"_s);
+}
+
+StorePlace storePlace(const QString& path)
+{
+    StorePlace place;
+    if (QFileInfo(path).isFile()) {
+        const QSettings file(path, QSettings::IniFormat);
+        place.url = scalarText(file.value(u"store/url"_s)).trimmed();
+        place.tillName = scalarText(file.value(u"till/name"_s)).trimmed();
+    }
+    if (place.tillName.isEmpty())
+        place.tillName = QSysInfo::machineHostName();
+    return place;
 }
 
 Texts defaults()

@@ -30,6 +30,23 @@ namespace Settings {
 // The file beside a store file; beside the file a link to the store leads to.
 QString pathBeside(const QString& storePath);
 
+// Where the register keeps its store and which till it is, from the same file:
+//
+//     [store]
+//     url=                     empty: the store file kel.mdb beside the program;
+//                              postgresql://USER@HOST:PORT/DATABASE: the shop's server
+//     [till]
+//     name=                    this till on receipts and reports; the host name by default
+//
+// The file is only read: one that is not there names no server.
+struct StorePlace
+{
+    QString url;
+    QString tillName;
+};
+
+StorePlace storePlace(const QString& path);
+
 // The values as the file holds them, as texts: what the Settings dialog shows and hands back.
 struct Texts
 {

@@ -61,6 +61,7 @@ printing::Receipt ReceiptPrinting::receipt(const QString& transid,
     receipt.header = m_settings.values.header;
     receipt.footer = m_settings.values.footer;
     receipt.saleNumber = transid;
+    receipt.till = m_till;
     for (const sale::ReceiptRow& row : lines)
         receipt.lines.append({row.cells[0], row.cells[1], row.cells[2], row.cells[3]});
     receipt.total = total;
@@ -192,6 +193,8 @@ void ReceiptPrinting::reprintLast()
     }
     printing::Receipt copy = receipt(sale.transid, sale.lines, sale.total, sale.paid, sale.change);
     copy.copy = true;
+    // The last paid sale may be another till's; the store does not say which till took it.
+    copy.till.clear();
     if (sale.paidAt.isValid())
         setPaymentTime(copy, sale.paidAt);
     else

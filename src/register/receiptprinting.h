@@ -38,6 +38,8 @@ public:
     // What kel.ini says; until it is given, the defaults, which print nothing.
     void setSettings(const Settings::Checked& settings);
     const Settings::Checked& settings() const { return m_settings; }
+    // The till the receipts name, for a shop whose tills share a server; none by default.
+    void setTill(const QString& name) { m_till = name; }
 
     // A sale just paid, as the window shows it, and the moment of its payment.
     struct Payment
@@ -121,6 +123,7 @@ private:
     QSqlDatabase m_store;
     QWidget* m_window;
     Settings::Checked m_settings;
+    QString m_till;
     ReceiptPrinter* m_printer = nullptr;
     QHash<int, Sent> m_sent;
     QList<Failure> m_held;

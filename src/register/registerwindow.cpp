@@ -24,6 +24,10 @@ RegisterWindow::RegisterWindow(QSqlDatabase store, const QString& settingsPath, 
     // A kel.ini that cannot be made (a folder the register may not write) leaves the defaults,
     // which print nothing: the register works as it always has.
     applySettings(Settings::read(m_settingsPath).texts);
+    // Where tills share a server, each receipt says which till took the payment.
+    if (const Settings::StorePlace place = Settings::storePlace(m_settingsPath);
+        !place.url.isEmpty())
+        m_form->receipts().setTill(place.tillName);
 }
 
 RegisterWindow::~RegisterWindow() = default;

@@ -1,6 +1,7 @@
 #include "sale/numbering.h"
 
 #include "core/conversions.h"
+#include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -76,6 +77,16 @@ QSqlError findHighestInUse(QSqlDatabase store, std::optional<qint64>& highest)
 
 TransactionNumber nextTransactionNumber(QSqlDatabase store)
 {
+    // A store that several tills share keeps a counter, moved on in the caller's transaction:
+    // two tills never read the same highest number, and a sale that is not saved gives its
+    // number back with the rest of its transaction.
+    const StoreEngine& engine = StoreEngine::of(store);
+    if (engine.keepsNumberCounter()) {
+        qint64 number = 0;
+        if (const QSqlError error = engine.takeNumber(store, number); error.isValid())
+            return {{}, error};
+        return {QString::number(number), {}};
+    }
     RecordSet last(store);
     if (const QSqlError error = last.open(selections::lastTransaction()); error.isValid())
         return {{}, error};

@@ -1,5 +1,7 @@
 #include "sale/outcome.h"
 
+#include "store/connection.h"
+
 namespace sale {
 
 Refusal Refusal::because(Reason reason, const QString& message)
@@ -14,6 +16,11 @@ Refusal Refusal::storeFailed(const QString& what, const QSqlError& error)
 
 QString storeReason(const QSqlError& error)
 {
+    // The server's own words for a lost connection are many and say little to a cashier.
+    if (StoreConnection::isConnectionLost(error))
+        return QStringLiteral("The connection to the store's server was lost and this was not "
+                              "done; nothing of it is in the store. The register connects again "
+                              "at the next action.");
     QString text = error.databaseText();
     const QString driver = error.driverText();
     if (!driver.isEmpty() && driver != text)

@@ -17,10 +17,37 @@ QString connectionText(const QString& programFolder)
            u"\\kel.mdb;Persist Security Info=False;Jet OLEDB:Database"_s;
 }
 
+namespace {
+
+// A store on the shop's server: opened as it is, never created or upgraded there; the settings
+// stay in kel.ini beside the program.
+std::unique_ptr<RegisterWindow> onServer(const QString& url, const QString& settingsPath)
+{
+    QSqlDatabase store = StoreConnection::getServer();
+    if (const QSqlError error = StoreConnection::openServer(store, url); error.isValid()) {
+        const QString reason = error.databaseText().trimmed();
+        MessageBox::plain(nullptr, error.driverText() + u"."_s +
+                                       (reason.isEmpty() ? QString() : u"\n\n"_s + reason) +
+                                       u"\n\nThe register did not start."_s);
+        return nullptr;
+    }
+    auto window = std::make_unique<RegisterWindow>(store, settingsPath);
+    window->show();
+    return window;
+}
+
+} // namespace
+
 std::unique_ptr<RegisterWindow> Main()
 {
-    QSqlDatabase store = StoreConnection::get();
     const QString connection = connectionText(ProgramFolder::path());
+    // kel.ini says whether the store is the file beside the program or on the shop's server.
+    const QString settingsPath =
+        Settings::pathBeside(StoreConnection::pathFromConnectionText(connection));
+    if (const Settings::StorePlace place = Settings::storePlace(settingsPath); !place.url.isEmpty())
+        return onServer(place.url, settingsPath);
+
+    QSqlDatabase store = StoreConnection::get();
     if (const QSqlError error = StoreConnection::open(store, connection); error.isValid()) {
         // The file is there when another program holds it locked: the cashier must look for that
         // program, not for the file.

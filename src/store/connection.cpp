@@ -3,10 +3,15 @@
 #include "store/engine.h"
 #include "store/schema.h"
 #include "store/sql.h"
+#include "store/upgrade.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <atomic>
 
 namespace StoreConnection {
 namespace {
@@ -21,8 +26,9 @@ QSqlError failure(const QString& what)
                      QSqlError::ConnectionError);
 }
 
-// The driver of the register's connection, and so its engine.
+// The driver of the register's connection, and so its engine: a store file's, or a server's.
 const QString driverName = QStringLiteral("QSQLITE");
+const QString serverDriverName = QStringLiteral("QPSQL");
 
 QAtomicInt storesCreated;
 
@@ -38,14 +44,33 @@ void setBusyTimeoutForTesting(int ms)
     busyTimeoutForTesting = ms;
 }
 
+namespace {
+
+// The engine of the register's connection: that of a store file until the register opens one
+// on a server. Kept apart from the connection, which only its own thread may ask for.
+std::atomic<const StoreEngine*> chosenEngine = nullptr;
+
+const StoreEngine& registerEngine()
+{
+    const StoreEngine* engine = chosenEngine.load();
+    return engine ? *engine : StoreEngine::forDriver(driverName);
+}
+
+} // namespace
+
 bool isLocked(const QSqlError& error)
 {
-    return StoreEngine::forDriver(driverName).isLocked(error);
+    return registerEngine().isLocked(error);
 }
 
 bool isIoError(const QSqlError& error)
 {
-    return StoreEngine::forDriver(driverName).isIoError(error);
+    return registerEngine().isIoError(error);
+}
+
+bool isConnectionLost(const QSqlError& error)
+{
+    return registerEngine().isConnectionLost(error);
 }
 
 QSqlDatabase get()
@@ -55,8 +80,21 @@ QSqlDatabase get()
     return QSqlDatabase::addDatabase(driverName, connectionName);
 }
 
+QSqlDatabase getServer()
+{
+    if (QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.driverName() == serverDriverName)
+            return db;
+    }
+    release();
+    chosenEngine = &StoreEngine::forDriver(serverDriverName);
+    return QSqlDatabase::addDatabase(serverDriverName, connectionName);
+}
+
 void release()
 {
+    chosenEngine = nullptr;
     if (!QSqlDatabase::contains(connectionName))
         return;
     {
@@ -167,6 +205,105 @@ QSqlError createStore(const QString& path)
             error = engine.setUp(db);
         if (!error.isValid())
             error = schema::create(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
+} // namespace StoreConnection
+
+namespace StoreConnection {
+namespace {
+
+// The tables the register reads and writes on a server, its counter and its version.
+bool holdsStore(QSqlDatabase db)
+{
+    if (!schema::isComplete(db))
+        return false;
+    for (const QStringView table :
+         schema::laterTables() +
+             QList<QStringView>{schema::server::tblcounter, schema::server::tblstoreversion}) {
+        if (db.record(table.toString()).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QSqlError onServer(const QSqlDatabase& db, const QString& what, const QString& reason)
+{
+    return QSqlError(what.arg(db.driver()->property("kelServer").toString()), reason,
+                     QSqlError::ConnectionError);
+}
+
+} // namespace
+
+QSqlError openServer(QSqlDatabase& db, const QString& url)
+{
+    const StoreEngine& engine = StoreEngine::of(db);
+    if (const QSqlError error = engine.openFile(db, url, busyTimeout()); error.isValid())
+        return error;
+    const auto refuse = [&db](const QSqlError& error) {
+        db.close();
+        return error;
+    };
+    if (!holdsStore(db)) {
+        return refuse(
+            onServer(db, QStringLiteral("The database %1 does not hold the register's tables"),
+                     QStringLiteral("make one there with kel-store init URL")));
+    }
+    if (const QSqlError error = engine.setUp(db); error.isValid())
+        return refuse(error);
+    if (const QSqlError error = engine.probeWritable(db); error.isValid())
+        return refuse(onServer(db, QStringLiteral("The store on %1 cannot be written"),
+                               error.databaseText().trimmed()));
+    int version = 0;
+    if (const QSqlError error = engine.readVersion(db, version); error.isValid())
+        return refuse(error);
+    if (version != StoreUpgrade::currentVersion()) {
+        return refuse(onServer(
+            db, QStringLiteral("The store on %1 is of another version than this register's"),
+            QStringLiteral("it is version %1, this register's is %2")
+                .arg(version)
+                .arg(StoreUpgrade::currentVersion())));
+    }
+    return {};
+}
+
+QSqlError createServerStore(const QString& url)
+{
+    const QString name =
+        QStringLiteral("kel-new-store-%1").arg(storesCreated.fetchAndAddRelaxed(1));
+    QSqlError error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(serverDriverName, name);
+        const StoreEngine& engine = StoreEngine::of(db);
+        error = engine.openFile(db, url, busyTimeout());
+        if (!error.isValid()) {
+            QSqlQuery held(db);
+            if (!held.exec(sql::postgres::tablesHeld()) || !held.next())
+                error = held.lastError();
+            else if (held.value(0).toInt() > 0)
+                error = onServer(db, QStringLiteral("The database %1 holds a store already"),
+                                 QStringLiteral("the register's tables are there"));
+        }
+        if (!error.isValid())
+            error = engine.beginWriting(db);
+        if (!error.isValid()) {
+            // The server prepares no statement that makes a table, and none of these has a value.
+            QSqlQuery create(db);
+            for (const QString& statement : sql::postgres::createStore()) {
+                if (!create.exec(statement)) {
+                    error = create.lastError();
+                    break;
+                }
+            }
+            if (!error.isValid())
+                error = engine.writeVersion(db, StoreUpgrade::currentVersion());
+            error = error.isValid() ? error : engine.commit(db);
+            if (error.isValid())
+                engine.rollback(db);
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

@@ -23,8 +23,15 @@ bool isLocked(const QSqlError& error);
 // errors of the register's connection (get()).
 bool isIoError(const QSqlError& error);
 
+// True when the connection to the store's server was lost while a statement ran. For errors
+// of the register's connection (get()).
+bool isConnectionLost(const QSqlError& error);
+
 // The connection, created unopened on first use and kept from then on.
 QSqlDatabase get();
+// The same connection through PostgreSQL's driver, for a store on a server (openServer); it
+// replaces a connection made by get() that was never opened.
+QSqlDatabase getServer();
 
 // Closes and forgets the connection; for tests that open one store after another.
 void release();
@@ -42,6 +49,19 @@ QString pathFromConnectionText(const QString& connectionText);
 
 // The same for a file path, with a connection of its own name (tools and benchmarks).
 [[nodiscard]] QSqlError openPath(QSqlDatabase& db, const QString& path);
+
+// Opens the store on the PostgreSQL server a store URL names (postgresql://USER@HOST:PORT/
+// DATABASE). Creates nothing. Fails with a message that names the server, never a password:
+// when the URL is not one or carries a password, when the server cannot be reached or refuses
+// the login, when the database lacks the register's tables, when it cannot be written or is of
+// another store version than this register's; then sets the durability and the lock timeout that
+// every saved action relies on.
+[[nodiscard]] QSqlError openServer(QSqlDatabase& db, const QString& url);
+
+// Makes the tables of a new store, its counter and its version in the database a store URL
+// names, in one transaction; refuses a database that holds any of them already. For the store
+// tool and test fixtures.
+[[nodiscard]] QSqlError createServerStore(const QString& url);
 
 // Makes the empty file at path a new store: the tables, their indexes, and the journal that
 // every register on it relies on. For the store tool and test fixtures; the register never

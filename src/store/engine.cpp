@@ -1,5 +1,6 @@
 #include "store/engine.h"
 
+#include "store/postgresengine.h"
 #include "store/sql.h"
 #include "store/sqliteengine.h"
 
@@ -15,7 +16,7 @@ class NoEngine final : public StoreEngine
 {
 public:
     QString storeOrder() const override { return {}; }
-    qint64 placeOfAdded(const QSqlQuery&) const override { return 0; }
+    qint64 placeOfAdded(QSqlQuery&) const override { return 0; }
     QSqlError openFile(QSqlDatabase& db, const QString&, int) const override { return refusal(db); }
     QSqlError listIndexes(QSqlDatabase db, QStringList&) const override { return refusal(db); }
     QSqlError setUp(QSqlDatabase db) const override { return refusal(db); }
@@ -52,6 +53,8 @@ const StoreEngine& StoreEngine::forDriver(QStringView driverName)
 {
     if (driverName == u"QSQLITE")
         return sqliteEngine();
+    if (driverName == u"QPSQL")
+        return postgresEngine();
     static const NoEngine none;
     return none;
 }
@@ -62,6 +65,16 @@ QSqlError StoreEngine::commit(QSqlDatabase db) const
     if (!commit.exec(sql::commit))
         return commit.lastError();
     return {};
+}
+
+QString StoreEngine::retireItem() const
+{
+    return sql::items::retire();
+}
+
+QSqlError StoreEngine::takeNumber(QSqlDatabase, qint64&) const
+{
+    return QSqlError(u"The store keeps no number counter"_s, {}, QSqlError::StatementError);
 }
 
 void StoreEngine::rollback(QSqlDatabase db) const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariant>
 
 class QSqlQuery;
 
@@ -28,8 +29,13 @@ public:
     // The column that gives a record's place in the store: records in its order come in the
     // order they were added, and a place finds its record again.
     virtual QString storeOrder() const = 0;
+    // The insert statement as this engine runs it, so that placeOfAdded can tell the place of
+    // the record it adds.
+    virtual QString addingStatement(const QString& insert) const { return insert; }
+    // A value as this engine keeps it in a column of the record set's tables.
+    virtual QVariant storedForm(const QVariant& value) const { return value; }
     // The place of the record that an insert has just added.
-    virtual qint64 placeOfAdded(const QSqlQuery& insert) const = 0;
+    virtual qint64 placeOfAdded(QSqlQuery& insert) const = 0;
 
     // --- Opening a store ---
 
@@ -69,9 +75,38 @@ public:
     // transaction: makes sure that the failed write never turns up in the store later, so the
     // store holds what the connection reads. Does nothing when it cannot write.
     virtual void discardFailedWrite(QSqlDatabase db) const = 0;
+    // A write outside any transaction (a line posted, changed or deleted) is one transaction of
+    // its own. An engine that must find out afterwards whether such a write was saved (an answer
+    // lost with the connection) begins it here and ends it with endLoneWrite, which gives the
+    // write's own error when it failed or the commit's; other engines do nothing in either.
+    [[nodiscard]] virtual QSqlError beginLoneWrite(QSqlDatabase) const { return {}; }
+    [[nodiscard]] virtual QSqlError endLoneWrite(QSqlDatabase, const QSqlError& written) const
+    {
+        return written;
+    }
+    // Before an action, outside any transaction: a connection that has been lost (the server
+    // restarted, or ended it) is opened again, so the register carries on without a restart.
+    // Does nothing for a store that needs no connection kept. The reason when the connection
+    // could not be opened again.
+    [[nodiscard]] virtual QSqlError reconnectIfLost(QSqlDatabase) const { return {}; }
     // Makes the store file alone hold every saved action, as far as it can at once without
     // waiting for another connection. It reports nothing.
     virtual void moveLogIntoStore(QSqlDatabase db) const = 0;
+
+    // --- Statements the engines write differently ---
+
+    // Marks the item whose code is bound as no longer sold; an item marked already stays marked
+    // once.
+    virtual QString retireItem() const;
+
+    // --- Numbering ---
+
+    // True when the store keeps the next transaction number in a counter of its own, which
+    // takeNumber hands out; the register then never derives a number from those in use.
+    virtual bool keepsNumberCounter() const { return false; }
+    // Under the caller's write transaction: the counter's number, and the counter moved on; the
+    // move is undone with the transaction, so a sale that is not saved gives its number back.
+    [[nodiscard]] virtual QSqlError takeNumber(QSqlDatabase db, qint64& number) const;
 
     // --- The engine's errors ---
 
@@ -81,4 +116,6 @@ public:
     virtual bool isIoError(const QSqlError& error) const = 0;
     // A write broke a unique index.
     virtual bool isDuplicateKey(const QSqlError& error) const = 0;
+    // The connection to the store's server went away while the statement ran.
+    virtual bool isConnectionLost(const QSqlError&) const { return false; }
 };

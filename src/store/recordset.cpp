@@ -65,8 +65,10 @@ QSqlError RecordSet::open(const Selection& selection)
     if (selection.reach == Selection::Reach::Nothing)
         return {};
 
-    const sql::Statement select =
-        sql::selectRecords(selection, StoreEngine::of(m_store).storeOrder());
+    const StoreEngine& engine = StoreEngine::of(m_store);
+    if (const QSqlError error = engine.reconnectIfLost(m_store); error.isValid())
+        return error;
+    const sql::Statement select = sql::selectRecords(selection, engine.storeOrder());
     QSqlQuery query(m_store);
     query.setForwardOnly(true);
     if (!query.prepare(select.text))
@@ -136,21 +138,29 @@ QSqlError RecordSet::update()
         return misuse(QStringLiteral("there is no current record to save"));
 
     // The columns are written in the order of the table, whatever order they were set in.
+    const StoreEngine& engine = StoreEngine::of(m_store);
     QStringList names;
     QVariantList values;
     for (const QString& column : std::as_const(m_columns)) {
         if (m_pending.contains(column)) {
             names << column;
-            values << bindable(m_pending.value(column));
+            values << bindable(engine.storedForm(m_pending.value(column)));
         }
     }
 
-    const StoreEngine& engine = StoreEngine::of(m_store);
     if (const QSqlError error = engine.checkInPlace(m_store); error.isValid())
         return error;
+    if (const QSqlError error = engine.beginLoneWrite(m_store); error.isValid())
+        return error;
+    return engine.endLoneWrite(m_store, write(names, values));
+}
+
+QSqlError RecordSet::write(const QStringList& names, const QVariantList& values)
+{
+    const StoreEngine& engine = StoreEngine::of(m_store);
     QSqlQuery query(m_store);
     if (m_adding) {
-        if (!query.prepare(sql::insertRecord(m_table, names)))
+        if (!query.prepare(engine.addingStatement(sql::insertRecord(m_table, names))))
             return query.lastError();
         for (const QVariant& value : std::as_const(values))
             query.addBindValue(value);
@@ -194,6 +204,14 @@ QSqlError RecordSet::deleteCurrent()
     const StoreEngine& engine = StoreEngine::of(m_store);
     if (const QSqlError error = engine.checkInPlace(m_store); error.isValid())
         return error;
+    if (const QSqlError error = engine.beginLoneWrite(m_store); error.isValid())
+        return error;
+    return engine.endLoneWrite(m_store, removeCurrent());
+}
+
+QSqlError RecordSet::removeCurrent()
+{
+    const StoreEngine& engine = StoreEngine::of(m_store);
     QSqlQuery query(m_store);
     if (!query.prepare(sql::deleteRecord(m_table, engine.storeOrder())))
         return query.lastError();

@@ -43,6 +43,19 @@ inline constexpr QStringView paidat = u"paidat";
 inline constexpr QStringView carriedto = u"carriedto";
 } // namespace column
 
+// What a store on a database server keeps beyond the tables above (PostgresEngine).
+namespace server {
+// Every table's ordering key there: its records in the order they were added. SQLite's rowid
+// does this for a store file.
+inline constexpr QStringView storeOrder = u"kelorder";
+// The one row that holds the next transaction number.
+inline constexpr QStringView tblcounter = u"tblcounter";
+inline constexpr QStringView nexttransid = u"nexttransid";
+// The one row that holds the store's version, which a store file keeps in its header.
+inline constexpr QStringView tblstoreversion = u"tblstoreversion";
+inline constexpr QStringView version = u"version";
+} // namespace server
+
 // The three tables, in the order they are created.
 const QList<QStringView>& tables();
 // The tables later store versions add; a store of an earlier version lacks them.

@@ -118,13 +118,15 @@ QSqlError sessionOfZ(QSqlDatabase db, qint64 znumber, std::optional<Session>& se
 
 QSqlError startSession(QSqlDatabase db, const QDateTime& now, const QString& amount, qint64& number)
 {
+    const StoreEngine& engine = StoreEngine::of(db);
     QSqlQuery query(db);
     if (const QSqlError error =
-            sql::run(query, sql::sessions::startSession(), {storedTime(now), amount});
+            sql::run(query, engine.addingStatement(sql::sessions::startSession()),
+                     {storedTime(now), amount});
         error.isValid())
         return error;
     // A session's number is its place in the store.
-    number = StoreEngine::of(db).placeOfAdded(query);
+    number = engine.placeOfAdded(query);
     return {};
 }
 

@@ -13,6 +13,10 @@ QString named(QStringView text)
         QStringList names;
         for (const QStringView table : schema::tables() + schema::laterTables())
             names << table.toString() << schema::columnsOf(table);
+        for (const QStringView server :
+             {schema::server::storeOrder, schema::server::tblcounter, schema::server::nexttransid,
+              schema::server::tblstoreversion, schema::server::version})
+            names << server.toString();
         names.removeDuplicates();
         return names;
     }();
@@ -516,6 +520,126 @@ QString setBusyTimeout(int ms)
 const QString moveLog = u"PRAGMA wal_checkpoint(TRUNCATE)"_s;
 
 } // namespace sqlite
+
+// --- What only PostgreSQL understands ---
+
+namespace postgres {
+namespace {
+
+// Every value the register writes is kept as text there, as the register shows it: a column of
+// a store file without a declared type keeps numbers too, which the register reads back as the
+// same texts. The sessions keep their numbers as numbers, as in a store file.
+QString typeOf(QStringView table, QStringView column)
+{
+    using namespace schema::column;
+    if (table == schema::table::tblsession && column == session)
+        return u"bigint GENERATED ALWAYS AS ({kelorder}) STORED PRIMARY KEY"_s;
+    if (table == schema::table::tblsession && column == znumber)
+        return u"bigint UNIQUE"_s;
+    if (table == schema::table::tblsession && column == opened)
+        return u"text NOT NULL"_s;
+    if (table == schema::table::tblsession && column == openingfloat)
+        return u"text NOT NULL DEFAULT '0'"_s;
+    if (table == schema::table::tbltranstime && column == transid)
+        return u"text PRIMARY KEY"_s;
+    if (table == schema::table::tbltranstime && column == session)
+        return u"bigint NOT NULL"_s;
+    if (table == schema::table::tblitemretired && column == itemcode)
+        return u"text PRIMARY KEY"_s;
+    return u"text"_s;
+}
+
+QString createTable(QStringView table)
+{
+    QStringList columns{named(u"{kelorder} bigint GENERATED ALWAYS AS IDENTITY UNIQUE")};
+    for (const QString& column : schema::columnsOf(table))
+        columns << name(column) + u' ' + named(typeOf(table, column));
+    return u"CREATE TABLE %1 (%2)"_s.arg(name(table), columns.join(u", "_s));
+}
+
+} // namespace
+
+const QString storeOrder = schema::server::storeOrder.toString();
+const QString returningPlace = u" RETURNING "_s + storeOrder;
+
+// The indexes are those of a store file that keep values as stored; the numbering indexes are
+// not needed, as the counter gives the numbers. A change to a sale of a closed day is refused
+// whichever program tries it, as the triggers of a store file do.
+QStringList createStore()
+{
+    QStringList statements;
+    for (const QStringView table : schema::tables() + schema::laterTables())
+        statements << createTable(table);
+    for (const schema::Index& index : schema::indexes()) {
+        if (index.key == schema::Index::Key::Values)
+            statements << sql::createIndex(index);
+    }
+    statements
+        << named(u"CREATE UNIQUE INDEX tblsession_one_open ON {tblsession} (({closed} IS NULL))"
+                 " WHERE {closed} IS NULL")
+        << named(u"CREATE INDEX tbltranstime_by_session ON {tbltranstime} ({session})")
+        << named(u"CREATE INDEX tbltranstime_by_paidat ON {tbltranstime} ({paidat})")
+        << named(u"CREATE INDEX tbltranstime_by_openedat ON {tbltranstime} ({openedat})")
+        << named(u"CREATE FUNCTION kel_closed_day() RETURNS trigger LANGUAGE plpgsql AS $$"
+                 " DECLARE numbers text[]; BEGIN"
+                 " IF TG_OP = 'INSERT' THEN numbers := ARRAY[NEW.{transid}];"
+                 " ELSIF TG_OP = 'UPDATE' THEN numbers := ARRAY[OLD.{transid}, NEW.{transid}];"
+                 " ELSE numbers := ARRAY[OLD.{transid}]; END IF;"
+                 " IF EXISTS (SELECT 1 FROM {tbltranstime} t JOIN {tblsession} s"
+                 " ON s.{session} = t.{session} WHERE t.{transid} = ANY (numbers)"
+                 " AND s.{closed} IS NOT NULL) THEN"
+                 " RAISE EXCEPTION 'the sale belongs to a closed day'; END IF;"
+                 " IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$")
+        << named(u"CREATE TRIGGER tbltrans_closed BEFORE UPDATE OR DELETE ON {tbltrans}"
+                 " FOR EACH ROW EXECUTE FUNCTION kel_closed_day()")
+        << named(u"CREATE TRIGGER tbltrans2_closed BEFORE INSERT OR UPDATE OR DELETE ON"
+                 " {tbltrans2} FOR EACH ROW EXECUTE FUNCTION kel_closed_day()")
+        // The counter starts after the highest number the store's sales carry, 1 in an empty
+        // store; one row only.
+        << named(u"CREATE TABLE {tblcounter} (one boolean PRIMARY KEY DEFAULT true CHECK (one),"
+                 " {nexttransid} bigint NOT NULL)")
+        << named(u"INSERT INTO {tblcounter} ({nexttransid})"
+                 " SELECT coalesce(max(CAST(n AS bigint)), 0) + 1 FROM"
+                 " (SELECT {transid} FROM {tbltrans} UNION ALL SELECT {transid} FROM {tbltrans2})"
+                 " AS used (n) WHERE n ~ '^[0-9]+$' AND length(n) <= 18")
+        << named(u"CREATE TABLE {tblstoreversion} (one boolean PRIMARY KEY DEFAULT true"
+                 " CHECK (one), {version} integer NOT NULL)")
+        // Version 0 until the version is written, with a bound value, in the same transaction.
+        << named(u"INSERT INTO {tblstoreversion} ({version}) VALUES (0)");
+    return statements;
+}
+
+QString tablesHeld()
+{
+    QStringList names;
+    for (const QStringView table : schema::tables() + schema::laterTables())
+        names << u"'"_s + table.toString() + u"'"_s;
+    for (const QStringView table : {schema::server::tblcounter, schema::server::tblstoreversion})
+        names << u"'"_s + table.toString() + u"'"_s;
+    return u"SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()"
+           " AND tablename IN (%1)"_s.arg(names.join(u", "_s));
+}
+
+const QString indexNames =
+    u"SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"_s;
+const QString durableCommits = u"SET synchronous_commit = on"_s;
+const QString lockTimeout = u"SELECT set_config('lock_timeout', ?, false)"_s;
+const QString beginReading = u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s;
+const QString beginWriting = u"BEGIN ISOLATION LEVEL READ COMMITTED"_s;
+const QString writeLock = u"SELECT txid_current() FROM (SELECT pg_advisory_xact_lock(?)) AS l"_s;
+const QString transactionId = u"SELECT txid_current()"_s;
+const QString transactionStatus = u"SELECT txid_status(?)"_s;
+const QString endBackend = u"SELECT pg_terminate_backend(?, ?)"_s;
+const QString readVersion = named(u"SELECT {version} FROM {tblstoreversion}");
+const QString writeVersion = named(u"UPDATE {tblstoreversion} SET {version} = ?");
+const QString probeWrite = named(u"UPDATE {tblstoreversion} SET {version} = {version}");
+const QString takeNumber =
+    named(u"UPDATE {tblcounter} SET {nexttransid} = {nexttransid} + 1 RETURNING {nexttransid} - 1");
+
+const QString retireItem =
+    named(u"INSERT INTO {tblitemretired} ({itemcode}) VALUES (?) ON CONFLICT DO NOTHING");
+
+} // namespace postgres
 
 // --- The store check ---
 

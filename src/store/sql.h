@@ -167,6 +167,44 @@ extern const QString moveLog;
 
 } // namespace sqlite
 
+// --- What only PostgreSQL understands (PostgresEngine) ---
+
+namespace postgres {
+
+// The ordering key every table has there, and the clause that hands an insert's back.
+extern const QString storeOrder;
+extern const QString returningPlace;
+// The tables, their indexes, the closed day's guard, the counter and the version rows of a new
+// store on the server, in order; the caller writes the version.
+QStringList createStore();
+// How many of the store's tables the database holds already.
+QString tablesHeld();
+extern const QString indexNames;
+// Every commit waits until the server has it on disk; a lock is waited for as long as bound
+// (in ms).
+extern const QString durableCommits;
+extern const QString lockTimeout;
+extern const QString beginReading;
+extern const QString beginWriting;
+// The store's write lock (the number bound), held to the end of the transaction, and the
+// transaction's id.
+extern const QString writeLock;
+extern const QString transactionId;
+// Whether the transaction whose id is bound committed.
+extern const QString transactionStatus;
+// Ends the server process with the id bound first and waits for it as long as bound second (ms).
+extern const QString endBackend;
+extern const QString readVersion;
+extern const QString writeVersion;
+// A write that changes nothing, to learn whether the store can be written.
+extern const QString probeWrite;
+// The counter's number, the counter moved on.
+extern const QString takeNumber;
+// An item marked twice as no longer sold stays marked once.
+extern const QString retireItem;
+
+} // namespace postgres
+
 // --- The store check (StoreCheck) ---
 
 namespace check {

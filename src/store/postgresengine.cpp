@@ -1,0 +1,416 @@
+#include "store/postgresengine.h"
+
+#include "core/conversions.h"
+#include "store/serveraddress.h"
+#include "store/sql.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the engine keeps about a connection between the calls of one action: on its driver,
+// which every copy of the connection shares and which outlives a reconnection.
+const char* const transactionKey = "kelTransaction";
+const char* const loneWriteKey = "kelLoneWrite";
+const char* const lockTimeoutKey = "kelLockTimeout";
+const char* const serverKey = "kelServer";
+
+// The key of the store's write lock, the same for every till: the bytes of "kelstore".
+constexpr qint64 writeLockKey = 0x6b656c73746f7265;
+
+PGconn* connectionOf(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// Whether the connection is inside a transaction the register began. The driver may still be
+// reading the records of the last statement, and libpq then cannot tell.
+bool inTransaction(const QSqlDatabase& db, PGconn* connection)
+{
+    if (db.driver()->property(transactionKey).isValid())
+        return true;
+    const PGTransactionStatusType status =
+        connection ? PQtransactionStatus(connection) : PQTRANS_IDLE;
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+QString shownServer(const QSqlDatabase& db)
+{
+    return db.driver() ? db.driver()->property(serverKey).toString() : QString();
+}
+
+QSqlError run(QSqlDatabase db, const QString& statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        return query.lastError();
+    return {};
+}
+
+QSqlError lostConnection(const QSqlDatabase& db, const QSqlError& reason)
+{
+    return QSqlError(
+        u"The connection to the store's server %1 was lost; the register connects again at the "
+        "next action"_s.arg(shownServer(db)),
+        reason.databaseText().trimmed(), QSqlError::ConnectionError);
+}
+
+class PostgresEngine final : public StoreEngine
+{
+public:
+    // The ordering key every table has, filled by the server as records are added.
+    QString storeOrder() const override { return sql::postgres::storeOrder; }
+
+    // The driver's last insert id rests on OIDs, which the tables do not have: the insert hands
+    // its record's place back itself.
+    QString addingStatement(const QString& insert) const override
+    {
+        return insert + sql::postgres::returningPlace;
+    }
+
+    // The tables keep every value as text: a number the register writes (a merged quantity, a
+    // line's total) as the text the register shows of it, which it reads back as that number.
+    QVariant storedForm(const QVariant& value) const override
+    {
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return conversions::generalNumberText(value.toDouble());
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return QString::number(value.toLongLong());
+        default:
+            return value;
+        }
+    }
+
+    qint64 placeOfAdded(QSqlQuery& insert) const override
+    {
+        return insert.next() ? insert.value(0).toLongLong() : 0;
+    }
+
+    QSqlError openFile(QSqlDatabase& db, const QString& url, int busyTimeoutMs) const override
+    {
+        QString problem;
+        const auto address = ServerAddress::parse(url, problem);
+        if (!address)
+            return QSqlError(u"The store cannot be opened"_s, problem, QSqlError::ConnectionError);
+        db.setHostName(address->host);
+        db.setPort(address->port);
+        db.setUserName(address->user);
+        db.setDatabaseName(address->database);
+        db.setPassword({});
+        // A server that does not answer is given up on after seconds, not after minutes: at
+        // the connection, and when the network under an open one is cut without a word.
+        db.setConnectOptions(u"connect_timeout=5;application_name=kel;keepalives=1;"
+                             "keepalives_idle=10;keepalives_interval=3;keepalives_count=3;"
+                             "tcp_user_timeout=15000"_s);
+        db.driver()->setProperty(serverKey, address->shown());
+        db.driver()->setProperty(lockTimeoutKey, busyTimeoutMs);
+        if (!db.open())
+            return serverOpenFailure(db, db.lastError());
+        return {};
+    }
+
+    QSqlError listIndexes(QSqlDatabase db, QStringList& names) const override
+    {
+        names.clear();
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(sql::postgres::indexNames))
+            return query.lastError();
+        while (query.next())
+            names << query.value(0).toString();
+        return query.lastError();
+    }
+
+    // Every commit is on the server's disk before its answer comes, whatever the server's own
+    // setting; another till's write lock is waited for as long as a store file's.
+    QSqlError setUp(QSqlDatabase db) const override
+    {
+        if (const QSqlError error = run(db, sql::postgres::durableCommits); error.isValid())
+            return error;
+        const int timeout = db.driver()->property(lockTimeoutKey).toInt();
+        return sql::run(db, sql::postgres::lockTimeout, {QString::number(timeout)});
+    }
+
+    QSqlError probeWritable(QSqlDatabase db) const override
+    {
+        QSqlError error = run(db, sql::postgres::beginWriting);
+        if (!error.isValid())
+            error = run(db, sql::postgres::probeWrite);
+        run(db, sql::rollback);
+        return error;
+    }
+
+    QSqlError readVersion(QSqlDatabase db, int& version) const override
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(sql::postgres::readVersion))
+            return query.lastError();
+        if (!query.next()) {
+            return query.lastError().isValid()
+                       ? query.lastError()
+                       : QSqlError(u"The store's version could not be read"_s, {},
+                                   QSqlError::StatementError);
+        }
+        version = query.value(0).toInt();
+        return {};
+    }
+
+    QSqlError writeVersion(QSqlDatabase db, int version) const override
+    {
+        return sql::run(db, sql::postgres::writeVersion, {version});
+    }
+
+    // One state of the store throughout, which nothing may change through it.
+    QSqlError beginReading(QSqlDatabase db) const override
+    {
+        if (const QSqlError error = reconnectIfLost(db); error.isValid())
+            return error;
+        if (const QSqlError error = run(db, sql::postgres::beginReading); error.isValid())
+            return error;
+        // No id: a reading transaction has nothing to look up.
+        db.driver()->setProperty(transactionKey, qint64(0));
+        return {};
+    }
+
+    // Every till's write transaction takes the same lock first, so what it reads (the open
+    // session, a sale's record) stays true until it commits, as a store file's write lock
+    // keeps it. The transaction's id is kept to find out, should the answer to the commit be
+    // lost with the connection, whether it was saved.
+    QSqlError beginWriting(QSqlDatabase db) const override
+    {
+        if (const QSqlError error = reconnectIfLost(db); error.isValid())
+            return error;
+        if (const QSqlError error = run(db, sql::postgres::beginWriting); error.isValid())
+            return error;
+        QSqlQuery lock(db);
+        lock.setForwardOnly(true);
+        if (const QSqlError error = sql::run(lock, sql::postgres::writeLock, {writeLockKey});
+            error.isValid()) {
+            run(db, sql::rollback);
+            return error;
+        }
+        if (!lock.next()) {
+            const QSqlError error = lock.lastError();
+            run(db, sql::rollback);
+            return error;
+        }
+        db.driver()->setProperty(transactionKey, lock.value(0).toLongLong());
+        return {};
+    }
+
+    // A commit whose answer was lost may have been saved or not: the server knows which, once
+    // the till is connected again. A saved one is the action done, and the register must not
+    // do it again; one that was not saved is refused as lost.
+    QSqlError commit(QSqlDatabase db) const override
+    {
+        const QVariant transaction = db.driver()->property(transactionKey);
+        db.driver()->setProperty(transactionKey, QVariant());
+        QSqlQuery commit(db);
+        if (commit.exec(sql::commit))
+            return {};
+        const QSqlError error = commit.lastError();
+        commit.finish();
+        if (!isConnectionLost(error))
+            return error;
+        PGconn* lost = connectionOf(db);
+        const int lostBackend = lost ? PQbackendPID(lost) : 0;
+        if (transaction.toLongLong() == 0 || reopen(db).isValid())
+            return lostConnection(db, error);
+        QString status = statusOf(db, transaction);
+        // The server may not have noticed yet that the connection is gone, and the commit may
+        // still be under way there: the till's old server process is ended, and waited for,
+        // before the answer counts.
+        if (status == u"in progress"_s && lostBackend > 0) {
+            const int waitMs = db.driver()->property(lockTimeoutKey).toInt();
+            if (!sql::run(db, sql::postgres::endBackend, {lostBackend, qint64(waitMs)}).isValid())
+                status = statusOf(db, transaction);
+        }
+        return status == u"committed"_s ? QSqlError() : lostConnection(db, error);
+    }
+
+    void rollback(QSqlDatabase db) const override
+    {
+        db.driver()->setProperty(transactionKey, QVariant());
+        db.driver()->setProperty(loneWriteKey, QVariant());
+        PGconn* connection = connectionOf(db);
+        if (connection && PQstatus(connection) == CONNECTION_OK)
+            run(db, sql::rollback);
+    }
+
+    // Outside the caller's transaction, a write is a transaction of its own, so that a commit
+    // whose answer is lost can be looked up as the caller's can.
+    QSqlError beginLoneWrite(QSqlDatabase db) const override
+    {
+        if (const QSqlError error = reconnectIfLost(db); error.isValid())
+            return error;
+        if (inTransaction(db, connectionOf(db)))
+            return {};
+        if (const QSqlError error = run(db, sql::postgres::beginWriting); error.isValid())
+            return error;
+        QSqlQuery id(db);
+        id.setForwardOnly(true);
+        if (!id.exec(sql::postgres::transactionId) || !id.next()) {
+            const QSqlError error = id.lastError();
+            run(db, sql::rollback);
+            return error;
+        }
+        db.driver()->setProperty(transactionKey, id.value(0).toLongLong());
+        db.driver()->setProperty(loneWriteKey, true);
+        return {};
+    }
+
+    QSqlError endLoneWrite(QSqlDatabase db, const QSqlError& written) const override
+    {
+        if (!db.driver()->property(loneWriteKey).toBool())
+            return written;
+        db.driver()->setProperty(loneWriteKey, QVariant());
+        if (written.isValid()) {
+            rollback(db);
+            return isConnectionLost(written) ? lostConnection(db, written) : written;
+        }
+        return commit(db);
+    }
+
+    // A connection the server ended while the till stood idle (a restart, an administrator)
+    // has its news waiting already: reading it costs no round trip.
+    QSqlError reconnectIfLost(QSqlDatabase db) const override
+    {
+        PGconn* connection = connectionOf(db);
+        if (connection && db.isOpen()) {
+            // A transaction that lost its connection is over: what follows must not go on
+            // without it on a new one.
+            const bool inside = inTransaction(db, connection);
+            // The server's last words and the end of the connection may come in two reads.
+            for (int read = 0; read < 2 && PQstatus(connection) == CONNECTION_OK && !inside; ++read)
+                PQconsumeInput(connection);
+            if (PQstatus(connection) == CONNECTION_OK)
+                return {};
+            if (inside)
+                return lostConnection(db, QSqlError());
+        }
+        return reopen(db);
+    }
+
+    QSqlError checkInPlace(QSqlDatabase) const override { return {}; }
+    // The server keeps what it reported as failed out of the store itself.
+    void discardFailedWrite(QSqlDatabase) const override {}
+    // The server keeps its own log.
+    void moveLogIntoStore(QSqlDatabase) const override {}
+
+    QString retireItem() const override { return sql::postgres::retireItem; }
+
+    bool keepsNumberCounter() const override { return true; }
+
+    QSqlError takeNumber(QSqlDatabase db, qint64& number) const override
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(sql::postgres::takeNumber))
+            return query.lastError();
+        if (!query.next()) {
+            return query.lastError().isValid() ? query.lastError()
+                                               : QSqlError(u"The store holds no number counter"_s,
+                                                           {}, QSqlError::StatementError);
+        }
+        number = query.value(0).toLongLong();
+        return {};
+    }
+
+    // The server's SQLSTATE: a deadlock, a lock not granted within the lock timeout.
+    bool isLocked(const QSqlError& error) const override
+    {
+        const QString code = error.nativeErrorCode();
+        return code == u"40P01"_s || code == u"55P03"_s;
+    }
+
+    // The server's disk or system failed it.
+    bool isIoError(const QSqlError& error) const override
+    {
+        return error.nativeErrorCode().startsWith(u"58"_s);
+    }
+
+    bool isDuplicateKey(const QSqlError& error) const override
+    {
+        return error.nativeErrorCode() == u"23505"_s;
+    }
+
+    // A connection exception, the server shutting down or ending the connection, or no answer
+    // at all: every answer of the server carries its SQLSTATE, and the driver gives none when the
+    // connection broke before one came. An error the register makes itself (a record no longer
+    // there) has no SQLSTATE either, and is not the driver's.
+    bool isConnectionLost(const QSqlError& error) const override
+    {
+        if (!error.isValid())
+            return false;
+        const QString code = error.nativeErrorCode();
+        return error.type() == QSqlError::ConnectionError || code.startsWith(u"08"_s) ||
+               code == u"57P01"_s || code == u"57P02"_s || code == u"57P03"_s ||
+               (code.isEmpty() && error.driverText().startsWith(u"QPSQL"_s));
+    }
+
+private:
+    // committed, aborted or in progress; empty when the server could not say.
+    static QString statusOf(QSqlDatabase db, const QVariant& transaction)
+    {
+        QSqlQuery status(db);
+        status.setForwardOnly(true);
+        if (sql::run(status, sql::postgres::transactionStatus, {transaction}).isValid() ||
+            !status.next())
+            return {};
+        return status.value(0).toString();
+    }
+
+    QSqlError reopen(QSqlDatabase db) const
+    {
+        db.driver()->setProperty(transactionKey, QVariant());
+        db.driver()->setProperty(loneWriteKey, QVariant());
+        db.close();
+        if (!db.open())
+            return serverOpenFailure(db, db.lastError());
+        return setUp(db);
+    }
+};
+
+} // namespace
+
+const StoreEngine& postgresEngine()
+{
+    static const PostgresEngine engine;
+    return engine;
+}
+
+QSqlError serverOpenFailure(QSqlDatabase db, const QSqlError& error)
+{
+    const QString server = shownServer(db);
+    // Asking whether the server answers at all needs no login.
+    const QByteArray host = db.hostName().toUtf8();
+    const QByteArray port = QByteArray::number(db.port());
+    const char* const keywords[] = {"host", "port", "connect_timeout", nullptr};
+    const char* const values[] = {host.constData(), port.constData(), "5", nullptr};
+    const PGPing answer = PQpingParams(keywords, values, 0);
+    const QString reason = error.databaseText().trimmed();
+    if (answer == PQPING_NO_RESPONSE || answer == PQPING_NO_ATTEMPT)
+        return QSqlError(u"The store's server %1 cannot be reached"_s.arg(server), reason,
+                         QSqlError::ConnectionError);
+    if (answer == PQPING_REJECT)
+        return QSqlError(u"The store's server %1 does not take connections now"_s.arg(server),
+                         reason, QSqlError::ConnectionError);
+    return QSqlError(u"The store's server %1 refused the login"_s.arg(server), reason,
+                     QSqlError::ConnectionError);
+}
