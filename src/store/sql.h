@@ -185,8 +185,35 @@ extern const QString writeVersion;
 extern const QString probeWrite;
 // The counter's number, the counter moved on.
 extern const QString takeNumber;
+// The next number the counter hands out, and the counter set after the highest number the
+// store's sales carry (a store copied in from a file).
+extern const QString readCounter;
+extern const QString counterAfterNumbersInUse;
+// The table's ordering key, set to go on at the place given: a whole number of the program's
+// (one after the highest place in use), as the server takes no bound value there.
+QString restartStoreOrder(QStringView table, qint64 next);
+// Whether the server offers its own check of an index's tree (amcheck), and that check of the
+// index whose name is bound.
+extern const QString indexCheckOffered;
+extern const QString checkIndex;
 
 } // namespace postgres
+
+// --- Copying a store from one engine to another (StoreCopy) ---
+
+namespace copy {
+
+// How many records the table holds, and its highest place (null when it holds none).
+QString recordCount(QStringView table);
+QString highestPlace(QStringView table, QStringView storeOrder);
+// Every record of the table in store order: its place first, then the columns.
+QString everyRecord(QStringView table, const QStringList& columns, QStringView storeOrder);
+// rows new records, each given its place first and then the columns. Where the engine fills the
+// ordering key itself (placeIsGenerated), the statement says that the places are given.
+QString addAtPlaces(QStringView table, const QStringList& columns, QStringView storeOrder, int rows,
+                    bool placeIsGenerated);
+
+} // namespace copy
 
 // --- The store check (StoreCheck) ---
 
