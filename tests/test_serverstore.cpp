@@ -6,8 +6,10 @@
 #include "core/conversions.h"
 #include "core/programfolder.h"
 #include "register/registerwindow.h"
+#include "sale/catalogue.h"
 #include "sale/receipt.h"
 #include "sale/sale.h"
+#include "sale/takings.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/engine.h"
@@ -18,12 +20,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <map>
@@ -198,6 +205,104 @@ private:
     bool m_ok = false;
 };
 
+// A relay between a till and the server that cuts the connection at the next commit: after
+// the server took it and before its answer reaches the till (the answer lost), or before the
+// server sees it (the commit lost). Until then, and for every later connection, it relays. It
+// runs on a thread of its own, so the till's statements can wait for the server meanwhile.
+class CuttingRelay : public QObject
+{
+public:
+    enum class Cut { None, AnswerToCommit, Commit };
+
+    CuttingRelay() : m_listener(this) {}
+    ~CuttingRelay() override
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    CuttingRelay(const CuttingRelay&) = delete;
+    CuttingRelay& operator=(const CuttingRelay&) = delete;
+
+    bool start(quint16 serverPort)
+    {
+        m_serverPort = serverPort;
+        connect(&m_listener, &QTcpServer::newConnection, this, &CuttingRelay::relay);
+        moveToThread(&m_thread);
+        m_thread.start();
+        bool listening = false;
+        QMetaObject::invokeMethod(
+            this, [this, &listening] { listening = m_listener.listen(QHostAddress::LocalHost); },
+            Qt::BlockingQueuedConnection);
+        m_port = m_listener.serverPort();
+        return listening;
+    }
+    quint16 port() const { return m_port; }
+    void arm(Cut cut) { m_cut = cut; }
+    bool hasCut() const { return m_hasCut; }
+
+private:
+    // The commit as the driver sends it, a statement of its own.
+    static bool holdsCommit(const QByteArray& data)
+    {
+        return data.contains(QByteArray("COMMIT\0", 7));
+    }
+
+    void relay()
+    {
+        while (QTcpSocket* till = m_listener.nextPendingConnection()) {
+            auto* server = new QTcpSocket(till);
+            auto doomed = std::make_shared<bool>(false);
+            const auto cutBoth = [this, till, server] {
+                m_hasCut = true;
+                server->abort();
+                till->abort();
+            };
+            connect(till, &QTcpSocket::readyRead, server, [=, this] {
+                const QByteArray data = till->readAll();
+                if (m_cut == Cut::Commit && holdsCommit(data)) {
+                    m_cut = Cut::None;
+                    cutBoth();
+                    return;
+                }
+                if (m_cut == Cut::AnswerToCommit && holdsCommit(data)) {
+                    m_cut = Cut::None;
+                    *doomed = true;
+                }
+                server->write(data);
+            });
+            connect(server, &QTcpSocket::readyRead, till, [=] {
+                const QByteArray data = server->readAll();
+                if (*doomed) {
+                    cutBoth();
+                    return;
+                }
+                till->write(data);
+            });
+            connect(till, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+            connect(server, &QTcpSocket::disconnected, till, &QTcpSocket::disconnectFromHost);
+            connect(till, &QTcpSocket::disconnected, till, &QObject::deleteLater);
+            server->connectToHost(QHostAddress::LocalHost, m_serverPort);
+        }
+    }
+
+    QThread m_thread;
+    QTcpServer m_listener;
+    quint16 m_serverPort = 0;
+    quint16 m_port = 0;
+    std::atomic<Cut> m_cut = Cut::None;
+    std::atomic<bool> m_hasCut = false;
+};
+
+// Whether the till's end of the connection has seen the server close it, reading what came
+// as the register does before an action.
+bool closedByServer(QSqlDatabase db)
+{
+    const QVariant handle = db.driver()->handle();
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    PQconsumeInput(connection);
+    return PQstatus(connection) == CONNECTION_BAD;
+}
+
 qint64 backendOf(QSqlDatabase db)
 {
     return valueOf(db, u"SELECT pg_backend_pid()"_s).toLongLong();
@@ -223,6 +328,8 @@ sale::Outcome<QString> postItem(QSqlDatabase db, const QString& transid, const Q
 
 } // namespace
 
+Q_DECLARE_METATYPE(CuttingRelay::Cut)
+
 class TestServerStore : public QObject
 {
     Q_OBJECT
@@ -233,12 +340,16 @@ private slots:
 
     void saleOnEitherEngine_data();
     void saleOnEitherEngine();
+    void dayAndCatalogueOnEitherEngine_data();
+    void dayAndCatalogueOnEitherEngine();
     void numberOfAFailedOpenIsGivenBack_data();
     void numberOfAFailedOpenIsGivenBack();
     void fourTillsAtOnce();
     void connectionEndedDuringAnAction_data();
     void connectionEndedDuringAnAction();
     void connectionEndedBetweenActions();
+    void connectionLostAtACommit_data();
+    void connectionLostAtACommit();
     void startUpRefuses_data();
     void startUpRefuses();
     void startUpOnTheServer();
@@ -342,6 +453,62 @@ void TestServerStore::saleOnEitherEngine()
     const auto next = sale::openSale(db);
     QVERIFY(next.ok());
     QCOMPARE(next.value(), u"2"_s);
+}
+
+void TestServerStore::dayAndCatalogueOnEitherEngine_data()
+{
+    saleOnEitherEngine_data();
+}
+
+// The catalogue's upkeep and the day's close through the same code on both engines: an item
+// taken out of sale and put back, the takings of the day, its close with Z number 1, and a
+// closed day's sale that no longer takes a line.
+void TestServerStore::dayAndCatalogueOnEitherEngine()
+{
+    QFETCH(QString, engine);
+    EitherStore store(engine);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    QVERIFY(addCatalogue(db));
+
+    QVERIFY(sale::setItemSold(db, u"300"_s, false).ok());
+    QVERIFY(sale::setItemSold(db, u"300"_s, false).ok());
+    QCOMPARE(sale::lookUp(db, u"300"_s).refusal().reason, Refusal::Reason::NoLongerSold);
+    const auto catalogue = sale::readCatalogue(db);
+    QVERIFY(catalogue.ok());
+    QCOMPARE(catalogue->size(), 3);
+    QCOMPARE(catalogue->at(2).itemcode, u"300"_s);
+    QVERIFY(catalogue->at(0).sold);
+    QVERIFY(!catalogue->at(2).sold);
+    QVERIFY(sale::setItemSold(db, u"300"_s, true).ok());
+    QVERIFY(sale::lookUp(db, u"300"_s).ok());
+    QVERIFY(sale::changeItem(db, u"200"_s, u"Milk 1 l"_s, u"1.25"_s).ok());
+    QCOMPARE(sale::lookUp(db, u"200"_s)->price, u"1.25"_s);
+
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const auto posted = postItem(db, opened.value(), u"200"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    QVERIFY(sale::pay(db, {opened.value(), u"5"_s, posted.value()}).ok());
+    QCOMPARE(sale::deleteItem(db, u"200"_s).refusal().reason, Refusal::Reason::ItemWasSold);
+    QVERIFY(sale::deleteItem(db, u"100"_s).ok());
+
+    const auto soFar = sale::takingsOfSession(db);
+    QVERIFY2(soFar.ok(), soFar.ok() ? "" : qPrintable(soFar.refusal().message));
+    QCOMPARE(soFar->paidSales, 1);
+    QCOMPARE(soFar->takings, *Currency::fromText(u"2.5"));
+    const auto closed = sale::closeDay(db, u"2.50"_s);
+    QVERIFY2(closed.ok(), closed.ok() ? "" : qPrintable(closed.refusal().message));
+    QCOMPARE(closed->znumber, std::optional<qint64>(1));
+    QCOMPARE(closed->difference, std::optional<Currency>(Currency()));
+
+    const auto late = postItem(db, opened.value(), u"300"_s, u"1"_s, posted.value());
+    QCOMPARE(late.refusal().reason, Refusal::Reason::StoreFailed);
+    QCOMPARE(storedLines(db), QStringList{u"1|200|Milk 1 l|2|1.25|2.5"_s});
+    const auto next = sale::openSale(db);
+    QVERIFY(next.ok());
+    QCOMPARE(next.value(), u"2"_s);
+    QVERIFY(postItem(db, next.value(), u"300"_s, u"1"_s, u"0"_s).ok());
 }
 
 void TestServerStore::numberOfAFailedOpenIsGivenBack_data()
@@ -599,12 +766,87 @@ void TestServerStore::connectionEndedBetweenActions()
     Admin admin(store.server()->name());
     QVERIFY(admin.isOpen());
     QVERIFY(admin.exec(u"SELECT pg_terminate_backend(?)"_s, {pid}));
+    // The server's process leaves its list a moment before its end of the connection closes.
     QTRY_VERIFY(!admin.isConnected(pid));
+    QTRY_VERIFY(closedByServer(db));
 
     const auto posted = postItem(db, opened.value(), u"300"_s, u"1"_s, u"0"_s);
     QVERIFY2(posted.ok(), posted.ok() ? "" : qPrintable(posted.refusal().message));
     QCOMPARE(storedLines(db), QStringList{u"1|300|Tea 40|1|3.25|3.25"_s});
     QVERIFY(backendOf(db) != pid);
+}
+
+void TestServerStore::connectionLostAtACommit_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<CuttingRelay::Cut>("cut");
+    QTest::addColumn<bool>("landed");
+    QTest::newRow("posting, its answer lost")
+        << u"post"_s << CuttingRelay::Cut::AnswerToCommit << true;
+    QTest::newRow("posting, its commit lost") << u"post"_s << CuttingRelay::Cut::Commit << false;
+    QTest::newRow("paying, its answer lost")
+        << u"pay"_s << CuttingRelay::Cut::AnswerToCommit << true;
+    QTest::newRow("paying, its commit lost") << u"pay"_s << CuttingRelay::Cut::Commit << false;
+}
+
+// The connection breaks at the commit of an action. When the server had saved it, the action
+// counts as done, once, and there is nothing for the cashier to do again; when it had not, the
+// action is refused and done again it is saved once.
+void TestServerStore::connectionLostAtACommit()
+{
+    QFETCH(QString, action);
+    QFETCH(CuttingRelay::Cut, cut);
+    QFETCH(bool, landed);
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    CuttingRelay relay;
+    QUrl url(server.url());
+    QVERIFY(relay.start(quint16(url.port())));
+    url.setPort(relay.port());
+    QSqlDatabase db = StoreConnection::getServer();
+    const QSqlError opened = StoreConnection::openServer(db, url.toString());
+    QVERIFY2(!opened.isValid(), qPrintable(opened.text()));
+    QVERIFY(addCatalogue(db));
+    const auto sale = sale::openSale(db);
+    QVERIFY(sale.ok());
+    const QString transid = sale.value();
+    const auto posted = postItem(db, transid, u"100"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+
+    relay.arm(cut);
+    const auto act = [&] {
+        if (action == u"post") {
+            const auto outcome = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
+            return outcome ? std::optional<Refusal>() : outcome.refusal();
+        }
+        const auto outcome = sale::pay(db, {transid, u"10"_s, posted.value()});
+        return outcome ? std::optional<Refusal>() : outcome.refusal();
+    };
+    const std::optional<Refusal> refusal = act();
+    QVERIFY(relay.hasCut());
+
+    Admin admin(server.name());
+    QVERIFY(admin.isOpen());
+    const auto lines = [&] { return storedLines(admin.db()); };
+    const auto paidAmount = [&] {
+        return valueOf(admin.db(), u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {transid});
+    };
+    const QStringList bread{u"1|100|Bread|2|2.20|4.4"_s};
+    const QStringList breadAndMilk = bread + QStringList{u"1|200|Milk|1|1.15|1.15"_s};
+    if (landed) {
+        QVERIFY2(!refusal, refusal ? qPrintable(refusal->message) : "");
+    } else {
+        QVERIFY(refusal.has_value());
+        QVERIFY2(refusal->message.contains(u"connection to the store's server was lost"_s),
+                 qPrintable(refusal->message));
+        QCOMPARE(lines(), bread);
+        QVERIFY(paidAmount().isNull());
+        // The cashier does it again, and it is saved once.
+        QVERIFY(!act().has_value());
+    }
+    QCOMPARE(lines(), action == u"post" ? breadAndMilk : bread);
+    QCOMPARE(paidAmount().toString(), action == u"pay" ? u"10"_s : QString());
+    QCOMPARE(valueOf(admin.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), 1);
 }
 
 void TestServerStore::startUpRefuses_data()

@@ -591,6 +591,7 @@ const QString beginWriting = u"BEGIN ISOLATION LEVEL READ COMMITTED"_s;
 const QString writeLock = u"SELECT txid_current() FROM (SELECT pg_advisory_xact_lock(?)) AS l"_s;
 const QString transactionId = u"SELECT txid_current()"_s;
 const QString transactionStatus = u"SELECT txid_status(?)"_s;
+const QString endBackend = u"SELECT pg_terminate_backend(?, ?)"_s;
 const QString readVersion = named(u"SELECT {version} FROM {tblstoreversion}");
 const QString writeVersion = named(u"UPDATE {tblstoreversion} SET {version} = ?");
 const QString probeWrite = named(u"UPDATE {tblstoreversion} SET {version} = {version}");
@@ -609,6 +610,9 @@ QString restartStoreOrder(QStringView table, qint64 next)
 const QString indexCheckOffered =
     u"SELECT count(*) FROM pg_proc WHERE proname = 'bt_index_check'"_s;
 const QString checkIndex = u"SELECT bt_index_check(to_regclass(?))"_s;
+
+const QString retireItem =
+    named(u"INSERT INTO {tblitemretired} ({itemcode}) VALUES (?) ON CONFLICT DO NOTHING");
 
 } // namespace postgres
 

@@ -179,6 +179,8 @@ extern const QString writeLock;
 extern const QString transactionId;
 // Whether the transaction whose id is bound committed.
 extern const QString transactionStatus;
+// Ends the server process with the id bound first and waits for it as long as bound second (ms).
+extern const QString endBackend;
 extern const QString readVersion;
 extern const QString writeVersion;
 // A write that changes nothing, to learn whether the store can be written.
@@ -196,6 +198,8 @@ QString restartStoreOrder(QStringView table, qint64 next);
 // index whose name is bound.
 extern const QString indexCheckOffered;
 extern const QString checkIndex;
+// An item marked twice as no longer sold stays marked once.
+extern const QString retireItem;
 
 } // namespace postgres
 
