@@ -14,9 +14,10 @@
 
 // Every statement the program gives the store, in one place: each is a named constant here, or
 // built here from the schema's names. Values are bound to a ?, never written into a statement,
-// so no text a cashier types can become part of one; only the two pragmas that take no bound
-// value are written with a whole number of the program's (a store version, a timeout). The
-// sections follow the code that runs them.
+// so no text a cashier types can become part of one; only the statements that take no bound
+// value (two pragmas, and the restart of a server's ordering key) are written with a whole number
+// of the program's (a store version, a timeout, a place). The sections follow the code that runs
+// them.
 namespace sql {
 
 // A statement and the values for its ?, in order.
