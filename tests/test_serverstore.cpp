@@ -13,13 +13,18 @@
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/engine.h"
+#include "store/upgrade.h"
 #include "support/messagerecorder.h"
 #include "support/pgserver.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QProcess>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,6 +36,7 @@
 #include <QThread>
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -348,11 +354,15 @@ private slots:
     void connectionEndedDuringAnAction_data();
     void connectionEndedDuringAnAction();
     void connectionEndedBetweenActions();
+    void serverRestartedDuringASale();
     void connectionLostAtACommit_data();
     void connectionLostAtACommit();
     void startUpRefuses_data();
     void startUpRefuses();
     void startUpOnTheServer();
+    void startUpWithoutAUrlOpensTheFile();
+    void receiptNamesTheTill();
+    void storeToolMakesAServerStoreOnce();
 };
 
 void TestServerStore::initTestCase()
@@ -776,6 +786,112 @@ void TestServerStore::connectionEndedBetweenActions()
     QVERIFY(backendOf(db) != pid);
 }
 
+namespace {
+
+// A server of this test's own, which it may stop and start: the one the fixture gives serves
+// other tests meanwhile. Made and removed by scripts/pgcluster, stopped and started by pg_ctl as
+// the user the cluster belongs to.
+class OwnServer
+{
+public:
+    OwnServer() : m_script(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../scripts/pgcluster"))
+    {
+        m_ok = m_state.isValid() && run(m_script, {u"start"_s, m_state.path()});
+    }
+    ~OwnServer() { run(m_script, {u"stop"_s, m_state.path()}); }
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    bool isValid() const { return m_ok; }
+    QString url(const QString& database) const
+    {
+        QUrl url(read(u"url"_s));
+        url.setPath(u"/"_s + database);
+        return url.toString();
+    }
+    bool stop() { return pgCtl({u"stop"_s, u"-m"_s, u"fast"_s, u"-w"_s}); }
+    // pg_ctl starts it again with the options it was first started with.
+    bool start() { return pgCtl({u"restart"_s, u"-w"_s}); }
+
+private:
+    QString read(const QString& name) const
+    {
+        QFile file(m_state.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
+                                              : QString();
+    }
+    bool pgCtl(const QStringList& arguments)
+    {
+        const QString pgCtl = read(u"bin"_s) + u"/pg_ctl"_s;
+        const QStringList all = QStringList{u"-D"_s, read(u"data"_s) + u"/cluster"_s, u"-l"_s,
+                                            read(u"data"_s) + u"/server.log"_s} +
+                                arguments;
+        if (geteuid() == 0)
+            return run(u"runuser"_s, QStringList{u"-u"_s, u"postgres"_s, u"--"_s, pgCtl} + all);
+        return run(pgCtl, all);
+    }
+    static bool run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            qWarning("%s failed: %s", qPrintable(program), process.readAll().constData());
+            return false;
+        }
+        return true;
+    }
+
+    QString m_script;
+    QTemporaryDir m_state;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// The server stops in the middle of a sale and comes back: the action tried meanwhile is refused
+// with one message, and once the server is back the till carries the same sale on, without a
+// restart, and nothing of it is lost.
+void TestServerStore::serverRestartedDuringASale()
+{
+    OwnServer own;
+    QVERIFY(own.isValid());
+    const QString url = own.url(u"postgres"_s);
+    QVERIFY(!StoreConnection::createServerStore(url).isValid());
+    QSqlDatabase db = StoreConnection::getServer();
+    QVERIFY(!StoreConnection::openServer(db, url).isValid());
+    QVERIFY(addCatalogue(db));
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const auto posted = postItem(db, opened.value(), u"100"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+
+    QVERIFY(own.stop());
+    // A code looked up meanwhile reads as invalid, as for any catalogue the store cannot read;
+    // the payment is refused for the lost connection.
+    const auto refused = postItem(db, opened.value(), u"200"_s, u"1"_s, posted.value());
+    QCOMPARE(refused.refusal().reason, Refusal::Reason::InvalidItemCode);
+    const auto notPaid = sale::pay(db, {opened.value(), u"5"_s, posted.value()});
+    QCOMPARE(notPaid.refusal().reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(notPaid.refusal().message.contains(u"connection to the store's server was lost"_s),
+             qPrintable(notPaid.refusal().message));
+
+    QVERIFY(own.start());
+    const auto more = postItem(db, opened.value(), u"200"_s, u"1"_s, posted.value());
+    QVERIFY2(more.ok(), more.ok() ? "" : qPrintable(more.refusal().message));
+    QVERIFY(sale::pay(db, {opened.value(), u"10"_s, more.value()}).ok());
+    QCOMPARE(storedLines(db),
+             (QStringList{u"1|100|Bread|2|2.20|4.4"_s, u"1|200|Milk|1|1.15|1.15"_s}));
+    QCOMPARE(
+        valueOf(db, u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {opened.value()}).toString(),
+        u"10"_s);
+    const auto next = sale::openSale(db);
+    QVERIFY(next.ok());
+    QCOMPARE(next.value(), u"2"_s);
+    db.close();
+}
+
 void TestServerStore::connectionLostAtACommit_data()
 {
     QTest::addColumn<QString>("action");
@@ -855,7 +971,8 @@ void TestServerStore::startUpRefuses_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("server not reachable") << u"unreachable"_s << u"cannot be reached"_s;
     QTest::newRow("login refused") << u"login"_s << u"refused the login"_s;
-    QTest::newRow("database without the tables") << u"no tables"_s << u"holds no store"_s;
+    QTest::newRow("database without the tables")
+        << u"no tables"_s << u"does not hold the register's tables"_s;
     QTest::newRow("password in the URL") << u"password"_s << u"password"_s;
 }
 
@@ -932,6 +1049,104 @@ void TestServerStore::startUpOnTheServer()
     QVERIFY(opened.ok());
     QCOMPARE(opened.value(), u"1"_s);
     QVERIFY(!QFile::exists(folder.filePath(u"kel.mdb"_s)));
+}
+
+// A sale rung up in the register window on the server: its receipt, printed as PDF, names the
+// till as kel.ini's [till] names it.
+void TestServerStore::receiptNamesTheTill()
+{
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString receipts = folder.filePath(u"receipts"_s);
+    QVERIFY(QDir().mkpath(receipts));
+    {
+        QFile ini(folder.filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=" + server.url().toUtf8() + "\n[till]\nname=Till 2\n[receipt]\n" +
+                  "printer=pdf:" + receipts.toUtf8() + "\n");
+    }
+    ProgramFolder::setPathForTesting(folder.path());
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    QVERIFY(addCatalogue(StoreConnection::get()));
+
+    newTransaction(*window);
+    ringUp(*window, u"100"_s, u"2"_s);
+    QLineEdit* txtpaid = box(*window, u"txtpaid"_s);
+    QTest::mouseClick(txtpaid, Qt::LeftButton);
+    QTest::keyClicks(txtpaid, u"5"_s);
+    QTest::mouseClick(button(*window, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
+
+    const QString pdf = QDir(receipts).filePath(u"receipt-1.pdf"_s);
+    const auto text = [&pdf] {
+        QProcess tool;
+        tool.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).simplified();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && text().contains(u"Till Till 2"_s), 20000);
+    QVERIFY2(text().contains(u"Sale 1"_s), qPrintable(text()));
+}
+
+// An empty url= keeps the store file beside the program, as without kel.ini's [store].
+void TestServerStore::startUpWithoutAUrlOpensTheFile()
+{
+    StoreFixture file;
+    QVERIFY(file.isValid());
+    {
+        QFile ini(QDir(file.folder()).filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=\n");
+    }
+    ProgramFolder::setPathForTesting(file.folder());
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    QCOMPARE(StoreConnection::get().driverName(), u"QSQLITE"_s);
+    QVERIFY(sale::openSale(StoreConnection::get()).ok());
+}
+
+// kel-store init URL makes the tables with the counter at 1, once: a database that holds them
+// already is refused, and so is a URL with a password, which the message does not repeat.
+void TestServerStore::storeToolMakesAServerStoreOnce()
+{
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    const auto tool = [](const QString& url) {
+        QProcess process;
+        process.start(QCoreApplication::applicationDirPath() + u"/kel-store"_s, {u"init"_s, url});
+        process.waitForFinished(60000);
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
+                                                               process.readAllStandardError())};
+    };
+    const QUrl url(database.url());
+    const QString server = u"%1:%2/%3"_s.arg(url.host()).arg(url.port()).arg(database.name());
+
+    const auto [made, madeSaid] = tool(database.url());
+    QCOMPARE(made, 0);
+    QVERIFY2(madeSaid.contains(server), qPrintable(madeSaid));
+    {
+        Admin admin(database.name());
+        QVERIFY(admin.isOpen());
+        QCOMPARE(valueOf(admin.db(), u"SELECT nexttransid FROM tblcounter"_s).toInt(), 1);
+        QCOMPARE(valueOf(admin.db(), u"SELECT version FROM tblstoreversion"_s).toInt(),
+                 StoreUpgrade::currentVersion());
+    }
+
+    const auto [again, againSaid] = tool(database.url());
+    QCOMPARE(again, 1);
+    QVERIFY2(againSaid.contains(u"holds a store already"_s), qPrintable(againSaid));
+
+    QUrl withPassword(url);
+    withPassword.setPassword(u"s3cret"_s);
+    const auto [refused, refusedSaid] = tool(withPassword.toString());
+    QCOMPARE(refused, 1);
+    QVERIFY2(refusedSaid.contains(u"password"_s), qPrintable(refusedSaid));
+    QVERIFY2(!refusedSaid.contains(u"s3cret"_s), qPrintable(refusedSaid));
 }
 
 QTEST_MAIN(TestServerStore)

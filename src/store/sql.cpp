@@ -1,7 +1,5 @@
 #include "store/sql.h"
 
-#include "store/upgrade.h"
-
 using namespace Qt::StringLiterals;
 
 namespace sql {
@@ -566,8 +564,8 @@ QStringList createStore()
         << named(u"INSERT INTO {tblcounter} ({nexttransid}) "_s + afterNumbersInUse())
         << named(u"CREATE TABLE {tblstoreversion} (one boolean PRIMARY KEY DEFAULT true"
                  " CHECK (one), {version} integer NOT NULL)")
-        << named(u"INSERT INTO {tblstoreversion} ({version}) VALUES (%1)")
-               .arg(StoreUpgrade::currentVersion());
+        // Version 0 until the version is written, with a bound value, in the same transaction.
+        << named(u"INSERT INTO {tblstoreversion} ({version}) VALUES (0)");
     return statements;
 }
 

@@ -163,7 +163,7 @@ namespace postgres {
 extern const QString storeOrder;
 extern const QString returningPlace;
 // The tables, their indexes, the closed day's guard, the counter and the version rows of a new
-// store on the server, at the current store version, in order.
+// store on the server, in order; the caller writes the version.
 QStringList createStore();
 // How many of the store's tables the database holds already.
 QString tablesHeld();
