@@ -392,7 +392,7 @@ void TestServerTool::migrateRefusals_data()
     QTest::newRow("a database with items only")
         << u"items"_s << u"the database is not empty: tblitem holds 1 records"_s << 1;
     QTest::newRow("a database without the store")
-        << u"no store"_s << u"holds no store of the register"_s << 1;
+        << u"no store"_s << u"does not hold the register's tables"_s << 1;
     QTest::newRow("a server that does not answer")
         << u"unreachable"_s << u"The store's server 127.0.0.1:1/kel cannot be reached"_s << 1;
     QTest::newRow("a URL with a password") << u"password"_s << u"carries a password"_s << 1;
@@ -468,6 +468,10 @@ void TestServerTool::checkAndReportAsOnTheFile_data()
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("check, sound") << shopDays << QStringList{u"check"_s};
+    // The server's own check of its indexes runs where the database has it; a statement of it
+    // that the server refused would be a fault.
+    QTest::newRow("check, sound, the server's index check too")
+        << shopDays << QStringList{u"check"_s, u"amcheck"_s};
     // A line whose sale is gone, and a paid sale whose total is not the sum of its lines: the
     // faults name the records by the places the copy kept.
     QTest::newRow("check, faults")
@@ -504,6 +508,12 @@ void TestServerTool::checkAndReportAsOnTheFile()
     QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
     const ToolRun migrated = runTool({u"migrate"_s, store, database.url()});
     QVERIFY2(migrated.exitCode == 0, qPrintable(migrated.errors));
+    if (arguments.removeAll(u"amcheck"_s) > 0) {
+        QCOMPARE(serverColumn(database, u"CREATE EXTENSION amcheck"_s), QStringList{});
+        QCOMPARE(serverColumn(database, u"SELECT count(*) > 0 FROM pg_proc"
+                                        " WHERE proname = 'bt_index_check'"_s),
+                 QStringList{u"true"_s});
+    }
     // The file of the first versions is brought up to date as the register would, so that the
     // two stores compared are the same version.
     if (statements.first().startsWith(u"CREATE"_s))
