@@ -628,10 +628,10 @@ QString highestPlace(QStringView table, QStringView storeOrder)
     return u"SELECT max(%1) FROM %2"_s.arg(storeOrder.toString(), name(table));
 }
 
-QString everyRecord(QStringView table, const QStringList& columns, QStringView storeOrder)
+QString recordsAfter(QStringView table, const QStringList& columns, QStringView storeOrder)
 {
-    return u"SELECT %1, %2 FROM %3 ORDER BY %1"_s.arg(storeOrder.toString(), namesOf(columns),
-                                                      name(table));
+    return u"SELECT %1, %2 FROM %3 WHERE %1 > ? ORDER BY %1 LIMIT ?"_s.arg(
+        storeOrder.toString(), namesOf(columns), name(table));
 }
 
 QString addAtPlaces(QStringView table, const QStringList& columns, QStringView storeOrder, int rows,

@@ -211,8 +211,9 @@ namespace copy {
 // How many records the table holds, and its highest place (null when it holds none).
 QString recordCount(QStringView table);
 QString highestPlace(QStringView table, QStringView storeOrder);
-// Every record of the table in store order: its place first, then the columns.
-QString everyRecord(QStringView table, const QStringList& columns, QStringView storeOrder);
+// The records of the table after the place bound first, at most as many as bound second, in
+// store order: each its place first, then the columns.
+QString recordsAfter(QStringView table, const QStringList& columns, QStringView storeOrder);
 // rows new records, each given its place first and then the columns. Where the engine fills the
 // ordering key itself (placeIsGenerated), the statement says that the places are given.
 QString addAtPlaces(QStringView table, const QStringList& columns, QStringView storeOrder, int rows,

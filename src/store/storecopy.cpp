@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace StoreCopy {
@@ -41,16 +43,61 @@ int recordsPerStatement(qsizetype columns)
     return int(std::max<qsizetype>(1, 600 / (columns + 1)));
 }
 
+// Reads a table's records in store order a group at a time: the server's driver holds the whole
+// answer to a statement in memory, which for a shop's sale lines would be all of them.
+class RecordReader
+{
+public:
+    RecordReader(QSqlDatabase db, QStringView table, const QStringList& columns)
+        : m_query(db),
+          m_statement(sql::copy::recordsAfter(table, columns, StoreEngine::of(db).storeOrder()))
+    {
+        m_query.setForwardOnly(true);
+    }
+
+    // The next record, or false at the end or on an error (error()).
+    bool next()
+    {
+        if (m_query.isActive() && m_query.next()) {
+            m_last = m_query.value(0).toLongLong();
+            ++m_inGroup;
+            return true;
+        }
+        if (m_query.lastError().isValid() || (m_query.isActive() && m_inGroup < groupSize))
+            return false;
+        m_inGroup = 0;
+        if (const QSqlError error = sql::run(m_query, m_statement, {m_last, groupSize});
+            error.isValid()) {
+            m_error = error;
+            return false;
+        }
+        if (!m_query.next())
+            return false;
+        m_last = m_query.value(0).toLongLong();
+        ++m_inGroup;
+        return true;
+    }
+
+    QVariant value(int i) const { return m_query.value(i); }
+    QSqlError error() const { return m_error.isValid() ? m_error : m_query.lastError(); }
+
+private:
+    static constexpr qint64 groupSize = 5000;
+
+    QSqlQuery m_query;
+    QString m_statement;
+    // The place of the last record read; the first group starts below every place.
+    qint64 m_last = std::numeric_limits<qint64>::min();
+    qint64 m_inGroup = 0;
+    QSqlError m_error;
+};
+
 QSqlError copyTable(QSqlDatabase from, QSqlDatabase to, QStringView table, qint64& copied,
                     const Progress& progress)
 {
-    const StoreEngine& source = StoreEngine::of(from);
     const StoreEngine& destination = StoreEngine::of(to);
     const QStringList columns = copiedColumns(table);
-    QSqlQuery read(from);
-    read.setForwardOnly(true);
-    if (!read.exec(sql::copy::everyRecord(table, columns, source.storeOrder())))
-        return read.lastError();
+    RecordReader read(from, table, columns);
 
     const int perStatement = recordsPerStatement(columns.size());
     const auto statementFor = [&](int rows) {
@@ -92,8 +139,8 @@ QSqlError copyTable(QSqlDatabase from, QSqlDatabase to, QStringView table, qint6
                 return error;
         }
     }
-    if (read.lastError().isValid())
-        return read.lastError();
+    if (read.error().isValid())
+        return read.error();
     return write();
 }
 
@@ -118,14 +165,8 @@ QSqlError compareTable(QSqlDatabase from, QSqlDatabase to, QStringView table, QS
 {
     const StoreEngine& destination = StoreEngine::of(to);
     const QStringList columns = schema::columnsOf(table);
-    QSqlQuery source(from);
-    source.setForwardOnly(true);
-    if (!source.exec(sql::copy::everyRecord(table, columns, StoreEngine::of(from).storeOrder())))
-        return source.lastError();
-    QSqlQuery copy(to);
-    copy.setForwardOnly(true);
-    if (!copy.exec(sql::copy::everyRecord(table, columns, destination.storeOrder())))
-        return copy.lastError();
+    RecordReader source(from, table, columns);
+    RecordReader copy(to, table, columns);
     while (found.size() < limit) {
         const bool inSource = source.next();
         const bool inCopy = copy.next();
@@ -149,9 +190,9 @@ QSqlError compareTable(QSqlDatabase from, QSqlDatabase to, QStringView table, QS
                              .arg(columns[i - 1], shown(arrived), shown(expected));
         }
     }
-    if (source.lastError().isValid())
-        return source.lastError();
-    return copy.lastError();
+    if (source.error().isValid())
+        return source.error();
+    return copy.error();
 }
 
 } // namespace
