@@ -218,6 +218,7 @@ private slots:
 
     void checkAndReportAsOnTheFile_data();
     void checkAndReportAsOnTheFile();
+    void checkFindsTheCounterBehind();
     void itemsOnTheServer();
     void copiesThatGoNowhere_data();
     void copiesThatGoNowhere();
@@ -537,6 +538,30 @@ void TestServerTool::checkAndReportAsOnTheFile()
         u"%1:%2/%3"_s.arg(server.host()).arg(server.port()).arg(database.name());
     QCOMPARE(QString(fromServer.errors).replace(shownServer, u"STORE"_s),
              QString(fromFile.errors).replace(store, u"STORE"_s));
+}
+
+// A counter set back (by hand, or by another program) would give a second sale a number in use:
+// the server's check says so, though the sales themselves are sound.
+void TestServerTool::checkFindsTheCounterBehind()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, shopDays));
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+    QCOMPARE(runTool({u"migrate"_s, store, database.url()}).exitCode, 0);
+    QCOMPARE(runTool({u"check"_s, database.url()}).exitCode, 0);
+
+    QCOMPARE(
+        serverColumn(database, u"UPDATE tblcounter SET nexttransid = 3 RETURNING nexttransid"_s),
+        QStringList{u"3"_s});
+    const ToolRun checked = runTool({u"check"_s, database.url()});
+    QCOMPARE(checked.exitCode, 1);
+    QCOMPARE(checked.output,
+             u"the sale-number counter hands out 3 next, but sale 3 is in the store\n"_s);
+    QVERIFY2(checked.errors.contains(u"1 fault found"_s), qPrintable(checked.errors));
 }
 
 // The catalogue commands on a URL: an export gives the file's catalogue, an import changes the

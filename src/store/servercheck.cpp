@@ -12,15 +12,33 @@ using namespace Qt::StringLiterals;
 namespace ServerCheck {
 namespace {
 
-// The server's own check of each index's tree, where the database offers it.
-void checkIndexes(const QString& url, QStringList& faults)
+// A counter behind a number in use would hand that number to a second sale.
+void checkCounter(QSqlDatabase db, QStringList& faults)
+{
+    QSqlQuery counter(db);
+    if (!counter.exec(sql::postgres::counterAndNumbersInUse) || !counter.next()) {
+        faults << u"the sale-number counter could not be read: "_s + counter.lastError().text();
+        return;
+    }
+    const qint64 next = counter.value(0).toLongLong();
+    const qint64 afterInUse = counter.value(1).toLongLong();
+    if (next < afterInUse)
+        faults << u"the sale-number counter hands out %1 next, but sale %2 is in the store"_s
+                      .arg(next)
+                      .arg(afterInUse - 1);
+}
+
+// What only the server's store has to hold (its counter), and the server's own check of each
+// index's tree, where the database offers it.
+void checkOnServer(const QString& url, QStringList& faults)
 {
     const QString name = u"kel-check-server"_s;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
         if (const QSqlError error = StoreConnection::openServer(db, url); error.isValid()) {
-            faults << u"the server's indexes could not be checked: "_s + error.text();
+            faults << u"the server's store could not be checked: "_s + error.text();
         } else {
+            checkCounter(db, faults);
             QSqlQuery offered(db);
             if (offered.exec(sql::postgres::indexCheckOffered) && offered.next() &&
                 offered.value(0).toInt() > 0) {
@@ -63,7 +81,7 @@ StoreCheck::Outcome check(const QString& url)
         return outcome;
     }
     outcome = StoreCheck::checkFile(copy);
-    checkIndexes(url, outcome.faults);
+    checkOnServer(url, outcome.faults);
     return outcome;
 }
 

@@ -598,6 +598,8 @@ const QString takeNumber =
 const QString readCounter = named(u"SELECT {nexttransid} FROM {tblcounter}");
 const QString counterAfterNumbersInUse =
     named(u"UPDATE {tblcounter} SET {nexttransid} = ("_s + afterNumbersInUse() + u")"_s);
+const QString counterAndNumbersInUse =
+    named(u"SELECT {nexttransid}, ("_s + afterNumbersInUse() + u") FROM {tblcounter}"_s);
 
 QString restartStoreOrder(QStringView table, qint64 next)
 {

@@ -192,6 +192,8 @@ extern const QString takeNumber;
 // store's sales carry (a store copied in from a file).
 extern const QString readCounter;
 extern const QString counterAfterNumbersInUse;
+// The counter's next number beside the one after the highest number in use.
+extern const QString counterAndNumbersInUse;
 // The table's ordering key, set to go on at the place given: a whole number of the program's
 // (one after the highest place in use), as the server takes no bound value there.
 QString restartStoreOrder(QStringView table, qint64 next);
