@@ -391,7 +391,7 @@ void TestServerTool::migrateRefusals_data()
     QTest::addColumn<int>("exitCode");
     QTest::newRow("a database with sales") << u"sales"_s << u"holds sales already"_s << 1;
     QTest::newRow("a database with items only")
-        << u"items"_s << u"the database is not empty: tblitem holds 1 records"_s << 1;
+        << u"items"_s << u"the database is not empty: tblitem holds 1 record;"_s << 1;
     QTest::newRow("a database without the store")
         << u"no store"_s << u"does not hold the register's tables"_s << 1;
     QTest::newRow("a server that does not answer")

@@ -40,9 +40,10 @@ QString whyNotEmpty(const QList<StoreCopy::TableCount>& counts)
     }
     for (const StoreCopy::TableCount& count : counts) {
         if (count.records > 0)
-            return u"the database is not empty: %1 holds %2 records; copy the store only into "
-                   "one that kel-store init URL has just made"_s.arg(count.table)
-                       .arg(count.records);
+            return u"the database is not empty: %1 holds %2 %3; copy the store only into one "
+                   "that kel-store init URL has just made"_s.arg(count.table)
+                       .arg(count.records)
+                       .arg(count.records == 1 ? u"record"_s : u"records"_s);
     }
     return {};
 }
@@ -198,8 +199,8 @@ Outcome migrate(const QString& storePath, const QString& url, const StoreCopy::P
         return outcome;
     }
     // The copy is taken in one read of the file, whatever a register on it writes meanwhile, and
-    // is the register's alone: an upgrade on it leaves the shop's file to the register that
-    // still sells on it.
+    // is this tool's own: bringing it up to date leaves the shop's file as the register that may
+    // still sell on it knows it.
     QTemporaryDir folder;
     if (!folder.isValid()) {
         outcome.failure = u"could not make a folder for the copy: "_s + folder.errorString();
