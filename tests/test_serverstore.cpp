@@ -1,7 +1,8 @@
 // The store on a PostgreSQL server: the sale layer's operations give the same results there as
 // in a store file, through the same code; sale numbers stay unique and unbroken with four tills
-// selling at once; a connection the server ends costs one refused action and nothing else; and
-// the register starts on a server only when it can use the store there, creating nothing.
+// selling at once; a connection the server ends, or that breaks at a commit, costs at most one
+// refused action and nothing else, and a saved action is never saved twice; and the register
+// starts on a server only when it can use the store there, creating nothing.
 
 #include "core/conversions.h"
 #include "core/programfolder.h"
@@ -23,8 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,7 +42,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <set>
 #include <thread>
 #include <tuple>
 
@@ -351,6 +351,7 @@ private slots:
     void numberOfAFailedOpenIsGivenBack_data();
     void numberOfAFailedOpenIsGivenBack();
     void fourTillsAtOnce();
+    void writeLockHeldByAnotherTill();
     void connectionEndedDuringAnAction_data();
     void connectionEndedDuringAnAction();
     void connectionEndedBetweenActions();
@@ -667,6 +668,34 @@ void TestServerStore::fourTillsAtOnce()
     }
     QCOMPARE(valueOf(check.db(), u"SELECT nexttransid FROM tblcounter"_s).toLongLong(),
              tills * salesEach + 1);
+}
+
+// Another till's write transaction holds the store's write lock: a sale opened meanwhile waits
+// for it, and past the lock timeout is refused as locked, with nothing written and its number
+// still free.
+void TestServerStore::writeLockHeldByAnotherTill()
+{
+    StoreConnection::setBusyTimeoutForTesting(300);
+    EitherStore store(u"postgres"_s);
+    StoreConnection::setBusyTimeoutForTesting(0);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    Admin other(store.server()->name());
+    QVERIFY(other.isOpen());
+    const StoreEngine& engine = StoreEngine::of(other.db());
+    QVERIFY(!engine.beginWriting(other.db()).isValid());
+
+    const auto refused = sale::openSale(db);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.refusal().reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(StoreConnection::isLocked(refused.refusal().error),
+             qPrintable(refused.refusal().error.text()));
+    engine.rollback(other.db());
+
+    QCOMPARE(valueOf(other.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), 0);
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    QCOMPARE(opened.value(), u"1"_s);
 }
 
 void TestServerStore::connectionEndedDuringAnAction_data()
