@@ -277,6 +277,13 @@ void TestServerTool::migrateRoundTrip()
     QCOMPARE(fileRecords(back), inFile);
     const ToolRun checked = runTool({u"check"_s, back});
     QVERIFY2(checked.exitCode == 0, qPrintable(checked.output + checked.errors));
+    // The backup goes onto a server again as the shop's file did.
+    PgServer::Database again;
+    QVERIFY(again.isValid());
+    QCOMPARE(runTool({u"init"_s, again.url()}).exitCode, 0);
+    const ToolRun restored = runTool({u"migrate"_s, back, again.url()});
+    QVERIFY2(restored.exitCode == 0, qPrintable(restored.errors));
+    QCOMPARE(serverRecords(again), inFile);
 
     // What the tills add goes on after the copy: the next number, the next session, the next
     // place in store order.
