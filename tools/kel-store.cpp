@@ -1,11 +1,13 @@
 // kel-store: the store tool. It creates an empty store for the register, optionally with a
-// small demo catalogue, checks a store, and takes and restores backups.
+// small demo catalogue, checks a store, takes and restores backups, and moves a store file onto
+// a server. A STORE is a store file or the URL of a store on a server.
 //
 //   kel-store init PATH [--demo]
 //   kel-store init postgresql://USER@HOST:PORT/DATABASE
+//   kel-store migrate PATH URL
 //   kel-store check STORE
 //   kel-store backup STORE DEST
-//   kel-store restore BACKUP STORE
+//   kel-store restore BACKUP PATH
 //   kel-store report STORE [--session N | --z N | --from DATE --to DATE] [--format text|csv|json]
 //   kel-store items export STORE FILE
 //   kel-store items import STORE FILE [--dry-run]
@@ -21,8 +23,10 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/serveraddress.h"
+#include "store/servercheck.h"
 #include "store/storebackup.h"
 #include "store/storecheck.h"
+#include "store/storemigration.h"
 #include "store/upgrade.h"
 
 #include <QCoreApplication>
@@ -74,24 +78,40 @@ int usage()
     QTextStream(stderr)
         << "usage: kel-store init PATH [--demo]\n"
            "       kel-store init postgresql://USER@HOST:PORT/DATABASE\n"
+           "       kel-store migrate PATH URL\n"
            "       kel-store check STORE\n"
            "       kel-store backup STORE DEST\n"
-           "       kel-store restore BACKUP STORE\n"
+           "       kel-store restore BACKUP PATH\n"
            "       kel-store report STORE [--session N | --z N | --from DATE --to DATE]\n"
            "                        [--format text|csv|json]\n"
            "       kel-store items export STORE FILE\n"
            "       kel-store items import STORE FILE [--dry-run]\n"
+           "  A STORE is a store file, or a store on a PostgreSQL server named by its URL,\n"
+           "  postgresql://USER@HOST:PORT/DATABASE; the password comes from ~/.pgpass or\n"
+           "  PGPASSWORD, never from the URL.\n"
            "  init     creates an empty store at PATH; --demo adds a small catalogue. With a\n"
            "           URL, creates the store's tables in the server's database, which must\n"
-           "           hold none of them; the password comes from ~/.pgpass or PGPASSWORD.\n"
+           "           hold none of them.\n"
+           "  migrate  copies the store file at PATH, as it stands while the register may go on\n"
+           "           selling, into the empty store that init URL made, in one transaction:\n"
+           "           every record in its order, the sessions, the times and the items no\n"
+           "           longer sold; the sale numbers go on after the highest in use. A store of\n"
+           "           an earlier version is brought up to date on the way (the file is left as\n"
+           "           it is). Commits only once every record has been read back as it is in\n"
+           "           the file; otherwise the server's database is left as it was.\n"
            "  check    checks the store's pages and the register's own rules (each paid sale's\n"
            "           total is the sum of its lines and no more than was paid, no sale number\n"
            "           or item code twice, no line without its sale); prints a line per fault.\n"
-           "  backup   writes a checked copy of the store to DEST, which must not exist, while\n"
-           "           the register may go on selling.\n"
-           "  restore  puts a copy of BACKUP in place of STORE once it passes the check, and\n"
-           "           keeps the replaced store beside it as STORE.replaced-YYYYMMDD-HHMMSS.\n"
-           "           Close the register first.\n"
+           "           On a server, the faults name records by their place (kelorder), the\n"
+           "           sale-number counter must be past every number in use, and the server\n"
+           "           checks its indexes too where it offers amcheck.\n"
+           "  backup   writes a checked copy of the store to the new file DEST, which must not\n"
+           "           exist, while the register may go on selling; a server's store becomes a\n"
+           "           store file, which migrate brings back.\n"
+           "  restore  puts a copy of BACKUP in place of the store file PATH once it passes the\n"
+           "           check, and keeps the replaced store beside it as\n"
+           "           PATH.replaced-YYYYMMDD-HHMMSS. Close the register first. A backup goes\n"
+           "           onto a server with init URL and migrate BACKUP URL.\n"
            "  report   the day's takings: of the open session by default, of session N, of the\n"
            "           session Z report N closed, or of the sales paid on the days from DATE to\n"
            "           DATE (YYYY-MM-DD, local time, both included). Session 0 holds the sales\n"
@@ -166,9 +186,60 @@ int init(const QString& path, bool demo)
     return 0;
 }
 
-int check(const QString& path)
+// A store named by a URL is on a server; anything else names a store file.
+bool onServer(const QString& store)
 {
-    const StoreCheck::Outcome outcome = StoreCheck::checkFile(path);
+    return store.contains(u"://"_s);
+}
+
+// The store as messages name it: a file by its path, a server by HOST:PORT/DATABASE, never by
+// the URL's text, which may hold a password.
+QString shownStore(const QString& store)
+{
+    if (!onServer(store))
+        return store;
+    QString problem;
+    const auto address = ServerAddress::parse(store, problem);
+    return address ? address->shown() : u"the server"_s;
+}
+
+int migrate(const QString& path, const QString& url)
+{
+    if (onServer(path))
+        return fail(u"migrate copies a store file onto a server: kel-store migrate PATH URL"_s);
+    if (!onServer(url))
+        return fail(
+            u"%1 is not a server's URL: write it as postgresql://USER@HOST:PORT/DATABASE"_s.arg(
+                url));
+    const StoreMigration::Outcome outcome = StoreMigration::migrate(path, url);
+    if (!outcome.ok()) {
+        QTextStream err(stderr);
+        err << "kel-store: nothing copied to " << shownStore(url) << ": " << outcome.failure
+            << '\n';
+        for (const QString& difference : outcome.differences)
+            err << "  " << difference << '\n';
+        err.flush();
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << "copied " << path << " to " << shownStore(url);
+    if (outcome.upgradedFrom >= 0)
+        out << ", brought up to date on the way from store version " << outcome.upgradedFrom
+            << " to " << StoreUpgrade::currentVersion();
+    out << '\n';
+    for (const StoreCopy::TableCount& count : outcome.copied)
+        out << "  " << count.table.toString() << ": " << count.records
+            << (count.records == 1 ? " record" : " records") << '\n';
+    out << "every record read back from the server as the file holds it; the next sale number is "
+        << outcome.nextNumber << Qt::endl;
+    return 0;
+}
+
+int check(const QString& store)
+{
+    const QString path = shownStore(store);
+    const StoreCheck::Outcome outcome =
+        onServer(store) ? ServerCheck::check(store) : StoreCheck::checkFile(store);
     if (!outcome.failure.isEmpty())
         return fail(u"could not check %1: %2"_s.arg(path, outcome.failure));
     QTextStream out(stdout);
@@ -200,16 +271,28 @@ int failedCopy(const QString& what, const StoreBackup::Outcome& outcome)
 
 int backup(const QString& store, const QString& dest)
 {
-    const StoreBackup::Outcome outcome = StoreBackup::backup(store, dest);
+    if (onServer(dest))
+        return fail(u"a backup is a new store file; a store goes onto a server with kel-store "
+                    "init URL and kel-store migrate PATH URL"_s);
+    const StoreBackup::Outcome outcome =
+        onServer(store) ? StoreBackup::backupServer(store, dest) : StoreBackup::backup(store, dest);
     if (!outcome.ok())
-        return failedCopy(u"no backup of %1 written"_s.arg(store), outcome);
-    QTextStream(stderr) << "kel-store: backed up " << store << " to " << dest
+        return failedCopy(u"no backup of %1 written"_s.arg(shownStore(store)), outcome);
+    QTextStream(stderr) << "kel-store: backed up " << shownStore(store) << " to " << dest
                         << ", and the copy passed its check" << Qt::endl;
     return 0;
 }
 
 int restore(const QString& backupPath, const QString& store)
 {
+    // A server's store is never replaced under its tills: a backup goes onto a server as a
+    // migration does, into an empty database.
+    if (onServer(store))
+        return fail(u"restore replaces a store file; a backup goes onto a server with kel-store "
+                    "migrate BACKUP URL, into a database that kel-store init URL has just made"_s);
+    if (onServer(backupPath))
+        return fail(u"a backup is a store file; kel-store backup URL DEST makes one of a "
+                    "server's store"_s);
     const StoreBackup::Outcome outcome = StoreBackup::restore(backupPath, store);
     if (!outcome.ok())
         return failedCopy(u"%1 not restored"_s.arg(store), outcome);
@@ -282,13 +365,16 @@ int report(const ReportRequest& request)
 {
     int code = 0;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-store-report"_s);
-        QSqlError error = StoreConnection::openPath(db, request.store);
+        const bool server = onServer(request.store);
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(server ? u"QPSQL"_s : u"QSQLITE"_s, u"kel-store-report"_s);
+        QSqlError error = server ? StoreConnection::openServer(db, request.store)
+                                 : StoreConnection::openPath(db, request.store);
         int version = 0;
         if (!error.isValid())
             error = StoreUpgrade::versionOf(db, version);
         if (error.isValid()) {
-            code = fail(u"could not open %1: %2"_s.arg(request.store, error.text()));
+            code = fail(u"could not open %1: %2"_s.arg(shownStore(request.store), error.text()));
         } else if (version < 1) {
             code = fail(u"%1 keeps no sessions yet: start the register on it once to bring it "
                         "up to date"_s.arg(request.store));
@@ -300,9 +386,11 @@ int report(const ReportRequest& request)
             if (!takings) {
                 code = fail(takings.refusal().message);
             } else if (request.znumber && !takings->session) {
-                code = fail(u"no Z report %1 in %2"_s.arg(*request.znumber).arg(request.store));
+                code = fail(
+                    u"no Z report %1 in %2"_s.arg(*request.znumber).arg(shownStore(request.store)));
             } else if (request.session && !takings->session) {
-                code = fail(u"no session %1 in %2"_s.arg(*request.session).arg(request.store));
+                code = fail(
+                    u"no session %1 in %2"_s.arg(*request.session).arg(shownStore(request.store)));
             } else {
                 QFile out;
                 if (!out.open(stdout, QIODevice::WriteOnly))
@@ -321,17 +409,23 @@ int report(const ReportRequest& request)
     return code;
 }
 
-// The catalogue commands work on the store as the register does: an earlier version's store is
-// first brought up to date, after a copy of it.
+// The catalogue commands work on the store as the register does: an earlier version's store
+// file is first brought up to date, after a copy of it; a server's store opens only at the
+// register's version.
 class ItemStore
 {
 public:
-    explicit ItemStore(const QString& path)
+    explicit ItemStore(const QString& store)
     {
+        if (onServer(store)) {
+            m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"kel-store-items"_s);
+            m_error = StoreConnection::openServer(m_db, store);
+            return;
+        }
         m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-store-items"_s);
-        m_error = StoreConnection::openPath(m_db, path);
+        m_error = StoreConnection::openPath(m_db, store);
         if (!m_error.isValid())
-            m_error = StoreUpgrade::bringUpToDate(m_db, path);
+            m_error = StoreUpgrade::bringUpToDate(m_db, store);
     }
     ~ItemStore()
     {
@@ -354,7 +448,7 @@ int exportItems(const QString& store, const QString& path)
 {
     const ItemStore items(store);
     if (items.error().isValid())
-        return fail(u"could not open %1: %2"_s.arg(store, items.error().text()));
+        return fail(u"could not open %1: %2"_s.arg(shownStore(store), items.error().text()));
     const auto file = sale::exportItems(items.db());
     if (!file)
         return fail(file.refusal().message);
@@ -376,7 +470,7 @@ int importItems(const QString& store, const QString& path, bool dryRun)
     const QByteArray bytes = in.readAll();
     const ItemStore items(store);
     if (items.error().isValid())
-        return fail(u"could not open %1: %2"_s.arg(store, items.error().text()));
+        return fail(u"could not open %1: %2"_s.arg(shownStore(store), items.error().text()));
     const auto plan =
         dryRun ? sale::planImport(items.db(), bytes) : sale::importItems(items.db(), bytes);
     if (!plan)
@@ -434,6 +528,8 @@ int main(int argc, char* argv[])
         if (arg.startsWith(u'-'))
             return usage();
     }
+    if (command == u"migrate"_s && args.size() == 3)
+        return migrate(args[1], args[2]);
     if (command == u"check"_s && args.size() == 2)
         return check(args[1]);
     if (command == u"backup"_s && args.size() == 3)

@@ -557,6 +557,15 @@ QString createTable(QStringView table)
     return u"CREATE TABLE %1 (%2)"_s.arg(name(table), columns.join(u", "_s));
 }
 
+// One after the highest transaction number the sales and their lines carry as a text of 1 to 18
+// digits, as the register writes them; 1 when there is none.
+QString afterNumbersInUse()
+{
+    return named(u"SELECT coalesce(max(CAST(n AS bigint)), 0) + 1 FROM"
+                 " (SELECT {transid} FROM {tbltrans} UNION ALL SELECT {transid} FROM {tbltrans2})"
+                 " AS used (n) WHERE n ~ '^[0-9]+$' AND length(n) <= 18");
+}
+
 } // namespace
 
 const QString storeOrder = schema::server::storeOrder.toString();
@@ -598,10 +607,7 @@ QStringList createStore()
         // store; one row only.
         << named(u"CREATE TABLE {tblcounter} (one boolean PRIMARY KEY DEFAULT true CHECK (one),"
                  " {nexttransid} bigint NOT NULL)")
-        << named(u"INSERT INTO {tblcounter} ({nexttransid})"
-                 " SELECT coalesce(max(CAST(n AS bigint)), 0) + 1 FROM"
-                 " (SELECT {transid} FROM {tbltrans} UNION ALL SELECT {transid} FROM {tbltrans2})"
-                 " AS used (n) WHERE n ~ '^[0-9]+$' AND length(n) <= 18")
+        << named(u"INSERT INTO {tblcounter} ({nexttransid}) "_s + afterNumbersInUse())
         << named(u"CREATE TABLE {tblstoreversion} (one boolean PRIMARY KEY DEFAULT true"
                  " CHECK (one), {version} integer NOT NULL)")
         // Version 0 until the version is written, with a bound value, in the same transaction.
@@ -635,11 +641,58 @@ const QString writeVersion = named(u"UPDATE {tblstoreversion} SET {version} = ?"
 const QString probeWrite = named(u"UPDATE {tblstoreversion} SET {version} = {version}");
 const QString takeNumber =
     named(u"UPDATE {tblcounter} SET {nexttransid} = {nexttransid} + 1 RETURNING {nexttransid} - 1");
+const QString readCounter = named(u"SELECT {nexttransid} FROM {tblcounter}");
+const QString counterAfterNumbersInUse =
+    named(u"UPDATE {tblcounter} SET {nexttransid} = ("_s + afterNumbersInUse() + u")"_s);
+const QString counterAndNumbersInUse =
+    named(u"SELECT {nexttransid}, ("_s + afterNumbersInUse() + u") FROM {tblcounter}"_s);
+
+QString restartStoreOrder(QStringView table, qint64 next)
+{
+    return u"ALTER TABLE %1 ALTER COLUMN %2 RESTART WITH %3"_s.arg(name(table), name(storeOrder))
+        .arg(next);
+}
+
+const QString indexCheckOffered =
+    u"SELECT count(*) FROM pg_proc WHERE proname = 'bt_index_check'"_s;
+const QString checkIndex = u"SELECT bt_index_check(to_regclass(?))"_s;
 
 const QString retireItem =
     named(u"INSERT INTO {tblitemretired} ({itemcode}) VALUES (?) ON CONFLICT DO NOTHING");
 
 } // namespace postgres
+
+// --- Copying a store from one engine to another ---
+
+namespace copy {
+
+QString recordCount(QStringView table)
+{
+    return u"SELECT count(*) FROM %1"_s.arg(name(table));
+}
+
+QString highestPlace(QStringView table, QStringView storeOrder)
+{
+    return u"SELECT max(%1) FROM %2"_s.arg(storeOrder.toString(), name(table));
+}
+
+QString recordsAfter(QStringView table, const QStringList& columns, QStringView storeOrder)
+{
+    return u"SELECT %1, %2 FROM %3 WHERE %1 > ? ORDER BY %1 LIMIT ?"_s.arg(
+        storeOrder.toString(), namesOf(columns), name(table));
+}
+
+QString addAtPlaces(QStringView table, const QStringList& columns, QStringView storeOrder, int rows,
+                    bool placeIsGenerated)
+{
+    const QString record = u'(' + placeholders(columns.size() + 1) + u')';
+    return u"INSERT INTO %1 (%2, %3)%4 VALUES %5"_s.arg(
+        name(table), storeOrder.toString(), namesOf(columns),
+        placeIsGenerated ? u" OVERRIDING SYSTEM VALUE"_s : QString(),
+        QStringList(rows, record).join(u", "_s));
+}
+
+} // namespace copy
 
 // --- The store check ---
 

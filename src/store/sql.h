@@ -14,9 +14,10 @@
 
 // Every statement the program gives the store, in one place: each is a named constant here, or
 // built here from the schema's names. Values are bound to a ?, never written into a statement,
-// so no text a cashier types can become part of one; only the two pragmas that take no bound
-// value are written with a whole number of the program's (a store version, a timeout). The
-// sections follow the code that runs them.
+// so no text a cashier types can become part of one; only the statements that take no bound
+// value (two pragmas, and the restart of a server's ordering key) are written with a whole number
+// of the program's (a store version, a timeout, a place). The sections follow the code that runs
+// them.
 namespace sql {
 
 // A statement and the values for its ?, in order.
@@ -200,10 +201,40 @@ extern const QString writeVersion;
 extern const QString probeWrite;
 // The counter's number, the counter moved on.
 extern const QString takeNumber;
+// The next number the counter hands out, and the counter set after the highest number the
+// store's sales carry (a store copied in from a file).
+extern const QString readCounter;
+extern const QString counterAfterNumbersInUse;
+// The counter's next number beside the one after the highest number in use.
+extern const QString counterAndNumbersInUse;
+// The table's ordering key, set to go on at the place given: a whole number of the program's
+// (one after the highest place in use), as the server takes no bound value there.
+QString restartStoreOrder(QStringView table, qint64 next);
+// Whether the server offers its own check of an index's tree (amcheck), and that check of the
+// index whose name is bound.
+extern const QString indexCheckOffered;
+extern const QString checkIndex;
 // An item marked twice as no longer sold stays marked once.
 extern const QString retireItem;
 
 } // namespace postgres
+
+// --- Copying a store from one engine to another (StoreCopy) ---
+
+namespace copy {
+
+// How many records the table holds, and its highest place (null when it holds none).
+QString recordCount(QStringView table);
+QString highestPlace(QStringView table, QStringView storeOrder);
+// The records of the table after the place bound first, at most as many as bound second, in
+// store order: each its place first, then the columns.
+QString recordsAfter(QStringView table, const QStringList& columns, QStringView storeOrder);
+// rows new records, each given its place first and then the columns. Where the engine fills the
+// ordering key itself (placeIsGenerated), the statement says that the places are given.
+QString addAtPlaces(QStringView table, const QStringList& columns, QStringView storeOrder, int rows,
+                    bool placeIsGenerated);
+
+} // namespace copy
 
 // --- The store check (StoreCheck) ---
 

@@ -3,16 +3,23 @@
 #include "core/clock.h"
 #include "store/connection.h"
 #include "store/durablefile.h"
+#include "store/engine.h"
 #include "store/ownconnection.h"
 #include "store/sql.h"
 #include "store/storecheck.h"
+#include "store/storecopy.h"
 
+#include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
 
 namespace StoreBackup {
 namespace {
@@ -48,7 +55,9 @@ QString freshFileBeside(const QString& target, const QString& purpose, const QSt
             QStringLiteral("could not create a file beside %1: %2").arg(target, file.errorString());
         return {};
     }
-    file.setPermissions(QFileInfo(like).permissions());
+    // A copy of a server's store keeps the permissions a new file gets: this user's alone.
+    if (!like.isEmpty())
+        file.setPermissions(QFileInfo(like).permissions());
     file.close();
     return file.fileName();
 }
@@ -228,6 +237,111 @@ QString storeFileOf(const QString& namedStore)
     return !named.isSymLink() ? namedStore
            : named.exists()   ? named.canonicalFilePath()
                               : named.symLinkTarget();
+}
+
+namespace {
+
+// Refuses a destination that exists, or that a journal or log lies beside.
+QString destinationRefused(const QString& destPath)
+{
+    if (QFileInfo::exists(destPath))
+        return QStringLiteral("will not write %1: the file exists already").arg(destPath);
+    // A journal or log left under the backup's name would be read as part of it.
+    if (const QString sidecar = sidecarThere(destPath); !sidecar.isEmpty())
+        return QStringLiteral("will not write %1: %2 lies beside it").arg(destPath, sidecar);
+    return {};
+}
+
+QString reasonOf(const QSqlError& error)
+{
+    const QString driver = error.driverText().trimmed();
+    const QString database = error.databaseText().trimmed();
+    return database.isEmpty() || driver.contains(database) ? driver
+                                                           : driver + u" ("_s + database + u')';
+}
+
+// Copies the server's store, in one reading transaction, into the new store at copyPath, and
+// compares the two while that transaction still shows the same state.
+QString copyServer(const QString& url, const QString& copyPath)
+{
+    static QAtomicInt copies;
+    const int serial = copies.fetchAndAddRelaxed(1);
+    const QString serverName = u"kel-backup-server-%1"_s.arg(serial);
+    const QString fileName = u"kel-backup-file-%1"_s.arg(serial);
+    QString failure;
+    {
+        QSqlDatabase server = QSqlDatabase::addDatabase(u"QPSQL"_s, serverName);
+        QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, fileName);
+        QSqlError error = StoreConnection::openServer(server, url);
+        const StoreEngine& serverEngine = StoreEngine::of(server);
+        const StoreEngine& fileEngine = StoreEngine::of(file);
+        if (!error.isValid())
+            error = StoreConnection::createStore(copyPath);
+        if (!error.isValid())
+            error = StoreConnection::openPath(file, copyPath);
+        if (!error.isValid())
+            error = serverEngine.beginReading(server);
+        if (error.isValid()) {
+            failure = reasonOf(error);
+        } else {
+            QList<StoreCopy::TableCount> copied;
+            error = fileEngine.beginWriting(file);
+            if (!error.isValid())
+                error = StoreCopy::copyRecords(server, file, copied);
+            if (!error.isValid())
+                error = fileEngine.commit(file);
+            else
+                fileEngine.rollback(file);
+            QStringList differences;
+            if (!error.isValid())
+                error = StoreCopy::differences(server, file, differences);
+            if (error.isValid())
+                failure = u"the store on the server could not be copied: "_s + reasonOf(error);
+            else if (!differences.isEmpty())
+                failure = u"the copy does not hold what the server does: "_s + differences.first();
+            serverEngine.rollback(server);
+        }
+        file.close();
+        server.close();
+    }
+    QSqlDatabase::removeDatabase(fileName);
+    QSqlDatabase::removeDatabase(serverName);
+    return failure;
+}
+
+} // namespace
+
+Outcome backupServer(const QString& url, const QString& destPath, StoreCheck::Scope scope)
+{
+    if (const QString refused = destinationRefused(destPath); !refused.isEmpty())
+        return {refused, {}, {}};
+    QString failure;
+    const QString copyPath = freshFileBeside(destPath, QStringLiteral("partial"), {}, &failure);
+    if (copyPath.isEmpty())
+        return {failure, {}, {}};
+    Outcome outcome;
+    outcome.failure = copyServer(url, copyPath);
+    if (outcome.ok()) {
+        const StoreCheck::Outcome check = StoreCheck::checkFile(copyPath, scope);
+        if (!check.failure.isEmpty()) {
+            outcome.failure = QStringLiteral("the copy could not be checked: ") + check.failure;
+        } else if (!check.faults.isEmpty()) {
+            outcome.failure = QStringLiteral("the copy did not pass its check");
+            outcome.faults = check.faults;
+        }
+    }
+    if (outcome.ok())
+        outcome.failure = makeOneFile(copyPath);
+    if (outcome.ok())
+        outcome.failure = DurableFile::syncFile(copyPath);
+    if (outcome.ok())
+        outcome.failure = DurableFile::renameNew(copyPath, destPath);
+    if (!outcome.ok()) {
+        removeWithSidecars(copyPath);
+        return outcome;
+    }
+    outcome.failure = DurableFile::syncFolder(QFileInfo(destPath).absolutePath());
+    return outcome;
 }
 
 Outcome backup(const QString& storePath, const QString& destPath, StoreCheck::Scope scope)

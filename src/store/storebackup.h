@@ -34,6 +34,13 @@ QString storeFileOf(const QString& namedStore);
 Outcome backup(const QString& storePath, const QString& destPath,
                StoreCheck::Scope scope = StoreCheck::Scope::Everything);
 
+// Writes a copy of the store on the server the url names to destPath as a new store file, read
+// in one state of the server's store while its tills go on selling, every record at its place,
+// then checks it as backup does, and that it holds every record as the server does, before it
+// gives the copy its name. Never replaces a file. kel-store migrate brings such a copy back.
+Outcome backupServer(const QString& url, const QString& destPath,
+                     StoreCheck::Scope scope = StoreCheck::Scope::Everything);
+
 // Puts a copy of the backup in place of the store at storePath, once the copy has passed the
 // check, and keeps the replaced store beside it as storePath.replaced-YYYYMMDD-HHMMSS with all
 // its sales: its write-ahead log merged into it, or, for a store the engine cannot read, moved

@@ -1,0 +1,221 @@
+#include "store/storemigration.h"
+
+#include "store/connection.h"
+#include "store/engine.h"
+#include "store/schema.h"
+#include "store/serveraddress.h"
+#include "store/sql.h"
+#include "store/storebackup.h"
+#include "store/upgrade.h"
+
+#include <QAtomicInt>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace StoreMigration {
+namespace {
+
+QAtomicInt migrations;
+
+QString reasonOf(const QSqlError& error)
+{
+    const QString driver = error.driverText().trimmed();
+    const QString database = error.databaseText().trimmed();
+    if (driver.isEmpty() || database.isEmpty() || driver.contains(database))
+        return driver.isEmpty() ? database : driver;
+    return driver + u" ("_s + database + u')';
+}
+
+// A database into which a store is copied holds nothing yet, so that what the file holds is all
+// the server's store holds afterwards, every sale number once.
+QString whyNotEmpty(const QList<StoreCopy::TableCount>& counts)
+{
+    for (const StoreCopy::TableCount& count : counts) {
+        if ((count.table == schema::table::tbltrans || count.table == schema::table::tbltrans2) &&
+            count.records > 0)
+            return u"the database holds sales already; copy the store only into one that "
+                   "kel-store init URL has just made"_s;
+    }
+    for (const StoreCopy::TableCount& count : counts) {
+        if (count.records > 0)
+            return u"the database is not empty: %1 holds %2 %3; copy the store only into one "
+                   "that kel-store init URL has just made"_s.arg(count.table)
+                       .arg(count.records)
+                       .arg(count.records == 1 ? u"record"_s : u"records"_s);
+    }
+    return {};
+}
+
+QSqlError valueOf(QSqlDatabase db, const QString& statement, QVariant& value)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(statement) || !query.next())
+        return query.lastError().isValid()
+                   ? query.lastError()
+                   : QSqlError(u"The store gave no answer"_s, statement, QSqlError::StatementError);
+    value = query.value(0);
+    return {};
+}
+
+// The server's ordering keys go on after the places the copy gave, so that what the tills add
+// comes after it, and a new session takes the next number. Part of the transaction: a copy that
+// is not committed leaves the keys as they were.
+QSqlError restartStoreOrders(QSqlDatabase server)
+{
+    for (const QStringView table : StoreCopy::tablesInOrder()) {
+        QVariant highest;
+        if (const QSqlError error =
+                valueOf(server, sql::copy::highestPlace(table, sql::postgres::storeOrder), highest);
+            error.isValid())
+            return error;
+        if (highest.isNull())
+            continue;
+        // The server prepares no statement that changes a table, and this one has no value.
+        QSqlQuery restart(server);
+        if (!restart.exec(sql::postgres::restartStoreOrder(table, highest.toLongLong() + 1)))
+            return restart.lastError();
+    }
+    return {};
+}
+
+// The counter hands out the number after the highest one the file's sales carry, as the
+// register on the file would have numbered its next sale.
+QString counterFault(QSqlDatabase file, QSqlDatabase server, qint64& next)
+{
+    QVariant highest;
+    QVariant counter;
+    if (const QSqlError error = valueOf(
+            file, sql::highestWholeNumberInUse({schema::table::tbltrans, schema::table::tbltrans2}),
+            highest);
+        error.isValid())
+        return reasonOf(error);
+    if (const QSqlError error = valueOf(server, sql::postgres::readCounter, counter);
+        error.isValid())
+        return reasonOf(error);
+    next = counter.toLongLong();
+    const qint64 expected = highest.isNull() ? 1 : highest.toLongLong() + 1;
+    if (next != expected)
+        return u"the server's next sale number is %1, the file's would be %2"_s.arg(next).arg(
+            expected);
+    return {};
+}
+
+// Writes the copy inside the server's transaction and checks it there; the caller commits.
+Outcome copyInto(QSqlDatabase file, QSqlDatabase server, const QString& shownServer,
+                 const StoreCopy::Progress& progress)
+{
+    Outcome outcome;
+    QList<StoreCopy::TableCount> held;
+    if (const QSqlError error = StoreCopy::countRecords(server, held); error.isValid()) {
+        outcome.failure = u"could not read the store on %1: %2"_s.arg(shownServer, reasonOf(error));
+        return outcome;
+    }
+    if (outcome.failure = whyNotEmpty(held); !outcome.ok())
+        return outcome;
+
+    QSqlError error = StoreCopy::copyRecords(file, server, outcome.copied, progress);
+    if (!error.isValid())
+        error = restartStoreOrders(server);
+    if (!error.isValid())
+        error = sql::run(server, sql::postgres::counterAfterNumbersInUse);
+    if (error.isValid()) {
+        outcome.failure = u"the server refused the copy: %1"_s.arg(reasonOf(error));
+        return outcome;
+    }
+
+    if (error = StoreCopy::differences(file, server, outcome.differences); error.isValid()) {
+        outcome.failure = u"the copy could not be read back: %1"_s.arg(reasonOf(error));
+        return outcome;
+    }
+    if (!outcome.differences.isEmpty()) {
+        outcome.failure = u"the copy on the server is not the store file"_s;
+        return outcome;
+    }
+    if (const QString fault = counterFault(file, server, outcome.nextNumber); !fault.isEmpty())
+        outcome.failure = fault;
+    return outcome;
+}
+
+Outcome migrateSnapshot(const QString& snapshot, const QString& url,
+                        const StoreCopy::Progress& progress)
+{
+    Outcome outcome;
+    const int serial = migrations.fetchAndAddRelaxed(1);
+    const QString fileName = u"kel-migrate-file-%1"_s.arg(serial);
+    const QString serverName = u"kel-migrate-server-%1"_s.arg(serial);
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, fileName);
+        QSqlDatabase server = QSqlDatabase::addDatabase(u"QPSQL"_s, serverName);
+        QSqlError error = StoreConnection::openPath(file, snapshot);
+        int version = 0;
+        if (!error.isValid())
+            error = StoreUpgrade::versionOf(file, version);
+        if (!error.isValid() && version != StoreUpgrade::currentVersion()) {
+            error = StoreUpgrade::bringUpToDate(file, snapshot);
+            outcome.upgradedFrom = version;
+        }
+        if (error.isValid()) {
+            outcome.failure = reasonOf(error);
+        } else if (error = StoreConnection::openServer(server, url); error.isValid()) {
+            outcome.failure = reasonOf(error);
+        } else {
+            const StoreEngine& engine = StoreEngine::of(server);
+            QString problem;
+            const QString shown = ServerAddress::parse(url, problem)->shown();
+            if (error = engine.beginWriting(server); error.isValid()) {
+                outcome.failure = u"could not write to %1: %2"_s.arg(shown, reasonOf(error));
+            } else {
+                const int upgradedFrom = outcome.upgradedFrom;
+                outcome = copyInto(file, server, shown, progress);
+                outcome.upgradedFrom = upgradedFrom;
+                if (outcome.ok()) {
+                    if (error = engine.commit(server); error.isValid())
+                        outcome.failure =
+                            u"the server did not commit the copy: %1"_s.arg(reasonOf(error));
+                } else {
+                    engine.rollback(server);
+                }
+            }
+        }
+        server.close();
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(serverName);
+    QSqlDatabase::removeDatabase(fileName);
+    return outcome;
+}
+
+} // namespace
+
+Outcome migrate(const QString& storePath, const QString& url, const StoreCopy::Progress& progress)
+{
+    Outcome outcome;
+    QString problem;
+    if (!ServerAddress::parse(url, problem)) {
+        outcome.failure = problem;
+        return outcome;
+    }
+    // The copy is taken in one read of the file, whatever a register on it writes meanwhile, and
+    // is this tool's own: bringing it up to date leaves the shop's file as the register that may
+    // still sell on it knows it.
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        outcome.failure = u"could not make a folder for the copy: "_s + folder.errorString();
+        return outcome;
+    }
+    const QString snapshot = folder.filePath(u"kel.mdb"_s);
+    const StoreBackup::Outcome copied =
+        StoreBackup::backup(storePath, snapshot, StoreCheck::Scope::SoundStore);
+    if (!copied.ok()) {
+        outcome.failure = copied.failure;
+        if (!copied.faults.isEmpty())
+            outcome.failure += u": "_s + copied.faults.first();
+        return outcome;
+    }
+    return migrateSnapshot(snapshot, url, progress);
+}
+
+} // namespace StoreMigration

@@ -1,0 +1,645 @@
+// The store tool on a store on a PostgreSQL server, run as a shop runs it: kel-store migrate
+// moving a store file onto the test server and backup bringing it back into a file, a migration
+// killed half-way, the refusals, and check, report and the catalogue commands on a URL giving
+// what they give on the file the store came from.
+
+#include "store/schema.h"
+#include "support/pgserver.h"
+#include "support/storefiles.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString programPath(const QString& name)
+{
+    return QCoreApplication::applicationDirPath() + u'/' + name;
+}
+
+struct ToolRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+ToolRun runTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(programPath(u"kel-store"_s), arguments);
+    ToolRun run;
+    run.finished = tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit;
+    run.exitCode = tool.exitCode();
+    run.output = QString::fromUtf8(tool.readAllStandardOutput());
+    run.errors = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+// A store file with the register's tables and indexes at the current version, as `kel-store
+// init` makes it, then the statements.
+bool makeStore(const QString& path, const QStringList& statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-servertool"_s);
+        db.setDatabaseName(path);
+        ok = db.open() && !schema::create(db).isValid();
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            if (ok && !query.exec(statement)) {
+                qWarning("could not run %s: %s", qPrintable(statement),
+                         qPrintable(query.lastError().text()));
+                ok = false;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-servertool"_s);
+    return ok;
+}
+
+// Every record of every table of the store, in store order, each as its place and its values'
+// texts, a missing value as <missing>: what a copy must keep, whatever the form each value is
+// kept in. A table the store lacks (an earlier version's) holds nothing.
+QStringList records(QSqlDatabase db, const QString& storeOrder)
+{
+    QStringList rows;
+    for (const QStringView table : schema::tables() + schema::laterTables()) {
+        if (db.record(table.toString()).isEmpty())
+            continue;
+        const QStringList columns = schema::columnsOf(table);
+        QSqlQuery query(db);
+        if (!query.exec(u"SELECT %1, \"%2\" FROM %3 ORDER BY %1"_s.arg(
+                storeOrder, columns.join(u"\", \""_s), table.toString()))) {
+            rows << u"unreadable %1: %2"_s.arg(table).arg(query.lastError().text());
+            continue;
+        }
+        while (query.next()) {
+            QStringList values{table.toString(), query.value(0).toString()};
+            for (int i = 1; i <= columns.size(); ++i)
+                values << (query.value(i).isNull() ? u"<missing>"_s : query.value(i).toString());
+            rows << values.join(u'|');
+        }
+    }
+    return rows;
+}
+
+QStringList fileRecords(const QString& path)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-records"_s);
+        db.setDatabaseName(path);
+        if (db.open())
+            rows = records(db, u"rowid"_s);
+        else
+            rows << u"unreadable: "_s + db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-records"_s);
+    return rows;
+}
+
+// The first column of each row a statement gives on the test database.
+QStringList serverColumn(const PgServer::Database& database, const QString& statement)
+{
+    QStringList values;
+    {
+        QSqlDatabase db;
+        if (PgServer::connect(db, u"kel-test-server"_s, database.name())) {
+            QSqlQuery query(db);
+            if (!query.exec(statement))
+                values << u"refused: "_s + query.lastError().text();
+            while (query.next())
+                values << query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-server"_s);
+    return values;
+}
+
+QStringList serverRecords(const PgServer::Database& database)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db;
+        if (PgServer::connect(db, u"kel-test-server"_s, database.name()))
+            rows = records(db, u"kelorder"_s);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-server"_s);
+    return rows;
+}
+
+// How many records the store's tables hold on the server, all together.
+int recordsOnServer(const PgServer::Database& database)
+{
+    QStringList counts;
+    for (const QStringView table : schema::tables() + schema::laterTables())
+        counts << u"(SELECT count(*) FROM %1)"_s.arg(table);
+    const QStringList total = serverColumn(database, u"SELECT "_s + counts.join(u" + "_s));
+    return total.size() == 1 ? total.first().toInt() : -1;
+}
+
+// A shop's store as the register leaves it after two days: a closed day with its Z report and a
+// day still open, sales numbered as texts and as numbers, lines of two sales interleaved and one
+// line deleted (a gap in store order), amounts kept as texts and as numbers, texts with quotes,
+// empty and missing values, and an item no longer sold. The lines go in before the days close,
+// as the guard of a closed day wants.
+const QStringList shopDays = {
+    u"INSERT INTO tblitem (itemcode, itemname, price) VALUES ('4001', 'Bread, white loaf', '2.20'),"
+    " (4002, 'Milk \"fresh\" 1 l', 1.15), ('O''H-12', 'O''Hara''s oat biscuits', '12.5'),"
+    " ('4003', '', '')"_s,
+    u"INSERT INTO tbltrans (transid, paid, Change, totalamount) VALUES"
+    " ('1', '10', '5.50', '4.50'), (2, 30, 5, 25), ('3', NULL, NULL, NULL)"_s,
+    u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total) VALUES"
+    " ('1', '4001', 'Bread, white loaf', '1', '2.20', '2.2'),"
+    " (2, 'O''H-12', 'O''Hara''s oat biscuits', 2, '12.5', 25),"
+    " ('1', 4002, 'Milk \"fresh\" 1 l', 2, 1.15, 2.3),"
+    " ('3', '4003', '', '', '', NULL),"
+    " ('3', '4001', 'Bread, white loaf', 1, '2.20', '2.2')"_s,
+    u"DELETE FROM tbltrans2 WHERE rowid = 4"_s,
+    u"INSERT INTO tblsession (session, opened, openingfloat, closed, znumber, cashcounted)"
+    " VALUES (2, '2026-12-20T08:00:00.000Z', '50', NULL, NULL, NULL)"_s,
+    u"INSERT INTO tbltranstime (transid, session, openedat, paidat) VALUES"
+    " ('1', 2, '2026-12-20T09:00:00.000Z', '2026-12-20T09:01:30.000Z'),"
+    " (2, 2, '2026-12-20T10:15:00.000Z', '2026-12-20T10:16:00.000Z')"_s,
+    u"UPDATE tblsession SET closed = '2026-12-20T18:00:00.000Z', znumber = 1,"
+    " cashcounted = '79.50' WHERE session = 2"_s,
+    u"INSERT INTO tblsession (session, opened, openingfloat) VALUES"
+    " (5, '2026-12-21T08:00:00.000Z', 0)"_s,
+    u"INSERT INTO tbltranstime (transid, session, openedat, paidat) VALUES"
+    " ('3', 5, '2026-12-21T08:30:00.000Z', NULL)"_s,
+    u"INSERT INTO tblitemretired (itemcode) VALUES (4002)"_s,
+};
+
+// The same shop's sales in a store the first versions of the register made: the three tables
+// alone, version 0.
+const QStringList firstVersionStore = {
+    u"CREATE TABLE tblitem (itemcode, itemname, price)"_s,
+    u"CREATE TABLE tbltrans (transid, paid, Change, totalamount)"_s,
+    u"CREATE TABLE tbltrans2 (transid, itemcode, itemname, qty, price, total)"_s,
+    shopDays[0],
+    shopDays[1],
+    shopDays[2],
+    shopDays[3],
+};
+
+} // namespace
+
+class TestServerTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void migrateRoundTrip_data();
+    void migrateRoundTrip();
+    void migrateWhileTheRegisterSells();
+    void migrateKilledHalfway();
+    void migrateRefusals_data();
+    void migrateRefusals();
+
+    void checkAndReportAsOnTheFile_data();
+    void checkAndReportAsOnTheFile();
+    void checkFindsTheCounterBehind();
+    void itemsOnTheServer();
+    void copiesThatGoNowhere_data();
+    void copiesThatGoNowhere();
+};
+
+void TestServerTool::initTestCase()
+{
+    for (const QString& program : {u"kel-store"_s, u"storetool_child"_s, u"migrate_child"_s})
+        QVERIFY2(QFile::exists(programPath(program)), qPrintable(program));
+    QVERIFY2(!PgServer::url().isEmpty(), "no test server: run the test through ctest");
+}
+
+void TestServerTool::migrateRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("firstVersion");
+    QTest::addColumn<QString>("nextNumber");
+    QTest::newRow("the current version") << shopDays << false << u"4"_s;
+    QTest::newRow("a store of the first versions") << firstVersionStore << true << u"4"_s;
+    QTest::newRow("an empty store") << QStringList{} << false << u"1"_s;
+}
+
+void TestServerTool::migrateRoundTrip()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, firstVersion);
+    QFETCH(QString, nextNumber);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(firstVersion ? makeDatabase(store, statements) : makeStore(store, statements));
+    const QStringList inFile = fileRecords(store);
+    const QByteArray fileBefore = contents(store);
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+
+    const ToolRun migrated = runTool({u"migrate"_s, store, database.url()});
+    QVERIFY(migrated.finished);
+    QVERIFY2(migrated.exitCode == 0, qPrintable(migrated.errors));
+    QVERIFY2(migrated.output.contains(u"tbltrans2: %1 records"_s.arg(statements.isEmpty() ? 0 : 4)),
+             qPrintable(migrated.output));
+    QVERIFY2(migrated.output.contains(u"the next sale number is "_s + nextNumber),
+             qPrintable(migrated.output));
+    QCOMPARE(migrated.output.contains(u"brought up to date"_s), firstVersion);
+    // The shop's file is the register's still: the upgrade was made on the tool's own copy.
+    QCOMPARE(contents(store), fileBefore);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+             QStringList{u"kel.mdb"_s});
+
+    // Every record at its place with its values' texts on the server, and back in a file.
+    QCOMPARE(serverRecords(database), inFile);
+    const QString back = folder.filePath(u"back.mdb"_s);
+    const ToolRun backedUp = runTool({u"backup"_s, database.url(), back});
+    QVERIFY2(backedUp.exitCode == 0, qPrintable(backedUp.errors));
+    QCOMPARE(fileRecords(back), inFile);
+    const ToolRun checked = runTool({u"check"_s, back});
+    QVERIFY2(checked.exitCode == 0, qPrintable(checked.output + checked.errors));
+    // The backup goes onto a server again as the shop's file did.
+    PgServer::Database again;
+    QVERIFY(again.isValid());
+    QCOMPARE(runTool({u"init"_s, again.url()}).exitCode, 0);
+    const ToolRun restored = runTool({u"migrate"_s, back, again.url()});
+    QVERIFY2(restored.exitCode == 0, qPrintable(restored.errors));
+    QCOMPARE(serverRecords(again), inFile);
+
+    // What the tills add goes on after the copy: the next number, the next session, the next
+    // place in store order.
+    QCOMPARE(serverColumn(database, u"SELECT nexttransid FROM tblcounter"_s),
+             QStringList{nextNumber});
+    if (!statements.isEmpty()) {
+        QCOMPARE(serverColumn(database, u"INSERT INTO tblsession (opened, closed) VALUES"
+                                        " ('2026-12-22T08:00:00.000Z', '2026-12-22T09:00:00.000Z')"
+                                        " RETURNING session"_s),
+                 QStringList{firstVersion ? u"1"_s : u"6"_s});
+        QCOMPARE(serverColumn(database, u"INSERT INTO tbltrans2 (transid) VALUES ('4')"
+                                        " RETURNING kelorder"_s),
+                 QStringList{u"6"_s});
+    }
+}
+
+// The copy is the store in one state while a register goes on selling on it: every sale in it
+// whole, and the server's counter after the last of them.
+void TestServerTool::migrateWhileTheRegisterSells()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, {}));
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+
+    QProcess cashier;
+    cashier.start(programPath(u"storetool_child"_s), {store, u"sell"_s, u"2"_s});
+    QVERIFY(cashier.waitForStarted());
+    int paid = 0;
+    QDeadlineTimer deadline(60000);
+    while (paid < 20 && !deadline.hasExpired()) {
+        if (!cashier.canReadLine() && !cashier.waitForReadyRead(1000))
+            continue;
+        const QString line = QString::fromUtf8(cashier.readLine()).trimmed();
+        if (line.startsWith(u"paid "_s))
+            paid = line.section(u' ', 1, 1).toInt();
+        QVERIFY2(!line.startsWith(u"fail"_s), qPrintable(line));
+    }
+    QVERIFY(paid >= 20);
+    const ToolRun migrated = runTool({u"migrate"_s, store, database.url()});
+    cashier.closeWriteChannel();
+    cashier.kill();
+    cashier.waitForFinished();
+    QVERIFY2(migrated.exitCode == 0, qPrintable(migrated.errors));
+
+    const ToolRun checked = runTool({u"check"_s, database.url()});
+    QVERIFY2(checked.exitCode == 0, qPrintable(checked.output + checked.errors));
+    const QStringList highest =
+        serverColumn(database, u"SELECT max(CAST(transid AS bigint)) FROM tbltrans"_s);
+    QCOMPARE(highest.size(), 1);
+    QVERIFY(highest.first().toInt() >= paid);
+    QCOMPARE(serverColumn(database, u"SELECT nexttransid FROM tblcounter"_s),
+             QStringList{QString::number(highest.first().toInt() + 1)});
+    QVERIFY2(
+        migrated.output.contains(u"the next sale number is %1"_s.arg(highest.first().toInt() + 1)),
+        qPrintable(migrated.output));
+}
+
+// Killed with the records written and not committed, the migration leaves the database as init
+// made it, and a migration run again afterwards gives every record its place as the first would
+// have.
+void TestServerTool::migrateKilledHalfway()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QStringList statements = shopDays;
+    statements << u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
+                  " INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
+                  " SELECT '3', '4001', 'Bread, white loaf', 1, '2.20', '2.2' FROM n"_s;
+    QVERIFY(makeStore(store, statements));
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+
+    QProcess child;
+    child.start(programPath(u"migrate_child"_s), {store, database.url(), u"500"_s});
+    QVERIFY(child.waitForStarted());
+    QByteArray said;
+    while (!said.contains("written") && child.waitForReadyRead(60000))
+        said += child.readAllStandardOutput();
+    QVERIFY2(said.contains("written"), said.constData());
+    QCOMPARE(child.state(), QProcess::Running);
+    child.kill();
+    QVERIFY(child.waitForFinished());
+
+    // The server ends the dead connection's transaction; until it has, it still holds the locks.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        serverColumn(database,
+                     u"SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                     " AND pid <> pg_backend_pid()"_s),
+        QStringList{u"0"_s}, 30000);
+    QCOMPARE(recordsOnServer(database), 0);
+    QCOMPARE(serverColumn(database, u"SELECT nexttransid FROM tblcounter"_s), QStringList{u"1"_s});
+
+    const ToolRun again = runTool({u"migrate"_s, store, database.url()});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.errors));
+    QCOMPARE(serverRecords(database), fileRecords(store));
+    QCOMPARE(serverColumn(database, u"INSERT INTO tblsession (opened, closed) VALUES"
+                                    " ('2026-12-22T08:00:00.000Z', '2026-12-22T09:00:00.000Z')"
+                                    " RETURNING session"_s),
+             QStringList{u"6"_s});
+}
+
+void TestServerTool::migrateRefusals_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("a database with sales") << u"sales"_s << u"holds sales already"_s << 1;
+    QTest::newRow("a database with items only")
+        << u"items"_s << u"the database is not empty: tblitem holds 1 record;"_s << 1;
+    QTest::newRow("a database without the store")
+        << u"no store"_s << u"does not hold the register's tables"_s << 1;
+    QTest::newRow("a server that does not answer")
+        << u"unreachable"_s << u"The store's server 127.0.0.1:1/kel cannot be reached"_s << 1;
+    QTest::newRow("a URL with a password") << u"password"_s << u"carries a password"_s << 1;
+    QTest::newRow("a file that is no store") << u"no store file"_s << u"is not a database"_s << 1;
+    QTest::newRow("a database without the tables")
+        << u"no tables"_s << u"the file is not a store"_s << 1;
+    QTest::newRow("no file") << u"no file"_s << u"there is no store at"_s << 1;
+    QTest::newRow("a store of a later version")
+        << u"later version"_s << u"made by a later version of the register"_s << 1;
+    QTest::newRow("the URL first") << u"swapped"_s << u"kel-store migrate PATH URL"_s << 1;
+    QTest::newRow("one argument") << u"usage"_s << u"usage: kel-store"_s << 2;
+}
+
+void TestServerTool::migrateRefusals()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, message);
+    QFETCH(int, exitCode);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, shopDays));
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QString url = database.url();
+    if (what != u"no store"_s)
+        QCOMPARE(runTool({u"init"_s, url}).exitCode, 0);
+
+    const QString secret = u"s3cret-word"_s;
+    QStringList arguments{u"migrate"_s, store, url};
+    if (what == u"sales"_s) {
+        QCOMPARE(runTool(arguments).exitCode, 0);
+    } else if (what == u"items"_s) {
+        QCOMPARE(
+            serverColumn(database, u"INSERT INTO tblitem (itemcode) VALUES ('1') RETURNING 1"_s),
+            QStringList{u"1"_s});
+    } else if (what == u"unreachable"_s) {
+        arguments[2] = u"postgresql://kel@127.0.0.1:1/kel"_s;
+    } else if (what == u"password"_s) {
+        QUrl withPassword(url);
+        withPassword.setPassword(secret);
+        arguments[2] = withPassword.toString();
+    } else if (what == u"no store file"_s) {
+        QVERIFY(writeFile(store, "itemcode,itemname,price\n4001,Bread,2.20\n"));
+    } else if (what == u"no tables"_s) {
+        store = folder.filePath(u"other.db"_s);
+        QVERIFY(makeDatabase(store, {u"CREATE TABLE notes (text)"_s}));
+        arguments[1] = store;
+    } else if (what == u"no file"_s) {
+        arguments[1] = folder.filePath(u"missing.mdb"_s);
+    } else if (what == u"later version"_s) {
+        QVERIFY(makeDatabase(store, {u"PRAGMA user_version = 99"_s}));
+    } else if (what == u"swapped"_s) {
+        arguments = QStringList{u"migrate"_s, url, store};
+    } else if (what == u"usage"_s) {
+        arguments.removeLast();
+    }
+    const int before = recordsOnServer(database);
+    const QByteArray fileBefore = contents(store);
+
+    const ToolRun run = runTool(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+    QVERIFY2(!run.errors.contains(secret) && !run.output.contains(secret), qPrintable(run.errors));
+    QCOMPARE(run.output, QString());
+    QCOMPARE(recordsOnServer(database), before);
+    QCOMPARE(contents(store), fileBefore);
+}
+
+void TestServerTool::checkAndReportAsOnTheFile_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("check, sound") << shopDays << QStringList{u"check"_s};
+    // The server's own check of its indexes runs where the database has it; a statement of it
+    // that the server refused would be a fault.
+    QTest::newRow("check, sound, the server's index check too")
+        << shopDays << QStringList{u"check"_s, u"amcheck"_s};
+    // A line whose sale is gone, and a paid sale whose total is not the sum of its lines: the
+    // faults name the records by the places the copy kept.
+    QTest::newRow("check, faults")
+        << shopDays +
+               QStringList{u"INSERT INTO tbltrans2 (transid, total) VALUES ('9', '1.00')"_s,
+                           u"INSERT INTO tbltrans (transid, paid, Change, totalamount) VALUES"
+                           " ('7', '5', '0', '5')"_s,
+                           u"INSERT INTO tbltrans2 (transid, total) VALUES ('7', '4.99')"_s}
+        << QStringList{u"check"_s};
+    QTest::newRow("report, the open session") << shopDays << QStringList{u"report"_s};
+    QTest::newRow("report, Z 1 as JSON")
+        << shopDays << QStringList{u"report"_s, u"--z"_s, u"1"_s, u"--format"_s, u"json"_s};
+    QTest::newRow("report, session 2 as CSV")
+        << shopDays << QStringList{u"report"_s, u"--session"_s, u"2"_s, u"--format"_s, u"csv"_s};
+    QTest::newRow("report, days") << shopDays
+                                  << QStringList{u"report"_s, u"--from"_s, u"2026-12-20"_s,
+                                                 u"--to"_s, u"2026-12-21"_s};
+    QTest::newRow("report, no such Z") << shopDays << QStringList{u"report"_s, u"--z"_s, u"7"_s};
+    QTest::newRow("report, session 0")
+        << firstVersionStore << QStringList{u"report"_s, u"--session"_s, u"0"_s};
+}
+
+void TestServerTool::checkAndReportAsOnTheFile()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(statements.first().startsWith(u"CREATE"_s) ? makeDatabase(store, statements)
+                                                       : makeStore(store, statements));
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+    const ToolRun migrated = runTool({u"migrate"_s, store, database.url()});
+    QVERIFY2(migrated.exitCode == 0, qPrintable(migrated.errors));
+    if (arguments.removeAll(u"amcheck"_s) > 0) {
+        QCOMPARE(serverColumn(database, u"CREATE EXTENSION amcheck"_s), QStringList{});
+        QCOMPARE(serverColumn(database, u"SELECT count(*) > 0 FROM pg_proc"
+                                        " WHERE proname = 'bt_index_check'"_s),
+                 QStringList{u"true"_s});
+    }
+    // The file of the first versions is brought up to date as the register would, so that the
+    // two stores compared are the same version.
+    if (statements.first().startsWith(u"CREATE"_s))
+        QCOMPARE(runTool({u"items"_s, u"export"_s, store, folder.filePath(u"up.csv"_s)}).exitCode,
+                 0);
+
+    QStringList onFile = arguments;
+    onFile.insert(1, store);
+    QStringList onServer = arguments;
+    onServer.insert(1, database.url());
+    const ToolRun fromFile = runTool(onFile);
+    const ToolRun fromServer = runTool(onServer);
+    QVERIFY(fromFile.finished && fromServer.finished);
+    if (arguments.first() == u"report"_s)
+        QVERIFY2(!fromFile.output.isEmpty() || !fromFile.errors.isEmpty(), "the file gave nothing");
+    QCOMPARE(fromServer.output, fromFile.output);
+    QCOMPARE(fromServer.exitCode, fromFile.exitCode);
+    // The messages name the store: a file by its path, a server by its address.
+    const QUrl server(database.url());
+    const QString shownServer =
+        u"%1:%2/%3"_s.arg(server.host()).arg(server.port()).arg(database.name());
+    QCOMPARE(QString(fromServer.errors).replace(shownServer, u"STORE"_s),
+             QString(fromFile.errors).replace(store, u"STORE"_s));
+}
+
+// A counter set back (by hand, or by another program) would give a second sale a number in use:
+// the server's check says so, though the sales themselves are sound.
+void TestServerTool::checkFindsTheCounterBehind()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, shopDays));
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+    QCOMPARE(runTool({u"migrate"_s, store, database.url()}).exitCode, 0);
+    QCOMPARE(runTool({u"check"_s, database.url()}).exitCode, 0);
+
+    QCOMPARE(
+        serverColumn(database, u"UPDATE tblcounter SET nexttransid = 3 RETURNING nexttransid"_s),
+        QStringList{u"3"_s});
+    const ToolRun checked = runTool({u"check"_s, database.url()});
+    QCOMPARE(checked.exitCode, 1);
+    QCOMPARE(checked.output,
+             u"the sale-number counter hands out 3 next, but sale 3 is in the store\n"_s);
+    QVERIFY2(checked.errors.contains(u"1 fault found"_s), qPrintable(checked.errors));
+}
+
+// The catalogue commands on a URL: an export gives the file's catalogue, an import changes the
+// server's in one transaction.
+void TestServerTool::itemsOnTheServer()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, shopDays));
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+    QCOMPARE(runTool({u"migrate"_s, store, database.url()}).exitCode, 0);
+
+    const QString fromFile = folder.filePath(u"file.csv"_s);
+    const QString fromServer = folder.filePath(u"server.csv"_s);
+    QCOMPARE(runTool({u"items"_s, u"export"_s, store, fromFile}).exitCode, 0);
+    const ToolRun exported = runTool({u"items"_s, u"export"_s, database.url(), fromServer});
+    QVERIFY2(exported.exitCode == 0, qPrintable(exported.errors));
+    QCOMPARE(contents(fromServer), contents(fromFile));
+
+    const QString changes = folder.filePath(u"changes.csv"_s);
+    QVERIFY(writeFile(changes, "itemcode,itemname,price\n4001,Bread brown,2.40\n5000,Jam,3.10\n"));
+    const ToolRun imported = runTool({u"items"_s, u"import"_s, database.url(), changes});
+    QVERIFY2(imported.exitCode == 0, qPrintable(imported.errors));
+    QVERIFY2(imported.output.contains(u"imported: 1 added, 1 changed"_s),
+             qPrintable(imported.output));
+    QCOMPARE(serverColumn(database, u"SELECT itemname || ' ' || price FROM tblitem"
+                                    " WHERE itemcode IN ('4001', '5000') ORDER BY kelorder"_s),
+             (QStringList{u"Bread brown 2.40"_s, u"Jam 3.10"_s}));
+}
+
+// A server's store is never a destination of backup or restore, nor restore's source: each is
+// refused with the command that does it, and nothing is written.
+void TestServerTool::copiesThatGoNowhere_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("urlFirst");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("restore onto a server")
+        << u"restore"_s << false << u"kel-store migrate BACKUP URL"_s;
+    QTest::newRow("restore from a server")
+        << u"restore"_s << true << u"kel-store backup URL DEST"_s;
+    QTest::newRow("backup onto a server")
+        << u"backup"_s << false << u"kel-store migrate PATH URL"_s;
+}
+
+void TestServerTool::copiesThatGoNowhere()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, urlFirst);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, shopDays));
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+    const QByteArray before = contents(store);
+
+    const ToolRun run = runTool(urlFirst ? QStringList{command, database.url(), store}
+                                         : QStringList{command, store, database.url()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+    QCOMPARE(recordsOnServer(database), 0);
+    QCOMPARE(contents(store), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+             QStringList{u"kel.mdb"_s});
+}
+
+QTEST_GUILESS_MAIN(TestServerTool)
+#include "test_servertool.moc"
