@@ -14,7 +14,9 @@
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/engine.h"
+#include "store/storecheck.h"
 #include "store/upgrade.h"
+#include "store/zbackups.h"
 #include "support/messagerecorder.h"
 #include "support/pgserver.h"
 #include "support/registerdriver.h"
@@ -364,6 +366,7 @@ private slots:
     void startUpWithoutAUrlOpensTheFile();
     void receiptNamesTheTill();
     void storeToolMakesAServerStoreOnce();
+    void zBackupOfAServerStore();
 };
 
 void TestServerStore::initTestCase()
@@ -1179,4 +1182,47 @@ void TestServerStore::storeToolMakesAServerStoreOnce()
 }
 
 QTEST_MAIN(TestServerStore)
+// The Z report's backup of a store on the server: a checked store file in backups/ beside the
+// program (where the till's kel.ini is), which holds the day that was closed.
+void TestServerStore::zBackupOfAServerStore()
+{
+    EitherStore store(u"server"_s);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    QCOMPARE(StoreConnection::urlOf(db), store.server()->url());
+    QVERIFY(addCatalogue(db));
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const auto posted = postItem(db, opened.value(), u"200"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    QVERIFY(sale::pay(db, {opened.value(), u"5"_s, posted.value()}).ok());
+    QVERIFY(sale::closeDay(db, u"2.30"_s).ok());
+
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    ProgramFolder::setPathForTesting(program.path());
+    const QString url = StoreConnection::urlOf(db);
+    const QString folder = ZBackups::folderOf(url);
+    QCOMPARE(folder, QDir(program.path()).filePath(u"backups"_s));
+    const StoreBackup::Outcome written =
+        ZBackups::write(url, 1, QDateTime(QDate(2026, 12, 22), QTime(18, 0), Qt::UTC));
+    QVERIFY2(written.ok(), qPrintable(written.failure));
+    const QStringList backups = ZBackups::list(url);
+    QCOMPARE(backups, QStringList{folder + u"/kel.mdb.z000001-20261222-180000"_s});
+    const StoreCheck::Outcome check = StoreCheck::checkFile(backups.first());
+    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
+             qPrintable(check.failure + check.faults.join(u'\n')));
+
+    // Read as the store tool reads a store file, on a connection of its own.
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-zbackup"_s);
+        QVERIFY(!StoreConnection::openPath(copy, backups.first()).isValid());
+        QCOMPARE(storedLines(copy), QStringList{u"1|200|Milk|2|1.15|2.3"_s});
+        QCOMPARE(rowsOf(copy, u"SELECT znumber FROM tblsession WHERE closed IS NOT NULL"_s),
+                 (QList<QVariantList>{{1}}));
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-zbackup"_s);
+}
+
 #include "test_serverstore.moc"

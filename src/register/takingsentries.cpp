@@ -8,6 +8,7 @@
 #include "toolkit/messagebox.h"
 
 #include "sale/takings.h"
+#include "store/connection.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -17,9 +18,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The store file the connection has open (a file: address with its options).
+// The store file the connection has open (a file: address with its options), or the URL of the
+// server's store.
 QString storePathOf(const QSqlDatabase& store)
 {
+    if (store.driverName() == u"QPSQL"_s)
+        return StoreConnection::urlOf(store);
     return QUrl(store.databaseName()).toLocalFile();
 }
 

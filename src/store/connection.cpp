@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 
 #include <atomic>
 
@@ -102,6 +103,19 @@ void release()
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+QString urlOf(const QSqlDatabase& db)
+{
+    if (db.driverName() != serverDriverName)
+        return {};
+    QUrl url;
+    url.setScheme(QStringLiteral("postgresql"));
+    url.setUserName(db.userName());
+    url.setHost(db.hostName());
+    url.setPort(db.port());
+    url.setPath(QLatin1Char('/') + db.databaseName());
+    return url.toString();
 }
 
 QString pathFromConnectionText(const QString& connectionText)

@@ -40,6 +40,10 @@ void release();
 // "\" read as a folder separator.
 QString pathFromConnectionText(const QString& connectionText);
 
+// The URL of the store on a server that a connection opened (openServer): postgresql://USER@
+// HOST:PORT/DATABASE, which names it to the store tool's commands; empty for a store file.
+QString urlOf(const QSqlDatabase& db);
+
 // Opens an existing store read-write. Never creates a file. Fails unless the file is a
 // database that holds the three tables with their columns and can be written; then sets the
 // journal, the durability and the busy timeout that every saved action relies on. A store that

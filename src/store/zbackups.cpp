@@ -1,5 +1,7 @@
 #include "store/zbackups.h"
 
+#include "core/programfolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -12,10 +14,22 @@ using namespace Qt::StringLiterals;
 namespace ZBackups {
 namespace {
 
+bool onServer(const QString& store)
+{
+    return store.startsWith(u"postgresql://"_s);
+}
+
+// The name the backups start with: the store file's, or for a server the name a store file of
+// the register has.
+QString baseName(const QString& store)
+{
+    return onServer(store) ? u"kel.mdb"_s : QFileInfo(StoreBackup::storeFileOf(store)).fileName();
+}
+
 // The Z number is padded so the names sort as the reports were made.
 QString nameFilter(const QString& storePath)
 {
-    return QFileInfo(StoreBackup::storeFileOf(storePath)).fileName() + u".z*"_s;
+    return baseName(storePath) + u".z*"_s;
 }
 
 // Makes the folder with the modes of the folder the store lies in, the set-group-ID bit included
@@ -49,6 +63,8 @@ QString makeFolder(const QString& folder)
 
 QString folderOf(const QString& storePath)
 {
+    if (onServer(storePath))
+        return QDir(ProgramFolder::path()).filePath(u"backups"_s);
     return QFileInfo(StoreBackup::storeFileOf(storePath)).absoluteDir().filePath(u"backups"_s);
 }
 
@@ -67,11 +83,11 @@ StoreBackup::Outcome write(const QString& storePath, qint64 znumber, const QDate
     const QString folder = folderOf(storePath);
     if (const QString failure = makeFolder(folder); !failure.isEmpty())
         return {failure, {}, {}};
-    const QString dest =
-        QDir(folder).filePath(QFileInfo(StoreBackup::storeFileOf(storePath)).fileName() +
-                              u".z%1-%2"_s.arg(znumber, 6, 10, QChar(u'0'))
+    const QString dest = QDir(folder).filePath(
+        baseName(storePath) + u".z%1-%2"_s.arg(znumber, 6, 10, QChar(u'0'))
                                   .arg(now.toUTC().toString(u"yyyyMMdd-HHmmss"_s)));
-    StoreBackup::Outcome outcome = StoreBackup::backup(storePath, dest);
+    StoreBackup::Outcome outcome = onServer(storePath) ? StoreBackup::backupServer(storePath, dest)
+                                                       : StoreBackup::backup(storePath, dest);
     if (!outcome.ok())
         return outcome;
     const QStringList all = list(storePath);
