@@ -4,11 +4,61 @@
 #include "store/schema.h"
 #include "store/sql.h"
 
+#include <QHash>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QStringList>
 
 namespace {
+
+// The statements a connection has prepared, kept with its driver, so that they go when the
+// connection goes.
+class PreparedStatements : public QObject
+{
+public:
+    explicit PreparedStatements(QSqlDriver* driver) : QObject(driver) {}
+    ~PreparedStatements() override { qDeleteAll(m_queries); }
+    PreparedStatements(const PreparedStatements&) = delete;
+    PreparedStatements& operator=(const PreparedStatements&) = delete;
+
+    QSqlQuery*& operator[](const QString& text) { return m_queries[text]; }
+
+private:
+    QHash<QString, QSqlQuery*> m_queries;
+};
+
+// A statement that the closing of its connection finalized has no handle left.
+bool isPrepared(const QSqlQuery& query)
+{
+    const QSqlResult* result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    return handle.isValid() && (handle.metaType().flags() & QMetaType::IsPointer) &&
+           *static_cast<void* const*>(handle.constData()) != nullptr;
+}
+
+// The connection's statement of this text, ready to be bound and run. Each is prepared once and
+// run again with new values, as preparing one costs about as much as running it, and a sale's
+// every action runs the same few; one whose connection was closed since is prepared anew. The
+// caller finishes it after use, so that no read stays open on the connection.
+QSqlQuery& prepared(QSqlDatabase store, const QString& text, QSqlError& error)
+{
+    QSqlDriver* driver = store.driver();
+    auto* statements =
+        driver->findChild<PreparedStatements*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!statements)
+        statements = new PreparedStatements(driver);
+    QSqlQuery*& query = (*statements)[text];
+    if (query && isPrepared(*query))
+        return *query;
+    delete query;
+    query = new QSqlQuery(store);
+    query->setForwardOnly(true);
+    if (!query->prepare(text))
+        error = query->lastError();
+    return *query;
+}
 
 // Texts are bound as texts even when empty: a null QString would go to the store as a
 // missing value. The store keeps texts as UTF-8, which has no form for half of a surrogate pair
@@ -67,14 +117,17 @@ QSqlError RecordSet::open(const Selection& selection)
 
     const sql::Statement select =
         sql::selectRecords(selection, StoreEngine::of(m_store).storeOrder());
-    QSqlQuery query(m_store);
-    query.setForwardOnly(true);
-    if (!query.prepare(select.text))
-        return query.lastError();
+    QSqlError error;
+    QSqlQuery& query = prepared(m_store, select.text, error);
+    if (error.isValid())
+        return error;
     for (const QVariant& value : select.values)
         query.addBindValue(bindable(value));
-    if (!query.exec())
-        return query.lastError();
+    if (!query.exec()) {
+        error = query.lastError();
+        query.finish();
+        return error;
+    }
     while (query.next()) {
         Record record;
         record.place = query.value(0).toLongLong();
@@ -83,9 +136,9 @@ QSqlError RecordSet::open(const Selection& selection)
         m_records.push_back(std::move(record));
     }
     // A read that stopped on an error must not pass for the end of the records.
-    if (query.lastError().isValid())
-        return query.lastError();
-    return {};
+    error = query.lastError();
+    query.finish();
+    return error;
 }
 
 bool RecordSet::eof() const
@@ -148,10 +201,11 @@ QSqlError RecordSet::update()
     const StoreEngine& engine = StoreEngine::of(m_store);
     if (const QSqlError error = engine.checkInPlace(m_store); error.isValid())
         return error;
-    QSqlQuery query(m_store);
+    QSqlError error;
     if (m_adding) {
-        if (!query.prepare(sql::insertRecord(m_table, names)))
-            return query.lastError();
+        QSqlQuery& query = prepared(m_store, sql::insertRecord(m_table, names), error);
+        if (error.isValid())
+            return error;
         for (const QVariant& value : std::as_const(values))
             query.addBindValue(value);
         if (!query.exec())
@@ -159,6 +213,7 @@ QSqlError RecordSet::update()
 
         Record record;
         record.place = engine.placeOfAdded(query);
+        query.finish();
         for (const QString& column : std::as_const(m_columns))
             record.values.insert(column, m_pending.value(column));
         m_records.push_back(std::move(record));
@@ -170,14 +225,18 @@ QSqlError RecordSet::update()
 
     if (names.isEmpty())
         return {};
-    if (!query.prepare(sql::updateRecord(m_table, names, engine.storeOrder())))
-        return query.lastError();
+    QSqlQuery& query =
+        prepared(m_store, sql::updateRecord(m_table, names, engine.storeOrder()), error);
+    if (error.isValid())
+        return error;
     for (const QVariant& value : std::as_const(values))
         query.addBindValue(value);
     query.addBindValue(m_records[m_current].place);
     if (!query.exec())
         return failedWrite(query);
-    if (query.numRowsAffected() != 1) {
+    const int affected = query.numRowsAffected();
+    query.finish();
+    if (affected != 1) {
         return QSqlError(QStringLiteral("The record is no longer in the store"), {},
                          QSqlError::TransactionError);
     }
@@ -194,13 +253,16 @@ QSqlError RecordSet::deleteCurrent()
     const StoreEngine& engine = StoreEngine::of(m_store);
     if (const QSqlError error = engine.checkInPlace(m_store); error.isValid())
         return error;
-    QSqlQuery query(m_store);
-    if (!query.prepare(sql::deleteRecord(m_table, engine.storeOrder())))
-        return query.lastError();
+    QSqlError error;
+    QSqlQuery& query = prepared(m_store, sql::deleteRecord(m_table, engine.storeOrder()), error);
+    if (error.isValid())
+        return error;
     query.addBindValue(m_records[m_current].place);
     if (!query.exec())
         return failedWrite(query);
-    if (query.numRowsAffected() != 1) {
+    const int affected = query.numRowsAffected();
+    query.finish();
+    if (affected != 1) {
         return QSqlError(QStringLiteral("The record is no longer in the store"), {},
                          QSqlError::TransactionError);
     }
