@@ -7,7 +7,6 @@
 // One run uses a fixed seed, one a new seed each time; the new seed is printed, and
 // KEL_MODEL_SEED=<seed> repeats that run.
 
-#include "core/clock.h"
 #include "core/conversions.h"
 #include "register/frmmain.h"
 #include "support/localetexts.h"

@@ -4,7 +4,6 @@
 // would; the store and the messages are checked beside it. Printers that refuse, stay silent,
 // drop the line or run out of paper never cost the sale.
 
-#include "core/clock.h"
 #include "core/conversions.h"
 #include "core/settings.h"
 #include "printing/receiptlayout.h"

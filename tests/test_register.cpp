@@ -2,7 +2,6 @@
 // control states, the amount format of its boxes, the clock, and a whole sale from New
 // Transaction through item entry and posting to payment.
 
-#include "core/clock.h"
 #include "core/conversions.h"
 #include "register/frmmain.h"
 #include "store/connection.h"

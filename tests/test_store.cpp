@@ -122,6 +122,7 @@ private slots:
     void unknownColumnWritesNothing_data();
     void unknownColumnWritesNothing();
     void nothingToSaveOrDelete();
+    void statementsAgainAfterReopening();
 
     void nextTransactionNumber_data();
     void nextTransactionNumber();
@@ -443,6 +444,50 @@ void TestStore::updateChangesOnlyTheCurrentRecord()
     QCOMPARE(line.field(column::itemname), QVariant(u"Tea"_s));
     QVERIFY(!line.update().isValid());
     QCOMPARE(m_store->rows(u"SELECT * FROM tbltrans2 ORDER BY rowid"_s), expected);
+}
+
+// Record sets keep their statements prepared on the connection from one use to the next: a read
+// must leave nothing open that keeps the log out of the store, and a connection closed and opened
+// again runs them as before.
+void TestStore::statementsAgainAfterReopening()
+{
+    QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemname) VALUES ('7', 'Tea')"_s));
+    QSqlDatabase db = m_store->db();
+    const auto namesOf7 = [&db] {
+        RecordSet lines(db);
+        QStringList names;
+        if (lines.open(selections::linesOfTransaction(u"7"_s)).isValid())
+            return QStringList{u"unreadable"_s};
+        for (; !lines.eof(); lines.moveNext())
+            names << lines.field(column::itemname).toString();
+        return names;
+    };
+    const auto add = [&db](const QString& name) {
+        RecordSet lines(db);
+        if (lines.open(selections::linesOfTransaction(u"7"_s)).isValid())
+            return false;
+        lines.addNew();
+        lines.setField(column::transid, u"7"_s);
+        lines.setField(column::itemname, name);
+        return !lines.update().isValid();
+    };
+
+    for (const QString& name : {u"Milk"_s, u"Bread"_s}) {
+        QVERIFY(add(name));
+        // Nothing of the read or the write is left running: the whole log goes into the store.
+        QCOMPARE(m_store->rows(u"PRAGMA wal_checkpoint(TRUNCATE)"_s).value(0).value(0),
+                 QVariant(0));
+    }
+    QCOMPARE(namesOf7(), (QStringList{u"Tea"_s, u"Milk"_s, u"Bread"_s}));
+
+    db.close();
+    QVERIFY(!StoreConnection::openPath(db, m_store->storePath()).isValid());
+    QCOMPARE(namesOf7(), (QStringList{u"Tea"_s, u"Milk"_s, u"Bread"_s}));
+    QVERIFY(add(u"Jam"_s));
+    RecordSet last(db);
+    QVERIFY(!last.open(selections::lineByName(u"7"_s, u"Milk"_s)).isValid());
+    QVERIFY(!last.deleteCurrent().isValid());
+    QCOMPARE(namesOf7(), (QStringList{u"Tea"_s, u"Bread"_s, u"Jam"_s}));
 }
 
 void TestStore::updateAddsNewRecordLast()

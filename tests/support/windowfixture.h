@@ -36,7 +36,7 @@ public:
     bool isValid() const { return m_valid; }
     StoreFixture& store() { return m_store; }
     QSqlDatabase db() const { return m_store.db(); }
-    // The recorder; fails the test when the fixture shows the real boxes.
+    // The recorder; the test run stops when the fixture shows the real boxes and has none.
     MessageRecorder& messages();
 
     // The clock reads this time until it is set again or the fixture goes.
@@ -55,7 +55,6 @@ public:
     // Any other window, built by the test and closed by the fixture like the register.
     QWidget& hold(std::unique_ptr<QWidget> window);
 
-    bool isOpen() const { return m_form != nullptr; }
     // The client area of the register last opened, on its own or in the whole register.
     frmmain& form() const;
     // The register's own window: the client area, or the whole register around it.
