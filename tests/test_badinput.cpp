@@ -16,6 +16,7 @@
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/windowfixture.h"
 #include "support/windows.h"
 
 #include <QApplication>
@@ -234,33 +235,6 @@ qint64 cents(double value)
     return std::llround(value * 100.0);
 }
 
-// Runs a script in the next modal window from inside its exec(); closes it if left open.
-class ModalScript
-{
-public:
-    explicit ModalScript(std::function<void(QDialog*)> script) : m_script(std::move(script))
-    {
-        m_poll.setInterval(1);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            m_poll.stop();
-            m_ran = true;
-            m_script(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        m_poll.start();
-    }
-    bool ran() const { return m_ran; }
-
-private:
-    QTimer m_poll;
-    std::function<void(QDialog*)> m_script;
-    bool m_ran = false;
-};
-
 } // namespace
 
 class TestBadInput : public QObject
@@ -283,17 +257,21 @@ private slots:
     void newItem();
 
 private:
-    std::unique_ptr<StoreFixture> m_store;
-    std::unique_ptr<frmmain> m_window;
-    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<WindowFixture> m_fixture;
 
-    frmmain& openRegister();
-    QLineEdit* box(const QString& name) const { return control<QLineEdit>(m_window.get(), name); }
+    frmmain& openRegister() { return m_fixture->openRegister(); }
+    QLineEdit* box(const QString& name) const
+    {
+        return control<QLineEdit>(&m_fixture->form(), name);
+    }
     QPushButton* button(const QString& name) const
     {
-        return control<QPushButton>(m_window.get(), name);
+        return control<QPushButton>(&m_fixture->form(), name);
     }
-    QString runningTotal() const { return control<QLabel>(m_window.get(), u"lbltotal"_s)->text(); }
+    QString runningTotal() const
+    {
+        return control<QLabel>(&m_fixture->form(), u"lbltotal"_s)->text();
+    }
     void lookUp(const QString& code);
     void ringUp(const QString& code, const QString& quantity);
     void clickRow(int index);
@@ -305,30 +283,16 @@ private:
 
 void TestBadInput::init()
 {
-    m_store = std::make_unique<StoreFixture>();
-    QVERIFY(m_store->isValid());
-    QVERIFY(m_store->open());
-    QVERIFY(m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s));
-    QVERIFY(m_store->addItem(u"G1"_s, u"Gadget"_s, u"35.00"_s));
-    m_messages = std::make_unique<MessageRecorder>();
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
+    QVERIFY(m_fixture->store().addItem(u"W1"_s, u"Widget"_s, u"12.50"_s));
+    QVERIFY(m_fixture->store().addItem(u"G1"_s, u"Gadget"_s, u"35.00"_s));
 }
 
 void TestBadInput::cleanup()
 {
-    m_window.reset();
-    m_messages.reset();
-    m_store.reset();
-    QTRY_VERIFY(noWindowShown());
-}
-
-frmmain& TestBadInput::openRegister()
-{
-    m_window = std::make_unique<frmmain>(m_store->db());
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
-        qWarning("the register window was not exposed");
-    QApplication::setActiveWindow(m_window.get());
-    return *m_window;
+    m_fixture->close();
+    m_fixture.reset();
 }
 
 void TestBadInput::lookUp(const QString& code)
@@ -346,14 +310,14 @@ void TestBadInput::ringUp(const QString& code, const QString& quantity)
 
 void TestBadInput::clickRow(int index)
 {
-    ::clickRow(*m_window, index);
+    ::clickRow(m_fixture->form(), index);
 }
 
 void TestBadInput::checkRunningTotal()
 {
     qint64 sum = 0;
-    for (const QVariantList& row : m_store->rows(u"SELECT total FROM tbltrans2 WHERE transid = ?"_s,
-                                                 {box(u"txttransid"_s)->text()}))
+    for (const QVariantList& row : m_fixture->store().rows(
+             u"SELECT total FROM tbltrans2 WHERE transid = ?"_s, {box(u"txttransid"_s)->text()}))
         sum += cents(conversions::numberOfValue(row[0]));
     QCOMPARE(cents(conversions::numberValue(runningTotal())), sum);
 }
@@ -361,7 +325,7 @@ void TestBadInput::checkRunningTotal()
 void TestBadInput::addItem(const QString& code, const QString& name, const QString& price)
 {
     // Through the register's own store layer, as the new item dialog saves an item.
-    RecordSet items(m_store->db());
+    RecordSet items(m_fixture->db());
     QVERIFY(!items.open(selections::newRecords(schema::table::tblitem)).isValid());
     items.addNew();
     items.setField(schema::column::itemcode, code);
@@ -372,7 +336,7 @@ void TestBadInput::addItem(const QString& code, const QString& name, const QStri
 
 void TestBadInput::checkIntegrity()
 {
-    QCOMPARE(m_store->value(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+    QCOMPARE(m_fixture->store().value(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
 }
 
 void TestBadInput::itemCode_data()
@@ -391,12 +355,12 @@ void TestBadInput::itemCode()
         addItem(misses[i], u"Near miss %1"_s.arg(i), u"1.00"_s);
     openRegister();
     QTest::mouseClick(button(u"cmdnew"_s), Qt::LeftButton);
-    const QStringList before = snapshot(*m_store);
+    const QStringList before = snapshot(m_fixture->store());
 
     enter(box(u"txtitemcode"_s), text, typed);
     QCOMPARE(box(u"txtitemcode"_s)->text(), text);
     QTest::keyClick(box(u"txtitemcode"_s), Qt::Key_Return);
-    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(m_fixture->messages().texts(), QStringList());
     QCOMPARE(box(u"txtitemname"_s)->text(), u"Exact item"_s);
     QCOMPARE(box(u"txtprice"_s)->text(), u"2.50"_s);
     for (qsizetype i = 0; i < misses.size(); ++i) {
@@ -404,23 +368,23 @@ void TestBadInput::itemCode()
         QCOMPARE(box(u"txtitemname"_s)->text(), u"Near miss %1"_s.arg(i));
     }
     lookUp(u"x"_s + text);
-    QCOMPARE(m_messages->only(), u"Invalid item code"_s);
-    QCOMPARE(snapshot(*m_store), before);
+    QCOMPARE(m_fixture->messages().only(), u"Invalid item code"_s);
+    QCOMPARE(snapshot(m_fixture->store()), before);
 
     // Posted, the line carries the code exactly as typed.
-    m_messages->clear();
+    m_fixture->messages().clear();
     enter(box(u"txtitemcode"_s), text, typed);
     QTest::keyClick(box(u"txtitemcode"_s), Qt::Key_Return);
     enter(box(u"txtqty"_s), u"2"_s, true);
     QTest::keyClick(box(u"txtqty"_s), Qt::Key_Return);
-    QCOMPARE(m_messages->texts(), QStringList());
-    const Changes changed = changes(before, snapshot(*m_store));
+    QCOMPARE(m_fixture->messages().texts(), QStringList());
+    const Changes changed = changes(before, snapshot(m_fixture->store()));
     QCOMPARE(changed.gone, QStringList());
     QCOMPARE(tables(changed.added), QStringList{u"tbltrans2"_s});
-    QCOMPARE(m_store
-                 ->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ? AND itemname = ?"
-                         u" AND qty = '2' AND total = 5"_s,
-                         {stored(text), u"Exact item"_s})
+    QCOMPARE(m_fixture->store()
+                 .value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ? AND itemname = ?"
+                        u" AND qty = '2' AND total = 5"_s,
+                        {stored(text), u"Exact item"_s})
                  .toInt(),
              1);
     QCOMPARE(runningTotal(), u"5.00"_s);
@@ -440,7 +404,7 @@ void TestBadInput::quantity()
     openRegister();
     QTest::mouseClick(button(u"cmdnew"_s), Qt::LeftButton);
     lookUp(u"W1"_s);
-    const QStringList before = snapshot(*m_store);
+    const QStringList before = snapshot(m_fixture->store());
 
     // A carriage return typed is the Enter key itself (Ctrl+M), so it is left out.
     enter(box(u"txtqty"_s), QString(text).remove(u'\r'), true);
@@ -452,19 +416,19 @@ void TestBadInput::quantity()
     QCOMPARE(box(u"txtqty"_s)->text(), digits);
     QTest::keyClick(box(u"txtqty"_s), Qt::Key_Return);
 
-    const Changes changed = changes(before, snapshot(*m_store));
+    const Changes changed = changes(before, snapshot(m_fixture->store()));
     const double posted = conversions::numberValue(digits) * 12.5;
     if (digits.isEmpty()) {
-        QCOMPARE(m_messages->only(), u"Please enter quantity"_s);
+        QCOMPARE(m_fixture->messages().only(), u"Please enter quantity"_s);
         QCOMPARE(changed.added, QStringList());
     } else if (!conversions::Currency::fromDouble(posted)) {
-        QCOMPARE(m_messages->only(), u"The amount is too large for the register."_s);
+        QCOMPARE(m_fixture->messages().only(), u"The amount is too large for the register."_s);
         QCOMPARE(changed.added, QStringList());
         QCOMPARE(runningTotal(), u"0"_s);
     } else {
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_fixture->messages().texts(), QStringList());
         QCOMPARE(tables(changed.added), QStringList{u"tbltrans2"_s});
-        QCOMPARE(m_store->value(u"SELECT qty FROM tbltrans2"_s).toString(), digits);
+        QCOMPARE(m_fixture->store().value(u"SELECT qty FROM tbltrans2"_s).toString(), digits);
     }
     QCOMPARE(changed.gone, QStringList());
     checkRunningTotal();
@@ -484,7 +448,7 @@ void TestBadInput::amountPaid()
     openRegister();
     QTest::mouseClick(button(u"cmdnew"_s), Qt::LeftButton);
     const QString transid = box(u"txttransid"_s)->text();
-    const QStringList before = snapshot(*m_store);
+    const QStringList before = snapshot(m_fixture->store());
 
     QTest::mouseClick(box(u"txtpaid"_s), Qt::LeftButton);
     enter(box(u"txtpaid"_s), text, typed);
@@ -496,22 +460,22 @@ void TestBadInput::amountPaid()
     const QString shown = box(u"txtpaid"_s)->text();
     QCOMPARE(shown, conversions::amountFormat(text));
     const double paid = conversions::numberValue(shown);
-    const Changes changed = changes(before, snapshot(*m_store));
+    const Changes changed = changes(before, snapshot(m_fixture->store()));
     if (!std::isfinite(paid)) {
-        QCOMPARE(m_messages->only(), u"The amount is too large for the register."_s);
+        QCOMPARE(m_fixture->messages().only(), u"The amount is too large for the register."_s);
         QCOMPARE(changed.added, QStringList());
     } else if (paid < 0) {
-        QCOMPARE(m_messages->only(), u"Insufficient funds"_s);
+        QCOMPARE(m_fixture->messages().only(), u"Insufficient funds"_s);
         QCOMPARE(changed.added, QStringList());
     } else {
-        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+        QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
         // Only the sale's own record changed, and it holds the amount paid exactly as shown.
         QCOMPARE(tables(changed.gone), QStringList{u"tbltrans"_s});
         QCOMPARE(tables(changed.added), QStringList{u"tbltrans"_s});
-        QCOMPARE(m_store
-                     ->value(u"SELECT COUNT(*) FROM tbltrans WHERE transid = ? AND paid = ?"
-                             u" AND totalamount = '0'"_s,
-                             {transid, stored(shown)})
+        QCOMPARE(m_fixture->store()
+                     .value(u"SELECT COUNT(*) FROM tbltrans WHERE transid = ? AND paid = ?"
+                            u" AND totalamount = '0'"_s,
+                            {transid, stored(shown)})
                      .toInt(),
                  1);
         QCOMPARE(box(u"txtchange"_s)->text(), conversions::generalNumberText(paid));
@@ -535,9 +499,9 @@ void TestBadInput::lineEditor()
     ringUp(u"G1"_s, u"1"_s);
     QCOMPARE(runningTotal(), u"60.00"_s);
     clickRow(headerRows);
-    QCOMPARE(m_window->pickedItemName(), u"Widget"_s);
-    const QStringList before = snapshot(*m_store);
-    m_messages->clear();
+    QCOMPARE(m_fixture->form().pickedItemName(), u"Widget"_s);
+    const QStringList before = snapshot(m_fixture->store());
+    m_fixture->messages().clear();
 
     QString newQuantity;
     QString newTotal;
@@ -560,19 +524,20 @@ void TestBadInput::lineEditor()
     QTest::mouseClick(button(u"cmdedit"_s), Qt::LeftButton);
     QVERIFY(script.ran());
 
-    const Changes changed = changes(before, snapshot(*m_store));
-    if (m_messages->texts() == QStringList{u"The amount is too large for the register."_s}) {
+    const Changes changed = changes(before, snapshot(m_fixture->store()));
+    if (m_fixture->messages().texts() ==
+        QStringList{u"The amount is too large for the register."_s}) {
         QVERIFY(stayedOpen);
         QCOMPARE(changed.added, QStringList());
         QCOMPARE(changed.gone, QStringList());
         QCOMPARE(runningTotal(), u"60.00"_s);
     } else {
-        QCOMPARE(m_messages->only(), u"Successfully changed"_s);
+        QCOMPARE(m_fixture->messages().only(), u"Successfully changed"_s);
         QVERIFY(!stayedOpen);
         // Only the Widget line changed, and only its quantity and total, to the texts shown.
         QCOMPARE(tables(changed.gone), QStringList{u"tbltrans2"_s});
         QCOMPARE(tables(changed.added), QStringList{u"tbltrans2"_s});
-        const QList<QVariantList> line = m_store->rows(
+        const QList<QVariantList> line = m_fixture->store().rows(
             u"SELECT itemcode, itemname, price, qty, total FROM tbltrans2 WHERE itemcode = 'W1'"_s);
         QCOMPARE(line.size(), 1);
         QCOMPARE(line[0][0].toString(), u"W1"_s);
@@ -608,7 +573,7 @@ void TestBadInput::newItem()
                 u"1.00"_s);
     }
     openRegister();
-    const QStringList before = snapshot(*m_store);
+    const QStringList before = snapshot(m_fixture->store());
 
     ModalScript script([&](QDialog* dialog) {
         for (const auto& [boxName, value] :
@@ -630,29 +595,29 @@ void TestBadInput::newItem()
     // Not one of the hostile texts is a plain amount: as a price each is refused, and nothing
     // reaches the store.
     if (inPrice) {
-        QCOMPARE(m_messages->only(),
+        QCOMPARE(m_fixture->messages().only(),
                  u"The price must be a plain amount such as 12.50 or 12: digits, with a point and "
                  u"one or two decimals if it has any."_s);
-        QCOMPARE(snapshot(*m_store), before);
+        QCOMPARE(snapshot(m_fixture->store()), before);
         checkIntegrity();
         return;
     }
-    QCOMPARE(m_messages->only(), u"Successfully added"_s);
-    const Changes changed = changes(before, snapshot(*m_store));
+    QCOMPARE(m_fixture->messages().only(), u"Successfully added"_s);
+    const Changes changed = changes(before, snapshot(m_fixture->store()));
     QCOMPARE(changed.gone, QStringList());
     QCOMPARE(tables(changed.added), QStringList{u"tblitem"_s});
-    QCOMPARE(m_store
-                 ->value(u"SELECT COUNT(*) FROM tblitem WHERE itemcode = ? AND itemname = ?"
-                         u" AND price = ?"_s,
-                         {stored(code), stored(name), stored(price)})
+    QCOMPARE(m_fixture->store()
+                 .value(u"SELECT COUNT(*) FROM tblitem WHERE itemcode = ? AND itemname = ?"
+                        u" AND price = ?"_s,
+                        {stored(code), stored(name), stored(price)})
                  .toInt(),
              1);
 
     // The new item is found by exactly its code, and every near miss finds its own record.
     QTest::mouseClick(button(u"cmdnew"_s), Qt::LeftButton);
-    m_messages->clear();
+    m_fixture->messages().clear();
     lookUp(code);
-    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(m_fixture->messages().texts(), QStringList());
     QCOMPARE(this->box(u"txtitemname"_s)->text(), stored(name));
     QCOMPARE(this->box(u"txtprice"_s)->text(), conversions::amountFormat(stored(price)));
     if (inCode) {
@@ -661,8 +626,8 @@ void TestBadInput::newItem()
             QCOMPARE(this->box(u"txtitemname"_s)->text(), u"Near miss %1"_s.arg(i));
         }
         lookUp(code + u'x');
-        QCOMPARE(m_messages->only(), u"Invalid item code"_s);
-        m_messages->clear();
+        QCOMPARE(m_fixture->messages().only(), u"Invalid item code"_s);
+        m_fixture->messages().clear();
     }
 
     // Sold beside an item whose name is a near miss, and deleted by its row: only its own line
@@ -670,17 +635,19 @@ void TestBadInput::newItem()
     ringUp(code, u"1"_s);
     if (!misses.isEmpty())
         ringUp(inCode ? misses[0] : u"M0"_s, u"1"_s);
-    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(m_fixture->messages().texts(), QStringList());
     checkRunningTotal();
     clickRow(headerRows);
-    QCOMPARE(m_window->pickedItemName(), stored(name));
+    QCOMPARE(m_fixture->form().pickedItemName(), stored(name));
     QTest::mouseClick(button(u"cmddelete"_s), Qt::LeftButton);
-    QCOMPARE(m_messages->only(), u"Successfully deleted"_s);
-    QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ?"_s, {stored(code)})
+    QCOMPARE(m_fixture->messages().only(), u"Successfully deleted"_s);
+    QCOMPARE(m_fixture->store()
+                 .value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ?"_s, {stored(code)})
                  .toInt(),
              0);
-    QCOMPARE(receiptRowCount(*m_window), headerRows + (misses.isEmpty() ? 0 : 1));
-    QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2"_s).toInt(), misses.isEmpty() ? 0 : 1);
+    QCOMPARE(receiptRowCount(m_fixture->form()), headerRows + (misses.isEmpty() ? 0 : 1));
+    QCOMPARE(m_fixture->store().value(u"SELECT COUNT(*) FROM tbltrans2"_s).toInt(),
+             misses.isEmpty() ? 0 : 1);
     checkRunningTotal();
     checkIntegrity();
 }

@@ -5,6 +5,7 @@
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/windowfixture.h"
 #include "support/windows.h"
 
 #include <QApplication>
@@ -62,15 +63,9 @@ void clickAdd(QDialog* dialog)
 // the action left it open. False when no dialog opened.
 bool inNewItem(frmmain& window, std::function<void(QDialog*)> action)
 {
-    bool opened = false;
-    whenModalOpens([&opened, action = std::move(action)](QDialog* dialog) {
-        opened = true;
-        action(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
+    const ModalScript dialog(std::move(action));
     QTest::mouseClick(button(&window, u"cmdaddnew"_s), Qt::LeftButton);
-    return opened;
+    return dialog.ran();
 }
 
 } // namespace
@@ -107,33 +102,21 @@ private slots:
     void newItemSoldInOpenSale();
 
 private:
-    std::unique_ptr<StoreFixture> m_store;
-    std::unique_ptr<frmmain> m_window;
+    std::unique_ptr<WindowFixture> m_fixture;
 
-    frmmain& openRegister();
+    frmmain& openRegister() { return m_fixture->openRegister(WindowFixture::Wait::Exposed); }
 };
 
 void TestCatalogue::init()
 {
-    m_store = std::make_unique<StoreFixture>();
-    QVERIFY(m_store->isValid());
-    QVERIFY(m_store->open());
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
 }
 
 void TestCatalogue::cleanup()
 {
-    m_window.reset();
-    m_store.reset();
-    QTRY_VERIFY(noWindowShown());
-}
-
-frmmain& TestCatalogue::openRegister()
-{
-    m_window = std::make_unique<frmmain>(m_store->db());
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
-        qWarning("the register window was not exposed");
-    return *m_window;
+    m_fixture->close();
+    m_fixture.reset();
 }
 
 void TestCatalogue::layout_data()
@@ -162,8 +145,8 @@ void TestCatalogue::layout()
     QFETCH(int, top);
     QFETCH(int, width);
     QFETCH(int, height);
-    m_window = std::make_unique<frmmain>(m_store->db());
-    frmadd dialog(m_store->db(), m_window.get());
+    frmmain& window = m_fixture->makeRegister();
+    frmadd dialog(m_fixture->db(), &window);
 
     auto* widget = control<QWidget>(&dialog, name);
     QVERIFY(widget);
@@ -201,8 +184,8 @@ void TestCatalogue::tabOrder()
 {
     QFETCH(QString, from);
     QFETCH(QString, next);
-    m_window = std::make_unique<frmmain>(m_store->db());
-    frmadd dialog(m_store->db(), m_window.get());
+    frmmain& window = m_fixture->makeRegister();
+    frmadd dialog(m_fixture->db(), &window);
 
     // The next control that Tab reaches: labels and the dialog itself take no focus and are
     // passed over; after the last control Tab comes round to the first.
@@ -216,7 +199,7 @@ void TestCatalogue::tabOrder()
 
 void TestCatalogue::window()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QString title;
     QSize size;
@@ -239,7 +222,7 @@ void TestCatalogue::window()
 
 void TestCatalogue::addsItem()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     bool checked = false;
     QStringList afterFirst;
@@ -250,7 +233,8 @@ void TestCatalogue::addsItem()
             checked = true;
             // The item is saved before the cashier is told; the boxes empty afterwards.
             QCOMPARE(iconName(message.icon), "information");
-            QCOMPARE(catalogue(*m_store), QStringList{item(u"N1"_s, u"Nut"_s, u"0.75"_s)});
+            QCOMPARE(catalogue(m_fixture->store()),
+                     QStringList{item(u"N1"_s, u"Nut"_s, u"0.75"_s)});
             QCOMPARE(boxTexts(dialog), (QStringList{u"N1"_s, u"Nut"_s, u"0.75"_s}));
         });
         clickAdd(dialog);
@@ -265,8 +249,8 @@ void TestCatalogue::addsItem()
     QCOMPARE(afterFirst, (QStringList{QString(), QString(), QString()}));
     QVERIFY(openAfterFirst);
     QCOMPARE(messages.texts(), (QStringList{u"Successfully added"_s, u"Successfully added"_s}));
-    QCOMPARE(catalogue(*m_store), (QStringList{item(u"N1"_s, u"Nut"_s, u"0.75"_s),
-                                               item(u"B2"_s, u"Bolt"_s, u"1.10"_s)}));
+    QCOMPARE(catalogue(m_fixture->store()), (QStringList{item(u"N1"_s, u"Nut"_s, u"0.75"_s),
+                                                         item(u"B2"_s, u"Bolt"_s, u"1.10"_s)}));
 }
 
 void TestCatalogue::existingCode_data()
@@ -281,11 +265,11 @@ void TestCatalogue::existingCode_data()
 void TestCatalogue::existingCode()
 {
     QFETCH(QString, code);
-    m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
-    m_store->addItem(u"O'1"_s, u"O'Brien's Tea"_s, u"3.10"_s);
-    m_store->addItem(u"x' OR '1'='1"_s, u"Sly"_s, u"1"_s);
-    const QStringList before = catalogue(*m_store);
-    MessageRecorder messages;
+    m_fixture->store().addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
+    m_fixture->store().addItem(u"O'1"_s, u"O'Brien's Tea"_s, u"3.10"_s);
+    m_fixture->store().addItem(u"x' OR '1'='1"_s, u"Sly"_s, u"1"_s);
+    const QStringList before = catalogue(m_fixture->store());
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QStringList after;
     bool open = false;
@@ -298,7 +282,7 @@ void TestCatalogue::existingCode()
     }));
     QCOMPARE(messages.only(), u"Itemcode already exists"_s);
     QCOMPARE(iconName(messages.messages().first().icon), "critical");
-    QCOMPARE(catalogue(*m_store), before);
+    QCOMPARE(catalogue(m_fixture->store()), before);
     QCOMPARE(after, (QStringList{QString(), QString(), QString()}));
     QVERIFY(open);
 }
@@ -325,13 +309,13 @@ void TestCatalogue::codeHeldAsNumber()
     QFETCH(QVariant, held);
     QFETCH(QString, typed);
     QFETCH(bool, refused);
-    QVERIFY(m_store->exec(
+    QVERIFY(m_fixture->store().exec(
         u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, 'Held', '1')"_s, {held}));
-    const QStringList before = catalogue(*m_store);
+    const QStringList before = catalogue(m_fixture->store());
     QVERIFY(before.first().startsWith(held.typeId() == QMetaType::QString    ? u"text "_s
                                       : held.typeId() == QMetaType::LongLong ? u"integer "_s
                                                                              : u"real "_s));
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {
         fill(dialog, typed, u"Other"_s, u"9.99"_s);
@@ -341,10 +325,11 @@ void TestCatalogue::codeHeldAsNumber()
     if (refused) {
         QCOMPARE(messages.only(), u"Itemcode already exists"_s);
         QCOMPARE(iconName(messages.messages().first().icon), "critical");
-        QCOMPARE(catalogue(*m_store), before);
+        QCOMPARE(catalogue(m_fixture->store()), before);
     } else {
         QCOMPARE(messages.only(), u"Successfully added"_s);
-        QCOMPARE(catalogue(*m_store), before + QStringList{item(typed, u"Other"_s, u"9.99"_s)});
+        QCOMPARE(catalogue(m_fixture->store()),
+                 before + QStringList{item(typed, u"Other"_s, u"9.99"_s)});
     }
 }
 
@@ -366,7 +351,7 @@ void TestCatalogue::emptyBox()
     QFETCH(QString, code);
     QFETCH(QString, name);
     QFETCH(QString, price);
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QStringList after;
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {
@@ -377,7 +362,7 @@ void TestCatalogue::emptyBox()
     }));
     QCOMPARE(messages.only(), u"Fill up all fields"_s);
     QCOMPARE(iconName(messages.messages().first().icon), "critical");
-    QVERIFY(catalogue(*m_store).isEmpty());
+    QVERIFY(catalogue(m_fixture->store()).isEmpty());
     QCOMPARE(after, (QStringList{code, name, price}));
 }
 
@@ -406,8 +391,8 @@ void TestCatalogue::storedAsTyped()
     QFETCH(QString, name);
     QFETCH(QString, price);
     // An item whose code the new one only resembles.
-    m_store->addItem(u"O'1"_s, u"O'Brien's Tea"_s, u"3.10"_s);
-    MessageRecorder messages;
+    m_fixture->store().addItem(u"O'1"_s, u"O'Brien's Tea"_s, u"3.10"_s);
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {
         fill(dialog, code, name, price);
@@ -415,7 +400,7 @@ void TestCatalogue::storedAsTyped()
         dialog->reject();
     }));
     QCOMPARE(messages.only(), u"Successfully added"_s);
-    QCOMPARE(catalogue(*m_store),
+    QCOMPARE(catalogue(m_fixture->store()),
              (QStringList{item(u"O'1"_s, u"O'Brien's Tea"_s, u"3.10"_s), item(code, name, price)}));
 }
 
@@ -456,9 +441,9 @@ void TestCatalogue::priceRefused()
     QFETCH(QString, message);
     // The code is in the catalogue already: the price is looked at first, and its refusal
     // keeps the boxes where a known code would empty them.
-    m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
-    const QStringList before = catalogue(*m_store);
-    MessageRecorder messages;
+    m_fixture->store().addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
+    const QStringList before = catalogue(m_fixture->store());
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QStringList after;
     bool open = false;
@@ -478,7 +463,7 @@ void TestCatalogue::priceRefused()
     }));
     QCOMPARE(messages.only(), message);
     QCOMPARE(iconName(messages.messages().first().icon), "critical");
-    QCOMPARE(catalogue(*m_store), before);
+    QCOMPARE(catalogue(m_fixture->store()), before);
     QCOMPARE(after, (QStringList{u"W1"_s, u"Other"_s, price}));
     QVERIFY(open);
     // The cursor waits in the price, which the next keystroke replaces.
@@ -488,7 +473,7 @@ void TestCatalogue::priceRefused()
 
 void TestCatalogue::priceMendedAfterRefusal()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {
         QTRY_COMPARE(QApplication::activeWindow(), dialog);
@@ -500,7 +485,7 @@ void TestCatalogue::priceMendedAfterRefusal()
     }));
     QCOMPARE(messages.texts().size(), 2);
     QCOMPARE(messages.texts().last(), u"Successfully added"_s);
-    QCOMPARE(catalogue(*m_store), QStringList{item(u"N1"_s, u"Nut"_s, u"1.50"_s)});
+    QCOMPARE(catalogue(m_fixture->store()), QStringList{item(u"N1"_s, u"Nut"_s, u"1.50"_s)});
     // The item sells at the price meant.
     newTransaction(window);
     ringUp(window, u"N1"_s, u"2"_s);
@@ -518,13 +503,13 @@ void TestCatalogue::leaveWithoutAdding_data()
 void TestCatalogue::leaveWithoutAdding()
 {
     QFETCH(QString, way);
-    m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
-    MessageRecorder messages;
+    m_fixture->store().addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QTest::mouseClick(button(&window, u"cmdnew"_s), Qt::LeftButton);
     ringUp(window, u"W1"_s, u"2"_s);
     const QStringList list = receiptTexts(window);
-    const QStringList before = catalogue(*m_store);
+    const QStringList before = catalogue(m_fixture->store());
     const QString transid = box(&window, u"txttransid"_s)->text();
 
     bool closed = false;
@@ -538,7 +523,7 @@ void TestCatalogue::leaveWithoutAdding()
     }));
     QVERIFY(closed);
     QVERIFY(messages.texts().isEmpty());
-    QCOMPARE(catalogue(*m_store), before);
+    QCOMPARE(catalogue(m_fixture->store()), before);
     QCOMPARE(receiptTexts(window), list);
     QCOMPARE(runningTotal(window), u"25.00"_s);
     QCOMPARE(box(&window, u"txttransid"_s)->text(), transid);
@@ -550,11 +535,11 @@ void TestCatalogue::duplicateRefusedByStore()
     // Another program puts the same code into the catalogue in the instant between the
     // dialog's look-up and its insert: the trigger stands for that writer, so the insert itself
     // breaks the catalogue's unique index on item codes.
-    QVERIFY(m_store->exec(
+    QVERIFY(m_fixture->store().exec(
         u"CREATE TRIGGER other_writer BEFORE INSERT ON tblitem"
         " WHEN NOT EXISTS (SELECT 1 FROM tblitem WHERE itemcode = NEW.itemcode)"
         " BEGIN INSERT INTO tblitem (itemcode, itemname, price) VALUES (NEW.itemcode, 'Other', '1'); END"_s));
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QStringList after;
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {
@@ -567,14 +552,14 @@ void TestCatalogue::duplicateRefusedByStore()
     QCOMPARE(iconName(messages.messages().first().icon), "critical");
     QCOMPARE(after, (QStringList{QString(), QString(), QString()}));
     // The refused statement takes the other writer's row back with it: the dialog wrote nothing.
-    QVERIFY(catalogue(*m_store).isEmpty());
+    QVERIFY(catalogue(m_fixture->store()).isEmpty());
 }
 
 void TestCatalogue::otherStoreFailure()
 {
-    QVERIFY(m_store->exec(
+    QVERIFY(m_fixture->store().exec(
         u"CREATE TRIGGER catalogue_closed BEFORE INSERT ON tblitem BEGIN SELECT RAISE(ABORT, 'the catalogue is closed'); END"_s));
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QStringList after;
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {
@@ -588,13 +573,13 @@ void TestCatalogue::otherStoreFailure()
     QVERIFY2(messages.only().contains(u"the catalogue is closed"_s), qPrintable(messages.only()));
     // The cashier's texts stay, to try again.
     QCOMPARE(after, (QStringList{u"N1"_s, u"Nut"_s, u"0.75"_s}));
-    QVERIFY(catalogue(*m_store).isEmpty());
+    QVERIFY(catalogue(m_fixture->store()).isEmpty());
 }
 
 void TestCatalogue::newItemSoldInOpenSale()
 {
-    m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
-    MessageRecorder messages;
+    m_fixture->store().addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QTest::mouseClick(button(&window, u"cmdnew"_s), Qt::LeftButton);
     ringUp(window, u"W1"_s, u"1"_s);
@@ -617,9 +602,9 @@ void TestCatalogue::newItemSoldInOpenSale()
     QCOMPARE(runningTotal(window), u"15.50"_s);
     QCOMPARE(receiptTexts(window).mid(receiptHeaderRows),
              (QStringList{u"1|Widget|12.50|12.5"_s, u"4|Nut|0.75|3"_s}));
-    QCOMPARE(m_store
-                 ->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ? AND transid = '1'"_s,
-                         {u"N'1"_s})
+    QCOMPARE(m_fixture->store()
+                 .value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = ? AND transid = '1'"_s,
+                        {u"N'1"_s})
                  .toInt(),
              1);
 }

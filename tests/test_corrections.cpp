@@ -8,6 +8,8 @@
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/storetexts.h"
+#include "support/windowfixture.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
 
@@ -30,71 +32,6 @@ void pay(frmmain& window, const QString& amount)
 {
     QTest::keyClicks(box(window, u"txtpaid"_s), amount);
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
-}
-
-// The index of the nth receipt row of a sale line with this item name.
-int lineRow(const frmmain& window, const QString& itemname, int nth = 0)
-{
-    for (int i = receiptHeaderRows; i < receiptRowCount(window); ++i) {
-        if (receiptText(window, i, 1) == itemname && nth-- == 0)
-            return i;
-    }
-    return -1;
-}
-
-QStringList saleLines(const frmmain& window)
-{
-    return receiptTexts(window).mid(receiptHeaderRows);
-}
-
-// Every sale line in the store, in store order, as "transid|itemcode|itemname|qty|price|total".
-QStringList storedLines(StoreFixture& store)
-{
-    QStringList lines;
-    for (
-        const QVariantList& row : store.rows(
-            u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
-        QStringList cells;
-        for (const QVariant& cell : row)
-            cells << cell.toString();
-        lines << cells.join(u'|');
-    }
-    return lines;
-}
-
-// Watches for a modal window that must not open, and closes it if it does.
-class UnwantedModal
-{
-public:
-    UnwantedModal()
-    {
-        m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                m_opened = true;
-                dialog->reject();
-            }
-        });
-        m_poll.start();
-    }
-    bool opened() const { return m_opened; }
-
-private:
-    QTimer m_poll;
-    bool m_opened = false;
-};
-
-// Runs an action in the line editor once Edit Item has opened it; the editor is closed
-// afterwards whatever the action did, so a failing check cannot leave the test waiting.
-void inEditor(bool& opened, std::function<void(QDialog*)> action)
-{
-    opened = false;
-    whenModalOpens([&opened, action = std::move(action)](QDialog* editor) {
-        opened = true;
-        action(editor);
-        if (editor->isVisible())
-            editor->reject();
-    });
 }
 
 void changeQuantity(QDialog* editor, const QString& quantity)
@@ -132,8 +69,7 @@ private slots:
     void deleteRefusedByStore();
 
 private:
-    std::unique_ptr<StoreFixture> m_store;
-    std::unique_ptr<frmmain> m_window;
+    std::unique_ptr<WindowFixture> m_fixture;
 
     // A register over a catalogue of four items, shown and exposed.
     frmmain& openRegister();
@@ -141,32 +77,26 @@ private:
 
 frmmain& TestCorrections::openRegister()
 {
-    m_store->addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
-    m_store->addItem(u"G1"_s, u"Gadget"_s, u"35.00"_s);
+    StoreFixture& store = m_fixture->store();
+    store.addItem(u"W1"_s, u"Widget"_s, u"12.50"_s);
+    store.addItem(u"G1"_s, u"Gadget"_s, u"35.00"_s);
     // A second item of the same name, as two makers' products may be called alike.
-    m_store->addItem(u"W2"_s, u"Widget"_s, u"5.25"_s);
-    m_store->addItem(u"P1"_s, u"Pen"_s, u"1.20"_s);
-    m_window = std::make_unique<frmmain>(m_store->db());
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
-        qWarning("the register window was not exposed");
-    return *m_window;
+    store.addItem(u"W2"_s, u"Widget"_s, u"5.25"_s);
+    store.addItem(u"P1"_s, u"Pen"_s, u"1.20"_s);
+    return m_fixture->openRegister(WindowFixture::Wait::Exposed);
 }
 
 void TestCorrections::init()
 {
-    Clock::setSourceForTesting([] { return fixedNow; });
-    m_store = std::make_unique<StoreFixture>();
-    QVERIFY(m_store->isValid());
-    QVERIFY(m_store->open());
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
+    m_fixture->setNow(fixedNow);
 }
 
 void TestCorrections::cleanup()
 {
-    m_window.reset();
-    m_store.reset();
-    Clock::setSourceForTesting(nullptr);
-    QTRY_VERIFY(noWindowShown());
+    m_fixture->close();
+    m_fixture.reset();
 }
 
 void TestCorrections::clickPicksItemColumn_data()
@@ -193,7 +123,7 @@ void TestCorrections::clickPicksItemColumn()
 {
     QFETCH(int, row);
     QFETCH(QString, expected);
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     newTransaction(window);
     ringUp(window, u"W1"_s, u"1"_s);
@@ -216,7 +146,7 @@ void TestCorrections::clickPicksItemColumn()
 // the row as a click does, and the line it shows is the one Delete takes away.
 void TestCorrections::keyboardPicksLine()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     newTransaction(window);
     ringUp(window, u"W1"_s, u"1"_s);
@@ -237,29 +167,29 @@ void TestCorrections::keyboardPicksLine()
 
     QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
     QCOMPARE(messages.only(), u"Successfully deleted"_s);
-    QCOMPARE(storedLines(*m_store), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
+    QCOMPARE(storedLines(m_fixture->store()), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
     QCOMPARE(saleLines(window), QStringList{u"1|Gadget|35.00|35"_s});
 }
 
 void TestCorrections::nothingPicked()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     newTransaction(window);
     ringUp(window, u"W1"_s, u"1"_s);
     const QStringList list = receiptTexts(window);
-    const QStringList lines = storedLines(*m_store);
+    const QStringList lines = storedLines(m_fixture->store());
     QCOMPARE(runningTotal(window), u"12.50"_s);
 
-    UnwantedModal editor;
+    ModalScript editor([](QDialog* dialog) { dialog->reject(); });
     QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
     QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
     QCOMPARE(messages.texts(),
              (QStringList{u"Please choose a item first"_s, u"Please choose an item to edit"_s}));
     for (const MessageRecorder::Message& message : messages.messages())
         QCOMPARE(iconName(message.icon), "critical");
-    QVERIFY(!editor.opened());
-    QCOMPARE(storedLines(*m_store), lines);
+    QVERIFY(!editor.ran());
+    QCOMPARE(storedLines(m_fixture->store()), lines);
     QCOMPARE(receiptTexts(window), list);
     QCOMPARE(runningTotal(window), u"12.50"_s);
 }
@@ -279,7 +209,7 @@ void TestCorrections::pickWithoutLine()
 {
     QFETCH(QString, pick);
     QFETCH(bool, edit);
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
 
     if (pick == u"footer" || pick == u"name from an earlier sale") {
@@ -312,22 +242,22 @@ void TestCorrections::pickWithoutLine()
     const QString total = runningTotal(window);
     QCOMPARE(total, pick == u"line deleted already" ? u"35.00"_s : u"47.50"_s);
     const QStringList list = receiptTexts(window);
-    const QStringList lines = storedLines(*m_store);
+    const QStringList lines = storedLines(m_fixture->store());
 
-    UnwantedModal editor;
+    ModalScript editor([](QDialog* dialog) { dialog->reject(); });
     QTest::mouseClick(button(window, edit ? u"cmdedit"_s : u"cmddelete"_s), Qt::LeftButton);
     QCOMPARE(messages.only(),
              edit ? u"Please choose an item to edit"_s : u"Please choose a item first"_s);
     QCOMPARE(iconName(messages.messages().first().icon), "critical");
-    QVERIFY(!editor.opened());
-    QCOMPARE(storedLines(*m_store), lines);
+    QVERIFY(!editor.ran());
+    QCOMPARE(storedLines(m_fixture->store()), lines);
     QCOMPARE(receiptTexts(window), list);
     QCOMPARE(runningTotal(window), total);
 }
 
 void TestCorrections::deleteLine()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     newTransaction(window);
     ringUp(window, u"W1"_s, u"1"_s);
@@ -343,7 +273,9 @@ void TestCorrections::deleteLine()
         // The line is gone from the store before the cashier is told, and only then do the
         // total and the receipt move.
         QCOMPARE(iconName(message.icon), "information");
-        QCOMPARE(m_store->value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = 'W1'"_s).toInt(),
+        QCOMPARE(m_fixture->store()
+                     .value(u"SELECT COUNT(*) FROM tbltrans2 WHERE itemcode = 'W1'"_s)
+                     .toInt(),
                  0);
         QCOMPARE(runningTotal(window), u"47.50"_s);
         QCOMPARE(saleLines(window), before);
@@ -355,21 +287,22 @@ void TestCorrections::deleteLine()
     QCOMPARE(saleLines(window), QStringList{u"1|Gadget|35.00|35"_s});
     QCOMPARE(receiptText(window, 0, 1), u"KEL System"_s);
     QVERIFY(!receipt(window)->selectionModel()->hasSelection());
-    QCOMPARE(storedLines(*m_store), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
+    QCOMPARE(storedLines(m_fixture->store()), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
     // The pick still names the deleted line.
     QCOMPARE(window.pickedItemName(), u"Widget"_s);
 }
 
 void TestCorrections::deleteSubtractsStoredTotal()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     newTransaction(window);
     ringUp(window, u"W1"_s, u"2"_s);
     ringUp(window, u"G1"_s, u"1"_s);
     QCOMPARE(runningTotal(window), u"60.00"_s);
     // A line total that is not quantity times price (a discount given at the till, say).
-    QVERIFY(m_store->exec(u"UPDATE tbltrans2 SET total = '20.00' WHERE itemcode = 'W1'"_s));
+    QVERIFY(
+        m_fixture->store().exec(u"UPDATE tbltrans2 SET total = '20.00' WHERE itemcode = 'W1'"_s));
 
     clickRow(window, lineRow(window, u"Widget"_s));
     QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
@@ -408,7 +341,7 @@ void TestCorrections::sameNameUnderTwoCodes()
     QFETCH(bool, edit);
     QFETCH(QStringList, lines);
     QFETCH(QString, total);
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     newTransaction(window);
     ringUp(window, u"W1"_s, u"1"_s);
@@ -419,21 +352,20 @@ void TestCorrections::sameNameUnderTwoCodes()
     clickRow(window, lineRow(window, u"Widget"_s, nth));
     QCOMPARE(window.pickedItemName(), u"Widget"_s);
     if (edit) {
-        bool opened = false;
         QString shownCode;
-        inEditor(opened, [&shownCode](QDialog* editor) {
+        ModalScript inEditor([&shownCode](QDialog* editor) {
             shownCode = control<QLineEdit>(editor, u"txtitemcode"_s)->text();
             changeQuantity(editor, u"3"_s);
         });
         QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
-        QVERIFY(opened);
+        QVERIFY(inEditor.ran());
         QCOMPARE(shownCode, nth == 0 ? u"W1"_s : u"W2"_s);
         QCOMPARE(messages.only(), u"Successfully changed"_s);
     } else {
         QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
         QCOMPARE(messages.only(), u"Successfully deleted"_s);
     }
-    QCOMPARE(storedLines(*m_store), lines);
+    QCOMPARE(storedLines(m_fixture->store()), lines);
     QCOMPARE(runningTotal(window), total);
 }
 
@@ -449,7 +381,7 @@ void TestCorrections::deletedLineSharingItsName_data()
 void TestCorrections::deletedLineSharingItsName()
 {
     QFETCH(bool, edit);
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     newTransaction(window);
     ringUp(window, u"W1"_s, u"1"_s);
@@ -459,16 +391,16 @@ void TestCorrections::deletedLineSharingItsName()
     QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
     QCOMPARE(messages.only(), u"Successfully deleted"_s);
     const QStringList remaining{u"1|W1|Widget|1|12.50|12.5"_s, u"1|G1|Gadget|1|35.00|35"_s};
-    QCOMPARE(storedLines(*m_store), remaining);
+    QCOMPARE(storedLines(m_fixture->store()), remaining);
     QCOMPARE(runningTotal(window), u"47.50"_s);
 
     messages.clear();
-    UnwantedModal editor;
+    ModalScript editor([](QDialog* dialog) { dialog->reject(); });
     QTest::mouseClick(button(window, edit ? u"cmdedit"_s : u"cmddelete"_s), Qt::LeftButton);
     QCOMPARE(messages.only(),
              edit ? u"Please choose an item to edit"_s : u"Please choose a item first"_s);
-    QVERIFY(!editor.opened());
-    QCOMPARE(storedLines(*m_store), remaining);
+    QVERIFY(!editor.ran());
+    QCOMPARE(storedLines(m_fixture->store()), remaining);
     QCOMPARE(runningTotal(window), u"47.50"_s);
 }
 
@@ -482,7 +414,7 @@ void TestCorrections::nameFromEarlierSale_data()
 void TestCorrections::nameFromEarlierSale()
 {
     QFETCH(bool, edit);
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     newTransaction(window);
     ringUp(window, u"W1"_s, u"1"_s);
@@ -497,14 +429,13 @@ void TestCorrections::nameFromEarlierSale()
 
     QStringList expected{u"1|W1|Widget|1|12.50|12.5"_s, u"2|G1|Gadget|1|35.00|35"_s};
     if (edit) {
-        bool opened = false;
         QString shownQuantity;
-        inEditor(opened, [&shownQuantity](QDialog* editor) {
+        ModalScript inEditor([&shownQuantity](QDialog* editor) {
             shownQuantity = control<QLineEdit>(editor, u"txtoqty"_s)->text();
             changeQuantity(editor, u"2"_s);
         });
         QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
-        QVERIFY(opened);
+        QVERIFY(inEditor.ran());
         QCOMPARE(shownQuantity, u"4"_s);
         QCOMPARE(messages.only(), u"Successfully changed"_s);
         expected << u"2|W1|Widget|2|12.50|25.00"_s;
@@ -515,7 +446,7 @@ void TestCorrections::nameFromEarlierSale()
         QCOMPARE(runningTotal(window), u"35.00"_s);
     }
     // The paid sale keeps its line; only the open sale's line of that name was touched.
-    QCOMPARE(storedLines(*m_store), expected);
+    QCOMPARE(storedLines(m_fixture->store()), expected);
 }
 
 void TestCorrections::apostrophes()
@@ -525,9 +456,9 @@ void TestCorrections::apostrophes()
     const QString code = u"O'1"_s;
     const QString name = u"O'Brien's Tea"_s;
     const QString sly = u"x' OR '1'='1"_s;
-    m_store->addItem(code, name, u"3.10"_s);
-    m_store->addItem(u"Q'2"_s, sly, u"2.00"_s);
-    MessageRecorder messages;
+    m_fixture->store().addItem(code, name, u"3.10"_s);
+    m_fixture->store().addItem(u"Q'2"_s, sly, u"2.00"_s);
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     newTransaction(window);
 
@@ -546,15 +477,14 @@ void TestCorrections::apostrophes()
     QCOMPARE(runningTotal(window), u"46.30"_s);
 
     clickRow(window, lineRow(window, name));
-    bool opened = false;
     QStringList shown;
-    inEditor(opened, [&shown](QDialog* editor) {
+    ModalScript inEditor([&shown](QDialog* editor) {
         shown << control<QLineEdit>(editor, u"txtitemcode"_s)->text()
               << control<QLineEdit>(editor, u"txtitemname"_s)->text();
         changeQuantity(editor, u"1"_s);
     });
     QTest::mouseClick(button(window, u"cmdedit"_s), Qt::LeftButton);
-    QVERIFY(opened);
+    QVERIFY(inEditor.ran());
     QCOMPARE(shown, (QStringList{code, name}));
     QCOMPARE(runningTotal(window), u"40.10"_s);
     QCOMPARE(saleLines(window).first(), u"1|O'Brien's Tea|3.10|3.10"_s);
@@ -565,29 +495,29 @@ void TestCorrections::apostrophes()
     QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
     QCOMPARE(messages.texts(), (QStringList{u"Successfully changed"_s, u"Successfully deleted"_s,
                                             u"Successfully deleted"_s}));
-    QCOMPARE(storedLines(*m_store), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
+    QCOMPARE(storedLines(m_fixture->store()), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
     QCOMPARE(saleLines(window), QStringList{u"1|Gadget|35.00|35"_s});
     QCOMPARE(runningTotal(window), u"35.00"_s);
 }
 
 void TestCorrections::deleteRefusedByStore()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     newTransaction(window);
     ringUp(window, u"W1"_s, u"1"_s);
     ringUp(window, u"G1"_s, u"1"_s);
-    QVERIFY(m_store->exec(
+    QVERIFY(m_fixture->store().exec(
         u"CREATE TRIGGER lines_locked BEFORE DELETE ON tbltrans2 BEGIN SELECT RAISE(ABORT, 'lines are locked'); END"_s));
     const QStringList list = receiptTexts(window);
-    const QStringList lines = storedLines(*m_store);
+    const QStringList lines = storedLines(m_fixture->store());
 
     clickRow(window, lineRow(window, u"Widget"_s));
     QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
     QCOMPARE(messages.messages().size(), 1);
     QCOMPARE(iconName(messages.messages().first().icon), "critical");
     QVERIFY2(messages.only().contains(u"lines are locked"_s), qPrintable(messages.only()));
-    QCOMPARE(storedLines(*m_store), lines);
+    QCOMPARE(storedLines(m_fixture->store()), lines);
     QCOMPARE(receiptTexts(window), list);
     QCOMPARE(runningTotal(window), u"47.50"_s);
 }

@@ -6,6 +6,7 @@
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/windowfixture.h"
 #include "support/windows.h"
 
 #include <QApplication>
@@ -21,11 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList saleLines(const frmmain& window)
-{
-    return receiptTexts(window).mid(receiptHeaderRows);
-}
-
 // The stored line of an item code as "qty|price|total", each with its stored kind, so that a
 // text "25.00" and a number 25 are told apart.
 QString storedLine(StoreFixture& store, const QString& itemcode)
@@ -40,31 +36,14 @@ QString storedLine(StoreFixture& store, const QString& itemcode)
                                       row[3].toString(), row[4].toString(), row[5].toString());
 }
 
-void clickLine(frmmain& window, const QString& itemname)
-{
-    for (int i = receiptHeaderRows; i < receiptRowCount(window); ++i) {
-        if (receiptText(window, i, 1) != itemname)
-            continue;
-        clickRow(window, i);
-        return;
-    }
-    QFAIL(qPrintable(u"no receipt line %1"_s.arg(itemname)));
-}
-
 // Picks the line and opens the editor on it with Edit Item; the action runs in the open editor,
 // which is closed afterwards if the action left it open. False when no editor opened.
 bool editLine(frmmain& window, const QString& itemname, std::function<void(QDialog*)> action)
 {
     clickLine(window, itemname);
-    bool opened = false;
-    whenModalOpens([&opened, action = std::move(action)](QDialog* editor) {
-        opened = true;
-        action(editor);
-        if (editor->isVisible())
-            editor->reject();
-    });
+    const ModalScript editor(std::move(action));
     QTest::mouseClick(button(&window, u"cmdedit"_s), Qt::LeftButton);
-    return opened;
+    return editor.ran();
 }
 
 bool onlyRegisterShown(const frmmain& window)
@@ -105,8 +84,7 @@ private slots:
     void totalStaysSumOfLines();
 
 private:
-    std::unique_ptr<StoreFixture> m_store;
-    std::unique_ptr<frmmain> m_window;
+    std::unique_ptr<WindowFixture> m_fixture;
 
     // A register with an open sale of Widget 3 x 12.50 and Pen 1 x 12.50: 50.00.
     frmmain& openSale();
@@ -114,32 +92,26 @@ private:
 
 void TestEditor::init()
 {
-    m_store = std::make_unique<StoreFixture>();
-    QVERIFY(m_store->isValid());
-    QVERIFY(m_store->open());
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
 }
 
 void TestEditor::cleanup()
 {
-    m_window.reset();
-    m_store.reset();
-    QTRY_VERIFY(noWindowShown());
+    m_fixture->close();
+    m_fixture.reset();
 }
 
 frmmain& TestEditor::openSale()
 {
-    m_store->addItem(u"W1"_s, u"Widget"_s, 12.5);
-    m_store->addItem(u"P1"_s, u"Pen"_s, u"12.50"_s);
-    m_window = std::make_unique<frmmain>(m_store->db());
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
-        qWarning("the register window was not exposed");
-    QTest::mouseClick(button(m_window.get(), u"cmdnew"_s), Qt::LeftButton);
-    ringUp(*m_window, u"W1"_s, u"3"_s);
-    ringUp(*m_window, u"P1"_s, u"1"_s);
-    if (runningTotal(*m_window) != u"50.00"_s)
-        qWarning("the sale did not open as expected: %s", qPrintable(runningTotal(*m_window)));
-    return *m_window;
+    m_fixture->store().addItem(u"W1"_s, u"Widget"_s, 12.5);
+    m_fixture->store().addItem(u"P1"_s, u"Pen"_s, u"12.50"_s);
+    frmmain& window = m_fixture->openSale(WindowFixture::Wait::Exposed);
+    ringUp(window, u"W1"_s, u"3"_s);
+    ringUp(window, u"P1"_s, u"1"_s);
+    if (runningTotal(window) != u"50.00"_s)
+        qWarning("the sale did not open as expected: %s", qPrintable(runningTotal(window)));
+    return window;
 }
 
 void TestEditor::layout_data()
@@ -174,8 +146,8 @@ void TestEditor::layout()
     QFETCH(QString, caption);
     QFETCH(int, left);
     QFETCH(int, top);
-    m_window = std::make_unique<frmmain>(m_store->db());
-    frmedit editor(m_store->db(), *m_window, m_window.get());
+    frmmain& window = m_fixture->makeRegister();
+    frmedit editor(m_fixture->db(), window, &window);
 
     auto* widget = control<QWidget>(&editor, name);
     QVERIFY(widget);
@@ -217,8 +189,8 @@ void TestEditor::tabOrder()
 {
     QFETCH(QString, from);
     QFETCH(QString, next);
-    m_window = std::make_unique<frmmain>(m_store->db());
-    frmedit editor(m_store->db(), *m_window, m_window.get());
+    frmmain& window = m_fixture->makeRegister();
+    frmedit editor(m_fixture->db(), window, &window);
 
     // The next control that Tab reaches: labels and the window itself take no focus and are
     // passed over; after the last control Tab comes round to the first.
@@ -232,8 +204,8 @@ void TestEditor::tabOrder()
 
 void TestEditor::window()
 {
-    m_window = std::make_unique<frmmain>(m_store->db());
-    frmedit editor(m_store->db(), *m_window, m_window.get());
+    frmmain& form = m_fixture->makeRegister();
+    frmedit editor(m_fixture->db(), form, &form);
     QCOMPARE(editor.windowTitle(), u"Edit"_s);
     // A client area of 5610 x 3165 twips.
     QCOMPARE(editor.size(), QSize(374, 211));
@@ -244,13 +216,14 @@ void TestEditor::window()
 
 void TestEditor::load()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
     // The stored texts are shown as they are: a price that the editor does not format, and a
     // total stored as the number 37.5.
-    QVERIFY(m_store->exec(u"UPDATE tbltrans2 SET price = '12.5' WHERE itemcode = 'W1'"_s));
-    QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 3|text 12.5|real 37.5"_s);
-    const QString before = storedLine(*m_store, u"W1"_s);
+    QVERIFY(
+        m_fixture->store().exec(u"UPDATE tbltrans2 SET price = '12.5' WHERE itemcode = 'W1'"_s));
+    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 3|text 12.5|real 37.5"_s);
+    const QString before = storedLine(m_fixture->store(), u"W1"_s);
 
     QStringList shown;
     QStringList readOnly;
@@ -286,7 +259,7 @@ void TestEditor::load()
     QCOMPARE(afterTyping, u"3|37.50"_s);
     QVERIFY(stillOpenAfterEnter);
     QVERIFY(messages.texts().isEmpty());
-    QCOMPARE(storedLine(*m_store, u"W1"_s), before);
+    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), before);
 }
 
 void TestEditor::newTotalFollowsQuantity_data()
@@ -310,9 +283,9 @@ void TestEditor::newTotalFollowsQuantity()
     QFETCH(QString, price);
     QFETCH(QStringList, keys);
     QFETCH(QStringList, totals);
-    MessageRecorder messages;
     frmmain& window = openSale();
-    QVERIFY(m_store->exec(u"UPDATE tbltrans2 SET price = ? WHERE itemcode = 'W1'"_s, {price}));
+    QVERIFY(m_fixture->store().exec(u"UPDATE tbltrans2 SET price = ? WHERE itemcode = 'W1'"_s,
+                                    {price}));
 
     QStringList seen;
     QVERIFY(editLine(window, u"Widget"_s, [&](QDialog* editor) {
@@ -351,7 +324,7 @@ void TestEditor::newTotalTyped()
     QFETCH(bool, byTab);
     QFETCH(QString, shown);
     QFETCH(QString, running);
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
 
     QStringList whileTyping;
@@ -383,13 +356,13 @@ void TestEditor::newTotalTyped()
     QCOMPARE(whileTyping, prefixes);
     QCOMPARE(afterLeaving, shown);
     QCOMPARE(messages.only(), u"Successfully changed"_s);
-    QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 2|text 12.50|text "_s + shown);
+    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 2|text 12.50|text "_s + shown);
     QCOMPARE(runningTotal(window), running);
 }
 
 void TestEditor::change()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
     const QStringList before = saleLines(window);
     QCOMPARE(before, (QStringList{u"3|Widget|12.50|37.5"_s, u"1|Pen|12.50|12.5"_s}));
@@ -404,7 +377,7 @@ void TestEditor::change()
             checked = true;
             // Saved and the total moved before the cashier is told; the receipt follows after.
             QCOMPARE(iconName(message.icon), "information");
-            QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 2|text 12.50|text 25.00"_s);
+            QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 2|text 12.50|text 25.00"_s);
             QCOMPARE(runningTotal(window), u"37.50"_s);
             QCOMPARE(saleLines(window), before);
             visibleAtMessage = editor->isVisible();
@@ -415,8 +388,8 @@ void TestEditor::change()
     QVERIFY(checked);
     QVERIFY(visibleAtMessage);
     QCOMPARE(messages.only(), u"Successfully changed"_s);
-    QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 2|text 12.50|text 25.00"_s);
-    QCOMPARE(storedLine(*m_store, u"P1"_s), u"text 1|text 12.50|real 12.5"_s);
+    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 2|text 12.50|text 25.00"_s);
+    QCOMPARE(storedLine(m_fixture->store(), u"P1"_s), u"text 1|text 12.50|real 12.5"_s);
     QCOMPARE(runningTotal(window), u"37.50"_s);
     QCOMPARE(saleLines(window), (QStringList{u"2|Widget|12.50|25.00"_s, u"1|Pen|12.50|12.5"_s}));
     QCOMPARE(receiptText(window, 7, 1), u"ITEM"_s);
@@ -425,11 +398,11 @@ void TestEditor::change()
 
 void TestEditor::sameQuantityAgain()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
     // A running total with more digits than a number text keeps (15): were it read and written
     // back, its last cents would change, so an untouched total shows as untouched.
-    m_store->addItem(u"B1"_s, u"Boat"_s, u"12345678901234.56"_s);
+    m_fixture->store().addItem(u"B1"_s, u"Boat"_s, u"12345678901234.56"_s);
     ringUp(window, u"B1"_s, u"1"_s);
     QCOMPARE(runningTotal(window), u"12345678901284.56"_s);
 
@@ -440,13 +413,13 @@ void TestEditor::sameQuantityAgain()
     }));
     QCOMPARE(messages.only(), u"Successfully changed"_s);
     // Saved again, now as the boxes' texts.
-    QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 3|text 12.50|text 37.50"_s);
+    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 3|text 12.50|text 37.50"_s);
     QCOMPARE(runningTotal(window), u"12345678901284.56"_s);
 }
 
 void TestEditor::editedPrice()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
     QVERIFY(editLine(window, u"Widget"_s, [](QDialog* editor) {
         QLineEdit* price = box(editor, u"txtprice"_s);
@@ -457,7 +430,7 @@ void TestEditor::editedPrice()
         QTest::mouseClick(button(editor, u"cmdchange"_s), Qt::LeftButton);
     }));
     QCOMPARE(messages.only(), u"Successfully changed"_s);
-    QCOMPARE(storedLine(*m_store, u"W1"_s), u"text 2|text 12.50|text 20.00"_s);
+    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 2|text 12.50|text 20.00"_s);
     QCOMPARE(runningTotal(window), u"32.50"_s);
 }
 
@@ -472,10 +445,10 @@ void TestEditor::leaveWithoutSaving_data()
 void TestEditor::leaveWithoutSaving()
 {
     QFETCH(QString, way);
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
     const QStringList list = saleLines(window);
-    const QString line = storedLine(*m_store, u"W1"_s);
+    const QString line = storedLine(m_fixture->store(), u"W1"_s);
 
     bool closed = false;
     QVERIFY(editLine(window, u"Widget"_s, [&](QDialog* editor) {
@@ -490,7 +463,7 @@ void TestEditor::leaveWithoutSaving()
     }));
     QVERIFY(closed);
     QVERIFY(messages.texts().isEmpty());
-    QCOMPARE(storedLine(*m_store, u"W1"_s), line);
+    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), line);
     QCOMPARE(runningTotal(window), u"50.00"_s);
     QCOMPARE(saleLines(window), list);
     QVERIFY(onlyRegisterShown(window));
@@ -506,12 +479,12 @@ void TestEditor::leaveWithoutSaving()
 
 void TestEditor::saveRefusedByStore()
 {
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
-    QVERIFY(m_store->exec(
+    QVERIFY(m_fixture->store().exec(
         u"CREATE TRIGGER lines_locked BEFORE UPDATE ON tbltrans2 BEGIN SELECT RAISE(ABORT, 'lines are locked'); END"_s));
     const QStringList list = saleLines(window);
-    const QString line = storedLine(*m_store, u"W1"_s);
+    const QString line = storedLine(m_fixture->store(), u"W1"_s);
 
     bool openAfterError = false;
     QString totalAfterError;
@@ -528,7 +501,7 @@ void TestEditor::saveRefusedByStore()
     QCOMPARE(messages.messages().size(), 1);
     QCOMPARE(iconName(messages.messages().first().icon), "critical");
     QVERIFY2(messages.only().contains(u"lines are locked"_s), qPrintable(messages.only()));
-    QCOMPARE(storedLine(*m_store, u"W1"_s), line);
+    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), line);
     QCOMPARE(runningTotal(window), u"50.00"_s);
     QCOMPARE(saleLines(window), list);
 }
@@ -548,7 +521,7 @@ void TestEditor::totalStaysSumOfLines()
 {
     QFETCH(QStringList, keys);
     QFETCH(QString, total);
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
     QVERIFY(editLine(window, u"Widget"_s, [&keys](QDialog* editor) {
         QLineEdit* quantity = box(editor, u"txtnqty"_s);
@@ -564,7 +537,7 @@ void TestEditor::totalStaysSumOfLines()
     QCOMPARE(runningTotal(window), total);
     double sum = 0;
     for (const QVariantList& row :
-         m_store->rows(u"SELECT total FROM tbltrans2 WHERE transid = '1'"_s))
+         m_fixture->store().rows(u"SELECT total FROM tbltrans2 WHERE transid = '1'"_s))
         sum += conversions::numberOfValue(row.first());
     QCOMPARE(conversions::amountFormat(conversions::generalNumberText(sum)), total);
 }

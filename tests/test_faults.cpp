@@ -355,11 +355,6 @@ std::pair<QStringList, QString> saleIn(const QStringList& records, const QString
     return {lines, sum ? conversions::amountFormat(sum->toText()) : u"out of range"_s};
 }
 
-QLineEdit* box(const frmmain& window, const QString& name)
-{
-    return control<QLineEdit>(&window, name);
-}
-
 // Types a code over whatever an earlier refused action left in the boxes.
 void lookUp(frmmain& window, const QString& code)
 {
@@ -368,18 +363,6 @@ void lookUp(frmmain& window, const QString& code)
     QTest::keyClicks(box(window, u"txtitemcode"_s), code);
     QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_Return);
     QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
-}
-
-void clickLine(frmmain& window, const QString& itemname)
-{
-    const QList<sale::ReceiptRow>& rows = receiptRows(window);
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows[i].cells[1] == itemname && !rows[i].cells[0].isEmpty()) {
-            clickRow(window, i);
-            return;
-        }
-    }
-    QFAIL(qPrintable(u"no receipt row for "_s + itemname));
 }
 
 // An open sale: two loaves and a milk.

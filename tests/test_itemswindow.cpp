@@ -8,6 +8,7 @@
 #include "support/registerdriver.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
+#include "support/windowfixture.h"
 #include "support/windows.h"
 
 #include <QLabel>
@@ -74,45 +75,33 @@ private slots:
     void importPreview();
 
 private:
-    frmmain& openRegister();
+    frmmain& openRegister() { return m_fixture->openRegister(); }
 
-    std::unique_ptr<StoreFixture> m_store;
-    std::unique_ptr<frmmain> m_window;
+    std::unique_ptr<WindowFixture> m_fixture;
 };
 
 void TestItemsWindow::init()
 {
-    m_store = std::make_unique<StoreFixture>();
-    QVERIFY(m_store->isValid());
-    QVERIFY(m_store->open());
-    QVERIFY(m_store->addItem(u"101"_s, u"Bread, white"_s, u"2.20"_s));
-    QVERIFY(m_store->addItem(u"102"_s, u"Crème brûlée"_s, u"1.50"_s));
-    QVERIFY(m_store->addItem(u"103"_s, u"Brown bread"_s, u"2.60"_s));
-    QVERIFY(m_store->addItem(u"104"_s, u"Old brûlée"_s, u"1.00"_s));
-    QVERIFY(m_store->exec(u"INSERT INTO tblitemretired VALUES ('104')"_s));
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
+    StoreFixture& store = m_fixture->store();
+    QVERIFY(store.addItem(u"101"_s, u"Bread, white"_s, u"2.20"_s));
+    QVERIFY(store.addItem(u"102"_s, u"Crème brûlée"_s, u"1.50"_s));
+    QVERIFY(store.addItem(u"103"_s, u"Brown bread"_s, u"2.60"_s));
+    QVERIFY(store.addItem(u"104"_s, u"Old brûlée"_s, u"1.00"_s));
+    QVERIFY(store.exec(u"INSERT INTO tblitemretired VALUES ('104')"_s));
 }
 
 void TestItemsWindow::cleanup()
 {
-    m_window.reset();
-    m_store.reset();
-    QTRY_VERIFY(noWindowShown());
-}
-
-frmmain& TestItemsWindow::openRegister()
-{
-    m_window = std::make_unique<frmmain>(m_store->db());
-    m_window->show();
-    QApplication::setActiveWindow(m_window.get());
-    if (!QTest::qWaitForWindowActive(m_window.get()))
-        qWarning("the register window was not activated");
-    return *m_window;
+    m_fixture->close();
+    m_fixture.reset();
 }
 
 void TestItemsWindow::findByNameWithKeys()
 {
     frmmain& window = openRegister();
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     newTransaction(window);
     QStringList shown;
     whenModalOpens([&](QDialog* dialog) {
@@ -143,7 +132,6 @@ void TestItemsWindow::findByNameWithKeys()
 void TestItemsWindow::findChoosesWithArrows()
 {
     frmmain& window = openRegister();
-    MessageRecorder messages;
     QStringList narrowing;
     whenModalOpens([&](QDialog* dialog) {
         const auto closed = closeOnFailure(dialog);
@@ -169,7 +157,7 @@ void TestItemsWindow::findChoosesWithArrows()
 void TestItemsWindow::retiredItemScanned()
 {
     frmmain& window = openRegister();
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     newTransaction(window);
     lookUp(window, u"101"_s);
     box(window, u"txtitemcode"_s)->clear();
@@ -183,13 +171,13 @@ void TestItemsWindow::retiredItemScanned()
     messages.clear();
     button(window, u"cmdadd"_s)->click();
     QCOMPARE(messages.only(), u"Please choose a itemcode first"_s);
-    QCOMPARE(m_store->value(u"SELECT count(*) FROM tbltrans2"_s).toInt(), 0);
+    QCOMPARE(m_fixture->store().value(u"SELECT count(*) FROM tbltrans2"_s).toInt(), 0);
 }
 
 void TestItemsWindow::priceChangeWhileSaleOpen()
 {
     frmmain& window = openRegister();
-    MessageRecorder messages;
+    MessageRecorder& messages = m_fixture->messages();
     newTransaction(window);
     ringUp(window, u"102"_s, u"2"_s);
     QCOMPARE(runningTotal(window), u"3.00"_s);
@@ -222,16 +210,16 @@ void TestItemsWindow::priceChangeWhileSaleOpen()
     QCOMPARE(receiptTexts(window).mid(receiptHeaderRows), QStringList{u"2|Crème brûlée|1.50|3"_s});
     ringUp(window, u"102"_s, u"1"_s);
     QCOMPARE(runningTotal(window), u"5.00"_s);
-    QCOMPARE(m_store->rows(u"SELECT qty, price, total FROM tbltrans2"_s),
+    QCOMPARE(m_fixture->store().rows(u"SELECT qty, price, total FROM tbltrans2"_s),
              (QList<QVariantList>{{3.0, u"1.50"_s, 5.0}}));
 }
 
 void TestItemsWindow::itemsWindowFiltersAndKeeps()
 {
-    MessageRecorder messages;
-    QVERIFY(
-        m_store->exec(u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', 2.2)"_s));
-    frmitems items(m_store->db());
+    MessageRecorder& messages = m_fixture->messages();
+    QVERIFY(m_fixture->store().exec(
+        u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', 2.2)"_s));
+    frmitems items(m_fixture->db());
     QVERIFY(items.load());
     items.show();
     auto* search = control<QLineEdit>(&items, u"txtsearch"_s);
@@ -252,8 +240,10 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
     sold->click();
     QCOMPARE(view->model()->index(2, 3).data().toString(), u"No"_s);
     QCOMPARE(sold->text(), u"&Sell again"_s);
-    QCOMPARE(
-        m_store->value(u"SELECT count(*) FROM tblitemretired WHERE itemcode = '103'"_s).toInt(), 1);
+    QCOMPARE(m_fixture->store()
+                 .value(u"SELECT count(*) FROM tblitemretired WHERE itemcode = '103'"_s)
+                 .toInt(),
+             1);
     sold->click();
     QCOMPARE(view->model()->index(2, 3).data().toString(), u"Yes"_s);
 
@@ -265,16 +255,16 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
     pick(view, u"103"_s);
     button(&items, u"cmddelete"_s)->click();
     QCOMPARE(codesShown(view), (QStringList{u"101"_s, u"102"_s, u"104"_s}));
-    QCOMPARE(m_store->value(u"SELECT count(*) FROM tblitem"_s).toInt(), 3);
+    QCOMPARE(m_fixture->store().value(u"SELECT count(*) FROM tblitem"_s).toInt(), 3);
 }
 
 void TestItemsWindow::importPreview()
 {
-    MessageRecorder messages;
-    frmitems items(m_store->db());
+    MessageRecorder& messages = m_fixture->messages();
+    frmitems items(m_fixture->db());
     QVERIFY(items.load());
     items.show();
-    const QString path = m_store->folder() + u"/items.csv"_s;
+    const QString path = m_fixture->store().folder() + u"/items.csv"_s;
 
     // Refused lines: the preview says so and offers no import.
     QVERIFY(writeFile(path, "itemcode;itemname;price\r\n101;Bread, white;2,30\r\n200;Jam;x\r\n"));
@@ -290,8 +280,9 @@ void TestItemsWindow::importPreview()
     QCOMPARE(summary, u"items.csv: 0 added, 1 changed, 0 unchanged, 1 refused. Nothing is "
                       "imported until every line can be taken."_s);
     QVERIFY(!offered);
-    QCOMPARE(m_store->value(u"SELECT price FROM tblitem WHERE itemcode = '101'"_s).toString(),
-             u"2.20"_s);
+    QCOMPARE(
+        m_fixture->store().value(u"SELECT price FROM tblitem WHERE itemcode = '101'"_s).toString(),
+        u"2.20"_s);
 
     QVERIFY(writeFile(path, "itemcode;itemname;price\r\n101;Bread, white;2,30\r\n200;Jam;3\r\n"));
     whenModalOpens([&](QDialog* preview) {
@@ -303,10 +294,11 @@ void TestItemsWindow::importPreview()
     QCOMPARE(summary, u"items.csv: 1 added, 1 changed, 0 unchanged, 0 refused."_s);
     QCOMPARE(messages.only(), u"Imported: 1 added, 1 changed."_s);
     QCOMPARE(codesShown(table(&items, u"tblitems"_s)).last(), u"200"_s);
-    QCOMPARE(m_store->value(u"SELECT price FROM tblitem WHERE itemcode = '101'"_s).toString(),
-             u"2.30"_s);
+    QCOMPARE(
+        m_fixture->store().value(u"SELECT price FROM tblitem WHERE itemcode = '101'"_s).toString(),
+        u"2.30"_s);
 
-    const QString out = m_store->folder() + u"/out.csv"_s;
+    const QString out = m_fixture->store().folder() + u"/out.csv"_s;
     messages.clear();
     items.exportFile(out);
     QCOMPARE(messages.only(), u"Exported 5 items to %1."_s.arg(out));

@@ -6,7 +6,7 @@
 #include "editor/frmedit.h"
 #include "editor/salehost.h"
 #include "register/frmmain.h"
-#include "support/storefixture.h"
+#include "support/windowfixture.h"
 #include "toolkit/formlayout.h"
 
 #include <QAbstractButton>
@@ -84,9 +84,9 @@ void TestLayout::controlsMatchTheirTable()
 {
     QFETCH(WindowMaker, make);
     QFETCH(std::span<const FormLayout::Control>, table);
-    StoreFixture store;
-    QVERIFY(store.open());
-    const std::unique_ptr<QWidget> window = make(store.db());
+    WindowFixture fixture;
+    QVERIFY(fixture.isValid());
+    QWidget* const window = &fixture.hold(make(fixture.db()));
 
     QStringList rows;
     QList<QWidget*> focusOrder;
@@ -136,10 +136,11 @@ void TestLayout::controlsMatchTheirTable()
     // The focus goes from each control that takes it to the next one of the table.
     for (qsizetype i = 0; i + 1 < focusOrder.size(); ++i) {
         QWidget* next = focusOrder[i]->nextInFocusChain();
-        while (next != focusOrder[i + 1] && next != window.get() && !focusOrder.contains(next))
+        while (next != focusOrder[i + 1] && next != window && !focusOrder.contains(next))
             next = next->nextInFocusChain();
         QCOMPARE(next ? next->objectName() : QString(), focusOrder[i + 1]->objectName());
     }
+    fixture.close();
 }
 
 QTEST_MAIN(TestLayout)

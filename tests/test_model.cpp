@@ -14,6 +14,7 @@
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/windowfixture.h"
 #include "support/windows.h"
 
 #include <QApplication>
@@ -177,38 +178,6 @@ QString expectedFlags(State state)
     return state == State::Open ? u"011111"_s : u"100001"_s;
 }
 
-// Runs a script in the next modal window from inside its exec(), and closes the window if the
-// script left it open.
-class ModalScript
-{
-public:
-    explicit ModalScript(std::function<void(QDialog*)> script) : m_script(std::move(script))
-    {
-        m_poll.setInterval(1);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            m_poll.stop();
-            m_ran = true;
-            m_script(dialog);
-            if (dialog->isVisible()) {
-                m_leftOpen = true;
-                dialog->reject();
-            }
-        });
-        m_poll.start();
-    }
-    bool ran() const { return m_ran; }
-    bool leftOpen() const { return m_leftOpen; }
-
-private:
-    QTimer m_poll;
-    std::function<void(QDialog*)> m_script;
-    bool m_ran = false;
-    bool m_leftOpen = false;
-};
-
 struct RunFigures
 {
     int steps = 0;
@@ -225,8 +194,8 @@ struct RunFigures
 class Cashier
 {
 public:
-    Cashier(frmmain& window, StoreFixture& store, quint32 seed)
-        : m_window(window), m_store(store), m_random(seed), m_seed(seed)
+    Cashier(frmmain& window, StoreFixture& store, MessageRecorder& messages, quint32 seed)
+        : m_window(window), m_store(store), m_messages(messages), m_random(seed), m_seed(seed)
     {
         m_model.catalogue = {
             {u"W1"_s, u"Widget"_s, u"12.50"_s, 1250},
@@ -316,10 +285,10 @@ public:
 private:
     frmmain& m_window;
     StoreFixture& m_store;
+    MessageRecorder& m_messages;
     QRandomGenerator m_random;
     quint32 m_seed;
     Model m_model;
-    MessageRecorder m_messages;
     RunFigures m_figures;
     std::deque<QString> m_log;
     bool m_failed = false;
@@ -873,6 +842,7 @@ class TestModel : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void cleanup();
     void randomSales_data();
     void randomSales();
@@ -882,6 +852,7 @@ private slots:
 private:
     quint32 m_randomSeed = 0;
     RunFigures m_total;
+    std::unique_ptr<WindowFixture> m_fixture;
 };
 
 void TestModel::initTestCase()
@@ -891,17 +862,23 @@ void TestModel::initTestCase()
     if (!given)
         m_randomSeed = QRandomGenerator::global()->generate();
     qInfo("random seed: %u (KEL_MODEL_SEED=%u repeats this run)", m_randomSeed, m_randomSeed);
-    Clock::setSourceForTesting([] { return fixedNow; });
+}
+
+void TestModel::init()
+{
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
+    m_fixture->setNow(fixedNow);
 }
 
 void TestModel::cleanup()
 {
-    QTRY_VERIFY(noWindowShown());
+    m_fixture->close();
+    m_fixture.reset();
 }
 
 void TestModel::cleanupTestCase()
 {
-    Clock::setSourceForTesting(nullptr);
     const QString folder = qEnvironmentVariable("KEL_SUMMARY_DIR");
     if (folder.isEmpty())
         return;
@@ -934,17 +911,12 @@ void TestModel::randomSales_data()
 void TestModel::randomSales()
 {
     QFETCH(quint32, seed);
-    StoreFixture store;
-    QVERIFY(store.isValid());
-    QVERIFY(store.open());
-    auto window = std::make_unique<frmmain>(store.db());
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QApplication::setActiveWindow(window.get());
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    StoreFixture& store = m_fixture->store();
+    frmmain& window = m_fixture->openRegister();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
 
     {
-        Cashier cashier(*window, store, seed);
+        Cashier cashier(window, store, m_fixture->messages(), seed);
         for (int i = 0; i < stepsPerRun; ++i) {
             if (!cashier.step())
                 break;
@@ -971,7 +943,6 @@ void TestModel::randomSales()
     }
     const QVariant integrity = store.value(u"PRAGMA integrity_check"_s);
     QCOMPARE(integrity.toString(), u"ok"_s);
-    window.reset();
 }
 
 void TestModel::deletedPickStaysDeleted_data()
@@ -988,14 +959,11 @@ void TestModel::deletedPickStaysDeleted()
 {
     QFETCH(QString, button);
     QFETCH(QString, refusal);
-    StoreFixture store;
-    QVERIFY(store.isValid());
-    QVERIFY(store.open());
+    StoreFixture& store = m_fixture->store();
     QVERIFY(store.addItem(u"W1"_s, u"Widget"_s, u"12.50"_s));
     QVERIFY(store.addItem(u"W2"_s, u"Widget"_s, u"5.25"_s));
-    MessageRecorder messages;
-    frmmain window(store.db());
-    window.show();
+    MessageRecorder& messages = m_fixture->messages();
+    frmmain& window = m_fixture->openRegister(WindowFixture::Wait::Exposed);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QTest::mouseClick(control<QPushButton>(&window, u"cmdnew"_s), Qt::LeftButton);

@@ -15,6 +15,7 @@
 #include "support/printerstandins.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/windowfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -123,7 +124,7 @@ private slots:
     void unusableSettingsAtPrintTime();
 
 private:
-    QString settingsPath() const { return m_store->folder() + u"/kel.ini"_s; }
+    QString settingsPath() const { return m_fixture->store().folder() + u"/kel.ini"_s; }
     // Writes kel.ini: the defaults with the printer and the keys given.
     void writeSettings(const QString& printer,
                        const std::function<void(Settings::Texts&)>& more = nullptr);
@@ -135,36 +136,28 @@ private:
     bool receiptsDone(int count);
     QString paidRecord(const QString& transid);
 
-    std::unique_ptr<StoreFixture> m_store;
-    std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<RegisterWindow> m_window;
+    std::unique_ptr<WindowFixture> m_fixture;
     std::unique_ptr<QSignalSpy> m_done;
-    QDateTime m_now;
 };
 
 void TestPrinting::init()
 {
-    m_now = firstPayment;
-    Clock::setSourceForTesting([this] { return m_now; });
-    m_store = std::make_unique<StoreFixture>();
-    QVERIFY(m_store->isValid());
-    QVERIFY(m_store->open());
-    QVERIFY(m_store->addItem(u"A1"_s, u"Apple"_s, 12.5));
-    QVERIFY(m_store->addItem(u"B2"_s, u"Bread"_s, u"1.50"_s));
-    QVERIFY(m_store->addItem(u"C3"_s, u"Crème brûlée"_s, u"3.20"_s));
-    QVERIFY(m_store->addItem(u"T4"_s, u"緑茶 Sencha"_s, u"4.00"_s));
-    m_messages = std::make_unique<MessageRecorder>();
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
+    m_fixture->setNow(firstPayment);
+    StoreFixture& store = m_fixture->store();
+    QVERIFY(store.addItem(u"A1"_s, u"Apple"_s, 12.5));
+    QVERIFY(store.addItem(u"B2"_s, u"Bread"_s, u"1.50"_s));
+    QVERIFY(store.addItem(u"C3"_s, u"Crème brûlée"_s, u"3.20"_s));
+    QVERIFY(store.addItem(u"T4"_s, u"緑茶 Sencha"_s, u"4.00"_s));
 }
 
 void TestPrinting::cleanup()
 {
     m_done.reset();
-    m_window.reset();
-    QTRY_VERIFY(noWindowShown());
-    m_messages.reset();
-    m_store.reset();
+    m_fixture->close();
+    m_fixture.reset();
     ReceiptPrinting::setTimeoutForTesting(0);
-    Clock::setSourceForTesting(nullptr);
 }
 
 void TestPrinting::writeSettings(const QString& printer,
@@ -180,18 +173,14 @@ void TestPrinting::writeSettings(const QString& printer,
 frmmain& TestPrinting::openRegister()
 {
     m_done.reset();
-    m_window = std::make_unique<RegisterWindow>(m_store->db(), settingsPath());
-    m_done =
-        std::make_unique<QSignalSpy>(&m_window->form().receipts(), &ReceiptPrinting::receiptDone);
-    m_window->show();
-    if (!QTest::qWaitForWindowActive(m_window.get()))
-        qWarning("the register window did not become active");
-    return m_window->form();
+    frmmain& form = m_fixture->openRegisterWindow(settingsPath()).form();
+    m_done = std::make_unique<QSignalSpy>(&form.receipts(), &ReceiptPrinting::receiptDone);
+    return form;
 }
 
 QString TestPrinting::sell(const QList<std::pair<QString, QString>>& items, const QString& paid)
 {
-    frmmain& form = m_window->form();
+    frmmain& form = m_fixture->form();
     newTransaction(form);
     for (const auto& [code, quantity] : items)
         ringUp(form, code, quantity);
@@ -211,7 +200,7 @@ bool TestPrinting::receiptsDone(int count)
 
 QString TestPrinting::paidRecord(const QString& transid)
 {
-    const QList<QVariantList> rows = m_store->rows(
+    const QList<QVariantList> rows = m_fixture->store().rows(
         u"SELECT paid, Change, totalamount FROM tbltrans WHERE transid = ?"_s, {transid});
     if (rows.size() != 1)
         return u"%1 records"_s.arg(rows.size());
@@ -241,14 +230,14 @@ void TestPrinting::receiptOnANetworkPrinter()
     frmmain& form = openRegister();
 
     QString changeWhileOpen;
-    m_messages->whileOpen([&](const MessageRecorder::Message&) {
+    m_fixture->messages().whileOpen([&](const MessageRecorder::Message&) {
         changeWhileOpen = box(form, u"txtchange"_s)->text();
     });
     QCOMPARE(sell({{u"A1"_s, u"2"_s}}, u"30"_s), u"1"_s);
     QCOMPARE(changeWhileOpen, u"5"_s);
     QVERIFY(receiptsDone(1));
     QCOMPARE(m_done->first().first().toString(), QString());
-    QCOMPARE(m_messages->texts(), QStringList{u"Transaction Successfull!"_s});
+    QCOMPARE(m_fixture->messages().texts(), QStringList{u"Transaction Successfull!"_s});
     QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
 
     // The receipt is the register's: the same texts and figures, the sale line as the list shows
@@ -271,13 +260,13 @@ void TestPrinting::receiptOnANetworkPrinter()
         QCOMPARE(decoded.commands.at(cut + 1), pulse);
 
     // The next sale goes the same way: one more cut, one more pulse.
-    m_now = m_now.addSecs(90);
+    m_fixture->setNow(m_fixture->now().addSecs(90));
     QCOMPARE(sell({{u"B2"_s, u"1"_s}}, u"2"_s), u"2"_s);
     QVERIFY(receiptsDone(2));
     QCOMPARE(printer.connections(), 2);
     QCOMPARE(printer.cuts(), 2);
     QCOMPARE(printer.drawerPulses(), pulse.isEmpty() ? 0 : 2);
-    QVERIFY(printer.lines().contains(u"Sale 2 "_s + when(m_now)));
+    QVERIFY(printer.lines().contains(u"Sale 2 "_s + when(m_fixture->now())));
 }
 
 void TestPrinting::copiesAreCutOneByOne()
@@ -330,7 +319,7 @@ void TestPrinting::receiptAsAPicture()
     openRegister();
     sell({{item, u"1"_s}}, u"10"_s);
     QVERIFY(receiptsDone(1));
-    QCOMPARE(m_messages->texts(), QStringList{u"Transaction Successfull!"_s});
+    QCOMPARE(m_fixture->messages().texts(), QStringList{u"Transaction Successfull!"_s});
 
     const Decoded decoded = printer.decoded();
     QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
@@ -391,7 +380,7 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     // The change is shown and the sale closed while the printer has not yet been heard from.
     bool doneWhileOpen = true;
     QString changeWhileOpen;
-    m_messages->whileOpen([&](const MessageRecorder::Message&) {
+    m_fixture->messages().whileOpen([&](const MessageRecorder::Message&) {
         doneWhileOpen = m_done->count() > 0;
         changeWhileOpen = box(form, u"txtchange"_s)->text();
     });
@@ -403,9 +392,10 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
 
     // One message, with the reason.
     QVERIFY(receiptsDone(1));
-    QCOMPARE(m_messages->texts(), (QStringList{u"Transaction Successfull!"_s,
-                                               notPrinted(u"1"_s, name + u' ' + reason)}));
-    QCOMPARE(m_messages->messages().last().icon, MessageBox::Icon::Critical);
+    QCOMPARE(
+        m_fixture->messages().texts(),
+        (QStringList{u"Transaction Successfull!"_s, notPrinted(u"1"_s, name + u' ' + reason)}));
+    QCOMPARE(m_fixture->messages().messages().last().icon, MessageBox::Icon::Critical);
     // No receipt went through whole, and the drawer stayed shut.
     if (printer) {
         QCOMPARE(printer->cuts(), 0);
@@ -414,14 +404,15 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
 
     // The register carries on: the next sale is rung up, paid and saved, and its receipt meets
     // the same printer.
-    m_messages->clear();
+    m_fixture->messages().clear();
     QCOMPARE(sell({{u"B2"_s, u"3"_s}}, u"5"_s), u"2"_s);
     QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
     QCOMPARE(box(form, u"txtchange"_s)->text(), u"0.5"_s);
     QCOMPARE(paidRecord(u"2"_s), u"5.00|0.5|4.50"_s);
     QVERIFY(receiptsDone(2));
-    QCOMPARE(m_messages->texts(), (QStringList{u"Transaction Successfull!"_s,
-                                               notPrinted(u"2"_s, name + u' ' + reason)}));
+    QCOMPARE(
+        m_fixture->messages().texts(),
+        (QStringList{u"Transaction Successfull!"_s, notPrinted(u"2"_s, name + u' ' + reason)}));
 }
 
 // --- Reprint last receipt ---
@@ -432,20 +423,20 @@ void TestPrinting::reprintTheLastPaidSale()
     writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin2"_s; });
     frmmain& form = openRegister();
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
-    m_now = m_now.addSecs(300);
-    const QDateTime secondPayment = m_now;
+    m_fixture->setNow(m_fixture->now().addSecs(300));
+    const QDateTime secondPayment = m_fixture->now();
     sell({{u"B2"_s, u"2"_s}, {u"C3"_s, u"1"_s}}, u"10"_s);
     QVERIFY(receiptsDone(2));
     // A sale still open is not paid: the last paid one is the one before it.
     newTransaction(form);
     ringUp(form, u"A1"_s, u"1"_s);
-    m_now = m_now.addSecs(60);
-    m_messages->clear();
+    m_fixture->setNow(m_fixture->now().addSecs(60));
+    m_fixture->messages().clear();
 
-    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(receiptsDone(3));
     QCOMPARE(m_done->last().first().toString(), QString());
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
 
     // The copy of sale 2, marked, with the time it was paid at this register, and no pulse.
     QCOMPARE(printer.connections(), 3);
@@ -467,7 +458,7 @@ void TestPrinting::reprintTheLastPaidSale()
     QCOMPARE(printer.drawerPulses(), 2);
 
     // The menu's command does the same, and the open sale is left as it was.
-    m_window->findChild<QAction*>(u"mnureprint"_s)->trigger();
+    m_fixture->window().findChild<QAction*>(u"mnureprint"_s)->trigger();
     QVERIFY(receiptsDone(4));
     QCOMPARE(decode(printer.connectionsReceived().at(3)).lines, printedLines(copy));
     QCOMPARE(printer.drawerPulses(), 2);
@@ -484,12 +475,12 @@ void TestPrinting::reprintAfterARestart()
     QVERIFY(receiptsDone(1));
 
     // The register is closed and started again on the same store, a day later.
-    m_window.reset();
-    m_now = m_now.addDays(1);
+    m_fixture->close();
+    m_fixture->setNow(m_fixture->now().addDays(1));
     openRegister();
-    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(receiptsDone(1));
-    QVERIFY(m_messages->texts() == QStringList{u"Transaction Successfull!"_s});
+    QVERIFY(m_fixture->messages().texts() == QStringList{u"Transaction Successfull!"_s});
 
     // Read back from the store: its lines, total, paid and change. The store keeps no time of
     // payment, so the copy carries the time it was printed, labelled as such.
@@ -497,10 +488,10 @@ void TestPrinting::reprintAfterARestart()
     copy.copy = true;
     copy.date.clear();
     copy.time.clear();
-    copy.reprinted = when(m_now);
+    copy.reprinted = when(m_fixture->now());
     const Decoded copyStream = decode(printer.connectionsReceived().at(1));
     QCOMPARE(copyStream.lines, printedLines(copy));
-    QVERIFY(printer.lines().contains(u"Reprinted "_s + when(m_now)));
+    QVERIFY(printer.lines().contains(u"Reprinted "_s + when(m_fixture->now())));
     QCOMPARE(printer.cuts(), 2);
     QCOMPARE(printer.drawerPulses(), 1);
 }
@@ -528,10 +519,10 @@ void TestPrinting::nothingToReprint()
         sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     else
         newTransaction(form);
-    m_messages->clear();
-    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
-    QCOMPARE(m_messages->only(), message);
-    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Information);
+    m_fixture->messages().clear();
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(m_fixture->messages().only(), message);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
     QCOMPARE(m_done->count(), 0);
     QCOMPARE(printer.connections(), 0);
 }
@@ -550,7 +541,7 @@ void TestPrinting::receiptOnASerialPrinter()
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
     QCOMPARE(m_done->first().first().toString(), QString());
-    QCOMPARE(m_messages->texts(), QStringList{u"Transaction Successfull!"_s});
+    QCOMPARE(m_fixture->messages().texts(), QStringList{u"Transaction Successfull!"_s});
 
     Decoded decoded = printer.decoded();
     QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
@@ -559,7 +550,7 @@ void TestPrinting::receiptOnASerialPrinter()
     QCOMPARE(printer.drawerPulses(), 1);
 
     // A copy over the same line: cut, and no pulse.
-    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(receiptsDone(2));
     QCOMPARE(m_done->last().first().toString(), QString());
     decoded = printer.decoded();
@@ -571,7 +562,7 @@ void TestPrinting::receiptOnASerialPrinter()
 void TestPrinting::receiptIntoAPrinterDeviceFile()
 {
     // A printer device file takes the receipt and answers nothing; a file stands in for it.
-    const QString device = m_store->folder() + u"/lp0"_s;
+    const QString device = m_fixture->store().folder() + u"/lp0"_s;
     {
         QFile file(device);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -597,12 +588,12 @@ void TestPrinting::receiptIntoAPrinterDeviceFile()
 
 void TestPrinting::printerDeviceNotThere()
 {
-    const QString device = m_store->folder() + u"/usb/lp0"_s;
+    const QString device = m_fixture->store().folder() + u"/usb/lp0"_s;
     writeSettings(u"escpos:"_s + device);
     frmmain& form = openRegister();
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
-    QCOMPARE(m_messages->texts(),
+    QCOMPARE(m_fixture->messages().texts(),
              (QStringList{u"Transaction Successfull!"_s,
                           notPrinted(u"1"_s, u"the receipt printer %1 is not connected: there is "
                                              "no such device"_s.arg(device))}));
@@ -633,7 +624,7 @@ void TestPrinting::receiptAsPdf()
     sell({{u"A1"_s, u"2"_s}, {u"C3"_s, u"1"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
     QCOMPARE(m_done->first().first().toString(), QString());
-    QCOMPARE(m_messages->texts(), QStringList{u"Transaction Successfull!"_s});
+    QCOMPARE(m_fixture->messages().texts(), QStringList{u"Transaction Successfull!"_s});
     const QString pdf = folder.filePath(u"receipt-1.pdf"_s);
     QVERIFY(QFile::exists(pdf));
 
@@ -668,7 +659,7 @@ void TestPrinting::receiptAsPdf()
         QFile file(pdf);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(receiptsDone(2));
     const QString copy = folder.filePath(u"receipt-1-copy.pdf"_s);
     const QStringList copyText =
@@ -683,13 +674,13 @@ void TestPrinting::receiptAsPdf()
 
 void TestPrinting::pdfFolderNotThere()
 {
-    const QString folder = m_store->folder() + u"/receipts"_s;
+    const QString folder = m_fixture->store().folder() + u"/receipts"_s;
     writeSettings(u"pdf:"_s + folder);
     openRegister();
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
     QCOMPARE(
-        m_messages->texts(),
+        m_fixture->messages().texts(),
         (QStringList{
             u"Transaction Successfull!"_s,
             notPrinted(u"1"_s, u"the folder %1 for the receipt PDFs is not there"_s.arg(folder))}));
@@ -702,7 +693,7 @@ void TestPrinting::systemQueueNotThere()
     openRegister();
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
-    QCOMPARE(m_messages->texts(),
+    QCOMPARE(m_fixture->messages().texts(),
              (QStringList{u"Transaction Successfull!"_s,
                           notPrinted(u"1"_s, u"this computer has no print queue named "
                                              "kel-test-no-such-queue"_s)}));
@@ -741,7 +732,7 @@ void TestPrinting::unusableSettingsAtPrintTime()
                                u"the settings in kel.ini cannot be used:\n"_s + problem.chopped(1));
     // What the handler left for later has been told once the window runs again.
     QCoreApplication::processEvents();
-    QCOMPARE(m_messages->texts(), expected);
+    QCOMPARE(m_fixture->messages().texts(), expected);
     QCOMPARE(m_done->count(), 0);
     QCOMPARE(listener.connections(), 0);
     QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);

@@ -5,11 +5,13 @@
 #include "core/clock.h"
 #include "core/conversions.h"
 #include "register/frmmain.h"
-#include "support/localetexts.h"
 #include "store/connection.h"
+#include "support/localetexts.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/storetexts.h"
+#include "support/windowfixture.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
 
@@ -62,11 +64,6 @@ QString buttonFlags(const frmmain& window)
     return flags;
 }
 
-QStringList saleRows(const frmmain& window)
-{
-    return receiptTexts(window).mid(receiptHeaderRows);
-}
-
 QStringList headerBlock()
 {
     return {u"|KEL System||"_s,
@@ -99,53 +96,6 @@ QStringList snapshot(const frmmain& window)
     seen << u"state="_s + QString::number(int(window.controlState()));
     seen << receiptTexts(window);
     return seen;
-}
-
-QString cellText(const QVariant& value)
-{
-    return value.isNull() ? u"NULL"_s : value.toString();
-}
-
-// The rows of a query, each as its cells joined by "|"; a missing value reads NULL.
-QStringList rowTexts(StoreFixture& store, const QString& sql)
-{
-    QStringList texts;
-    for (const QVariantList& row : store.rows(sql)) {
-        QStringList cells;
-        for (const QVariant& cell : row)
-            cells << cellText(cell);
-        texts << cells.join(u'|');
-    }
-    return texts;
-}
-
-// Every sale line in the store, in store order, as "transid|itemcode|itemname|qty|price|total".
-QStringList storedLines(StoreFixture& store)
-{
-    QStringList lines;
-    for (
-        const QVariantList& row : store.rows(
-            u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
-        QStringList cells;
-        for (const QVariant& cell : row)
-            cells << cellText(cell);
-        lines << cells.join(u'|');
-    }
-    return lines;
-}
-
-// Every transaction record, in store order, as "transid|paid|Change|totalamount".
-QStringList storedTransactions(StoreFixture& store)
-{
-    QStringList records;
-    for (const QVariantList& row : store.rows(
-             u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY rowid"_s)) {
-        QStringList cells;
-        for (const QVariant& cell : row)
-            cells << cellText(cell);
-        records << cells.join(u'|');
-    }
-    return records;
 }
 
 // What a copy of the store file alone holds of a sale, taken the way a nightly copy is taken: by
@@ -287,56 +237,29 @@ private slots:
 
 private:
     // A register over a small catalogue, shown and active so that focus can be watched.
-    frmmain& openRegister();
+    frmmain& openRegister() { return m_fixture->openRegister(); }
     // The same, with a transaction opened.
-    frmmain& openSale();
+    frmmain& openSale() { return m_fixture->openSale(); }
 
-    std::unique_ptr<StoreFixture> m_store;
-    std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<frmmain> m_window;
-    QDateTime m_now;
+    std::unique_ptr<WindowFixture> m_fixture;
 };
 
 void TestRegister::init()
 {
-    m_now = fixedNow;
-    Clock::setSourceForTesting([this] { return m_now; });
-    m_store = std::make_unique<StoreFixture>();
-    QVERIFY(m_store->isValid());
-    QVERIFY(m_store->open());
-    QVERIFY(m_store->addItem(u"A1"_s, u"Apple"_s, 12.5));
-    QVERIFY(m_store->addItem(u"B2"_s, u"Bread"_s, u"1.50"_s));
-    QVERIFY(m_store->addItem(u"C3"_s, u"Cheese"_s, 9.99));
-    QVERIFY(m_store->addItem(u"O'1"_s, u"Bob's tea"_s, u"1.50"_s));
-    // Every message is answered at once, so a test that meets an unexpected box goes on.
-    m_messages = std::make_unique<MessageRecorder>();
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
+    m_fixture->setNow(fixedNow);
+    StoreFixture& store = m_fixture->store();
+    QVERIFY(store.addItem(u"A1"_s, u"Apple"_s, 12.5));
+    QVERIFY(store.addItem(u"B2"_s, u"Bread"_s, u"1.50"_s));
+    QVERIFY(store.addItem(u"C3"_s, u"Cheese"_s, 9.99));
+    QVERIFY(store.addItem(u"O'1"_s, u"Bob's tea"_s, u"1.50"_s));
 }
 
 void TestRegister::cleanup()
 {
-    m_window.reset();
-    QTRY_VERIFY(noWindowShown());
-    m_messages.reset();
-    m_store.reset();
-    Clock::setSourceForTesting(nullptr);
-}
-
-frmmain& TestRegister::openRegister()
-{
-    m_window = std::make_unique<frmmain>(m_store->db());
-    m_window->show();
-    if (!QTest::qWaitForWindowActive(m_window.get()))
-        qWarning("the register window did not become active");
-    return *m_window;
-}
-
-frmmain& TestRegister::openSale()
-{
-    frmmain& window = openRegister();
-    newTransaction(window);
-    if (window.controlState() != frmmain::ControlState::TransactionOpen)
-        qWarning("New Transaction did not open a sale");
-    return window;
+    m_fixture->close();
+    m_fixture.reset();
 }
 
 // --- Layout and control states ---
@@ -394,7 +317,7 @@ void TestRegister::layout()
     const QString name = QString::fromLatin1(QTest::currentDataTag());
 
     // Looked at before the window has run, so the clock has not yet written its labels.
-    const frmmain window(m_store->db());
+    const frmmain window(m_fixture->db());
     QWidget* widget = control<QWidget>(&window, name);
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget(), &window);
@@ -423,7 +346,7 @@ void TestRegister::layout()
 
 void TestRegister::windowAndReceiptColumns()
 {
-    const frmmain window(m_store->db());
+    const frmmain window(m_fixture->db());
     QCOMPARE(window.windowTitle(), u"Form1"_s);
     QCOMPARE(window.size(), QSize(709, 421));
     QVERIFY(window.isWindow());
@@ -473,7 +396,7 @@ void TestRegister::tabOrder()
         seen << focused();
     }
     QCOMPARE(seen, order);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
 }
 
 void TestRegister::designStateAtStart()
@@ -489,7 +412,7 @@ void TestRegister::designStateAtStart()
     for (const QString& name : {u"txtitemcode"_s, u"txtitemname"_s, u"txtprice"_s, u"txtqty"_s,
                                 u"txtpaid"_s, u"txtchange"_s})
         QCOMPARE(box(window, name)->text(), QString());
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
 }
 
 void TestRegister::controlStates_data()
@@ -511,7 +434,7 @@ void TestRegister::controlStates()
         newTransaction(window);
     if (state == int(frmmain::ControlState::TransactionClosed)) {
         pay(window, u"0"_s);
-        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+        QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
     }
     QCOMPARE(int(window.controlState()), state);
     QCOMPARE(buttonFlags(window), flags);
@@ -545,7 +468,7 @@ void TestRegister::lineEditChangeIsSynchronous()
 
     // The price box: the written text, then its formatted form, and then it rests; the
     // formatted text is there as soon as setText returns.
-    const frmmain window(m_store->db());
+    const frmmain window(m_fixture->db());
     QLineEdit* price = box(window, u"txtprice"_s);
     QSignalSpy changes(price, &QLineEdit::textChanged);
     price->setText(u"1.5"_s);
@@ -580,7 +503,7 @@ void TestRegister::amountFormatOnWrite()
     QFETCH(QString, target);
     QFETCH(QString, written);
     QFETCH(QString, shown);
-    frmmain window(m_store->db());
+    frmmain window(m_fixture->db());
     // Start from another text, so that the write is a change.
     if (target == u"lbltotal"_s) {
         window.setRunningTotal(u"99"_s);
@@ -629,32 +552,33 @@ void TestRegister::paidFormattedOnLeaving()
         QTest::keyClick(paid, Qt::Key_Tab);
         QCOMPARE(paid->text(), shown);
         QCOMPARE(focused(), u"cmdcompute"_s);
-        QVERIFY(m_messages->messages().isEmpty());
+        QVERIFY(m_fixture->messages().messages().isEmpty());
         return;
     }
     QString seenWhileOpen;
-    m_messages->whileOpen([&](const MessageRecorder::Message&) { seenWhileOpen = paid->text(); });
+    m_fixture->messages().whileOpen(
+        [&](const MessageRecorder::Message&) { seenWhileOpen = paid->text(); });
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
-    QCOMPARE(m_messages->only(), message);
+    QCOMPARE(m_fixture->messages().only(), message);
     QCOMPARE(seenWhileOpen, shown);
     QCOMPARE(paid->text(), shown);
     if (message == u"Transaction Successfull!"_s)
-        QCOMPARE(m_store->value(u"SELECT paid FROM tbltrans"_s).toString(), shown);
+        QCOMPARE(m_fixture->store().value(u"SELECT paid FROM tbltrans"_s).toString(), shown);
 }
 
 void TestRegister::clock()
 {
-    m_window = std::make_unique<frmmain>(m_store->db());
-    auto* time = control<QLabel>(m_window.get(), u"lbltime"_s);
-    auto* date = control<QLabel>(m_window.get(), u"lbldate"_s);
-    auto* timer = m_window->findChild<QTimer*>(u"Timer1"_s);
+    m_fixture->makeRegister();
+    auto* time = control<QLabel>(&m_fixture->form(), u"lbltime"_s);
+    auto* date = control<QLabel>(&m_fixture->form(), u"lbldate"_s);
+    auto* timer = m_fixture->form().findChild<QTimer*>(u"Timer1"_s);
     QVERIFY(timer);
     QVERIFY(timer->isSingleShot());
     QCOMPARE(timer->timerType(), Qt::PreciseTimer);
     QCOMPARE(time->text(), u"Label3"_s);
     QCOMPARE(date->text(), u"Label3"_s);
 
-    m_window->show();
+    m_fixture->form().show();
     QTRY_COMPARE(time->text(), u"09:26:53"_s);
     QTRY_COMPARE(date->text(), localeText(u"14 Mar 2026"_s, u"14.03.26"_s));
     QVERIFY(timer->isActive());
@@ -668,7 +592,7 @@ void TestRegister::clock()
              qPrintable(QString::number(timer->interval())));
 
     // The clock keeps going: a new second and a new day reach the labels.
-    m_now = QDateTime(QDate(2026, 3, 15), QTime(0, 0, 1));
+    m_fixture->setNow(QDateTime(QDate(2026, 3, 15), QTime(0, 0, 1)));
     QTRY_COMPARE(time->text(), u"00:00:01"_s);
     QTRY_COMPARE(date->text(), localeText(u"15 Mar 2026"_s, u"15.03.26"_s));
     QVERIFY(timer->isActive());
@@ -698,13 +622,13 @@ void TestRegister::numbering()
     QFETCH(QVariantList, earlier);
     QFETCH(QString, expected);
     for (const QVariant& transid : earlier)
-        QVERIFY(m_store->exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {transid}));
+        QVERIFY(m_fixture->store().exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {transid}));
 
     frmmain& window = openRegister();
     newTransaction(window);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(box(window, u"txttransid"_s)->text(), expected);
-    const QStringList records = storedTransactions(*m_store);
+    const QStringList records = storedTransactions(m_fixture->store());
     QCOMPARE(records.size(), earlier.size() + 1);
     // The new record holds the number and nothing else.
     QCOMPARE(records.last(), expected + u"|NULL|NULL|NULL"_s);
@@ -716,8 +640,8 @@ void TestRegister::numberingAfterRestart()
     QCOMPARE(box(first, u"txttransid"_s)->text(), u"1"_s);
     ringUp(first, u"B2"_s, u"2"_s);
     pay(first, u"5"_s);
-    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
-    m_window.reset();
+    QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
+    m_fixture->close();
 
     // The register started anew over the same store goes on from the store's last number.
     frmmain& second = openRegister();
@@ -725,7 +649,7 @@ void TestRegister::numberingAfterRestart()
     newTransaction(second);
     QCOMPARE(box(second, u"txttransid"_s)->text(), u"2"_s);
     QCOMPARE(runningTotal(second), u"0"_s);
-    QCOMPARE(storedTransactions(*m_store),
+    QCOMPARE(storedTransactions(m_fixture->store()),
              (QStringList{u"1|5.00|2|3.00"_s, u"2|NULL|NULL|NULL"_s}));
 }
 
@@ -733,26 +657,26 @@ void TestRegister::newSaleTakesNoLinesOver()
 {
     // Sale 5's transaction record is gone (another program's purge), its line is not.
     for (const char* transid : {"1", "2", "3", "4"})
-        QVERIFY(m_store->exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s,
-                              {QString::fromLatin1(transid)}));
-    QVERIFY(
-        m_store->exec(u"INSERT INTO tbltrans2 VALUES ('5', 'A1', 'Apple', '3', '12.50', 37.5)"_s));
+        QVERIFY(m_fixture->store().exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s,
+                                        {QString::fromLatin1(transid)}));
+    QVERIFY(m_fixture->store().exec(
+        u"INSERT INTO tbltrans2 VALUES ('5', 'A1', 'Apple', '3', '12.50', 37.5)"_s));
 
     frmmain& window = openRegister();
     newTransaction(window);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(box(window, u"txttransid"_s)->text(), u"6"_s);
     QCOMPARE(receiptTexts(window), headerBlock());
     QCOMPARE(runningTotal(window), u"0"_s);
 
     // The same item makes a line of the new sale; the old line is left as it was.
     ringUp(window, u"A1"_s, u"1"_s);
-    QVERIFY(m_messages->messages().isEmpty());
-    QCOMPARE(saleRows(window), QStringList{u"1|Apple|12.50|12.5"_s});
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    QCOMPARE(saleLines(window), QStringList{u"1|Apple|12.50|12.5"_s});
     QCOMPARE(runningTotal(window), u"12.50"_s);
-    QCOMPARE(storedLines(*m_store),
+    QCOMPARE(storedLines(m_fixture->store()),
              (QStringList{u"5|A1|Apple|3|12.50|37.5"_s, u"6|A1|Apple|1|12.50|12.5"_s}));
-    QCOMPARE(storedTransactions(*m_store).last(), u"6|NULL|NULL|NULL"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()).last(), u"6|NULL|NULL|NULL"_s);
 }
 
 void TestRegister::newTransactionResets()
@@ -763,7 +687,7 @@ void TestRegister::newTransactionResets()
     QCOMPARE(runningTotal(window), u"0"_s);
     ringUp(window, u"A1"_s, u"1"_s);
     pay(window, u"20"_s);
-    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
     QCOMPARE(box(window, u"txtchange"_s)->text(), u"7.5"_s);
 
     // Text left in the entry boxes is emptied with the payment boxes, so that it cannot join
@@ -782,7 +706,7 @@ void TestRegister::newTransactionResets()
     QCOMPARE(focused(), u"txtitemcode"_s);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
     QCOMPARE(buttonFlags(window), u"011111"_s);
-    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_fixture->messages().messages().size(), 1);
 }
 
 void TestRegister::newTransactionRefusedByStore_data()
@@ -800,30 +724,30 @@ void TestRegister::newTransactionRefusedByStore()
         newTransaction(window);
         ringUp(window, u"A1"_s, u"1"_s);
         pay(window, u"20"_s);
-        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
-        m_messages->clear();
+        QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
+        m_fixture->messages().clear();
     }
-    QVERIFY(m_store->exec(u"CREATE TRIGGER refuse_sale BEFORE INSERT ON tbltrans "
-                          "BEGIN SELECT RAISE(ABORT, 'no new sales today'); END"_s));
+    QVERIFY(m_fixture->store().exec(u"CREATE TRIGGER refuse_sale BEFORE INSERT ON tbltrans "
+                                    "BEGIN SELECT RAISE(ABORT, 'no new sales today'); END"_s));
     const QStringList before = snapshot(window);
-    QStringList storedBefore = storedTransactions(*m_store);
+    QStringList storedBefore = storedTransactions(m_fixture->store());
 
     newTransaction(window);
-    QCOMPARE(m_messages->messages().size(), 1);
-    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
-    QVERIFY2(m_messages->messages().first().text.contains(u"no new sales today"_s),
-             qPrintable(m_messages->messages().first().text));
+    QCOMPARE(m_fixture->messages().messages().size(), 1);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
+    QVERIFY2(m_fixture->messages().messages().first().text.contains(u"no new sales today"_s),
+             qPrintable(m_fixture->messages().messages().first().text));
     QCOMPARE(snapshot(window), before);
-    QCOMPARE(storedTransactions(*m_store), storedBefore);
+    QCOMPARE(storedTransactions(m_fixture->store()), storedBefore);
 
     // Nothing of the refused sale lingers: once the store takes records again, the sale opens.
-    QVERIFY(m_store->exec(u"DROP TRIGGER refuse_sale"_s));
-    m_messages->clear();
+    QVERIFY(m_fixture->store().exec(u"DROP TRIGGER refuse_sale"_s));
+    m_fixture->messages().clear();
     newTransaction(window);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     const QString number = afterSale ? u"2"_s : u"1"_s;
     QCOMPARE(box(window, u"txttransid"_s)->text(), number);
-    QCOMPARE(storedTransactions(*m_store), storedBefore << number + u"|NULL|NULL|NULL"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()), storedBefore << number + u"|NULL|NULL|NULL"_s);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
 }
 
@@ -844,34 +768,35 @@ void TestRegister::lookup()
 {
     QFETCH(QVariant, price);
     QFETCH(QString, shown);
-    QVERIFY(m_store->addItem(u"X9"_s, u"Xylophone"_s, price));
+    QVERIFY(m_fixture->store().addItem(u"X9"_s, u"Xylophone"_s, price));
     frmmain& window = openSale();
     lookUp(window, u"X9"_s);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Xylophone"_s);
     QCOMPARE(box(window, u"txtprice"_s)->text(), shown);
     QCOMPARE(box(window, u"txtitemcode"_s)->text(), u"X9"_s);
     QCOMPARE(focused(), u"txtqty"_s);
     // A lookup posts nothing.
-    QVERIFY(storedLines(*m_store).isEmpty());
+    QVERIFY(storedLines(m_fixture->store()).isEmpty());
 }
 
 void TestRegister::invalidCodeKeepsEarlierItem()
 {
-    QVERIFY(m_store->exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
-                          {u"N1"_s, QVariant(), u"2.00"_s}));
+    QVERIFY(m_fixture->store().exec(
+        u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
+        {u"N1"_s, QVariant(), u"2.00"_s}));
     frmmain& window = openSale();
     lookUp(window, u"A1"_s);
     QCOMPARE(focused(), u"txtqty"_s);
     QLineEdit* code = box(window, u"txtitemcode"_s);
 
     for (const QString& wrong : {u"ZZ"_s, u"N1"_s}) {
-        m_messages->clear();
+        m_fixture->messages().clear();
         code->clear();
         code->setFocus();
         lookUp(window, wrong);
-        QCOMPARE(m_messages->only(), u"Invalid item code"_s);
-        QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+        QCOMPARE(m_fixture->messages().only(), u"Invalid item code"_s);
+        QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
         QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Apple"_s);
         QCOMPARE(box(window, u"txtprice"_s)->text(), u"12.50"_s);
         QCOMPARE(focused(), u"txtitemcode"_s);
@@ -901,16 +826,16 @@ void TestRegister::literalCodes()
 {
     QFETCH(QString, typed);
     QFETCH(QString, name);
-    QVERIFY(m_store->addItem(u"50%"_s, u"Half off"_s, u"1.00"_s));
-    QVERIFY(m_store->addItem(u"5_0"_s, u"Underscored"_s, u"2.00"_s));
-    QVERIFY(m_store->addItem(u"500"_s, u"Five hundred"_s, u"3.00"_s));
+    QVERIFY(m_fixture->store().addItem(u"50%"_s, u"Half off"_s, u"1.00"_s));
+    QVERIFY(m_fixture->store().addItem(u"5_0"_s, u"Underscored"_s, u"2.00"_s));
+    QVERIFY(m_fixture->store().addItem(u"500"_s, u"Five hundred"_s, u"3.00"_s));
     frmmain& window = openSale();
     lookUp(window, typed);
     if (name.isEmpty()) {
-        QCOMPARE(m_messages->only(), u"Invalid item code"_s);
+        QCOMPARE(m_fixture->messages().only(), u"Invalid item code"_s);
         QCOMPARE(box(window, u"txtitemname"_s)->text(), QString());
     } else {
-        QVERIFY(m_messages->messages().isEmpty());
+        QVERIFY(m_fixture->messages().messages().isEmpty());
         QCOMPARE(box(window, u"txtitemname"_s)->text(), name);
     }
 }
@@ -969,8 +894,9 @@ void TestRegister::codesHeldAsNumbers()
     QFETCH(QString, typed);
     QFETCH(QString, name);
     for (qsizetype i = 0; i < codes.size(); ++i) {
-        QVERIFY(m_store->exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
-                              {codes[i], u"Item %1"_s.arg(i), u"2.00"_s}));
+        QVERIFY(m_fixture->store().exec(
+            u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
+            {codes[i], u"Item %1"_s.arg(i), u"2.00"_s}));
     }
     // The store keeps each code in the form it was given.
     QStringList kinds;
@@ -978,27 +904,29 @@ void TestRegister::codesHeldAsNumbers()
         kinds << (code.typeId() == QMetaType::QString    ? u"text"_s
                   : code.typeId() == QMetaType::LongLong ? u"integer"_s
                                                          : u"real"_s);
-    QCOMPARE(rowTexts(*m_store, u"SELECT typeof(itemcode) FROM tblitem WHERE itemname LIKE 'Item %'"
-                                " ORDER BY rowid"_s),
+    QCOMPARE(rowTexts(m_fixture->store(),
+                      u"SELECT typeof(itemcode) FROM tblitem WHERE itemname LIKE 'Item %'"
+                      " ORDER BY rowid"_s),
              kinds);
 
     frmmain& window = openSale();
     lookUp(window, typed);
     if (name.isEmpty()) {
-        QCOMPARE(m_messages->only(), u"Invalid item code"_s);
+        QCOMPARE(m_fixture->messages().only(), u"Invalid item code"_s);
         QCOMPARE(box(window, u"txtitemname"_s)->text(), QString());
         return;
     }
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(box(window, u"txtitemname"_s)->text(), name);
     QCOMPARE(box(window, u"txtprice"_s)->text(), u"2.00"_s);
     QCOMPARE(focused(), u"txtqty"_s);
     // The line carries the code as the cashier typed it.
     QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
     QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_Return);
-    QVERIFY(m_messages->messages().isEmpty());
-    QCOMPARE(rowTexts(*m_store, u"SELECT typeof(itemcode), itemcode, itemname, qty, price, total"
-                                " FROM tbltrans2"_s),
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    QCOMPARE(rowTexts(m_fixture->store(),
+                      u"SELECT typeof(itemcode), itemcode, itemname, qty, price, total"
+                      " FROM tbltrans2"_s),
              QStringList{u"text|%1|%2|2|2.00|4"_s.arg(typed, name)});
 }
 
@@ -1013,7 +941,7 @@ void TestRegister::barcodeScanner()
 {
     QFETCH(int, enter);
     const QString barcode = u"4006381333931"_s;
-    QVERIFY(m_store->addItem(barcode, u"Soap"_s, u"2.35"_s));
+    QVERIFY(m_fixture->store().addItem(barcode, u"Soap"_s, u"2.35"_s));
     frmmain& window = openSale();
     QLineEdit* code = box(window, u"txtitemcode"_s);
     QLineEdit* quantity = box(window, u"txtqty"_s);
@@ -1023,7 +951,7 @@ void TestRegister::barcodeScanner()
     QTest::keyClicks(code, barcode, Qt::NoModifier, 10);
     QCOMPARE(code->text(), barcode);
     QTest::keyClick(code, Qt::Key(enter), Qt::NoModifier, 10);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Soap"_s);
     QCOMPARE(box(window, u"txtprice"_s)->text(), u"2.35"_s);
     QCOMPARE(focused(), u"txtqty"_s);
@@ -1031,8 +959,9 @@ void TestRegister::barcodeScanner()
     QTest::keyClicks(quantity, u"125"_s, Qt::NoModifier, 10);
     QCOMPARE(quantity->text(), u"125"_s);
     QTest::keyClick(quantity, Qt::Key(enter), Qt::NoModifier, 10);
-    QVERIFY(m_messages->messages().isEmpty());
-    QCOMPARE(storedLines(*m_store), QStringList{u"1|4006381333931|Soap|125|2.35|293.75"_s});
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    QCOMPARE(storedLines(m_fixture->store()),
+             QStringList{u"1|4006381333931|Soap|125|2.35|293.75"_s});
     QCOMPARE(runningTotal(window), u"293.75"_s);
     QCOMPARE(focused(), u"txtitemcode"_s);
 }
@@ -1095,7 +1024,7 @@ void TestRegister::quantityKeys()
         quantity->setCursorPosition(0);
     QTest::sendKeyEvent(QTest::Click, quantity, Qt::Key(key), text, mods);
     QCOMPARE(quantity->text(), expected);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
 }
 
 void TestRegister::quantityTyped_data()
@@ -1115,7 +1044,7 @@ void TestRegister::quantityTyped()
 {
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    const frmmain window(m_store->db());
+    const frmmain window(m_fixture->db());
     QLineEdit* quantity = box(window, u"txtqty"_s);
     QTest::keyClicks(quantity, typed);
     QCOMPARE(quantity->text(), expected);
@@ -1174,8 +1103,8 @@ void TestRegister::quantityOtherDoors()
     // The next digit typed goes where the caret was, and Add Item posts the box as shown.
     QTest::keyClicks(quantity, u"5"_s);
     QTest::keyClick(quantity, Qt::Key_Return);
-    QVERIFY(m_messages->messages().isEmpty());
-    QCOMPARE(storedLines(*m_store).value(0).section(u'|', 3, 3), expected + u'5');
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    QCOMPARE(storedLines(m_fixture->store()).value(0).section(u'|', 3, 3), expected + u'5');
 }
 
 // --- Add Item ---
@@ -1217,11 +1146,11 @@ void TestRegister::addItemChecks()
         QTest::keyClick(qty, Qt::Key_Return);
     else
         QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
-    QCOMPARE(m_messages->only(), message);
-    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QCOMPARE(m_fixture->messages().only(), message);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
     QCOMPARE(focused(), focus);
     QCOMPARE(snapshot(window), before);
-    QVERIFY(storedLines(*m_store).isEmpty());
+    QVERIFY(storedLines(m_fixture->store()).isEmpty());
 }
 
 void TestRegister::addItemPostsLookedUpItem_data()
@@ -1261,8 +1190,9 @@ void TestRegister::addItemPostsLookedUpItem()
     QFETCH(QStringList, steps);
     QFETCH(bool, byEnter);
     QFETCH(QString, posted);
-    QVERIFY(m_store->exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
-                          {u"N2"_s, u"Nut"_s, QVariant()}));
+    QVERIFY(m_fixture->store().exec(
+        u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
+        {u"N2"_s, u"Nut"_s, QVariant()}));
     frmmain& window = openSale();
     lookUp(window, u"A1"_s);
     QLineEdit* code = box(window, u"txtitemcode"_s);
@@ -1279,7 +1209,7 @@ void TestRegister::addItemPostsLookedUpItem()
             QTest::keyClick(code, Qt::Key_Backspace);
         }
     }
-    m_messages->clear();
+    m_fixture->messages().clear();
     QLineEdit* quantity = box(window, u"txtqty"_s);
     quantity->setFocus();
     QTest::keyClicks(quantity, u"2"_s);
@@ -1290,16 +1220,16 @@ void TestRegister::addItemPostsLookedUpItem()
     else
         QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
     if (!posted.isEmpty()) {
-        QVERIFY(m_messages->messages().isEmpty());
-        QCOMPARE(storedLines(*m_store), QStringList{posted});
+        QVERIFY(m_fixture->messages().messages().isEmpty());
+        QCOMPARE(storedLines(m_fixture->store()), QStringList{posted});
         return;
     }
-    QCOMPARE(m_messages->only(), u"Please choose a itemcode first"_s);
-    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QCOMPARE(m_fixture->messages().only(), u"Please choose a itemcode first"_s);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
     QCOMPARE(focused(), u"txtitemcode"_s);
     QCOMPARE(code->selectedText(), code->text());
     QCOMPARE(snapshot(window), before);
-    QVERIFY(storedLines(*m_store).isEmpty());
+    QVERIFY(storedLines(m_fixture->store()).isEmpty());
 }
 
 void TestRegister::refusalSelectsCode_data()
@@ -1339,15 +1269,15 @@ void TestRegister::refusalSelectsCode()
         else
             QTest::keyClick(quantity, Qt::Key_Return);
     }
-    QCOMPARE(m_messages->only(), message);
+    QCOMPARE(m_fixture->messages().only(), message);
     QCOMPARE(focused(), u"txtitemcode"_s);
     QCOMPARE(code->text(), left);
     QCOMPARE(code->selectedText(), left);
 
-    m_messages->clear();
+    m_fixture->messages().clear();
     QTest::keyClicks(code, u"B2"_s, Qt::NoModifier, 5);
     QTest::keyClick(code, Qt::Key_Return);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(code->text(), u"B2"_s);
     QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Bread"_s);
     QCOMPARE(focused(), u"txtqty"_s);
@@ -1357,10 +1287,11 @@ void TestRegister::newLine()
 {
     frmmain& window = openSale();
     ringUp(window, u"A1"_s, u"2"_s);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     // The quantity as typed and the price as shown are texts; the total is a number.
-    QCOMPARE(rowTexts(*m_store, u"SELECT transid, itemcode, itemname, qty, typeof(qty), price, "
-                                "typeof(price), total, typeof(total) FROM tbltrans2"_s),
+    QCOMPARE(rowTexts(m_fixture->store(),
+                      u"SELECT transid, itemcode, itemname, qty, typeof(qty), price, "
+                      "typeof(price), total, typeof(total) FROM tbltrans2"_s),
              QStringList{u"1|A1|Apple|2|text|12.50|text|25|real"_s});
     QCOMPARE(runningTotal(window), u"25.00"_s);
     // The running total label keeps its place and grows with its caption.
@@ -1375,7 +1306,7 @@ void TestRegister::newLine()
 
     // A second item follows the first on the receipt.
     ringUp(window, u"C3"_s, u"3"_s);
-    QCOMPARE(saleRows(window), (QStringList{u"2|Apple|12.50|25"_s, u"3|Cheese|9.99|29.97"_s}));
+    QCOMPARE(saleLines(window), (QStringList{u"2|Apple|12.50|25"_s, u"3|Cheese|9.99|29.97"_s}));
     QCOMPARE(runningTotal(window), u"54.97"_s);
 }
 
@@ -1385,24 +1316,25 @@ void TestRegister::merge()
     ringUp(window, u"O'1"_s, u"2"_s);
     ringUp(window, u"A1"_s, u"1"_s);
     ringUp(window, u"O'1"_s, u"3"_s);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     // One line for the code, grown by quantity and amount as numbers; it keeps its place.
-    QCOMPARE(rowTexts(*m_store, u"SELECT itemcode, itemname, qty, typeof(qty), price, total, "
-                                "typeof(total) FROM tbltrans2 ORDER BY rowid"_s),
+    QCOMPARE(rowTexts(m_fixture->store(),
+                      u"SELECT itemcode, itemname, qty, typeof(qty), price, total, "
+                      "typeof(total) FROM tbltrans2 ORDER BY rowid"_s),
              (QStringList{u"O'1|Bob's tea|5|real|1.50|7.5|real"_s,
                           u"A1|Apple|1|text|12.50|12.5|real"_s}));
-    QCOMPARE(saleRows(window), (QStringList{u"5|Bob's tea|1.50|7.5"_s, u"1|Apple|12.50|12.5"_s}));
+    QCOMPARE(saleLines(window), (QStringList{u"5|Bob's tea|1.50|7.5"_s, u"1|Apple|12.50|12.5"_s}));
     QCOMPARE(runningTotal(window), u"20.00"_s);
 
     // The figures of the merge on their own.
-    m_window.reset();
-    m_messages->clear();
+    m_fixture->close();
+    m_fixture->messages().clear();
     frmmain& next = openSale();
     ringUp(next, u"B2"_s, u"2"_s);
     ringUp(next, u"B2"_s, u"3"_s);
-    QCOMPARE(storedLines(*m_store).mid(2), QStringList{u"2|B2|Bread|5|1.50|7.5"_s});
+    QCOMPARE(storedLines(m_fixture->store()).mid(2), QStringList{u"2|B2|Bread|5|1.50|7.5"_s});
     QCOMPARE(runningTotal(next), u"7.50"_s);
-    QCOMPARE(saleRows(next), QStringList{u"5|Bread|1.50|7.5"_s});
+    QCOMPARE(saleLines(next), QStringList{u"5|Bread|1.50|7.5"_s});
 }
 
 void TestRegister::mergeCodeHeldAsNumber_data()
@@ -1433,39 +1365,42 @@ void TestRegister::mergeCodeHeldAsNumber()
     QFETCH(QString, typed);
     QFETCH(QVariant, earlier);
     QFETCH(QString, merged);
-    QVERIFY(m_store->exec(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
-                          {code, u"Widget"_s, u"2.00"_s}));
+    QVERIFY(m_fixture->store().exec(
+        u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
+        {code, u"Widget"_s, u"2.00"_s}));
     // Another item whose code differs only by a leading zero: never merged with it.
-    QVERIFY(m_store->addItem(u"0"_s + typed, u"Decoy"_s, u"1.00"_s));
+    QVERIFY(m_fixture->store().addItem(u"0"_s + typed, u"Decoy"_s, u"1.00"_s));
     frmmain& window = openSale();
     if (earlier.isValid()) {
-        QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, "
-                              "total) VALUES (?, ?, 'Widget', '2', '2.00', 4)"_s,
-                              {box(window, u"txttransid"_s)->text(), earlier}));
+        QVERIFY(m_fixture->store().exec(
+            u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, "
+            "total) VALUES (?, ?, 'Widget', '2', '2.00', 4)"_s,
+            {box(window, u"txttransid"_s)->text(), earlier}));
     } else {
         ringUp(window, typed, u"2"_s);
     }
     ringUp(window, u"0"_s + typed, u"1"_s);
     ringUp(window, typed, u"3"_s);
-    QVERIFY(m_messages->messages().isEmpty());
-    QCOMPARE(rowTexts(*m_store, u"SELECT typeof(itemcode), itemcode, qty, total FROM tbltrans2"
-                                " ORDER BY rowid"_s),
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    QCOMPARE(rowTexts(m_fixture->store(),
+                      u"SELECT typeof(itemcode), itemcode, qty, total FROM tbltrans2"
+                      " ORDER BY rowid"_s),
              (QStringList{merged, u"text|0%1|1|1"_s.arg(typed)}));
-    QCOMPARE(saleRows(window), (QStringList{u"5|Widget|2.00|10"_s, u"1|Decoy|1.00|1"_s}));
+    QCOMPARE(saleLines(window), (QStringList{u"5|Widget|2.00|10"_s, u"1|Decoy|1.00|1"_s}));
 }
 
 void TestRegister::quantityZero()
 {
     frmmain& window = openSale();
     ringUp(window, u"A1"_s, u"0"_s);
-    QVERIFY(m_messages->messages().isEmpty());
-    QCOMPARE(storedLines(*m_store), QStringList{u"1|A1|Apple|0|12.50|0"_s});
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    QCOMPARE(storedLines(m_fixture->store()), QStringList{u"1|A1|Apple|0|12.50|0"_s});
     QCOMPARE(runningTotal(window), u"0"_s);
-    QCOMPARE(saleRows(window), QStringList{u"0|Apple|12.50|0"_s});
+    QCOMPARE(saleLines(window), QStringList{u"0|Apple|12.50|0"_s});
 
     ringUp(window, u"B2"_s, u"2"_s);
     ringUp(window, u"B2"_s, u"0"_s);
-    QCOMPARE(storedLines(*m_store),
+    QCOMPARE(storedLines(m_fixture->store()),
              (QStringList{u"1|A1|Apple|0|12.50|0"_s, u"1|B2|Bread|2|1.50|3"_s}));
     QCOMPARE(runningTotal(window), u"3.00"_s);
 }
@@ -1477,10 +1412,10 @@ void TestRegister::sameCodeInTwoTransactions()
     pay(window, u"3"_s);
     newTransaction(window);
     ringUp(window, u"B2"_s, u"4"_s);
-    QCOMPARE(storedLines(*m_store),
+    QCOMPARE(storedLines(m_fixture->store()),
              (QStringList{u"1|B2|Bread|2|1.50|3"_s, u"2|B2|Bread|4|1.50|6"_s}));
     // The receipt shows the current sale's line only.
-    QCOMPARE(saleRows(window), QStringList{u"4|Bread|1.50|6"_s});
+    QCOMPARE(saleLines(window), QStringList{u"4|Bread|1.50|6"_s});
     QCOMPARE(runningTotal(window), u"6.00"_s);
 }
 
@@ -1499,10 +1434,10 @@ void TestRegister::enterWhileAddDisabled()
         newTransaction(window);
         ringUp(window, u"B2"_s, u"1"_s);
         pay(window, u"2"_s);
-        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
-        m_messages->clear();
+        QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
+        m_fixture->messages().clear();
     }
-    const QStringList linesBefore = storedLines(*m_store);
+    const QStringList linesBefore = storedLines(m_fixture->store());
     lookUp(window, u"A1"_s);
     QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Apple"_s);
     QLineEdit* quantity = box(window, u"txtqty"_s);
@@ -1510,9 +1445,9 @@ void TestRegister::enterWhileAddDisabled()
     const QStringList before = snapshot(window);
 
     QTest::keyClick(quantity, Qt::Key_Return);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(snapshot(window), before);
-    QCOMPARE(storedLines(*m_store), linesBefore);
+    QCOMPARE(storedLines(m_fixture->store()), linesBefore);
     QCOMPARE(focused(), u"txtqty"_s);
 }
 
@@ -1533,23 +1468,23 @@ void TestRegister::amountOutOfRange()
     QFETCH(QString, code);
     QFETCH(QString, earlier);
     QFETCH(QString, quantity);
-    QVERIFY(m_store->addItem(u"BIG"_s, u"Palace"_s, u"1e15"_s));
-    QVERIFY(m_store->addItem(u"HALF"_s, u"Half a palace"_s, u"500000000000000"_s));
+    QVERIFY(m_fixture->store().addItem(u"BIG"_s, u"Palace"_s, u"1e15"_s));
+    QVERIFY(m_fixture->store().addItem(u"HALF"_s, u"Half a palace"_s, u"500000000000000"_s));
     frmmain& window = openSale();
     if (!earlier.isEmpty()) {
         ringUp(window, code, earlier);
-        QVERIFY(m_messages->messages().isEmpty());
+        QVERIFY(m_fixture->messages().messages().isEmpty());
     }
-    const QStringList linesBefore = storedLines(*m_store);
+    const QStringList linesBefore = storedLines(m_fixture->store());
     lookUp(window, code);
     QTest::keyClicks(box(window, u"txtqty"_s), quantity);
     const QStringList before = snapshot(window);
 
     QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
-    QCOMPARE(m_messages->only(), tooLarge);
-    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QCOMPARE(m_fixture->messages().only(), tooLarge);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
     QCOMPARE(snapshot(window), before);
-    QCOMPARE(storedLines(*m_store), linesBefore);
+    QCOMPARE(storedLines(m_fixture->store()), linesBefore);
 }
 
 void TestRegister::postingRefusedByStore_data()
@@ -1565,29 +1500,30 @@ void TestRegister::postingRefusedByStore()
     frmmain& window = openSale();
     ringUp(window, u"A1"_s, u"1"_s);
     QCOMPARE(runningTotal(window), u"12.50"_s);
-    QVERIFY(m_store->exec(merging ? u"CREATE TRIGGER refuse_line BEFORE UPDATE ON tbltrans2 "
-                                    "BEGIN SELECT RAISE(ABORT, 'line refused'); END"_s
-                                  : u"CREATE TRIGGER refuse_line BEFORE INSERT ON tbltrans2 "
-                                    "BEGIN SELECT RAISE(ABORT, 'line refused'); END"_s));
-    const QStringList linesBefore = storedLines(*m_store);
+    QVERIFY(m_fixture->store().exec(merging
+                                        ? u"CREATE TRIGGER refuse_line BEFORE UPDATE ON tbltrans2 "
+                                          "BEGIN SELECT RAISE(ABORT, 'line refused'); END"_s
+                                        : u"CREATE TRIGGER refuse_line BEFORE INSERT ON tbltrans2 "
+                                          "BEGIN SELECT RAISE(ABORT, 'line refused'); END"_s));
+    const QStringList linesBefore = storedLines(m_fixture->store());
     lookUp(window, merging ? u"A1"_s : u"B2"_s);
     QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
     const QStringList before = snapshot(window);
 
     QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
-    QCOMPARE(m_messages->messages().size(), 1);
-    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
-    QVERIFY2(m_messages->messages().first().text.contains(u"line refused"_s),
-             qPrintable(m_messages->messages().first().text));
+    QCOMPARE(m_fixture->messages().messages().size(), 1);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
+    QVERIFY2(m_fixture->messages().messages().first().text.contains(u"line refused"_s),
+             qPrintable(m_fixture->messages().messages().first().text));
     QCOMPARE(snapshot(window), before);
     QCOMPARE(runningTotal(window), u"12.50"_s);
-    QCOMPARE(storedLines(*m_store), linesBefore);
+    QCOMPARE(storedLines(m_fixture->store()), linesBefore);
 
     // Once the store takes it again, the same posting goes through.
-    QVERIFY(m_store->exec(u"DROP TRIGGER refuse_line"_s));
-    m_messages->clear();
+    QVERIFY(m_fixture->store().exec(u"DROP TRIGGER refuse_line"_s));
+    m_fixture->messages().clear();
     QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(runningTotal(window), merging ? u"37.50"_s : u"15.50"_s);
 }
 
@@ -1637,29 +1573,29 @@ void TestRegister::compute()
     if (!code.isEmpty())
         ringUp(window, code, u"1"_s);
     QCOMPARE(runningTotal(window), total);
-    const QStringList linesBefore = saleRows(window);
+    const QStringList linesBefore = saleLines(window);
 
     pay(window, paid);
-    QCOMPARE(m_messages->only(), message);
+    QCOMPARE(m_fixture->messages().only(), message);
     QCOMPARE(box(window, u"txtpaid"_s)->text(), shownPaid);
     QCOMPARE(box(window, u"txtchange"_s)->text(), change);
     QCOMPARE(runningTotal(window), total);
 
     if (message != u"Transaction Successfull!"_s) {
-        QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+        QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
         QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
         QCOMPARE(buttonFlags(window), u"011111"_s);
-        QCOMPARE(storedTransactions(*m_store), QStringList{u"1|NULL|NULL|NULL"_s});
-        QCOMPARE(saleRows(window), linesBefore);
+        QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
+        QCOMPARE(saleLines(window), linesBefore);
         return;
     }
-    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Information);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
     // The record keeps the texts the window shows.
-    QCOMPARE(rowTexts(*m_store, u"SELECT transid, paid, typeof(paid), \"Change\", "
-                                "typeof(\"Change\"), totalamount, typeof(totalamount) "
-                                "FROM tbltrans"_s),
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT transid, paid, typeof(paid), \"Change\", "
+                                          "typeof(\"Change\"), totalamount, typeof(totalamount) "
+                                          "FROM tbltrans"_s),
              QStringList{u"1|%1|text|%2|text|%3|text"_s.arg(shownPaid, change, total)});
-    QCOMPARE(saleRows(window), linesBefore + footerBlock(total, shownPaid, change));
+    QCOMPARE(saleLines(window), linesBefore + footerBlock(total, shownPaid, change));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     QCOMPARE(buttonFlags(window), u"100001"_s);
 }
@@ -1672,15 +1608,15 @@ void TestRegister::successBeforeFooter()
     QString flagsWhileOpen;
     QString changeWhileOpen;
     QStringList storedWhileOpen;
-    m_messages->whileOpen([&](const MessageRecorder::Message&) {
+    m_fixture->messages().whileOpen([&](const MessageRecorder::Message&) {
         rowsWhileOpen = receiptRowCount(window);
         flagsWhileOpen = buttonFlags(window);
         changeWhileOpen = box(window, u"txtchange"_s)->text();
-        storedWhileOpen = storedTransactions(*m_store);
+        storedWhileOpen = storedTransactions(m_fixture->store());
     });
     pay(window, u"20"_s);
-    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
-    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Information);
+    QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
     // While the cashier reads the message: no footer yet, the sale's buttons still on, the
     // payment already in the store.
     QCOMPARE(rowsWhileOpen, receiptHeaderRows + 1);
@@ -1704,12 +1640,12 @@ void TestRegister::focusAfterComputeWhileInactive()
     ringUp(window, u"A1"_s, u"1"_s);
     typePaid(window, u"20"_s);
     bool registerInactive = false;
-    m_messages->whileOpen([&](const MessageRecorder::Message&) {
+    m_fixture->messages().whileOpen([&](const MessageRecorder::Message&) {
         QApplication::setActiveWindow(nullptr);
         registerInactive = !window.isActiveWindow();
     });
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
-    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
     QVERIFY(registerInactive);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     QApplication::setActiveWindow(&window);
@@ -1721,27 +1657,27 @@ void TestRegister::paymentRefusedByStore()
 {
     frmmain& window = openSale();
     ringUp(window, u"A1"_s, u"1"_s);
-    QVERIFY(m_store->exec(u"CREATE TRIGGER refuse_payment BEFORE UPDATE ON tbltrans "
-                          "BEGIN SELECT RAISE(ABORT, 'payment refused'); END"_s));
+    QVERIFY(m_fixture->store().exec(u"CREATE TRIGGER refuse_payment BEFORE UPDATE ON tbltrans "
+                                    "BEGIN SELECT RAISE(ABORT, 'payment refused'); END"_s));
     typePaid(window, u"20"_s);
     QTest::keyClick(box(window, u"txtpaid"_s), Qt::Key_Tab);
     const QStringList before = snapshot(window);
 
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
-    QCOMPARE(m_messages->messages().size(), 1);
-    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
-    QVERIFY2(m_messages->messages().first().text.contains(u"payment refused"_s),
-             qPrintable(m_messages->messages().first().text));
+    QCOMPARE(m_fixture->messages().messages().size(), 1);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
+    QVERIFY2(m_fixture->messages().messages().first().text.contains(u"payment refused"_s),
+             qPrintable(m_fixture->messages().messages().first().text));
     QCOMPARE(snapshot(window), before);
     QCOMPARE(box(window, u"txtchange"_s)->text(), QString());
-    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|NULL|NULL|NULL"_s});
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
 
     // The sale is still open and can be paid once the store takes it.
-    QVERIFY(m_store->exec(u"DROP TRIGGER refuse_payment"_s));
-    m_messages->clear();
+    QVERIFY(m_fixture->store().exec(u"DROP TRIGGER refuse_payment"_s));
+    m_fixture->messages().clear();
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
-    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
-    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
 }
 
@@ -1749,10 +1685,10 @@ void TestRegister::paymentForDeletedRecord()
 {
     frmmain& window = openSale();
     ringUp(window, u"A1"_s, u"1"_s);
-    QVERIFY(m_store->exec(u"DELETE FROM tbltrans"_s));
+    QVERIFY(m_fixture->store().exec(u"DELETE FROM tbltrans"_s));
     pay(window, u"20"_s);
-    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
-    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
 }
 
@@ -1760,16 +1696,16 @@ void TestRegister::paidSaleIsInTheStoreFile()
 {
     frmmain& window = openSale();
     ringUp(window, u"A1"_s, u"2"_s);
-    QVERIFY(copyOfStoreFileHolds(*m_store, u"1"_s).size() < 2);
+    QVERIFY(copyOfStoreFileHolds(m_fixture->store(), u"1"_s).size() < 2);
     pay(window, u"30"_s);
-    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
 
     // Once the window has shown the paid sale, the store file alone holds it, and the log is
     // empty: nothing of it is lost with a copy of kel.mdb, or with a log that is deleted.
-    QTRY_COMPARE(copyOfStoreFileHolds(*m_store, u"1"_s),
+    QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s),
                  (QStringList{u"1|30.00|5|25.00"_s, u"A1|2|25"_s}));
-    QCOMPARE(QFileInfo(m_store->storePath() + u"-wal"_s).size(), 0);
-    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(QFileInfo(m_fixture->store().storePath() + u"-wal"_s).size(), 0);
+    QCOMPARE(m_fixture->messages().messages().size(), 1);
 }
 
 void TestRegister::paidSaleWhileAnotherProgramReads()
@@ -1778,7 +1714,7 @@ void TestRegister::paidSaleWhileAnotherProgramReads()
     const QString name = u"kel-test-reader"_s;
     {
         QSqlDatabase reader = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        reader.setDatabaseName(m_store->storePath());
+        reader.setDatabaseName(m_fixture->store().storePath());
         QVERIFY(reader.open());
         QSqlQuery query(reader);
         QVERIFY(query.exec(u"BEGIN"_s));
@@ -1794,21 +1730,21 @@ void TestRegister::paidSaleWhileAnotherProgramReads()
         // cashier nothing more.
         QVERIFY2(clock.elapsed() < StoreConnection::busyTimeoutMs,
                  "the register waited for the other program");
-        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+        QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
         QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
-        QCOMPARE(storedTransactions(*m_store), QStringList{u"1|20.00|7.5|12.50"_s});
+        QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
 
         // What stayed in the log goes into the store file after the next sale.
         query.finish();
         QVERIFY(query.exec(u"COMMIT"_s));
-        m_messages->clear();
+        m_fixture->messages().clear();
         newTransaction(window);
         ringUp(window, u"B2"_s, u"2"_s);
         pay(window, u"5"_s);
-        QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
-        QTRY_COMPARE(copyOfStoreFileHolds(*m_store, u"2"_s),
+        QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
+        QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"2"_s),
                      (QStringList{u"2|5.00|2|3.00"_s, u"B2|2|3"_s}));
-        QCOMPARE(copyOfStoreFileHolds(*m_store, u"1"_s),
+        QCOMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s),
                  (QStringList{u"1|20.00|7.5|12.50"_s, u"A1|1|12.5"_s}));
         reader.close();
     }
@@ -1829,16 +1765,16 @@ void TestRegister::wholeSaleByKeyboard()
     QCOMPARE(focused(), u"cmdnew"_s);
     press(Qt::Key_Return);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
-    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|NULL|NULL|NULL"_s});
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
     QCOMPARE(focused(), u"txtitemcode"_s);
 
     type(u"A1"_s);
     press(Qt::Key_Return);
     QCOMPARE(focused(), u"txtqty"_s);
-    QVERIFY(storedLines(*m_store).isEmpty());
+    QVERIFY(storedLines(m_fixture->store()).isEmpty());
     type(u"2"_s);
     press(Qt::Key_Return);
-    QCOMPARE(storedLines(*m_store), QStringList{u"1|A1|Apple|2|12.50|25"_s});
+    QCOMPARE(storedLines(m_fixture->store()), QStringList{u"1|A1|Apple|2|12.50|25"_s});
     QCOMPARE(runningTotal(window), u"25.00"_s);
     QCOMPARE(focused(), u"txtitemcode"_s);
 
@@ -1846,7 +1782,7 @@ void TestRegister::wholeSaleByKeyboard()
     press(Qt::Key_Return);
     type(u"3"_s);
     press(Qt::Key_Return);
-    QCOMPARE(storedLines(*m_store),
+    QCOMPARE(storedLines(m_fixture->store()),
              (QStringList{u"1|A1|Apple|2|12.50|25"_s, u"1|O'1|Bob's tea|3|1.50|4.5"_s}));
     QCOMPARE(runningTotal(window), u"29.50"_s);
 
@@ -1854,11 +1790,11 @@ void TestRegister::wholeSaleByKeyboard()
     press(Qt::Key_Return);
     type(u"1"_s);
     press(Qt::Key_Return);
-    QCOMPARE(storedLines(*m_store),
+    QCOMPARE(storedLines(m_fixture->store()),
              (QStringList{u"1|A1|Apple|2|12.50|25"_s, u"1|O'1|Bob's tea|4|1.50|6"_s}));
     QCOMPARE(runningTotal(window), u"31.00"_s);
-    QCOMPARE(saleRows(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}));
-    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|NULL|NULL|NULL"_s});
+    QCOMPARE(saleLines(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}));
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
 
     // From the item code box past Add Item and Delete to the paid box.
     press(Qt::Key_Tab);
@@ -1869,15 +1805,15 @@ void TestRegister::wholeSaleByKeyboard()
     press(Qt::Key_Tab);
     QCOMPARE(box(window, u"txtpaid"_s)->text(), u"40.00"_s);
     QCOMPARE(focused(), u"cmdcompute"_s);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     press(Qt::Key_Return);
-    QCOMPARE(m_messages->only(), u"Transaction Successfull!"_s);
+    QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
     QCOMPARE(box(window, u"txtchange"_s)->text(), u"9"_s);
-    QCOMPARE(storedTransactions(*m_store), QStringList{u"1|40.00|9|31.00"_s});
-    QCOMPARE(saleRows(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}
-                                << footerBlock(u"31.00"_s, u"40.00"_s, u"9"_s)));
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|40.00|9|31.00"_s});
+    QCOMPARE(saleLines(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}
+                                 << footerBlock(u"31.00"_s, u"40.00"_s, u"9"_s)));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
-    QCOMPARE(storedLines(*m_store).size(), 2);
+    QCOMPARE(storedLines(m_fixture->store()).size(), 2);
 
     // The next sale is one Enter away.
     QCOMPARE(focused(), u"cmdnew"_s);
@@ -1892,17 +1828,19 @@ void TestRegister::receiptTolerance()
     frmmain& window = openSale();
     const QString insert = u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
                            " VALUES (?, ?, ?, ?, ?, ?)"_s;
-    QVERIFY(m_store->exec(insert, {u"1"_s, u"X1"_s, u"Xylo"_s, u"2"_s, u"1.00"_s, 2}));
-    QVERIFY(m_store->exec(insert, {u"1"_s, u"X2"_s, QVariant(), u"3"_s, u"2.00"_s, 6}));
-    QVERIFY(m_store->exec(insert, {u"1"_s, u"X3"_s, u"Ghost"_s, QVariant(), u"4.00"_s, 4}));
-    QVERIFY(m_store->exec(insert, {u"1"_s, u"X4"_s, u"Zed"_s, u"4"_s, QVariant(), QVariant()}));
-    QVERIFY(m_store->exec(insert, {u"1"_s, u"X5"_s, u"Yam"_s, u"1"_s, u"0.50"_s, 0.5}));
+    QVERIFY(m_fixture->store().exec(insert, {u"1"_s, u"X1"_s, u"Xylo"_s, u"2"_s, u"1.00"_s, 2}));
+    QVERIFY(m_fixture->store().exec(insert, {u"1"_s, u"X2"_s, QVariant(), u"3"_s, u"2.00"_s, 6}));
+    QVERIFY(
+        m_fixture->store().exec(insert, {u"1"_s, u"X3"_s, u"Ghost"_s, QVariant(), u"4.00"_s, 4}));
+    QVERIFY(m_fixture->store().exec(insert,
+                                    {u"1"_s, u"X4"_s, u"Zed"_s, u"4"_s, QVariant(), QVariant()}));
+    QVERIFY(m_fixture->store().exec(insert, {u"1"_s, u"X5"_s, u"Yam"_s, u"1"_s, u"0.50"_s, 0.5}));
     // A line of another sale is not listed.
-    QVERIFY(m_store->exec(insert, {u"2"_s, u"X6"_s, u"Other"_s, u"1"_s, u"1.00"_s, 1}));
+    QVERIFY(m_fixture->store().exec(insert, {u"2"_s, u"X6"_s, u"Other"_s, u"1"_s, u"1.00"_s, 1}));
 
     // A posting rebuilds the receipt from the store.
     ringUp(window, u"A1"_s, u"1"_s);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(receiptTexts(window), headerBlock()
                                        << u"2|Xylo|1.00|2"_s << u"3||2.00|6"_s << u"4|Zed||"_s
                                        << u"1|Yam|0.50|0.5"_s << u"1|Apple|12.50|12.5"_s);

@@ -11,6 +11,7 @@
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/windowfixture.h"
 #include "support/windows.h"
 
 #include <QAction>
@@ -144,54 +145,40 @@ private slots:
     void fileThatCannotBeWritten();
 
 private:
-    QString settingsPath() const { return m_store->folder() + u"/kel.ini"_s; }
+    QString settingsPath() const { return m_fixture->store().folder() + u"/kel.ini"_s; }
     RegisterWindow& openRegister(const QString& settingsPath);
     // Opens the Settings dialog from the menu and runs `action` in it; the action closes it.
     void inSettingsDialog(const std::function<void(QDialog*)>& action);
 
-    std::unique_ptr<StoreFixture> m_store;
-    std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<RegisterWindow> m_window;
+    std::unique_ptr<WindowFixture> m_fixture;
 };
 
 void TestSettings::init()
 {
-    m_store = std::make_unique<StoreFixture>();
-    QVERIFY(m_store->isValid());
-    QVERIFY(m_store->open());
-    m_messages = std::make_unique<MessageRecorder>();
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
 }
 
 void TestSettings::cleanup()
 {
-    m_window.reset();
-    QTRY_VERIFY(noWindowShown());
-    m_messages.reset();
-    m_store.reset();
+    m_fixture->close();
+    m_fixture.reset();
 }
 
 RegisterWindow& TestSettings::openRegister(const QString& settingsPath)
 {
-    m_window = std::make_unique<RegisterWindow>(m_store->db(), settingsPath);
-    m_window->show();
-    if (!QTest::qWaitForWindowActive(m_window.get()))
-        qWarning("the register window did not become active");
-    return *m_window;
+    return m_fixture->openRegisterWindow(settingsPath);
 }
 
 void TestSettings::inSettingsDialog(const std::function<void(QDialog*)>& action)
 {
-    bool opened = false;
-    whenModalOpens([&](QDialog* dialog) {
-        opened = true;
-        QCOMPARE(dialog->objectName(), u"SettingsDialog"_s);
-        action(dialog);
-        // A failed check must not leave the dialog open over the register.
-        if (dialog->isVisible())
-            dialog->reject();
+    // A failed check must not leave the dialog open over the register: the script closes it.
+    const ModalScript dialog([&](QDialog* opened) {
+        QCOMPARE(opened->objectName(), u"SettingsDialog"_s);
+        action(opened);
     });
-    m_window->findChild<QAction*>(u"mnusettings"_s)->trigger();
-    QVERIFY(opened);
+    m_fixture->window().findChild<QAction*>(u"mnusettings"_s)->trigger();
+    QVERIFY(dialog.ran());
 }
 
 // --- The file ---
@@ -212,7 +199,7 @@ void TestSettings::madeWithItsDefaults()
         QVERIFY2(text.split(u'\n').contains(line), qPrintable(line + u" in:\n"_s + text));
 
     // The defaults print nothing and open no drawer: the register works as it always has.
-    const Settings::Checked checked = Settings::check(read.texts, m_store->folder());
+    const Settings::Checked checked = Settings::check(read.texts, m_fixture->store().folder());
     QVERIFY(checked.ok());
     QVERIFY(!checked.printerNamed);
     QCOMPARE(checked.values.printer.output, Settings::Printer::Output::None);
@@ -370,7 +357,7 @@ void TestSettings::startUpMakesItBesideTheStore()
     {
         const auto window = modmain::Main();
         QVERIFY(window);
-        QVERIFY(m_messages->messages().isEmpty());
+        QVERIFY(m_fixture->messages().messages().isEmpty());
     }
     QVERIFY(QFile::exists(settingsPath()));
     QCOMPARE(Settings::read(settingsPath()).texts, Settings::defaults());
@@ -385,7 +372,7 @@ void TestSettings::startUpMakesItBesideTheStore()
         const Settings::Checked& settings = window->form().receipts().settings();
         QCOMPARE(settings.values.printer.output, Settings::Printer::Output::Pdf);
         QCOMPARE(settings.values.printer.place,
-                 QDir(m_store->folder()).canonicalPath() + u"/receipts"_s);
+                 QDir(m_fixture->store().folder()).canonicalPath() + u"/receipts"_s);
         // The drawer hangs on a receipt printer, and a PDF has none: the register says so.
         QCOMPARE(settings.problems.size(), 1);
         QVERIFY(settings.problems.first().startsWith(u"[drawer] kick=pin2: "_s));
@@ -399,10 +386,11 @@ void TestSettings::besideTheStoreALinkLeadsTo()
     QTemporaryDir program;
     QVERIFY(program.isValid());
     const QString link = program.filePath(u"kel.mdb"_s);
-    QVERIFY(QFile::link(m_store->storePath(), link));
-    QCOMPARE(Settings::pathBeside(link), QDir(m_store->folder()).canonicalPath() + u"/kel.ini"_s);
-    QCOMPARE(Settings::pathBeside(m_store->storePath()),
-             QDir(m_store->folder()).canonicalPath() + u"/kel.ini"_s);
+    QVERIFY(QFile::link(m_fixture->store().storePath(), link));
+    QCOMPARE(Settings::pathBeside(link),
+             QDir(m_fixture->store().folder()).canonicalPath() + u"/kel.ini"_s);
+    QCOMPARE(Settings::pathBeside(m_fixture->store().storePath()),
+             QDir(m_fixture->store().folder()).canonicalPath() + u"/kel.ini"_s);
     // A store that is not there yet has its settings beside the name.
     QCOMPARE(Settings::pathBeside(program.filePath(u"new/kel.mdb"_s)),
              program.filePath(u"new/kel.ini"_s));
@@ -423,7 +411,7 @@ void TestSettings::menuBarAboveTheClientArea()
     QCOMPARE(form.geometry(), QRect(0, barHeight, 709, 421));
     QCOMPARE(window.size(), QSize(709, 421 + barHeight));
     QCOMPARE(bar->geometry(), QRect(0, 0, 709, barHeight));
-    const frmmain alone(m_store->db());
+    const frmmain alone(m_fixture->db());
     for (const QWidget* control : alone.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const auto* placed = form.findChild<QWidget*>(control->objectName());
         QVERIFY2(placed && placed->parentWidget() == &form, qPrintable(control->objectName()));
@@ -458,7 +446,7 @@ void TestSettings::menuBarAboveTheClientArea()
     });
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(opened, u"frmtakings"_s);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
 }
 
 void TestSettings::dialogShowsAndSaves()
@@ -502,7 +490,7 @@ void TestSettings::dialogShowsAndSaves()
         press(dialog, QDialogButtonBox::Ok);
         QVERIFY(!dialog->isVisible());
     });
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
 
     Settings::Texts saved = texts;
     saved.printer = u"pdf:"_s + receipts.path();
@@ -566,8 +554,8 @@ void TestSettings::dialogRefusesWhatCannotBeUsed()
         press(dialog, QDialogButtonBox::Cancel);
     });
     QVERIFY(stayedOpen);
-    QCOMPARE(m_messages->only(), message);
-    QCOMPARE(m_messages->messages().first().icon, MessageBox::Icon::Critical);
+    QCOMPARE(m_fixture->messages().only(), message);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
     QCOMPARE(contents(settingsPath()), file);
     QCOMPARE(window.form().receipts().settings().problems, before.problems);
     QCOMPARE(window.form().receipts().settings().values.printer.place, before.values.printer.place);
@@ -576,19 +564,19 @@ void TestSettings::dialogRefusesWhatCannotBeUsed()
 void TestSettings::fileThatCannotBeWritten()
 {
     // The settings should lie in a folder where a file of that name is in the way.
-    QVERIFY(writeFile(m_store->folder() + u"/config"_s, "not a folder"));
-    const QString path = m_store->folder() + u"/config/kel.ini"_s;
+    QVERIFY(writeFile(m_fixture->store().folder() + u"/config"_s, "not a folder"));
+    const QString path = m_fixture->store().folder() + u"/config/kel.ini"_s;
     RegisterWindow& window = openRegister(path);
-    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
 
     inSettingsDialog([&](QDialog* dialog) {
         choose(dialog, u"cbowidth"_s, u"58"_s);
         press(dialog, QDialogButtonBox::Ok);
     });
-    QCOMPARE(m_messages->texts().size(), 2);
-    QVERIFY2(m_messages->texts().first().startsWith(u"The settings file "_s),
-             qPrintable(m_messages->texts().first()));
-    QCOMPARE(m_messages->texts().last(),
+    QCOMPARE(m_fixture->messages().texts().size(), 2);
+    QVERIFY2(m_fixture->messages().texts().first().startsWith(u"The settings file "_s),
+             qPrintable(m_fixture->messages().texts().first()));
+    QCOMPARE(m_fixture->messages().texts().last(),
              u"The settings file %1 could not be written: the register may not write into its "
              "folder, or the disk is full.\n\nThe register goes on with the settings it had."_s.arg(
                  path));

@@ -270,7 +270,6 @@ void TestStore::selectionsMatchExactText()
         RecordSet last(store);
         QVERIFY(!last.open(selections::lastTransaction()).isValid());
         QVERIFY(!last.eof());
-        last.moveLast();
         QCOMPARE(last.field(column::paid).toLongLong(), qlonglong(numbers.size() - 1));
         QVERIFY(holds(last.field(column::transid), text));
     }
@@ -405,14 +404,9 @@ void TestStore::walkingSeveralMatches()
     QVERIFY(!lines.bookmark());
     lines.moveNext();
     QVERIFY(lines.eof());
-    lines.moveLast();
-    QCOMPARE(lines.field(column::itemname).toString(), u"Tea"_s);
-    QCOMPARE(lines.bookmark(), std::optional<qint64>(4));
 
     RecordSet none(m_store->db());
     QVERIFY(!none.open(selections::linesOfTransaction(u"5"_s)).isValid());
-    QVERIFY(none.eof());
-    none.moveLast();
     QVERIFY(none.eof());
     QVERIFY(!none.field(column::itemname).isValid());
 }

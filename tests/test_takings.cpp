@@ -353,8 +353,13 @@ void TestTakings::closeKilledLeavesTheDayWholeOrOpen()
             store.value(u"SELECT count(*) FROM tblsession WHERE znumber IS NOT NULL"_s).toInt();
         QCOMPARE(store.value(u"SELECT coalesce(max(znumber), 0) FROM tblsession"_s).toInt(),
                  closed);
+        // A close killed after its commit and before the child told it leaves a number in the
+        // store that was never reported; no number is ever reported twice or beyond the store's.
         QVERIFY(committed.size() <= closed);
-        QCOMPARE(committed.last().toInt(), committed.size());
+        QVERIFY(committed.last().toInt() <= closed);
+        for (qsizetype i = 1; i < committed.size(); ++i)
+            QVERIFY2(committed[i].toInt() > committed[i - 1].toInt(),
+                     qPrintable(committed.join(u' ')));
     }
     // A kill between "closing" and its "z" met the close under way; at least one did.
     qInfo("kills during a close: %d of %d", killedWhileClosing, kills);

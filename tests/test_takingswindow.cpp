@@ -7,6 +7,7 @@
 #include "store/zbackups.h"
 #include "support/messagerecorder.h"
 #include "support/storefixture.h"
+#include "support/windowfixture.h"
 #include "support/windows.h"
 #include "takings/frmtakings.h"
 
@@ -60,31 +61,29 @@ private slots:
     void openingFloatIsTheOpenDays();
 
 private:
-    std::unique_ptr<StoreFixture> m_store;
+    std::unique_ptr<WindowFixture> m_fixture;
 };
 
 void TestTakingsWindow::init()
 {
-    m_store = std::make_unique<StoreFixture>();
-    QVERIFY(m_store->isValid());
-    QVERIFY(m_store->open());
-    QSqlDatabase db = m_store->db();
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
+    QSqlDatabase db = m_fixture->db();
     QVERIFY(!sell(db, morning, u"12.50"_s, u"20.00"_s).isEmpty());
     QVERIFY(!sell(db, morning.addSecs(600), u"2.20"_s, u"2.20"_s).isEmpty());
     QVERIFY(!sell(db, morning.addSecs(3600), u"7.30"_s, u"10.00"_s).isEmpty());
-    Clock::setSourceForTesting([] { return morning.addSecs(7200); });
+    m_fixture->setNow(morning.addSecs(7200));
 }
 
 void TestTakingsWindow::cleanup()
 {
-    Clock::setSourceForTesting({});
-    m_store.reset();
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    m_fixture->close();
+    m_fixture.reset();
 }
 
 void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
 {
-    frmtakings window(frmtakings::Kind::X, m_store->db(), m_store->storePath());
+    frmtakings window(frmtakings::Kind::X, m_fixture->db(), m_fixture->store().storePath());
     const QString text = control<QPlainTextEdit>(&window, u"txtreport"_s)->toPlainText();
     QVERIFY2(text.startsWith(u"Takings so far\n"_s), qPrintable(text));
     QVERIFY2(text.contains(u"Paid sales                         3\n"_s), qPrintable(text));
@@ -100,7 +99,7 @@ void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
     QCOMPARE(bars->at(0), 14.70);
     QCOMPARE(bars->at(1), 7.30);
 
-    const QString pdf = m_store->folder() + u"/x.pdf"_s;
+    const QString pdf = m_fixture->store().folder() + u"/x.pdf"_s;
     QString reason;
     QVERIFY2(window.savePdf(pdf, &reason), qPrintable(reason));
     QProcess toText;
@@ -108,13 +107,13 @@ void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
     QVERIFY2(toText.waitForFinished(30000), "pdftotext did not run");
     const QString read = QString::fromUtf8(toText.readAllStandardOutput());
     QVERIFY2(read.contains(u"Takings so far"_s) && read.contains(u"22.00"_s), qPrintable(read));
-    QVERIFY(!window.savePdf(m_store->folder() + u"/no/such/folder/x.pdf"_s));
+    QVERIFY(!window.savePdf(m_fixture->store().folder() + u"/no/such/folder/x.pdf"_s));
 }
 
 void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
 {
-    MessageRecorder messages;
-    frmtakings window(frmtakings::Kind::Z, m_store->db(), m_store->storePath());
+    MessageRecorder& messages = m_fixture->messages();
+    frmtakings window(frmtakings::Kind::Z, m_fixture->db(), m_fixture->store().storePath());
     auto* counted = control<QLineEdit>(&window, u"txtcounted"_s);
     auto* difference = control<QLabel>(&window, u"lbldifference"_s);
     auto* close = control<QPushButton>(&window, u"cmdclose"_s);
@@ -127,7 +126,7 @@ void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
     QCOMPARE(difference->text(), u"not an amount"_s);
     QTest::mouseClick(close, Qt::LeftButton);
     QCOMPARE(messages.only(), u"Please enter the cash counted as an amount, such as 250.00."_s);
-    QVERIFY(m_store->value(u"SELECT closed FROM tblsession"_s).isNull());
+    QVERIFY(m_fixture->store().value(u"SELECT closed FROM tblsession"_s).isNull());
     messages.clear();
 
     counted->clear();
@@ -136,26 +135,26 @@ void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY2(messages.only().startsWith(u"The day is closed with Z report 1."_s),
              qPrintable(messages.only()));
-    QCOMPARE(m_store->value(u"SELECT znumber FROM tblsession"_s).toInt(), 1);
-    QCOMPARE(m_store->value(u"SELECT cashcounted FROM tblsession"_s), QVariant(u"22.00"_s));
+    QCOMPARE(m_fixture->store().value(u"SELECT znumber FROM tblsession"_s).toInt(), 1);
+    QCOMPARE(m_fixture->store().value(u"SELECT cashcounted FROM tblsession"_s),
+             QVariant(u"22.00"_s));
     QVERIFY(!close->isEnabled());
     QVERIFY(control<QPlainTextEdit>(&window, u"txtreport"_s)
                 ->toPlainText()
                 .startsWith(u"Z report 1\n"_s));
-    QCOMPARE(ZBackups::list(m_store->storePath()).size(), 1);
+    QCOMPARE(ZBackups::list(m_fixture->store().storePath()).size(), 1);
 }
 
 void TestTakingsWindow::registerRefusesToCloseDuringASale()
 {
-    MessageRecorder messages;
-    frmmain window(m_store->db());
-    window.show();
+    MessageRecorder& messages = m_fixture->messages();
+    frmmain& window = m_fixture->openRegister(WindowFixture::Wait::Exposed);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(control<QPushButton>(&window, u"cmdnew"_s), Qt::LeftButton);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
     control<QAction>(&window, u"mnucloseday"_s)->trigger();
     QCOMPARE(messages.only(), u"Please finish the open sale before closing the day."_s);
-    QVERIFY(m_store->value(u"SELECT closed FROM tblsession"_s).isNull());
+    QVERIFY(m_fixture->store().value(u"SELECT closed FROM tblsession"_s).isNull());
 
     // Takings so far opens at any time, on the same session.
     QString shown;
@@ -169,8 +168,8 @@ void TestTakingsWindow::registerRefusesToCloseDuringASale()
 
 void TestTakingsWindow::openingFloatIsTheOpenDays()
 {
-    MessageRecorder messages;
-    frmmain window(m_store->db());
+    MessageRecorder& messages = m_fixture->messages();
+    frmmain& window = m_fixture->makeRegister();
     auto* entry = control<QAction>(&window, u"mnufloat"_s);
     whenModalOpens([](QDialog* dialog) {
         QCOMPARE(dialog->objectName(), u"frmfloat"_s);
@@ -179,15 +178,16 @@ void TestTakingsWindow::openingFloatIsTheOpenDays()
     });
     entry->trigger();
     QCOMPARE(messages.only(), u"Please enter the opening float as an amount, such as 50.00."_s);
-    QCOMPARE(m_store->value(u"SELECT openingfloat FROM tblsession"_s), QVariant(u"0"_s));
+    QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s), QVariant(u"0"_s));
 
     whenModalOpens([](QDialog* dialog) {
         static_cast<QInputDialog*>(dialog)->setTextValue(u"25.00"_s);
         dialog->accept();
     });
     entry->trigger();
-    QCOMPARE(m_store->value(u"SELECT openingfloat FROM tblsession"_s), QVariant(u"25.00"_s));
-    frmtakings report(frmtakings::Kind::X, m_store->db(), m_store->storePath());
+    QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s),
+             QVariant(u"25.00"_s));
+    frmtakings report(frmtakings::Kind::X, m_fixture->db(), m_fixture->store().storePath());
     QCOMPARE(report.takings().expectedInDrawer, *sale::Currency::fromText(u"47.00"_s));
 }
 

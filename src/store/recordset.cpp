@@ -101,11 +101,6 @@ void RecordSet::moveNext()
         ++m_current;
 }
 
-void RecordSet::moveLast()
-{
-    m_current = m_records.empty() ? 0 : m_records.size() - 1;
-}
-
 QVariant RecordSet::field(QStringView column) const
 {
     if (eof())

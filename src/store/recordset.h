@@ -28,7 +28,6 @@ public:
     // True when there is no current record: nothing matched, or moved past the last.
     bool eof() const;
     void moveNext();
-    void moveLast();
 
     // The value of a column of the current record; a null value without one.
     QVariant field(QStringView column) const;

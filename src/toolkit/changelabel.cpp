@@ -7,14 +7,6 @@ void ChangeLabel::setText(const QString& text)
     if (text == QLabel::text())
         return;
     QLabel::setText(text);
-    if (m_autoSize)
-        adjustSize();
+    adjustSize();
     emit changed();
-}
-
-void ChangeLabel::setAutoSize(bool autoSize)
-{
-    m_autoSize = autoSize;
-    if (m_autoSize)
-        adjustSize();
 }

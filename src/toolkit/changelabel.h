@@ -14,14 +14,9 @@ public:
     explicit ChangeLabel(QWidget* parent = nullptr);
 
     // Hides QLabel::setText on purpose: callers hold a ChangeLabel and must go through here.
+    // The label takes the width of its new caption, as the register's labels do.
     void setText(const QString& text);
-
-    // A self-sizing label takes the width of its caption, as the register's labels do.
-    void setAutoSize(bool autoSize);
 
 signals:
     void changed();
-
-private:
-    bool m_autoSize = true;
 };

@@ -10,6 +10,8 @@
 #include "register/frmmain.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/storetexts.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -160,19 +162,6 @@ private:
     QProcess m_process;
 };
 
-// The rows of a query, each as its cells' texts joined by "|".
-QStringList rowTexts(StoreFixture& store, const QString& sql)
-{
-    QStringList texts;
-    for (const QVariantList& row : store.rows(sql)) {
-        QStringList cells;
-        for (const QVariant& cell : row)
-            cells << cell.toString();
-        texts << cells.join(u'|');
-    }
-    return texts;
-}
-
 } // namespace
 
 class TestDesktop : public QObject
@@ -195,8 +184,8 @@ private:
     // The register, shown and activated by the window manager, with a sale open.
     frmmain& openSale();
 
-    std::unique_ptr<StoreFixture> m_store;
-    std::unique_ptr<frmmain> m_window;
+    // The real message boxes, which the answerer answers through the X server.
+    std::unique_ptr<WindowFixture> m_fixture;
     std::unique_ptr<MessageAnswerer> m_answerer;
 };
 
@@ -214,32 +203,30 @@ void TestDesktop::initTestCase()
 
 void TestDesktop::init()
 {
-    m_store = std::make_unique<StoreFixture>();
-    QVERIFY(m_store->isValid());
-    QVERIFY(m_store->open());
-    QVERIFY(m_store->addItem(u"A1"_s, u"Apple"_s, u"1.50"_s));
-    QVERIFY(m_store->addItem(u"4006381333931"_s, u"Soap"_s, u"2.35"_s));
+    m_fixture = std::make_unique<WindowFixture>(WindowFixture::Messages::Shown);
+    QVERIFY(m_fixture->isValid());
+    QVERIFY(m_fixture->store().addItem(u"A1"_s, u"Apple"_s, u"1.50"_s));
+    QVERIFY(m_fixture->store().addItem(u"4006381333931"_s, u"Soap"_s, u"2.35"_s));
 }
 
 void TestDesktop::cleanup()
 {
     m_answerer.reset();
-    m_window.reset();
-    m_store.reset();
-    QTRY_VERIFY(noWindowShown());
+    m_fixture->close();
+    m_fixture.reset();
 }
 
 frmmain& TestDesktop::openSale()
 {
-    m_window = std::make_unique<frmmain>(m_store->db());
-    m_answerer = std::make_unique<MessageAnswerer>(*m_window);
-    m_window->show();
-    if (!QTest::qWaitForWindowActive(m_window.get()))
+    frmmain& window = m_fixture->makeRegister();
+    m_answerer = std::make_unique<MessageAnswerer>(window);
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window))
         qWarning("the window manager did not activate the register");
-    newTransaction(*m_window);
-    if (m_window->controlState() != frmmain::ControlState::TransactionOpen)
+    newTransaction(window);
+    if (window.controlState() != frmmain::ControlState::TransactionOpen)
         qWarning("New Transaction did not open a sale");
-    return *m_window;
+    return window;
 }
 
 void TestDesktop::focusAfterCompute_data()
@@ -331,7 +318,7 @@ void TestDesktop::quantityPastes()
     // What the box holds is what Add Item posts.
     QVERIFY(keys({u"Return"_s}));
     QTRY_COMPARE(focused(), u"txtitemcode"_s);
-    QCOMPARE(rowTexts(*m_store, u"SELECT qty FROM tbltrans2"_s), QStringList{expected});
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT qty FROM tbltrans2"_s), QStringList{expected});
     QVERIFY(m_answerer->texts().isEmpty());
 }
 
@@ -364,9 +351,8 @@ void TestDesktop::quantityDeadKeys()
 
 void TestDesktop::saleWithScanner()
 {
-    m_window = std::make_unique<frmmain>(m_store->db());
-    m_answerer = std::make_unique<MessageAnswerer>(*m_window);
-    frmmain& window = *m_window;
+    frmmain& window = m_fixture->makeRegister();
+    m_answerer = std::make_unique<MessageAnswerer>(window);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(focused(), u"ListView1"_s);
@@ -389,7 +375,8 @@ void TestDesktop::saleWithScanner()
     QCOMPARE(box(window, u"txtitemcode"_s)->selectedText(), u"A7"_s);
     QVERIFY(scan({u"A1"_s, u"1"_s}));
     QTRY_COMPARE(runningTotal(window), u"10.70"_s);
-    QCOMPARE(rowTexts(*m_store, u"SELECT itemcode, qty, total FROM tbltrans2 ORDER BY rowid"_s),
+    QCOMPARE(rowTexts(m_fixture->store(),
+                      u"SELECT itemcode, qty, total FROM tbltrans2 ORDER BY rowid"_s),
              (QStringList{u"4006381333931|2|4.7"_s, u"A1|4|6"_s}));
 
     // Past Add Item and Delete to the paid box, the amount, on to Compute and Enter.
@@ -402,7 +389,8 @@ void TestDesktop::saleWithScanner()
              (QStringList{u"Invalid item code"_s, u"Transaction Successfull!"_s}));
     QCOMPARE(box(window, u"txtpaid"_s)->text(), u"20.00"_s);
     QCOMPARE(box(window, u"txtchange"_s)->text(), u"9.3"_s);
-    QCOMPARE(rowTexts(*m_store, u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans"_s),
+    QCOMPARE(rowTexts(m_fixture->store(),
+                      u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans"_s),
              QStringList{u"1|20.00|9.3|10.70"_s});
 
     // The next customer: Enter, and the first scan goes into the item code box of sale 2.
@@ -411,9 +399,9 @@ void TestDesktop::saleWithScanner()
     QTRY_COMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
     QVERIFY(scan({u"A1"_s, u"1"_s}));
     QTRY_COMPARE(runningTotal(window), u"1.50"_s);
-    QCOMPARE(
-        rowTexts(*m_store, u"SELECT transid, itemcode, qty FROM tbltrans2 WHERE transid = '2'"_s),
-        QStringList{u"2|A1|1"_s});
+    QCOMPARE(rowTexts(m_fixture->store(),
+                      u"SELECT transid, itemcode, qty FROM tbltrans2 WHERE transid = '2'"_s),
+             QStringList{u"2|A1|1"_s});
 }
 
 QTEST_MAIN(TestDesktop)

@@ -83,6 +83,20 @@ QStringList receiptTexts(const QWidget& window)
     return texts;
 }
 
+QStringList saleLines(const QWidget& window)
+{
+    return receiptTexts(window).mid(receiptHeaderRows);
+}
+
+int lineRow(const QWidget& window, const QString& itemname, int nth)
+{
+    for (int i = receiptHeaderRows; i < receiptRowCount(window); ++i) {
+        if (receiptText(window, i, 1) == itemname && nth-- == 0)
+            return i;
+    }
+    return -1;
+}
+
 void clickRow(const QWidget& window, int row)
 {
     if (row < 0 || row >= receiptRowCount(window)) {
@@ -100,6 +114,16 @@ void clickRow(const QWidget& window, int row)
         return;
     }
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, shown.center());
+}
+
+void clickLine(const QWidget& window, const QString& itemname)
+{
+    const int row = lineRow(window, itemname);
+    if (row < 0) {
+        QTest::qFail(qPrintable(u"no receipt line %1"_s.arg(itemname)), __FILE__, __LINE__);
+        return;
+    }
+    clickRow(window, row);
 }
 
 bool noWindowShown()

@@ -46,9 +46,15 @@ void ringUp(QWidget& window, const QString& code, const QString& quantity);
 
 // Every receipt row as "column0|column1|column2|column3".
 QStringList receiptTexts(const QWidget& window);
+// The rows of the sale's lines alone, without the header block before them.
+QStringList saleLines(const QWidget& window);
+// The index of the nth receipt row of a sale line with this item name; -1 when there is none.
+int lineRow(const QWidget& window, const QString& itemname, int nth = 0);
 
 // A mouse click on a receipt row, where the cashier sees it.
 void clickRow(const QWidget& window, int row);
+// A click on the first sale line of this item name; fails the test when there is none.
+void clickLine(const QWidget& window, const QString& itemname);
 
 // True when no top-level window is visible: nothing a test made was left open.
 bool noWindowShown();
