@@ -6,11 +6,14 @@
 #include "core/conversions.h"
 #include "core/programfolder.h"
 #include "register/registerwindow.h"
+#include "sale/catalogue.h"
 #include "sale/receipt.h"
 #include "sale/sale.h"
+#include "sale/takings.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/engine.h"
+#include "store/upgrade.h"
 #include "support/messagerecorder.h"
 #include "support/pgserver.h"
 #include "support/storefixture.h"
@@ -18,12 +21,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <libpq-fe.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -198,6 +208,104 @@ private:
     bool m_ok = false;
 };
 
+// A relay between a till and the server that cuts the connection at the next commit: after
+// the server took it and before its answer reaches the till (the answer lost), or before the
+// server sees it (the commit lost). Until then, and for every later connection, it relays. It
+// runs on a thread of its own, so the till's statements can wait for the server meanwhile.
+class CuttingRelay : public QObject
+{
+public:
+    enum class Cut { None, AnswerToCommit, Commit };
+
+    CuttingRelay() : m_listener(this) {}
+    ~CuttingRelay() override
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    CuttingRelay(const CuttingRelay&) = delete;
+    CuttingRelay& operator=(const CuttingRelay&) = delete;
+
+    bool start(quint16 serverPort)
+    {
+        m_serverPort = serverPort;
+        connect(&m_listener, &QTcpServer::newConnection, this, &CuttingRelay::relay);
+        moveToThread(&m_thread);
+        m_thread.start();
+        bool listening = false;
+        QMetaObject::invokeMethod(
+            this, [this, &listening] { listening = m_listener.listen(QHostAddress::LocalHost); },
+            Qt::BlockingQueuedConnection);
+        m_port = m_listener.serverPort();
+        return listening;
+    }
+    quint16 port() const { return m_port; }
+    void arm(Cut cut) { m_cut = cut; }
+    bool hasCut() const { return m_hasCut; }
+
+private:
+    // The commit as the driver sends it, a statement of its own.
+    static bool holdsCommit(const QByteArray& data)
+    {
+        return data.contains(QByteArray("COMMIT\0", 7));
+    }
+
+    void relay()
+    {
+        while (QTcpSocket* till = m_listener.nextPendingConnection()) {
+            auto* server = new QTcpSocket(till);
+            auto doomed = std::make_shared<bool>(false);
+            const auto cutBoth = [this, till, server] {
+                m_hasCut = true;
+                server->abort();
+                till->abort();
+            };
+            connect(till, &QTcpSocket::readyRead, server, [=, this] {
+                const QByteArray data = till->readAll();
+                if (m_cut == Cut::Commit && holdsCommit(data)) {
+                    m_cut = Cut::None;
+                    cutBoth();
+                    return;
+                }
+                if (m_cut == Cut::AnswerToCommit && holdsCommit(data)) {
+                    m_cut = Cut::None;
+                    *doomed = true;
+                }
+                server->write(data);
+            });
+            connect(server, &QTcpSocket::readyRead, till, [=] {
+                const QByteArray data = server->readAll();
+                if (*doomed) {
+                    cutBoth();
+                    return;
+                }
+                till->write(data);
+            });
+            connect(till, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+            connect(server, &QTcpSocket::disconnected, till, &QTcpSocket::disconnectFromHost);
+            connect(till, &QTcpSocket::disconnected, till, &QObject::deleteLater);
+            server->connectToHost(QHostAddress::LocalHost, m_serverPort);
+        }
+    }
+
+    QThread m_thread;
+    QTcpServer m_listener;
+    quint16 m_serverPort = 0;
+    quint16 m_port = 0;
+    std::atomic<Cut> m_cut = Cut::None;
+    std::atomic<bool> m_hasCut = false;
+};
+
+// Whether the till's end of the connection has seen the server close it, reading what came
+// as the register does before an action.
+bool closedByServer(QSqlDatabase db)
+{
+    const QVariant handle = db.driver()->handle();
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    PQconsumeInput(connection);
+    return PQstatus(connection) == CONNECTION_BAD;
+}
+
 qint64 backendOf(QSqlDatabase db)
 {
     return valueOf(db, u"SELECT pg_backend_pid()"_s).toLongLong();
@@ -223,6 +331,8 @@ sale::Outcome<QString> postItem(QSqlDatabase db, const QString& transid, const Q
 
 } // namespace
 
+Q_DECLARE_METATYPE(CuttingRelay::Cut)
+
 class TestServerStore : public QObject
 {
     Q_OBJECT
@@ -233,15 +343,22 @@ private slots:
 
     void saleOnEitherEngine_data();
     void saleOnEitherEngine();
+    void dayAndCatalogueOnEitherEngine_data();
+    void dayAndCatalogueOnEitherEngine();
     void numberOfAFailedOpenIsGivenBack_data();
     void numberOfAFailedOpenIsGivenBack();
     void fourTillsAtOnce();
     void connectionEndedDuringAnAction_data();
     void connectionEndedDuringAnAction();
     void connectionEndedBetweenActions();
+    void serverRestartedDuringASale();
+    void connectionLostAtACommit_data();
+    void connectionLostAtACommit();
     void startUpRefuses_data();
     void startUpRefuses();
     void startUpOnTheServer();
+    void startUpWithoutAUrlOpensTheFile();
+    void storeToolMakesAServerStoreOnce();
 };
 
 void TestServerStore::initTestCase()
@@ -342,6 +459,62 @@ void TestServerStore::saleOnEitherEngine()
     const auto next = sale::openSale(db);
     QVERIFY(next.ok());
     QCOMPARE(next.value(), u"2"_s);
+}
+
+void TestServerStore::dayAndCatalogueOnEitherEngine_data()
+{
+    saleOnEitherEngine_data();
+}
+
+// The catalogue's upkeep and the day's close through the same code on both engines: an item
+// taken out of sale and put back, the takings of the day, its close with Z number 1, and a
+// closed day's sale that no longer takes a line.
+void TestServerStore::dayAndCatalogueOnEitherEngine()
+{
+    QFETCH(QString, engine);
+    EitherStore store(engine);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    QVERIFY(addCatalogue(db));
+
+    QVERIFY(sale::setItemSold(db, u"300"_s, false).ok());
+    QVERIFY(sale::setItemSold(db, u"300"_s, false).ok());
+    QCOMPARE(sale::lookUp(db, u"300"_s).refusal().reason, Refusal::Reason::NoLongerSold);
+    const auto catalogue = sale::readCatalogue(db);
+    QVERIFY(catalogue.ok());
+    QCOMPARE(catalogue->size(), 3);
+    QCOMPARE(catalogue->at(2).itemcode, u"300"_s);
+    QVERIFY(catalogue->at(0).sold);
+    QVERIFY(!catalogue->at(2).sold);
+    QVERIFY(sale::setItemSold(db, u"300"_s, true).ok());
+    QVERIFY(sale::lookUp(db, u"300"_s).ok());
+    QVERIFY(sale::changeItem(db, u"200"_s, u"Milk 1 l"_s, u"1.25"_s).ok());
+    QCOMPARE(sale::lookUp(db, u"200"_s)->price, u"1.25"_s);
+
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const auto posted = postItem(db, opened.value(), u"200"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    QVERIFY(sale::pay(db, {opened.value(), u"5"_s, posted.value()}).ok());
+    QCOMPARE(sale::deleteItem(db, u"200"_s).refusal().reason, Refusal::Reason::ItemWasSold);
+    QVERIFY(sale::deleteItem(db, u"100"_s).ok());
+
+    const auto soFar = sale::takingsOfSession(db);
+    QVERIFY2(soFar.ok(), soFar.ok() ? "" : qPrintable(soFar.refusal().message));
+    QCOMPARE(soFar->paidSales, 1);
+    QCOMPARE(soFar->takings, *Currency::fromText(u"2.5"));
+    const auto closed = sale::closeDay(db, u"2.50"_s);
+    QVERIFY2(closed.ok(), closed.ok() ? "" : qPrintable(closed.refusal().message));
+    QCOMPARE(closed->znumber, std::optional<qint64>(1));
+    QCOMPARE(closed->difference, std::optional<Currency>(Currency()));
+
+    const auto late = postItem(db, opened.value(), u"300"_s, u"1"_s, posted.value());
+    QCOMPARE(late.refusal().reason, Refusal::Reason::StoreFailed);
+    QCOMPARE(storedLines(db), QStringList{u"1|200|Milk 1 l|2|1.25|2.5"_s});
+    const auto next = sale::openSale(db);
+    QVERIFY(next.ok());
+    QCOMPARE(next.value(), u"2"_s);
+    QVERIFY(postItem(db, next.value(), u"300"_s, u"1"_s, u"0"_s).ok());
 }
 
 void TestServerStore::numberOfAFailedOpenIsGivenBack_data()
@@ -599,12 +772,193 @@ void TestServerStore::connectionEndedBetweenActions()
     Admin admin(store.server()->name());
     QVERIFY(admin.isOpen());
     QVERIFY(admin.exec(u"SELECT pg_terminate_backend(?)"_s, {pid}));
+    // The server's process leaves its list a moment before its end of the connection closes.
     QTRY_VERIFY(!admin.isConnected(pid));
+    QTRY_VERIFY(closedByServer(db));
 
     const auto posted = postItem(db, opened.value(), u"300"_s, u"1"_s, u"0"_s);
     QVERIFY2(posted.ok(), posted.ok() ? "" : qPrintable(posted.refusal().message));
     QCOMPARE(storedLines(db), QStringList{u"1|300|Tea 40|1|3.25|3.25"_s});
     QVERIFY(backendOf(db) != pid);
+}
+
+namespace {
+
+// A server of this test's own, which it may stop and start: the one the fixture gives serves
+// other tests meanwhile. Made and removed by scripts/pgcluster, stopped and started by pg_ctl as
+// the user the cluster belongs to.
+class OwnServer
+{
+public:
+    OwnServer() : m_script(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../scripts/pgcluster"))
+    {
+        m_ok = m_state.isValid() && run(m_script, {u"start"_s, m_state.path()});
+    }
+    ~OwnServer() { run(m_script, {u"stop"_s, m_state.path()}); }
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    bool isValid() const { return m_ok; }
+    QString url(const QString& database) const
+    {
+        QUrl url(read(u"url"_s));
+        url.setPath(u"/"_s + database);
+        return url.toString();
+    }
+    bool stop() { return pgCtl({u"stop"_s, u"-m"_s, u"fast"_s, u"-w"_s}); }
+    // pg_ctl starts it again with the options it was first started with.
+    bool start() { return pgCtl({u"restart"_s, u"-w"_s}); }
+
+private:
+    QString read(const QString& name) const
+    {
+        QFile file(m_state.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
+                                              : QString();
+    }
+    bool pgCtl(const QStringList& arguments)
+    {
+        const QString pgCtl = read(u"bin"_s) + u"/pg_ctl"_s;
+        const QStringList all = QStringList{u"-D"_s, read(u"data"_s) + u"/cluster"_s, u"-l"_s,
+                                            read(u"data"_s) + u"/server.log"_s} +
+                                arguments;
+        if (geteuid() == 0)
+            return run(u"runuser"_s, QStringList{u"-u"_s, u"postgres"_s, u"--"_s, pgCtl} + all);
+        return run(pgCtl, all);
+    }
+    static bool run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            qWarning("%s failed: %s", qPrintable(program), process.readAll().constData());
+            return false;
+        }
+        return true;
+    }
+
+    QString m_script;
+    QTemporaryDir m_state;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// The server stops in the middle of a sale and comes back: the action tried meanwhile is refused
+// with one message, and once the server is back the till carries the same sale on, without a
+// restart, and nothing of it is lost.
+void TestServerStore::serverRestartedDuringASale()
+{
+    OwnServer own;
+    QVERIFY(own.isValid());
+    const QString url = own.url(u"postgres"_s);
+    QVERIFY(!StoreConnection::createServerStore(url).isValid());
+    QSqlDatabase db = StoreConnection::getServer();
+    QVERIFY(!StoreConnection::openServer(db, url).isValid());
+    QVERIFY(addCatalogue(db));
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const auto posted = postItem(db, opened.value(), u"100"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+
+    QVERIFY(own.stop());
+    // A code looked up meanwhile reads as invalid, as for any catalogue the store cannot read;
+    // the payment is refused for the lost connection.
+    const auto refused = postItem(db, opened.value(), u"200"_s, u"1"_s, posted.value());
+    QCOMPARE(refused.refusal().reason, Refusal::Reason::InvalidItemCode);
+    const auto notPaid = sale::pay(db, {opened.value(), u"5"_s, posted.value()});
+    QCOMPARE(notPaid.refusal().reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(notPaid.refusal().message.contains(u"connection to the store's server was lost"_s),
+             qPrintable(notPaid.refusal().message));
+
+    QVERIFY(own.start());
+    const auto more = postItem(db, opened.value(), u"200"_s, u"1"_s, posted.value());
+    QVERIFY2(more.ok(), more.ok() ? "" : qPrintable(more.refusal().message));
+    QVERIFY(sale::pay(db, {opened.value(), u"10"_s, more.value()}).ok());
+    QCOMPARE(storedLines(db),
+             (QStringList{u"1|100|Bread|2|2.20|4.4"_s, u"1|200|Milk|1|1.15|1.15"_s}));
+    QCOMPARE(
+        valueOf(db, u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {opened.value()}).toString(),
+        u"10"_s);
+    const auto next = sale::openSale(db);
+    QVERIFY(next.ok());
+    QCOMPARE(next.value(), u"2"_s);
+    db.close();
+}
+
+void TestServerStore::connectionLostAtACommit_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<CuttingRelay::Cut>("cut");
+    QTest::addColumn<bool>("landed");
+    QTest::newRow("posting, its answer lost")
+        << u"post"_s << CuttingRelay::Cut::AnswerToCommit << true;
+    QTest::newRow("posting, its commit lost") << u"post"_s << CuttingRelay::Cut::Commit << false;
+    QTest::newRow("paying, its answer lost")
+        << u"pay"_s << CuttingRelay::Cut::AnswerToCommit << true;
+    QTest::newRow("paying, its commit lost") << u"pay"_s << CuttingRelay::Cut::Commit << false;
+}
+
+// The connection breaks at the commit of an action. When the server had saved it, the action
+// counts as done, once, and there is nothing for the cashier to do again; when it had not, the
+// action is refused and done again it is saved once.
+void TestServerStore::connectionLostAtACommit()
+{
+    QFETCH(QString, action);
+    QFETCH(CuttingRelay::Cut, cut);
+    QFETCH(bool, landed);
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    CuttingRelay relay;
+    QUrl url(server.url());
+    QVERIFY(relay.start(quint16(url.port())));
+    url.setPort(relay.port());
+    QSqlDatabase db = StoreConnection::getServer();
+    const QSqlError opened = StoreConnection::openServer(db, url.toString());
+    QVERIFY2(!opened.isValid(), qPrintable(opened.text()));
+    QVERIFY(addCatalogue(db));
+    const auto sale = sale::openSale(db);
+    QVERIFY(sale.ok());
+    const QString transid = sale.value();
+    const auto posted = postItem(db, transid, u"100"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+
+    relay.arm(cut);
+    const auto act = [&] {
+        if (action == u"post") {
+            const auto outcome = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
+            return outcome ? std::optional<Refusal>() : outcome.refusal();
+        }
+        const auto outcome = sale::pay(db, {transid, u"10"_s, posted.value()});
+        return outcome ? std::optional<Refusal>() : outcome.refusal();
+    };
+    const std::optional<Refusal> refusal = act();
+    QVERIFY(relay.hasCut());
+
+    Admin admin(server.name());
+    QVERIFY(admin.isOpen());
+    const auto lines = [&] { return storedLines(admin.db()); };
+    const auto paidAmount = [&] {
+        return valueOf(admin.db(), u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {transid});
+    };
+    const QStringList bread{u"1|100|Bread|2|2.20|4.4"_s};
+    const QStringList breadAndMilk = bread + QStringList{u"1|200|Milk|1|1.15|1.15"_s};
+    if (landed) {
+        QVERIFY2(!refusal, refusal ? qPrintable(refusal->message) : "");
+    } else {
+        QVERIFY(refusal.has_value());
+        QVERIFY2(refusal->message.contains(u"connection to the store's server was lost"_s),
+                 qPrintable(refusal->message));
+        QCOMPARE(lines(), bread);
+        QVERIFY(paidAmount().isNull());
+        // The cashier does it again, and it is saved once.
+        QVERIFY(!act().has_value());
+    }
+    QCOMPARE(lines(), action == u"post" ? breadAndMilk : bread);
+    QCOMPARE(paidAmount().toString(), action == u"pay" ? u"10"_s : QString());
+    QCOMPARE(valueOf(admin.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), 1);
 }
 
 void TestServerStore::startUpRefuses_data()
@@ -613,7 +967,8 @@ void TestServerStore::startUpRefuses_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("server not reachable") << u"unreachable"_s << u"cannot be reached"_s;
     QTest::newRow("login refused") << u"login"_s << u"refused the login"_s;
-    QTest::newRow("database without the tables") << u"no tables"_s << u"holds no store"_s;
+    QTest::newRow("database without the tables")
+        << u"no tables"_s << u"does not hold the register's tables"_s;
     QTest::newRow("password in the URL") << u"password"_s << u"password"_s;
 }
 
@@ -690,6 +1045,63 @@ void TestServerStore::startUpOnTheServer()
     QVERIFY(opened.ok());
     QCOMPARE(opened.value(), u"1"_s);
     QVERIFY(!QFile::exists(folder.filePath(u"kel.mdb"_s)));
+}
+
+// An empty url= keeps the store file beside the program, as without kel.ini's [store].
+void TestServerStore::startUpWithoutAUrlOpensTheFile()
+{
+    StoreFixture file;
+    QVERIFY(file.isValid());
+    {
+        QFile ini(QDir(file.folder()).filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=\n");
+    }
+    ProgramFolder::setPathForTesting(file.folder());
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    QCOMPARE(StoreConnection::get().driverName(), u"QSQLITE"_s);
+    QVERIFY(sale::openSale(StoreConnection::get()).ok());
+}
+
+// kel-store init URL makes the tables with the counter at 1, once: a database that holds them
+// already is refused, and so is a URL with a password, which the message does not repeat.
+void TestServerStore::storeToolMakesAServerStoreOnce()
+{
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    const auto tool = [](const QString& url) {
+        QProcess process;
+        process.start(QCoreApplication::applicationDirPath() + u"/kel-store"_s, {u"init"_s, url});
+        process.waitForFinished(60000);
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
+                                                               process.readAllStandardError())};
+    };
+    const QUrl url(database.url());
+    const QString server = u"%1:%2/%3"_s.arg(url.host()).arg(url.port()).arg(database.name());
+
+    const auto [made, madeSaid] = tool(database.url());
+    QCOMPARE(made, 0);
+    QVERIFY2(madeSaid.contains(server), qPrintable(madeSaid));
+    {
+        Admin admin(database.name());
+        QVERIFY(admin.isOpen());
+        QCOMPARE(valueOf(admin.db(), u"SELECT nexttransid FROM tblcounter"_s).toInt(), 1);
+        QCOMPARE(valueOf(admin.db(), u"SELECT version FROM tblstoreversion"_s).toInt(),
+                 StoreUpgrade::currentVersion());
+    }
+
+    const auto [again, againSaid] = tool(database.url());
+    QCOMPARE(again, 1);
+    QVERIFY2(againSaid.contains(u"holds a store already"_s), qPrintable(againSaid));
+
+    QUrl withPassword(url);
+    withPassword.setPassword(u"s3cret"_s);
+    const auto [refused, refusedSaid] = tool(withPassword.toString());
+    QCOMPARE(refused, 1);
+    QVERIFY2(refusedSaid.contains(u"password"_s), qPrintable(refusedSaid));
+    QVERIFY2(!refusedSaid.contains(u"s3cret"_s), qPrintable(refusedSaid));
 }
 
 QTEST_MAIN(TestServerStore)

@@ -18,8 +18,9 @@ QString storeReason(const QSqlError& error)
 {
     // The server's own words for a lost connection are many and say little to a cashier.
     if (StoreConnection::isConnectionLost(error))
-        return QStringLiteral("The connection to the store's server was lost, so nothing of this "
-                              "was saved. The register connects again at the next action.");
+        return QStringLiteral("The connection to the store's server was lost and this was not "
+                              "done; nothing of it is in the store. The register connects again "
+                              "at the next action.");
     QString text = error.databaseText();
     const QString driver = error.driverText();
     if (!driver.isEmpty() && driver != text)

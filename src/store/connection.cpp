@@ -248,8 +248,9 @@ QSqlError openServer(QSqlDatabase& db, const QString& url)
         return error;
     };
     if (!holdsStore(db)) {
-        return refuse(onServer(db, QStringLiteral("The database %1 holds no store of the register"),
-                               QStringLiteral("make one there with kel-store init URL")));
+        return refuse(
+            onServer(db, QStringLiteral("The database %1 does not hold the register's tables"),
+                     QStringLiteral("make one there with kel-store init URL")));
     }
     if (const QSqlError error = engine.setUp(db); error.isValid())
         return refuse(error);
@@ -297,6 +298,8 @@ QSqlError createServerStore(const QString& url)
                     break;
                 }
             }
+            if (!error.isValid())
+                error = engine.writeVersion(db, StoreUpgrade::currentVersion());
             error = error.isValid() ? error : engine.commit(db);
             if (error.isValid())
                 engine.rollback(db);

@@ -67,6 +67,11 @@ QSqlError StoreEngine::commit(QSqlDatabase db) const
     return {};
 }
 
+QString StoreEngine::retireItem() const
+{
+    return sql::items::retire();
+}
+
 QSqlError StoreEngine::takeNumber(QSqlDatabase, qint64&) const
 {
     return QSqlError(u"The store keeps no number counter"_s, {}, QSqlError::StatementError);

@@ -93,6 +93,12 @@ public:
     // waiting for another connection. It reports nothing.
     virtual void moveLogIntoStore(QSqlDatabase db) const = 0;
 
+    // --- Statements the engines write differently ---
+
+    // Marks the item whose code is bound as no longer sold; an item marked already stays marked
+    // once.
+    virtual QString retireItem() const;
+
     // --- Numbering ---
 
     // True when the store keeps the next transaction number in a counter of its own, which

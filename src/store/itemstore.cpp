@@ -51,7 +51,8 @@ QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired)
 
 QSqlError setSold(QSqlDatabase db, const QVariant& storedCode, bool sold)
 {
-    return sql::run(db, sold ? sql::items::sellAgain() : sql::items::retire(), {storedCode});
+    return sql::run(db, sold ? sql::items::sellAgain() : StoreEngine::of(db).retireItem(),
+                    {storedCode});
 }
 
 QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode)

@@ -112,8 +112,11 @@ public:
         db.setUserName(address->user);
         db.setDatabaseName(address->database);
         db.setPassword({});
-        // A server that does not answer is given up on after a few seconds, not after minutes.
-        db.setConnectOptions(u"connect_timeout=5;application_name=kel"_s);
+        // A server that does not answer is given up on after seconds, not after minutes: at
+        // the connection, and when the network under an open one is cut without a word.
+        db.setConnectOptions(u"connect_timeout=5;application_name=kel;keepalives=1;"
+                             "keepalives_idle=10;keepalives_interval=3;keepalives_count=3;"
+                             "tcp_user_timeout=15000"_s);
         db.driver()->setProperty(serverKey, address->shown());
         db.driver()->setProperty(lockTimeoutKey, busyTimeoutMs);
         if (!db.open())
@@ -225,14 +228,20 @@ public:
         commit.finish();
         if (!isConnectionLost(error))
             return error;
+        PGconn* lost = connectionOf(db);
+        const int lostBackend = lost ? PQbackendPID(lost) : 0;
         if (transaction.toLongLong() == 0 || reopen(db).isValid())
             return lostConnection(db, error);
-        QSqlQuery status(db);
-        status.setForwardOnly(true);
-        if (!sql::run(status, sql::postgres::transactionStatus, {transaction}).isValid() &&
-            status.next() && status.value(0).toString() == u"committed"_s)
-            return {};
-        return lostConnection(db, error);
+        QString status = statusOf(db, transaction);
+        // The server may not have noticed yet that the connection is gone, and the commit may
+        // still be under way there: the till's old server process is ended, and waited for,
+        // before the answer counts.
+        if (status == u"in progress"_s && lostBackend > 0) {
+            const int waitMs = db.driver()->property(lockTimeoutKey).toInt();
+            if (!sql::run(db, sql::postgres::endBackend, {lostBackend, qint64(waitMs)}).isValid())
+                status = statusOf(db, transaction);
+        }
+        return status == u"committed"_s ? QSqlError() : lostConnection(db, error);
     }
 
     void rollback(QSqlDatabase db) const override
@@ -304,6 +313,8 @@ public:
     // The server keeps its own log.
     void moveLogIntoStore(QSqlDatabase) const override {}
 
+    QString retireItem() const override { return sql::postgres::retireItem; }
+
     bool keepsNumberCounter() const override { return true; }
 
     QSqlError takeNumber(QSqlDatabase db, qint64& number) const override
@@ -341,17 +352,30 @@ public:
 
     // A connection exception, the server shutting down or ending the connection, or no answer
     // at all: every answer of the server carries its SQLSTATE, and the driver gives none when the
-    // connection broke before one came.
+    // connection broke before one came. An error the register makes itself (a record no longer
+    // there) has no SQLSTATE either, and is not the driver's.
     bool isConnectionLost(const QSqlError& error) const override
     {
         if (!error.isValid())
             return false;
         const QString code = error.nativeErrorCode();
         return error.type() == QSqlError::ConnectionError || code.startsWith(u"08"_s) ||
-               code == u"57P01"_s || code == u"57P02"_s || code == u"57P03"_s || code.isEmpty();
+               code == u"57P01"_s || code == u"57P02"_s || code == u"57P03"_s ||
+               (code.isEmpty() && error.driverText().startsWith(u"QPSQL"_s));
     }
 
 private:
+    // committed, aborted or in progress; empty when the server could not say.
+    static QString statusOf(QSqlDatabase db, const QVariant& transaction)
+    {
+        QSqlQuery status(db);
+        status.setForwardOnly(true);
+        if (sql::run(status, sql::postgres::transactionStatus, {transaction}).isValid() ||
+            !status.next())
+            return {};
+        return status.value(0).toString();
+    }
+
     QSqlError reopen(QSqlDatabase db) const
     {
         db.driver()->setProperty(transactionKey, QVariant());

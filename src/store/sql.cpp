@@ -1,7 +1,5 @@
 #include "store/sql.h"
 
-#include "store/upgrade.h"
-
 using namespace Qt::StringLiterals;
 
 namespace sql {
@@ -560,8 +558,8 @@ QStringList createStore()
                  " AS used (n) WHERE n ~ '^[0-9]+$' AND length(n) <= 18")
         << named(u"CREATE TABLE {tblstoreversion} (one boolean PRIMARY KEY DEFAULT true"
                  " CHECK (one), {version} integer NOT NULL)")
-        << named(u"INSERT INTO {tblstoreversion} ({version}) VALUES (%1)")
-               .arg(StoreUpgrade::currentVersion());
+        // Version 0 until the version is written, with a bound value, in the same transaction.
+        << named(u"INSERT INTO {tblstoreversion} ({version}) VALUES (0)");
     return statements;
 }
 
@@ -585,11 +583,15 @@ const QString beginWriting = u"BEGIN ISOLATION LEVEL READ COMMITTED"_s;
 const QString writeLock = u"SELECT txid_current() FROM (SELECT pg_advisory_xact_lock(?)) AS l"_s;
 const QString transactionId = u"SELECT txid_current()"_s;
 const QString transactionStatus = u"SELECT txid_status(?)"_s;
+const QString endBackend = u"SELECT pg_terminate_backend(?, ?)"_s;
 const QString readVersion = named(u"SELECT {version} FROM {tblstoreversion}");
 const QString writeVersion = named(u"UPDATE {tblstoreversion} SET {version} = ?");
 const QString probeWrite = named(u"UPDATE {tblstoreversion} SET {version} = {version}");
 const QString takeNumber =
     named(u"UPDATE {tblcounter} SET {nexttransid} = {nexttransid} + 1 RETURNING {nexttransid} - 1");
+
+const QString retireItem =
+    named(u"INSERT INTO {tblitemretired} ({itemcode}) VALUES (?) ON CONFLICT DO NOTHING");
 
 } // namespace postgres
 

@@ -162,7 +162,7 @@ namespace postgres {
 extern const QString storeOrder;
 extern const QString returningPlace;
 // The tables, their indexes, the closed day's guard, the counter and the version rows of a new
-// store on the server, at the current store version, in order.
+// store on the server, in order; the caller writes the version.
 QStringList createStore();
 // How many of the store's tables the database holds already.
 QString tablesHeld();
@@ -179,12 +179,16 @@ extern const QString writeLock;
 extern const QString transactionId;
 // Whether the transaction whose id is bound committed.
 extern const QString transactionStatus;
+// Ends the server process with the id bound first and waits for it as long as bound second (ms).
+extern const QString endBackend;
 extern const QString readVersion;
 extern const QString writeVersion;
 // A write that changes nothing, to learn whether the store can be written.
 extern const QString probeWrite;
 // The counter's number, the counter moved on.
 extern const QString takeNumber;
+// An item marked twice as no longer sold stays marked once.
+extern const QString retireItem;
 
 } // namespace postgres
 
