@@ -503,11 +503,14 @@ QString typeOf(QStringView table, QStringView column)
     return u"text"_s;
 }
 
+// The ordering key comes after the table's own columns, so that an insert that gives the values
+// of those columns in their order, without naming them, fills the same columns as in a store file.
 QString createTable(QStringView table)
 {
-    QStringList columns{named(u"{kelorder} bigint GENERATED ALWAYS AS IDENTITY UNIQUE")};
+    QStringList columns;
     for (const QString& column : schema::columnsOf(table))
         columns << name(column) + u' ' + named(typeOf(table, column));
+    columns << named(u"{kelorder} bigint GENERATED ALWAYS AS IDENTITY UNIQUE");
     return u"CREATE TABLE %1 (%2)"_s.arg(name(table), columns.join(u", "_s));
 }
 
