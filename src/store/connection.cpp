@@ -1,6 +1,7 @@
 #include "store/connection.h"
 
 #include "store/engine.h"
+#include "store/preparedstatement.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/upgrade.h"
@@ -89,6 +90,9 @@ QSqlDatabase getServer()
     }
     release();
     chosenEngine = &StoreEngine::forDriver(serverDriverName);
+    // Every statement the register prepares is a round trip to the server: it prepares each
+    // once for the whole run.
+    PreparedStatement::keepFor(connectionName);
     return QSqlDatabase::addDatabase(serverDriverName, connectionName);
 }
 
@@ -101,6 +105,7 @@ void release()
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         db.close();
     }
+    PreparedStatement::stopKeeping(connectionName);
     QSqlDatabase::removeDatabase(connectionName);
 }
 

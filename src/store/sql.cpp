@@ -1,5 +1,7 @@
 #include "store/sql.h"
 
+#include "store/preparedstatement.h"
+
 using namespace Qt::StringLiterals;
 
 namespace sql {
@@ -120,10 +122,22 @@ QSqlError run(QSqlQuery& query, const QString& statement, const QVariantList& va
     return {};
 }
 
+QSqlError run(PreparedStatement& statement, const QVariantList& values)
+{
+    if (statement.error().isValid())
+        return statement.error();
+    QSqlQuery& query = statement.query();
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return query.lastError();
+    return {};
+}
+
 QSqlError run(QSqlDatabase db, const QString& statement, const QVariantList& values)
 {
-    QSqlQuery query(db);
-    return run(query, statement, values);
+    PreparedStatement prepared(db, statement);
+    return run(prepared, values);
 }
 
 // --- The schema ---

@@ -17,6 +17,8 @@
 // so no text a cashier types can become part of one; only the two pragmas that take no bound
 // value are written with a whole number of the program's (a store version, a timeout). The
 // sections follow the code that runs them.
+class PreparedStatement;
+
 namespace sql {
 
 // A statement and the values for its ?, in order.
@@ -36,6 +38,9 @@ QString name(QStringView identifier);
 // The same on a query of its own, for a statement whose records nobody reads.
 [[nodiscard]] QSqlError run(QSqlDatabase db, const QString& statement,
                             const QVariantList& values = {});
+// Runs a statement prepared for one use (which a connection that keeps its statements prepares
+// once) with bound values; its query holds the rows.
+[[nodiscard]] QSqlError run(PreparedStatement& statement, const QVariantList& values);
 
 // --- The schema: the tables and their indexes (schema::create, the store upgrade) ---
 
