@@ -1,13 +1,19 @@
 // kel-bench-store: writes a store the size of a busy shop's after some years, for the benchmarks.
 //
 //   kel-bench-store PATH LINES [ITEMS]
+//   kel-bench-store postgresql://USER@HOST:PORT/DATABASE LINES [ITEMS]
 //
 // The store gets the register's own schema, ITEMS catalogue items (100000 by default) and LINES
 // sale lines, ten to a transaction, written in the forms the register writes them: transaction
 // numbers, quantities and prices as texts, line totals as numbers. The same arguments always
-// give the same store. It never touches a file that exists already.
+// give the same store. It never touches a file that exists already. On a server it makes the
+// store in a database that holds none yet (as kel-store init does) and writes the same records,
+// each value in the form the server's store keeps it, with the sale-number counter after the last
+// sale.
 
 #include "core/conversions.h"
+#include "store/connection.h"
+#include "store/engine.h"
 #include "store/schema.h"
 
 #include <QCoreApplication>
@@ -92,38 +98,87 @@ QSqlError exec(QSqlQuery& query)
     return query.exec() ? QSqlError() : query.lastError();
 }
 
-QSqlError fill(QSqlDatabase& db, qint64 lineCount, int itemCount)
+// Records of one table written many to a statement: a server answers every statement over the
+// network, and a million of them one by one would take minutes.
+class Rows
+{
+public:
+    // perStatement: 1 writes each record with one statement prepared once.
+    Rows(QSqlDatabase db, int perStatement, const QString& table, const QStringList& columns)
+        : m_db(db), m_engine(StoreEngine::of(db)), m_perStatement(perStatement), m_table(table),
+          m_columns(columns)
+    {
+    }
+
+    QSqlError add(const QVariantList& values)
+    {
+        for (const QVariant& value : values)
+            m_values << m_engine.storedForm(value);
+        return ++m_count == m_perStatement ? flush() : QSqlError();
+    }
+
+    QSqlError flush()
+    {
+        if (m_count == 0)
+            return {};
+        QSqlQuery& insert = m_count == m_perStatement ? m_full : m_rest;
+        if (m_count != m_perStatement || !m_fullPrepared) {
+            insert = QSqlQuery(m_db);
+            QStringList marks(m_columns.size(), u"?"_s);
+            const QString row = u"("_s + marks.join(u", "_s) + u")"_s;
+            QStringList rows(m_count, row);
+            QStringList quoted;
+            for (const QString& column : m_columns)
+                quoted << u'"' + column + u'"';
+            if (!insert.prepare(u"INSERT INTO %1 (%2) VALUES %3"_s.arg(
+                    m_table, quoted.join(u", "_s), rows.join(u", "_s))))
+                return insert.lastError();
+            m_fullPrepared = m_fullPrepared || m_count == m_perStatement;
+        }
+        for (qsizetype i = 0; i < m_values.size(); ++i)
+            insert.bindValue(int(i), m_values[i]);
+        m_values.clear();
+        m_count = 0;
+        return exec(insert);
+    }
+
+private:
+    QSqlDatabase m_db;
+    const StoreEngine& m_engine;
+    int m_perStatement;
+    QString m_table;
+    QStringList m_columns;
+    QVariantList m_values;
+    int m_count = 0;
+    QSqlQuery m_full;
+    QSqlQuery m_rest;
+    bool m_fullPrepared = false;
+};
+
+QSqlError fill(QSqlDatabase& db, qint64 lineCount, int itemCount, int perStatement)
 {
     std::mt19937_64 random(20261222);
     const std::vector<Item> items = makeCatalogue(itemCount, random);
 
-    QSqlQuery item(db);
-    QSqlQuery transaction(db);
-    QSqlQuery line(db);
-    if (!item.prepare(u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s))
-        return item.lastError();
-    if (!transaction.prepare(u"INSERT INTO tbltrans (transid, paid, \"Change\", totalamount)"
-                             " VALUES (?, ?, ?, ?)"_s))
-        return transaction.lastError();
-    if (!line.prepare(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
-                      " VALUES (?, ?, ?, ?, ?, ?)"_s))
-        return line.lastError();
+    Rows item(db, perStatement, u"tblitem"_s, {u"itemcode"_s, u"itemname"_s, u"price"_s});
+    Rows transaction(db, perStatement, u"tbltrans"_s,
+                     {u"transid"_s, u"paid"_s, u"Change"_s, u"totalamount"_s});
+    Rows line(db, perStatement, u"tbltrans2"_s,
+              {u"transid"_s, u"itemcode"_s, u"itemname"_s, u"qty"_s, u"price"_s, u"total"_s});
 
     if (!db.transaction())
         return db.lastError();
     for (const Item& it : items) {
-        item.bindValue(0, it.itemcode);
-        item.bindValue(1, it.itemname);
-        item.bindValue(2, it.price);
-        if (const QSqlError error = exec(item); error.isValid())
+        if (const QSqlError error = item.add({it.itemcode, it.itemname, it.price}); error.isValid())
             return error;
     }
 
     std::uniform_int_distribution<int> pick(0, itemCount - 1);
     std::uniform_int_distribution<int> quantity(1, 4);
     qint64 written = 0;
-    for (qint64 number = 1; written < lineCount; ++number) {
-        const QString transid = QString::number(number);
+    qint64 number = 0;
+    while (written < lineCount) {
+        const QString transid = QString::number(++number);
         qint64 sumCents = 0;
         // Ten different items: a sale merges a repeated item into its line.
         std::vector<int> chosen;
@@ -136,30 +191,68 @@ QSqlError fill(QSqlDatabase& db, qint64 lineCount, int itemCount)
             const int qty = quantity(random);
             const double total = qty * it.unitPrice;
             sumCents += qty * it.cents;
-            line.bindValue(0, transid);
-            line.bindValue(1, it.itemcode);
-            line.bindValue(2, it.itemname);
-            line.bindValue(3, QString::number(qty));
-            line.bindValue(4, it.price);
-            line.bindValue(5, total);
-            if (const QSqlError error = exec(line); error.isValid())
+            if (const QSqlError error = line.add(
+                    {transid, it.itemcode, it.itemname, QString::number(qty), it.price, total});
+                error.isValid())
                 return error;
             ++written;
         }
         // The customer pays with the next round ten; the change is worked out in cents.
         const qint64 paidCents = (sumCents + 999) / 1000 * 1000;
-        transaction.bindValue(0, transid);
-        transaction.bindValue(1, conversions::amountFormat(QString::number(paidCents / 100)));
-        transaction.bindValue(2,
-                              conversions::generalNumberText(double(paidCents - sumCents) / 100));
-        transaction.bindValue(
-            3, conversions::amountFormat(QString::number(double(sumCents) / 100, 'f', 2)));
-        if (const QSqlError error = exec(transaction); error.isValid())
+        if (const QSqlError error = transaction.add(
+                {transid, conversions::amountFormat(QString::number(paidCents / 100)),
+                 conversions::generalNumberText(double(paidCents - sumCents) / 100),
+                 conversions::amountFormat(QString::number(double(sumCents) / 100, 'f', 2))});
+            error.isValid())
+            return error;
+    }
+    for (Rows* rows : {&item, &line, &transaction}) {
+        if (const QSqlError error = rows->flush(); error.isValid())
+            return error;
+    }
+    // A server store numbers its sales from its counter, which starts after the last sale.
+    if (StoreEngine::of(db).keepsNumberCounter()) {
+        QSqlQuery counter(db);
+        if (!counter.prepare(u"UPDATE tblcounter SET nexttransid = ?"_s))
+            return counter.lastError();
+        counter.addBindValue(number + 1);
+        if (const QSqlError error = exec(counter); error.isValid())
             return error;
     }
     if (!db.commit())
         return db.lastError();
     return {};
+}
+
+// The same store on a server, in a database that holds none yet.
+int generateOnServer(const QString& url, qint64 lineCount, int itemCount)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QSqlError error = StoreConnection::createServerStore(url);
+    if (!error.isValid()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"kel-bench-store"_s);
+        error = StoreConnection::openServer(db, url);
+        if (!error.isValid())
+            error = fill(db, lineCount, itemCount, 1000);
+        if (error.isValid() && db.isOpen())
+            db.rollback();
+        // The tables vacuumed and their statistics fresh, as the server's own autovacuum would
+        // leave them soon after, and the load written out of the server's log: the timed
+        // actions then meet the server as a shop's tills do, not in the middle of a bulk load.
+        for (const QString& statement : {u"VACUUM ANALYZE"_s, u"CHECKPOINT"_s}) {
+            QSqlQuery tidy(db);
+            if (!error.isValid() && !tidy.exec(statement))
+                error = tidy.lastError();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-bench-store"_s);
+    if (error.isValid())
+        return fail(u"could not write the store on the server: "_s + error.text());
+    QTextStream(stdout) << "wrote the store on the server: " << lineCount << " sale lines, "
+                        << itemCount << " items in " << clock.elapsed() << " ms" << Qt::endl;
+    return 0;
 }
 
 int generate(const QString& path, qint64 lineCount, int itemCount)
@@ -186,7 +279,7 @@ int generate(const QString& path, qint64 lineCount, int itemCount)
             pragmas.exec(u"PRAGMA cache_size = -262144"_s);
             error = schema::create(db);
             if (!error.isValid())
-                error = fill(db, lineCount, itemCount);
+                error = fill(db, lineCount, itemCount, 1);
             if (!error.isValid() && !pragmas.exec(u"PRAGMA journal_mode = WAL"_s))
                 error = pragmas.lastError();
             pragmas.finish();
@@ -220,5 +313,7 @@ int main(int argc, char* argv[])
                                "  and ITEMS catalogue items (100000 by default, at least 10).\n";
         return 2;
     }
+    if (args[0].startsWith(u"postgresql://"_s))
+        return generateOnServer(args[0], lines, items);
     return generate(args[0], lines, items);
 }

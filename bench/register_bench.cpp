@@ -2,17 +2,22 @@
 // store, and beside them what the disk and the engine allow for one lookup and one saved record.
 //
 //   kel-bench --store=STORE --work=FOLDER [--samples=N] [benchmark options]
+//   kel-bench --server=URL [--tills=N] [--samples=N] [benchmark options]
 //
 // STORE is copied to FOLDER/kel.mdb and the register works on the copy, so a cached store is
-// never changed. Each action is driven as the cashier drives it, with key presses and mouse
-// clicks on the named controls; the time runs from the event that starts the action until the
-// window has handled everything the action posted, its repaint included. A window or message box
-// the action opens counts once the display has it exposed and it has been painted; a message is
-// answered by a click on its OK, and the time from the box drawn to that click (the cashier
-// reading it) is left out. Every sample of an action that writes must commit a change to the
-// store, so each one pays for a durable write. Everything a sample needs before it (typing the
-// code, picking the row, filling the sale back to 50 lines) is done outside the timed part. Each
-// sample is one repetition, so the medians and the 99th percentiles are over single actions.
+// never changed. With --server the register works on the store on a PostgreSQL server that URL
+// names (postgresql://USER@HOST:PORT/DATABASE), which the run changes as a till's day would;
+// with --tills=N, N-1 other tills ring up sales on the same store meanwhile, each as fast as the
+// store lets it (OtherTills), and the bare figures are taken under the same load. Each action is
+// driven as the cashier drives it, with key presses and mouse clicks on the named controls; the
+// time runs from the event that starts the action until the window has handled everything the
+// action posted, its repaint included. A window or message box the action opens counts once the
+// display has it exposed and it has been painted; a message is answered by a click on its OK, and
+// the time from the box drawn to that click (the cashier reading it) is left out. Every sample of
+// an action that writes must commit a change to the store, so each one pays for a durable write.
+// Everything a sample needs before it (typing the code, picking the row, filling the sale back to
+// 50 lines) is done outside the timed part. Each sample is one repetition, so the medians and the
+// 99th percentiles are over single actions.
 //
 // Compute is timed twice: without a printer, as every other action, and with the receipt going
 // to an ESC/POS receipt printer on 127.0.0.1 (a listener on a thread of its own, as a printer is
@@ -21,12 +26,15 @@
 // It runs on whatever display QT_QPA_PLATFORM names (offscreen when unset); scripts/bench runs
 // it offscreen and under an X server.
 
+#include "othertills.h"
+
 #include "core/settings.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
 #include "sale/receiptmodel.h"
 #include "store/connection.h"
+#include "store/engine.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
 
@@ -446,19 +454,21 @@ public:
     {
         // Through the register's own connection: a write through another one would make the
         // register drop its page cache, which a till does not do between two sales.
+        const StoreEngine& engine = StoreEngine::of(m_store);
         QSqlQuery insert(m_store);
-        if (!insert.prepare(u"INSERT INTO tbltrans (transid) VALUES (?)"_s))
+        if (!insert.prepare(engine.addingStatement(u"INSERT INTO tbltrans (transid) VALUES (?)"_s)))
             die(insert.lastError().text());
         insert.addBindValue(u"A-1"_s);
         if (!insert.exec())
             die(u"cannot write a transaction without a number: "_s + insert.lastError().text());
-        return insert.lastInsertId().toLongLong();
+        return engine.placeOfAdded(insert);
     }
 
     void removeTransaction(qint64 place)
     {
         QSqlQuery remove(m_store);
-        if (!remove.prepare(u"DELETE FROM tbltrans WHERE rowid = ?"_s))
+        if (!remove.prepare(
+                u"DELETE FROM tbltrans WHERE %1 = ?"_s.arg(StoreEngine::of(m_store).storeOrder())))
             die(remove.lastError().text());
         remove.addBindValue(place);
         if (!remove.exec() || remove.numRowsAffected() != 1)
@@ -527,19 +537,27 @@ class Floor
 public:
     // codes: the catalogue's codes, the lookups draw from them at random.
     Floor(QSqlDatabase db, QStringList codes)
-        : m_codes(std::move(codes)), m_lookup(db), m_insert(db), m_remove(db), m_dataVersion(db)
+        : m_engine(StoreEngine::of(db)), m_codes(std::move(codes)), m_lookup(db), m_insert(db),
+          m_remove(db), m_dataVersion(db)
     {
         m_lookup.setForwardOnly(true);
         m_dataVersion.setForwardOnly(true);
         if (!m_lookup.prepare(
                 u"SELECT itemcode, itemname, price FROM tblitem WHERE itemcode = ?"_s))
             die(u"cannot prepare the bare lookup: "_s + m_lookup.lastError().text());
-        if (!m_insert.prepare(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, "
-                              "total) VALUES (?, ?, ?, ?, ?, ?)"_s))
+        // The same insert as the register's, in the form its engine runs it (on a server, with
+        // the place of the added record handed back), and a delete by that place.
+        if (!m_insert.prepare(m_engine.addingStatement(
+                u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, "
+                "total) VALUES (?, ?, ?, ?, ?, ?)"_s)))
             die(u"cannot prepare the bare insert: "_s + m_insert.lastError().text());
-        if (!m_remove.prepare(u"DELETE FROM tbltrans2 WHERE rowid = ?"_s))
+        if (!m_remove.prepare(u"DELETE FROM tbltrans2 WHERE %1 = ?"_s.arg(m_engine.storeOrder())))
             die(u"cannot prepare the bare delete: "_s + m_remove.lastError().text());
-        if (!m_dataVersion.prepare(u"PRAGMA data_version"_s))
+        // SQLite counts the commits of other connections that wrote a page; a server's log
+        // position moves with every write that is committed.
+        const bool server = db.driverName() == u"QPSQL"_s;
+        if (!m_dataVersion.prepare(server ? u"SELECT pg_current_wal_insert_lsn()::text"_s
+                                          : u"PRAGMA data_version"_s))
             die(u"cannot prepare the store's change count: "_s + m_dataVersion.lastError().text());
         if (m_codes.isEmpty())
             die(u"the store's catalogue is empty"_s);
@@ -551,22 +569,25 @@ public:
         return m_codes[qsizetype(m_random() % std::uint32_t(m_codes.size()))];
     }
 
+    const StoreEngine& engine() const { return m_engine; }
     QSqlQuery& lookup() { return m_lookup; }
     QSqlQuery& insert() { return m_insert; }
     QSqlQuery& remove() { return m_remove; }
 
-    // SQLite's count of the changes other connections committed to the file: it moves only for
-    // a transaction that wrote at least one page.
-    qint64 dataVersion()
+    // What tells that another connection committed a write to the store: SQLite's count of
+    // the changes other connections committed to the file, which moves only for a transaction
+    // that wrote at least one page, or the server's log position.
+    QString dataVersion()
     {
         if (!m_dataVersion.exec() || !m_dataVersion.next())
             die(u"cannot read the store's change count: "_s + m_dataVersion.lastError().text());
-        const qint64 version = m_dataVersion.value(0).toLongLong();
+        const QString version = m_dataVersion.value(0).toString();
         m_dataVersion.finish();
         return version;
     }
 
 private:
+    const StoreEngine& m_engine;
     QStringList m_codes;
     std::mt19937 m_random{11};
     QSqlQuery m_lookup;
@@ -591,7 +612,7 @@ public:
     }
 
 private:
-    qint64 m_before;
+    QString m_before;
 };
 
 template <typename Control> Control* inDialog(QWidget* dialog, const QString& name)
@@ -1055,12 +1076,13 @@ void floorInsert(benchmark::State& state)
         insert.bindValue(2, u"Farmer's whole milk 1 l"_s);
         insert.bindValue(3, u"2"_s);
         insert.bindValue(4, u"1.15"_s);
-        insert.bindValue(5, 2.3);
+        insert.bindValue(5, g_floor->engine().storedForm(2.3));
         if (!insert.exec())
             die(u"the bare insert failed: "_s + insert.lastError().text());
+        const qint64 place = g_floor->engine().placeOfAdded(insert);
         state.SetIterationTime(seconds(start, Clock::now()));
         // The store keeps its size: the row goes again, outside the timed part.
-        remove.bindValue(0, insert.lastInsertId());
+        remove.bindValue(0, place);
         if (!remove.exec())
             die(remove.lastError().text());
     }
@@ -1107,6 +1129,53 @@ void expectPragma(QSqlDatabase db, const QString& pragma, const QVariant& expect
             "run would hold"_s.arg(what, pragma, value.toString(), expected.toString()));
 }
 
+// The register's connection and the bare figures' one, each opened as the register opens its
+// store: on a copy of the store file in the work folder, or on the server.
+void openStores(const QString& source, const QString& work, const QString& server,
+                QSqlDatabase& store, QSqlDatabase& floorDb)
+{
+    if (!server.isEmpty()) {
+        store = StoreConnection::getServer();
+        if (const QSqlError error = StoreConnection::openServer(store, server); error.isValid())
+            die(u"the register cannot open the store on the server: "_s + error.text());
+        floorDb = QSqlDatabase::addDatabase(u"QPSQL"_s, u"kel-bench-floor"_s);
+        if (const QSqlError error = StoreConnection::openServer(floorDb, server); error.isValid())
+            die(u"cannot open the store on the server for the bare figures: "_s + error.text());
+        // Durability is not traded for speed: the server must flush every commit to its disk
+        // before it answers, on both connections.
+        for (QSqlDatabase db : {store, floorDb}) {
+            if (scalar(db, u"SHOW synchronous_commit"_s).toString() != u"on"_s ||
+                scalar(db, u"SHOW fsync"_s).toString() != u"on"_s)
+                die(u"the server does not flush every commit before it answers; no figure of "
+                    "this run would hold"_s);
+        }
+        benchmark::AddCustomContext("store", "server");
+        benchmark::AddCustomContext("synchronous_commit", "on");
+        return;
+    }
+    // The register works on a fresh copy; the cached store stays as it was generated.
+    const QString path = QDir(work).absoluteFilePath(u"kel.mdb"_s);
+    QDir().mkpath(work);
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(path + suffix);
+    if (!QFile::copy(source, path))
+        die(u"cannot copy %1 to %2"_s.arg(source, path));
+    store = StoreConnection::get();
+    if (const QSqlError error = StoreConnection::openPath(store, path); error.isValid())
+        die(u"the register cannot open %1: %2"_s.arg(path, error.text()));
+    floorDb = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-floor"_s);
+    if (const QSqlError error = StoreConnection::openPath(floorDb, path); error.isValid())
+        die(u"cannot open %1 for the bare figures: %2"_s.arg(path, error.text()));
+    // Durability is not traded for speed: the figures hold only for the register's own
+    // settings, on both connections.
+    expectPragma(store, u"synchronous"_s, 2, u"register's store connection"_s);
+    expectPragma(store, u"journal_mode"_s, u"wal"_s, u"register's store connection"_s);
+    expectPragma(floorDb, u"synchronous"_s, 2, u"bare connection"_s);
+    benchmark::AddCustomContext("store", "file");
+    benchmark::AddCustomContext("synchronous", "2 (FULL)");
+    benchmark::AddCustomContext("journal_mode", "wal");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -1118,6 +1187,8 @@ int main(int argc, char* argv[])
 
     QString source;
     QString work;
+    QString server;
+    int tills = 1;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -1125,6 +1196,10 @@ int main(int argc, char* argv[])
             source = arg.mid(8);
         else if (arg.startsWith(u"--work="_s))
             work = arg.mid(7);
+        else if (arg.startsWith(u"--server="_s))
+            server = arg.mid(9);
+        else if (arg.startsWith(u"--tills="_s))
+            tills = std::clamp(arg.mid(8).toInt(), 1, 16);
         else if (arg.startsWith(u"--samples="_s))
             g_samples = std::max(10, arg.mid(10).toInt());
         else
@@ -1133,53 +1208,45 @@ int main(int argc, char* argv[])
     int qtArgc = int(rest.size());
     rest.push_back(nullptr);
     QApplication app(qtArgc, rest.data());
-    if (source.isEmpty() || work.isEmpty()) {
+    if (server.isEmpty() == (source.isEmpty() || work.isEmpty()) ||
+        (server.isEmpty() && tills > 1)) {
         std::fprintf(stderr, "usage: kel-bench --store=STORE --work=FOLDER [--samples=N] "
+                             "[benchmark options]\n"
+                             "       kel-bench --server=URL [--tills=N] [--samples=N] "
                              "[benchmark options]\n");
         return 2;
     }
 
-    // The register works on a fresh copy; the cached store stays as it was generated.
-    const QString path = QDir(work).absoluteFilePath(u"kel.mdb"_s);
-    QDir().mkpath(work);
-    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
-        QFile::remove(path + suffix);
-    if (!QFile::copy(source, path))
-        die(u"cannot copy %1 to %2"_s.arg(source, path));
-
     int status = 0;
     {
-        QSqlDatabase store = StoreConnection::get();
-        if (const QSqlError error = StoreConnection::openPath(store, path); error.isValid())
-            die(u"the register cannot open %1: %2"_s.arg(path, error.text()));
-        QSqlDatabase floorDb = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-floor"_s);
-        if (const QSqlError error = StoreConnection::openPath(floorDb, path); error.isValid())
-            die(u"cannot open %1 for the bare figures: %2"_s.arg(path, error.text()));
-        // Durability is not traded for speed: the figures hold only for the register's own
-        // settings, on both connections.
-        expectPragma(store, u"synchronous"_s, 2, u"register's store connection"_s);
-        expectPragma(store, u"journal_mode"_s, u"wal"_s, u"register's store connection"_s);
-        expectPragma(floorDb, u"synchronous"_s, 2, u"bare connection"_s);
-
+        QSqlDatabase store;
+        QSqlDatabase floorDb;
+        openStores(source, work, server, store, floorDb);
+        const QString storeOrder = StoreEngine::of(floorDb).storeOrder();
         const qint64 lines = scalar(floorDb, u"SELECT count(*) FROM tbltrans2"_s).toLongLong();
         const qint64 items = scalar(floorDb, u"SELECT count(*) FROM tblitem"_s).toLongLong();
         benchmark::AddCustomContext("sale_lines", std::to_string(lines));
         benchmark::AddCustomContext("items", std::to_string(items));
-        benchmark::AddCustomContext("synchronous", "2 (FULL)");
-        benchmark::AddCustomContext("journal_mode", "wal");
+        benchmark::AddCustomContext("tills", std::to_string(tills));
         benchmark::AddCustomContext("platform", QGuiApplication::platformName().toStdString());
 
         QStringList codes;
         {
             QSqlQuery all(floorDb);
-            if (!all.exec(u"SELECT itemcode FROM tblitem ORDER BY rowid"_s))
+            if (!all.exec(u"SELECT itemcode FROM tblitem ORDER BY %1"_s.arg(storeOrder)))
                 die(u"cannot read the catalogue: "_s + all.lastError().text());
             while (all.next())
                 codes << all.value(0).toString();
         }
 
-        traceStoreTime(store);
+        // SQLite's own time in each action is traced; a server's is not told apart from the
+        // round trip, and store_us stays 0 there.
+        if (server.isEmpty())
+            traceStoreTime(store);
         {
+            std::unique_ptr<OtherTills> others;
+            if (tills > 1)
+                others = std::make_unique<OtherTills>(server, tills - 1, codes);
             Floor floor(floorDb, codes);
             g_floor = &floor;
             Register driver(store, floorDb, codes);
@@ -1198,10 +1265,19 @@ int main(int argc, char* argv[])
             add("Compute", compute, few);
             add("Compute, printing", computePrinting, few);
             add("New Transaction", newTransaction, few);
-            add("New Transaction, numbering fallback", newTransactionFallback, few);
+            // A server store numbers its sales from its counter: it has no fallback to time.
+            if (server.isEmpty())
+                add("New Transaction, numbering fallback", newTransactionFallback, few);
             if (benchmark::RunSpecifiedBenchmarks() == 0)
                 status = 1;
             benchmark::Shutdown();
+            if (others) {
+                if (const QString failure = others->failure(); !failure.isEmpty())
+                    die(u"another till stopped, so the run did not have the load it names: "_s +
+                        failure);
+                std::fprintf(stderr, "kel-bench: the other tills saved %lld actions meanwhile\n",
+                             others->actionsSaved());
+            }
             g_printer = nullptr;
             g_register = nullptr;
             g_floor = nullptr;

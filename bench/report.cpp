@@ -1,6 +1,7 @@
 // kel-bench-report: turns the figures of one benchmark run into the tables and the verdicts.
 //
 //   kel-bench-report --actions=FILE... [--program-empty=FILE --program-full=FILE]...
+//                    [--server=FILE...]
 //
 // Each actions FILE is the JSON output of kel-bench over one store (the smallest, the middle and
 // the largest) on one display; the program files are the output of kel-bench-program over the
@@ -9,6 +10,10 @@
 // shown for every display side by side, and every target is judged on the worst of them. The
 // tables are printed in Markdown; every target gets PASS or FAIL with the figures it was judged
 // on. The exit status is 1 when a target was missed.
+//
+// Each server FILE is the JSON output of kel-bench over a store on a PostgreSQL server, with one
+// till or with other tills ringing up sales at once: those figures get a table and targets of
+// their own, against the bare round trips measured on that server in the same run.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -131,6 +136,7 @@ struct Actions
 {
     QString platform;
     qint64 lines = 0;
+    int tills = 1;
     Run run;
 };
 
@@ -140,6 +146,12 @@ Actions readActions(const QString& path)
     Actions result;
     result.platform = platformOf(json[u"context"_s][u"platform"_s].toString());
     result.lines = json[u"context"_s][u"sale_lines"_s].toString().toLongLong();
+    // A store that earlier runs of the same benchmark added sales to is named by the size it was
+    // written with.
+    if (const QString nominal = json[u"context"_s][u"nominal_lines"_s].toString();
+        !nominal.isEmpty())
+        result.lines = nominal.toLongLong();
+    result.tills = std::max(1, json[u"context"_s][u"tills"_s].toString().toInt());
     for (const QJsonValue& entry : json[u"benchmarks"_s].toArray()) {
         const QJsonObject benchmark = entry.toObject();
         if (benchmark[u"run_type"_s].toString() != u"aggregate"_s)
@@ -224,14 +236,134 @@ double programValue(const QJsonObject& json, const char* key)
     return json[QString::fromLatin1(key)].toDouble();
 }
 
+// The register on a store on a PostgreSQL server: every action beside the bare round trips of
+// the same run (an indexed select for the actions that read, a durable insert for those that
+// write), with one till and with the other tills ringing up sales meanwhile, at each store size.
+void reportServer(const QList<Actions>& runs)
+{
+    QList<std::pair<qint64, int>> columns; // sale lines, tills
+    QStringList platforms;
+    for (const Actions& run : runs) {
+        if (!columns.contains(std::pair{run.lines, run.tills}))
+            columns << std::pair{run.lines, run.tills};
+        if (!platforms.contains(run.platform))
+            platforms << run.platform;
+    }
+    std::sort(columns.begin(), columns.end());
+    std::sort(platforms.begin(), platforms.end(), [](const QString& a, const QString& b) {
+        return (a == u"offscreen"_s) > (b == u"offscreen"_s) ||
+               (a < b && (a == u"offscreen"_s) == (b == u"offscreen"_s));
+    });
+    auto runOf = [&](qint64 lines, int tills, const QString& platform) -> const Run* {
+        for (const Actions& run : runs) {
+            if (run.lines == lines && run.tills == tills && run.platform == platform)
+                return &run.run;
+        }
+        return nullptr;
+    };
+    auto tillsName = [](int tills) { return tills == 1 ? u"1 till"_s : u"%1 tills"_s.arg(tills); };
+
+    out << "\n## On a PostgreSQL server\n\n| Action |";
+    for (const auto& [lines, tills] : columns)
+        for (const QString& platform : platforms)
+            out << ' ' << sizeName(lines) << ", " << tillsName(tills) << ", " << label(platform)
+                << " |";
+    out << "\n|---|";
+    for (qsizetype i = 0; i < columns.size() * platforms.size(); ++i)
+        out << "---:|";
+    out << '\n';
+    QStringList names{floorLookup, floorInsert};
+    for (const Action& action : actions)
+        names << action.name;
+    for (const QString& name : std::as_const(names)) {
+        out << "| " << name << " |";
+        for (const auto& [lines, tills] : columns) {
+            for (const QString& platform : platforms) {
+                const Run* run = runOf(lines, tills, platform);
+                if (!run || !run->contains(name)) {
+                    out << " |";
+                    continue;
+                }
+                const Action* action = nullptr;
+                for (const Action& a : actions)
+                    action = a.name == name ? &a : action;
+                out << ' ' << number(run->value(name).median);
+                if (action)
+                    out << " ("
+                        << ratio(run->value(name).median /
+                                 run->value(action->writes ? floorInsert : floorLookup).median)
+                        << ')';
+                out << " |";
+            }
+        }
+        out << '\n';
+    }
+    out << "\nMedians in microseconds, end to end as above; in brackets the median over the bare "
+           "indexed select (actions that read) or the bare durable insert (actions that write) "
+           "through the same driver, to the same server, in the same run and under the same load. "
+           "With more than one till, the others ring up sales on the same store as fast as it "
+           "lets them, each on a connection of its own.\n\n";
+
+    for (const Action& action : actions) {
+        if (action.name == u"Compute, printing"_s || action.name.contains(u"fallback"_s))
+            continue;
+        const QString floorName = action.writes ? floorInsert : floorLookup;
+        double worst = 0;
+        QStringList figures;
+        for (const auto& [lines, tills] : columns) {
+            for (const QString& platform : platforms) {
+                const Run* run = runOf(lines, tills, platform);
+                if (!run)
+                    continue;
+                const double value = run->value(action.name).median / run->value(floorName).median;
+                worst = std::max(worst, value);
+                figures << u"%1 %2 %3 %4"_s.arg(sizeName(lines), tillsName(tills), label(platform),
+                                                ratio(value));
+            }
+        }
+        verdict(!figures.isEmpty() && worst <= 3.0,
+                u"On the server, %1 at most 3x the bare %2"_s.arg(
+                    action.name, action.writes ? u"durable insert"_s : u"indexed select"_s),
+                figures.join(u", "_s));
+    }
+    const qint64 smallest = columns.first().first;
+    const qint64 largest = columns.last().first;
+    if (smallest == largest)
+        return;
+    for (const Action& action : actions) {
+        if (action.name.contains(u"fallback"_s))
+            continue;
+        double worst = 0;
+        QStringList figures;
+        for (const QString& platform : platforms) {
+            const Run* from = runOf(smallest, 1, platform);
+            const Run* to = runOf(largest, 1, platform);
+            if (!from || !to)
+                continue;
+            const double value = to->value(action.name).median / from->value(action.name).median;
+            worst = std::max(worst, value);
+            figures << u"%1 %2 -> %3 us, %4"_s.arg(
+                label(platform), number(from->value(action.name).median),
+                number(to->value(action.name).median), ratio(value));
+        }
+        verdict(!figures.isEmpty() && worst <= 1.3,
+                u"On the server, %1 grows at most 1.3x from %2 to %3"_s.arg(
+                    action.name, sizeName(smallest), sizeName(largest)),
+                figures.join(u"; "_s));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QMap<QString, Display> byPlatform;
+    QList<Actions> serverRuns;
     for (const QString& arg : QCoreApplication::arguments().mid(1)) {
-        if (arg.startsWith(u"--actions="_s)) {
+        if (arg.startsWith(u"--server="_s)) {
+            serverRuns << readActions(arg.mid(9));
+        } else if (arg.startsWith(u"--actions="_s)) {
             Actions read = readActions(arg.mid(10));
             Display& display = byPlatform[read.platform];
             display.platform = read.platform;
@@ -253,6 +385,17 @@ int main(int argc, char* argv[])
         displays.push_back(byPlatform.take(u"offscreen"_s));
     for (const Display& display : std::as_const(byPlatform))
         displays.push_back(display);
+    const auto summary = [] {
+        out << '\n'
+            << (missed == 0 ? u"All targets met."_s : u"%1 target(s) missed."_s.arg(missed))
+            << '\n';
+        out.flush();
+        return missed == 0 ? 0 : 1;
+    };
+    if (displays.empty() && !serverRuns.isEmpty()) {
+        reportServer(serverRuns);
+        return summary();
+    }
     if (displays.empty())
         die(u"no figures given"_s);
     const QList<qint64> sizes = displays.front().runs.keys();
@@ -540,8 +683,7 @@ int main(int argc, char* argv[])
                 });
         }
     }
-    out << '\n'
-        << (missed == 0 ? u"All targets met."_s : u"%1 target(s) missed."_s.arg(missed)) << '\n';
-    out.flush();
-    return missed == 0 ? 0 : 1;
+    if (!serverRuns.isEmpty())
+        reportServer(serverRuns);
+    return summary();
 }

@@ -218,6 +218,7 @@ private slots:
 
     // The X and Z reports
     void xReportOnANetworkPrinter();
+    void reportWithoutAPrinterHasNoPrint();
     void zReportAsPdf();
     void reportOnAFailingPrinter();
 
@@ -983,6 +984,33 @@ void TestPrinting::unusableSettingsAtPrintTime()
 }
 
 // --- The X and Z reports ---
+
+// A shop that prints no receipts is offered no Print that could only fail; the report window is
+// as it was, its buttons in their order.
+void TestPrinting::reportWithoutAPrinterHasNoPrint()
+{
+    writeSettings(u"none"_s);
+    openRegister();
+    std::optional<bool> printShown;
+    QStringList order;
+    whenModalOpens([&](QDialog* dialog) {
+        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
+        printShown = print && print->isVisible();
+        for (QWidget* widget = dialog->focusWidget(); widget;) {
+            if (!order.isEmpty() && widget->objectName() == order.first())
+                break;
+            order << widget->objectName();
+            widget = widget->nextInFocusChain();
+            while (widget && !(widget->isVisible() && widget->focusPolicy() & Qt::TabFocus))
+                widget = widget->nextInFocusChain();
+        }
+        dialog->reject();
+    });
+    QTest::keyClick(&m_fixture->window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(printShown, std::optional<bool>(false));
+    // The keys a cashier learnt: the amount counted, then Tab, Tab and Close the day.
+    QCOMPARE(order.mid(0, 3), (QStringList{u"txtcounted"_s, u"cmdpdf"_s, u"cmdclose"_s}));
+}
 
 void TestPrinting::xReportOnANetworkPrinter()
 {

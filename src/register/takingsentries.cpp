@@ -63,6 +63,9 @@ void frmmain::mnutakings_Click()
 
 void frmmain::printReportsOf(frmtakings& report)
 {
+    // A shop without a receipt printer gets no Print button that could only say so.
+    if (!m_receipts->settings().printerNamed)
+        return;
     // Through the receipts' printer and settings, on the same printing thread.
     report.setPrintReport([this](const sale::Takings& takings, QObject* context,
                                  std::function<void(const QString&)> told) {

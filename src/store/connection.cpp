@@ -1,6 +1,7 @@
 #include "store/connection.h"
 
 #include "store/engine.h"
+#include "store/preparedstatement.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/upgrade.h"
@@ -78,7 +79,10 @@ QSqlDatabase get()
 {
     if (QSqlDatabase::contains(connectionName))
         return QSqlDatabase::database(connectionName, false);
-    return QSqlDatabase::addDatabase(driverName, connectionName);
+    // The register runs the same few statements for every action: it prepares each once.
+    QSqlDatabase db = QSqlDatabase::addDatabase(driverName, connectionName);
+    PreparedStatement::keepFor(db);
+    return db;
 }
 
 QSqlDatabase getServer()
@@ -90,7 +94,11 @@ QSqlDatabase getServer()
     }
     release();
     chosenEngine = &StoreEngine::forDriver(serverDriverName);
-    return QSqlDatabase::addDatabase(serverDriverName, connectionName);
+    // Every statement the register prepares is a round trip to the server: it prepares each
+    // once for the whole run.
+    QSqlDatabase db = QSqlDatabase::addDatabase(serverDriverName, connectionName);
+    PreparedStatement::keepFor(db);
+    return db;
 }
 
 void release()

@@ -1,6 +1,7 @@
 #include "store/itemstore.h"
 
 #include "store/engine.h"
+#include "store/preparedstatement.h"
 #include "store/sql.h"
 
 #include <QSqlQuery>
@@ -41,11 +42,10 @@ QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items)
 
 QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired)
 {
-    QSqlQuery query(db);
-    if (const QSqlError error = sql::run(query, sql::items::isRetired(), {storedCode});
-        error.isValid())
+    PreparedStatement statement(db, sql::items::isRetired());
+    if (const QSqlError error = sql::run(statement, {storedCode}); error.isValid())
         return error;
-    retired = query.next();
+    retired = statement.query().next();
     return {};
 }
 

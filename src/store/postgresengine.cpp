@@ -1,6 +1,7 @@
 #include "store/postgresengine.h"
 
 #include "core/conversions.h"
+#include "store/preparedstatement.h"
 #include "store/serveraddress.h"
 #include "store/sql.h"
 
@@ -198,10 +199,9 @@ public:
             return error;
         if (const QSqlError error = run(db, sql::postgres::beginWriting); error.isValid())
             return error;
-        QSqlQuery lock(db);
-        lock.setForwardOnly(true);
-        if (const QSqlError error = sql::run(lock, sql::postgres::writeLock, {writeLockKey});
-            error.isValid()) {
+        PreparedStatement statement(db, sql::postgres::writeLock);
+        QSqlQuery& lock = statement.query();
+        if (const QSqlError error = sql::run(statement, {writeLockKey}); error.isValid()) {
             run(db, sql::rollback);
             return error;
         }
@@ -381,6 +381,8 @@ private:
         db.driver()->setProperty(transactionKey, QVariant());
         db.driver()->setProperty(loneWriteKey, QVariant());
         db.close();
+        // The new connection knows none of the statements the old one prepared.
+        PreparedStatement::forget(db);
         if (!db.open())
             return serverOpenFailure(db, db.lastError());
         return setUp(db);

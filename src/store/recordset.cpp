@@ -1,6 +1,7 @@
 #include "store/recordset.h"
 
 #include "store/engine.h"
+#include "store/preparedstatement.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -69,10 +70,10 @@ QSqlError RecordSet::open(const Selection& selection)
     if (const QSqlError error = engine.reconnectIfLost(m_store); error.isValid())
         return error;
     const sql::Statement select = sql::selectRecords(selection, engine.storeOrder());
-    QSqlQuery query(m_store);
-    query.setForwardOnly(true);
-    if (!query.prepare(select.text))
-        return query.lastError();
+    PreparedStatement statement(m_store, select.text);
+    if (statement.error().isValid())
+        return statement.error();
+    QSqlQuery& query = statement.query();
     for (const QVariant& value : select.values)
         query.addBindValue(bindable(value));
     if (!query.exec())
@@ -158,10 +159,12 @@ QSqlError RecordSet::update()
 QSqlError RecordSet::write(const QStringList& names, const QVariantList& values)
 {
     const StoreEngine& engine = StoreEngine::of(m_store);
-    QSqlQuery query(m_store);
     if (m_adding) {
-        if (!query.prepare(engine.addingStatement(sql::insertRecord(m_table, names))))
-            return query.lastError();
+        PreparedStatement statement(m_store,
+                                    engine.addingStatement(sql::insertRecord(m_table, names)));
+        if (statement.error().isValid())
+            return statement.error();
+        QSqlQuery& query = statement.query();
         for (const QVariant& value : std::as_const(values))
             query.addBindValue(value);
         if (!query.exec())
@@ -180,8 +183,10 @@ QSqlError RecordSet::write(const QStringList& names, const QVariantList& values)
 
     if (names.isEmpty())
         return {};
-    if (!query.prepare(sql::updateRecord(m_table, names, engine.storeOrder())))
-        return query.lastError();
+    PreparedStatement statement(m_store, sql::updateRecord(m_table, names, engine.storeOrder()));
+    if (statement.error().isValid())
+        return statement.error();
+    QSqlQuery& query = statement.query();
     for (const QVariant& value : std::as_const(values))
         query.addBindValue(value);
     query.addBindValue(m_records[m_current].place);
@@ -212,9 +217,10 @@ QSqlError RecordSet::deleteCurrent()
 QSqlError RecordSet::removeCurrent()
 {
     const StoreEngine& engine = StoreEngine::of(m_store);
-    QSqlQuery query(m_store);
-    if (!query.prepare(sql::deleteRecord(m_table, engine.storeOrder())))
-        return query.lastError();
+    PreparedStatement statement(m_store, sql::deleteRecord(m_table, engine.storeOrder()));
+    if (statement.error().isValid())
+        return statement.error();
+    QSqlQuery& query = statement.query();
     query.addBindValue(m_records[m_current].place);
     if (!query.exec())
         return failedWrite(query);

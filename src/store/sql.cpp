@@ -1,5 +1,7 @@
 #include "store/sql.h"
 
+#include "store/preparedstatement.h"
+
 using namespace Qt::StringLiterals;
 
 namespace sql {
@@ -120,10 +122,22 @@ QSqlError run(QSqlQuery& query, const QString& statement, const QVariantList& va
     return {};
 }
 
+QSqlError run(PreparedStatement& statement, const QVariantList& values)
+{
+    if (statement.error().isValid())
+        return statement.error();
+    QSqlQuery& query = statement.query();
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return query.lastError();
+    return {};
+}
+
 QSqlError run(QSqlDatabase db, const QString& statement, const QVariantList& values)
 {
-    QSqlQuery query(db);
-    return run(query, statement, values);
+    PreparedStatement prepared(db, statement);
+    return run(prepared, values);
 }
 
 // --- The schema ---
@@ -549,11 +563,14 @@ QString typeOf(QStringView table, QStringView column)
     return u"text"_s;
 }
 
+// The ordering key comes after the table's own columns, so that an insert that gives the values
+// of those columns in their order, without naming them, fills the same columns as in a store file.
 QString createTable(QStringView table)
 {
-    QStringList columns{named(u"{kelorder} bigint GENERATED ALWAYS AS IDENTITY UNIQUE")};
+    QStringList columns;
     for (const QString& column : schema::columnsOf(table))
         columns << name(column) + u' ' + named(typeOf(table, column));
+    columns << named(u"{kelorder} bigint GENERATED ALWAYS AS IDENTITY UNIQUE");
     return u"CREATE TABLE %1 (%2)"_s.arg(name(table), columns.join(u", "_s));
 }
 

@@ -18,6 +18,8 @@
 // value (two pragmas, and the restart of a server's ordering key) are written with a whole number
 // of the program's (a store version, a timeout, a place). The sections follow the code that runs
 // them.
+class PreparedStatement;
+
 namespace sql {
 
 // A statement and the values for its ?, in order.
@@ -37,6 +39,9 @@ QString name(QStringView identifier);
 // The same on a query of its own, for a statement whose records nobody reads.
 [[nodiscard]] QSqlError run(QSqlDatabase db, const QString& statement,
                             const QVariantList& values = {});
+// Runs a statement prepared for one use (which a connection that keeps its statements prepares
+// once) with bound values; its query holds the rows.
+[[nodiscard]] QSqlError run(PreparedStatement& statement, const QVariantList& values);
 
 // --- The schema: the tables and their indexes (schema::create, the store upgrade) ---
 

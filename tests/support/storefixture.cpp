@@ -1,5 +1,7 @@
 #include "support/storefixture.h"
 
+#include "support/pgserver.h"
+
 #include "core/programfolder.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
@@ -7,15 +9,50 @@
 #include "store/sql.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
+bool StoreFixture::onServer()
+{
+    return qEnvironmentVariable("KEL_TEST_STORE") == QStringLiteral("server");
+}
+
+QString StoreFixture::storeOrder()
+{
+    return onServer() ? QStringLiteral("kelorder") : QStringLiteral("rowid");
+}
+
 StoreFixture::StoreFixture()
 {
     if (!m_dir.isValid())
         return;
+    if (onServer()) {
+        m_server = std::make_unique<PgServer::Database>();
+        if (!m_server->isValid())
+            return;
+        m_url = m_server->url();
+        const QSqlError error = StoreConnection::createServerStore(m_url);
+        if (error.isValid()) {
+            qWarning("could not create the test store on the server: %s", qPrintable(error.text()));
+            return;
+        }
+        // The register's start-up finds the server where a till finds it: in kel.ini.
+        {
+            QSettings settings(m_dir.filePath(QStringLiteral("kel.ini")), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("store/url"), m_url);
+            settings.sync();
+            if (settings.status() != QSettings::NoError) {
+                qWarning("could not write kel.ini for the test store on the server");
+                return;
+            }
+        }
+        m_valid = true;
+        ProgramFolder::setPathForTesting(m_dir.path());
+        return;
+    }
     if (QFile file(storePath()); !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         qWarning("could not create the test store: %s", qPrintable(file.errorString()));
         return;
@@ -31,6 +68,8 @@ StoreFixture::~StoreFixture()
 {
     StoreConnection::release();
     ProgramFolder::setPathForTesting(QString());
+    // The database goes with the fixture (after the register's connection to it).
+    m_server.reset();
 }
 
 QString StoreFixture::storePath() const
@@ -40,6 +79,14 @@ QString StoreFixture::storePath() const
 
 bool StoreFixture::open()
 {
+    if (m_server) {
+        QSqlDatabase db = StoreConnection::getServer();
+        if (const QSqlError error = StoreConnection::openServer(db, m_url); error.isValid()) {
+            qWarning("could not open the test store on the server: %s", qPrintable(error.text()));
+            return false;
+        }
+        return true;
+    }
     QSqlDatabase db = StoreConnection::get();
     const QSqlError error = StoreConnection::open(db, modmain::connectionText(m_dir.path()));
     if (error.isValid()) {

@@ -3,13 +3,28 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariantList>
+
+#include <memory>
+
+namespace PgServer {
+class Database;
+}
 
 // A fresh store "kel.mdb" in a temporary program folder, opened on the register's one store
 // connection exactly as start-up opens it. Tests read the store back with plain SQL.
+//
+// With KEL_TEST_STORE=server in the environment the store is on the test server instead (a
+// database of its own there, PgServer), and kel.ini in the program folder names it, so the
+// register's start-up opens it as a till of a shop with a server does. A test whose case is about
+// the store file itself skips that case there (fileOnly).
 class StoreFixture
 {
 public:
+    // True when the tests of this run keep their stores on the test server.
+    static bool onServer();
+
     // Creates the folder and the store with its tables; open() connects to it.
     StoreFixture();
     ~StoreFixture();
@@ -33,7 +48,21 @@ public:
 
     bool addItem(const QString& itemcode, const QString& itemname, const QVariant& price);
 
+    // The column that gives a record's place in the store, for ORDER BY and WHERE in a test's SQL:
+    // rowid in a store file, the ordering key on the server.
+    static QString storeOrder();
+
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<PgServer::Database> m_server;
+    QString m_url;
     bool m_valid = false;
 };
+
+// Skips the rest of a test case when the run keeps its stores on the server, for a case about the
+// store file itself (its pages, its journal, its pragmas, the folder it lies in).
+#define KEL_FILE_ONLY(why)                                                                         \
+    do {                                                                                           \
+        if (StoreFixture::onServer())                                                              \
+            QSKIP("a store file's own behaviour: " why);                                           \
+    } while (false)
