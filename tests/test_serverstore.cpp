@@ -21,10 +21,13 @@
 #include "support/pgserver.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/windows.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -1122,6 +1125,29 @@ void TestServerStore::receiptNamesTheTill()
     };
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && text().contains(u"Till Till 2"_s), 20000);
     QVERIFY2(text().contains(u"Sale 1"_s), qPrintable(text()));
+
+    // The takings so far, printed at this till: the shop's day, with the till that printed it.
+    QString outcome;
+    whenModalOpens([&](QDialog* dialog) {
+        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
+        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        if (print && printed && print->isVisible()) {
+            QTest::mouseClick(print, Qt::LeftButton);
+            if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, 20000))
+                outcome = printed->text();
+        }
+        dialog->accept();
+    });
+    QTest::keyClick(window.get(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY2(outcome.startsWith(u"Written to"_s), qPrintable(outcome));
+    const QStringList reports = QDir(receipts).entryList({u"x-report-*.pdf"_s}, QDir::Files);
+    QCOMPARE(reports.size(), 1);
+    QProcess tool;
+    tool.start(u"pdftotext"_s, {u"-layout"_s, QDir(receipts).filePath(reports.first()), u"-"_s});
+    QVERIFY(tool.waitForFinished(30000));
+    const QString report = QString::fromUtf8(tool.readAllStandardOutput()).simplified();
+    QVERIFY2(report.contains(u"Till Till 2"_s) && report.contains(u"Paid sales 1"_s),
+             qPrintable(report));
 }
 
 // An empty url= keeps the store file beside the program, as without kel.ini's [store].

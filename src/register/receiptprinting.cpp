@@ -228,6 +228,9 @@ void ReceiptPrinting::printReport(const sale::Takings& takings, QObject* context
     printing::Report report;
     report.header = m_settings.values.header;
     report.printed = conversions::dateText(now.date()) + u' ' + conversions::timeText(now.time());
+    // Where tills share a server the day is the shop's; the paper says which till printed it.
+    if (!m_till.trimmed().isEmpty())
+        report.lines.append({u"Till"_s, m_till});
     for (const sale::ReportRow& row : rows) {
         if (row.kind == sale::ReportRow::Kind::Title)
             report.title = row.text;
