@@ -25,7 +25,15 @@ std::unique_ptr<RegisterWindow> onServer(const QString& url, const QString& sett
 {
     QSqlDatabase store = StoreConnection::getServer();
     if (const QSqlError error = StoreConnection::openServer(store, url); error.isValid()) {
-        const QString reason = error.databaseText().trimmed();
+        // The server's own words come in indented lines of their own; the cashier reads one.
+        QStringList lines = error.databaseText().split(u'\n');
+        for (QString& line : lines) {
+            line = line.trimmed();
+            if (!line.isEmpty() && !line.back().isPunct())
+                line += u'.';
+        }
+        lines.removeAll(QString());
+        const QString reason = lines.join(u' ');
         MessageBox::plain(nullptr, error.driverText() + u"."_s +
                                        (reason.isEmpty() ? QString() : u"\n\n"_s + reason) +
                                        u"\n\nThe register did not start."_s);
