@@ -191,45 +191,10 @@ Price priceOf(const QString& typed, QChar separator)
     return {text, {}};
 }
 
-} // namespace
-
-Contents read(const QByteArray& bytes)
+// Where each of the three columns is in a line, by its name in the header line; nullopt, with
+// the problem in contents, when the header names one twice or lacks one.
+std::optional<std::array<qsizetype, 3>> columnsOf(const csv::Record& header, Contents& contents)
 {
-    if (bytes.isEmpty())
-        return refused(Outcome::Empty, u"The file is empty."_s);
-    Decoded decoded = decode(bytes);
-    if (decoded.failure)
-        return *decoded.failure;
-    const QString& text = decoded.text;
-    if (const qsizetype control = firstControlCharacter(text); control >= 0) {
-        return refused(
-            Outcome::NotText,
-            u"The file is not text: line %1 holds the control character 0x%2."_s.arg(
-                QString::number(lineAt(text, control)),
-                QString::number(text[control].unicode(), 16).toUpper().rightJustified(2, u'0')));
-    }
-
-    Contents contents;
-    contents.encoding = decoded.encoding;
-    contents.separator = csv::detectSeparator(text);
-    csv::Reader reader(text, contents.separator);
-
-    csv::Record header;
-    while (!reader.atEnd() && header.isBlank())
-        header = reader.next();
-    if (header.isBlank()) {
-        contents.outcome = Outcome::Empty;
-        contents.problem = u"The file is empty."_s;
-        return contents;
-    }
-    if (!header.problem.isEmpty()) {
-        contents.outcome = Outcome::BadHeader;
-        contents.problem = u"The header line (line %1) cannot be read: %2."_s.arg(
-            QString::number(header.line), header.problem);
-        return contents;
-    }
-
-    // Where each column is in a line, by its name in the header line.
     const std::array<QStringView, 3> names = {itemcodeColumn, itemnameColumn, priceColumn};
     std::array<qsizetype, 3> columns = {-1, -1, -1};
     for (qsizetype i = 0; i < header.fields.size(); ++i) {
@@ -243,7 +208,7 @@ Contents read(const QByteArray& bytes)
                     u"The header line (line %1) names the column %2 twice; it must name each "
                     "of the columns itemcode, itemname and price once."_s.arg(
                         QString::number(header.line), names[n]);
-                return contents;
+                return std::nullopt;
             }
             columns[n] = i;
         }
@@ -259,11 +224,15 @@ Contents read(const QByteArray& bytes)
             u"The header line (line %1) has no column %2. The first line of the file must "
             "name the columns itemcode, itemname and price, separated by \",\" or \";\"."_s.arg(
                 QString::number(header.line), listed(missing));
-        return contents;
+        return std::nullopt;
     }
-    contents.outcome = Outcome::Read;
+    return columns;
+}
 
-    const qsizetype headerSize = header.fields.size();
+// The lines after the header: each one taken as a row, or refused with its reason.
+void readLines(csv::Reader& reader, const std::array<qsizetype, 3>& columns, qsizetype headerSize,
+               Contents& contents)
+{
     QHash<QString, int> lineOfCode;
     while (!reader.atEnd()) {
         const csv::Record record = reader.next();
@@ -315,6 +284,50 @@ Contents read(const QByteArray& bytes)
         else
             contents.refusals.append({record.line, reason});
     }
+}
+
+} // namespace
+
+Contents read(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return refused(Outcome::Empty, u"The file is empty."_s);
+    Decoded decoded = decode(bytes);
+    if (decoded.failure)
+        return *decoded.failure;
+    const QString& text = decoded.text;
+    if (const qsizetype control = firstControlCharacter(text); control >= 0) {
+        return refused(
+            Outcome::NotText,
+            u"The file is not text: line %1 holds the control character 0x%2."_s.arg(
+                QString::number(lineAt(text, control)),
+                QString::number(text[control].unicode(), 16).toUpper().rightJustified(2, u'0')));
+    }
+
+    Contents contents;
+    contents.encoding = decoded.encoding;
+    contents.separator = csv::detectSeparator(text);
+    csv::Reader reader(text, contents.separator);
+
+    csv::Record header;
+    while (!reader.atEnd() && header.isBlank())
+        header = reader.next();
+    if (header.isBlank()) {
+        contents.outcome = Outcome::Empty;
+        contents.problem = u"The file is empty."_s;
+        return contents;
+    }
+    if (!header.problem.isEmpty()) {
+        contents.outcome = Outcome::BadHeader;
+        contents.problem = u"The header line (line %1) cannot be read: %2."_s.arg(
+            QString::number(header.line), header.problem);
+        return contents;
+    }
+    const std::optional<std::array<qsizetype, 3>> columns = columnsOf(header, contents);
+    if (!columns)
+        return contents;
+    contents.outcome = Outcome::Read;
+    readLines(reader, *columns, header.fields.size(), contents);
     return contents;
 }
 
