@@ -1,7 +1,8 @@
 // The store on a PostgreSQL server: the sale layer's operations give the same results there as
 // in a store file, through the same code; sale numbers stay unique and unbroken with four tills
-// selling at once; a connection the server ends costs one refused action and nothing else; and
-// the register starts on a server only when it can use the store there, creating nothing.
+// selling at once; a connection the server ends, or that breaks at a commit, costs at most one
+// refused action and nothing else, and a saved action is never saved twice; and the register
+// starts on a server only when it can use the store there, creating nothing.
 
 #include "core/conversions.h"
 #include "core/programfolder.h"
@@ -16,12 +17,15 @@
 #include "store/upgrade.h"
 #include "support/messagerecorder.h"
 #include "support/pgserver.h"
+#include "support/registerdriver.h"
 #include "support/storefixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,7 +42,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <set>
 #include <thread>
 #include <tuple>
 
@@ -348,6 +351,7 @@ private slots:
     void numberOfAFailedOpenIsGivenBack_data();
     void numberOfAFailedOpenIsGivenBack();
     void fourTillsAtOnce();
+    void writeLockHeldByAnotherTill();
     void connectionEndedDuringAnAction_data();
     void connectionEndedDuringAnAction();
     void connectionEndedBetweenActions();
@@ -358,6 +362,7 @@ private slots:
     void startUpRefuses();
     void startUpOnTheServer();
     void startUpWithoutAUrlOpensTheFile();
+    void receiptNamesTheTill();
     void storeToolMakesAServerStoreOnce();
 };
 
@@ -663,6 +668,34 @@ void TestServerStore::fourTillsAtOnce()
     }
     QCOMPARE(valueOf(check.db(), u"SELECT nexttransid FROM tblcounter"_s).toLongLong(),
              tills * salesEach + 1);
+}
+
+// Another till's write transaction holds the store's write lock: a sale opened meanwhile waits
+// for it, and past the lock timeout is refused as locked, with nothing written and its number
+// still free.
+void TestServerStore::writeLockHeldByAnotherTill()
+{
+    StoreConnection::setBusyTimeoutForTesting(300);
+    EitherStore store(u"postgres"_s);
+    StoreConnection::setBusyTimeoutForTesting(0);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    Admin other(store.server()->name());
+    QVERIFY(other.isOpen());
+    const StoreEngine& engine = StoreEngine::of(other.db());
+    QVERIFY(!engine.beginWriting(other.db()).isValid());
+
+    const auto refused = sale::openSale(db);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.refusal().reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(StoreConnection::isLocked(refused.refusal().error),
+             qPrintable(refused.refusal().error.text()));
+    engine.rollback(other.db());
+
+    QCOMPARE(valueOf(other.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), 0);
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    QCOMPARE(opened.value(), u"1"_s);
 }
 
 void TestServerStore::connectionEndedDuringAnAction_data()
@@ -1045,6 +1078,47 @@ void TestServerStore::startUpOnTheServer()
     QVERIFY(opened.ok());
     QCOMPARE(opened.value(), u"1"_s);
     QVERIFY(!QFile::exists(folder.filePath(u"kel.mdb"_s)));
+}
+
+// A sale rung up in the register window on the server: its receipt, printed as PDF, names the
+// till as kel.ini's [till] names it.
+void TestServerStore::receiptNamesTheTill()
+{
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString receipts = folder.filePath(u"receipts"_s);
+    QVERIFY(QDir().mkpath(receipts));
+    {
+        QFile ini(folder.filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=" + server.url().toUtf8() + "\n[till]\nname=Till 2\n[receipt]\n" +
+                  "printer=pdf:" + receipts.toUtf8() + "\n");
+    }
+    ProgramFolder::setPathForTesting(folder.path());
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    QVERIFY(addCatalogue(StoreConnection::get()));
+
+    newTransaction(*window);
+    ringUp(*window, u"100"_s, u"2"_s);
+    QLineEdit* txtpaid = box(*window, u"txtpaid"_s);
+    QTest::mouseClick(txtpaid, Qt::LeftButton);
+    QTest::keyClicks(txtpaid, u"5"_s);
+    QTest::mouseClick(button(*window, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(messages.texts(), QStringList{u"Transaction Successfull!"_s});
+
+    const QString pdf = QDir(receipts).filePath(u"receipt-1.pdf"_s);
+    const auto text = [&pdf] {
+        QProcess tool;
+        tool.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).simplified();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && text().contains(u"Till Till 2"_s), 20000);
+    QVERIFY2(text().contains(u"Sale 1"_s), qPrintable(text()));
 }
 
 // An empty url= keeps the store file beside the program, as without kel.ini's [store].

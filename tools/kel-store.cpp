@@ -143,7 +143,8 @@ int initServer(const QString& url, bool demo)
 
 int init(const QString& path, bool demo)
 {
-    if (ServerAddress::isServerUrl(path) && path.contains(u"://"_s))
+    // A store file's path never holds "://"; a server's address always does.
+    if (path.contains(u"://"_s))
         return initServer(path, demo);
     // Creating the file first, exclusively, is what makes "never overwrite" hold even if two
     // tools race for the same path.

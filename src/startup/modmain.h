@@ -17,7 +17,9 @@ QString connectionText(const QString& programFolder);
 // for as long as the program runs. Without a usable store it tells the cashier "Could not find
 // database", or that another program holds the store locked, and gives back no window. A store of
 // an earlier version is brought up to date first; one that cannot be is left as it was, with a
-// message, and no window either.
+// message, and no window either. When kel.ini beside the program names a server ([store] url=),
+// the store there is opened instead, as it is; a server that cannot be reached, refuses the
+// login or lacks the store is told in one message that names it, and gives no window.
 std::unique_ptr<RegisterWindow> Main();
 
 } // namespace modmain

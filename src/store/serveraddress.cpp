@@ -9,11 +9,6 @@ QString ServerAddress::shown() const
     return u"%1:%2/%3"_s.arg(host).arg(port).arg(database);
 }
 
-bool ServerAddress::isServerUrl(const QString& url)
-{
-    return !url.trimmed().isEmpty();
-}
-
 std::optional<ServerAddress> ServerAddress::parse(const QString& text, QString& problem)
 {
     const QString form = u"write it as postgresql://USER@HOST:PORT/DATABASE"_s;

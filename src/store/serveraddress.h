@@ -20,6 +20,4 @@ struct ServerAddress
     // The address a store URL gives, or nullopt with the reason in problem: a text that is not
     // such a URL, or one that carries a password or any other setting.
     static std::optional<ServerAddress> parse(const QString& url, QString& problem);
-    // True when a store URL names a server rather than being empty.
-    static bool isServerUrl(const QString& url);
 };
