@@ -52,6 +52,23 @@ public:
     // rowid in a store file, the ordering key on the server.
     static QString storeOrder();
 
+    // An SQL expression for the storage class a value is kept in ("text", "integer", "real",
+    // "null", ...), and the class a value that a store file keeps as fileKind is kept in by this
+    // run's store. The server keeps every value as text, so there the value's text is what tells
+    // how it was kept.
+    static QString kindOf(const QString& column);
+    static QString keptAs(const QString& fileKind);
+    // An SQL expression for the bytes of a value in hex digits, with its storage class in front
+    // ("text:41"), the same on both engines for a text; a missing value reads "null:".
+    static QString bytesOf(const QString& column);
+
+    // Makes the store refuse every write of the kind event (INSERT, UPDATE, DELETE) to the table
+    // with the message, as a store whose other writer or whose rules refuse it does; allowWrites
+    // takes that refusal away again. False, with a warning, if the store did not take it.
+    bool refuseWrites(const QString& name, const QString& table, const QString& event,
+                      const QString& message);
+    bool allowWrites(const QString& name, const QString& table);
+
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<PgServer::Database> m_server;
