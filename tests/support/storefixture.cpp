@@ -168,13 +168,9 @@ QVariant StoreFixture::value(const QString& sql, const QVariantList& values)
     return all.isEmpty() || all.first().isEmpty() ? QVariant() : all.first().first();
 }
 
-namespace {
-
-// A statement of the store's own language run as it stands, unprepared: the server takes no
-// definition of a function or a trigger as a prepared statement.
-bool define(const QSqlDatabase& db, const QString& sql)
+bool StoreFixture::define(const QString& sql)
 {
-    QSqlQuery query(db);
+    QSqlQuery query(db());
     if (!query.exec(sql)) {
         qWarning("could not run %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
         return false;
@@ -182,21 +178,19 @@ bool define(const QSqlDatabase& db, const QString& sql)
     return true;
 }
 
-} // namespace
-
 // The names, the table, the event and the message are the test's own words, never outside text.
 bool StoreFixture::refuseWrites(const QString& name, const QString& table, const QString& event,
                                 const QString& message)
 {
     if (!onServer()) {
-        return define(db(), QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 "
+        return define(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 "
                                            "BEGIN SELECT RAISE(ABORT, '%4'); END")
                                 .arg(name, event, table, message));
     }
-    return define(db(), QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
+    return define(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
                                        "AS $$BEGIN RAISE EXCEPTION '%2'; END$$")
                             .arg(name, message))
-           && define(db(), QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 "
+           && define(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 "
                                           "FOR EACH ROW EXECUTE FUNCTION %1()")
                                .arg(name, event, table));
 }
@@ -204,9 +198,9 @@ bool StoreFixture::refuseWrites(const QString& name, const QString& table, const
 bool StoreFixture::allowWrites(const QString& name, const QString& table)
 {
     if (!onServer())
-        return define(db(), QStringLiteral("DROP TRIGGER %1").arg(name));
-    return define(db(), QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table))
-           && define(db(), QStringLiteral("DROP FUNCTION %1()").arg(name));
+        return define(QStringLiteral("DROP TRIGGER %1").arg(name));
+    return define(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table))
+           && define(QStringLiteral("DROP FUNCTION %1()").arg(name));
 }
 
 bool StoreFixture::addItem(const QString& itemcode, const QString& itemname, const QVariant& price)

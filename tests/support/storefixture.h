@@ -68,6 +68,9 @@ public:
     bool refuseWrites(const QString& name, const QString& table, const QString& event,
                       const QString& message);
     bool allowWrites(const QString& name, const QString& table);
+    // Runs a statement of the store's own language as it stands, unprepared, as the server takes
+    // a definition of a function or a trigger; false, with a warning, if the store refused it.
+    bool define(const QString& sql);
 
 private:
     QTemporaryDir m_dir;
