@@ -241,8 +241,9 @@ qint64 cents(double value)
 // typed. A fault of the server store, not of the case; such a case runs on a store file only.
 #define KEL_SKIP_NUL_ON_SERVER(text)                                                               \
     do {                                                                                           \
-        if (StoreFixture::onServer() && (text).contains(QChar(u'\0')))                              \
-            QSKIP("the server store refuses a text with a NUL in it (a fault of the server store)"); \
+        if (StoreFixture::onServer() && (text).contains(QChar(u'\0')))                            \
+            QSKIP("the server store refuses a text with a NUL in it (a fault of the server "       \
+                  "store)");                                                                       \
     } while (false)
 
 class TestBadInput : public QObject

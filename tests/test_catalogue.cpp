@@ -542,8 +542,9 @@ void TestCatalogue::duplicateRefusedByStore()
         // The other writer's own insert does not call it again.
         QVERIFY(m_fixture->store().define(
             u"CREATE FUNCTION other_writer() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN"
-            " IF pg_trigger_depth() = 1 AND NOT EXISTS (SELECT 1 FROM tblitem WHERE itemcode = NEW.itemcode)"
-            " THEN INSERT INTO tblitem (itemcode, itemname, price) VALUES (NEW.itemcode, 'Other', '1');"
+            " IF pg_trigger_depth() = 1"
+            " AND NOT EXISTS (SELECT 1 FROM tblitem WHERE itemcode = NEW.itemcode) THEN"
+            " INSERT INTO tblitem (itemcode, itemname, price) VALUES (NEW.itemcode, 'Other', '1');"
             " END IF; RETURN NEW; END$$"_s));
         QVERIFY(m_fixture->store().define(u"CREATE TRIGGER other_writer BEFORE INSERT ON tblitem"
                                           " FOR EACH ROW EXECUTE FUNCTION other_writer()"_s));
@@ -551,7 +552,8 @@ void TestCatalogue::duplicateRefusedByStore()
         QVERIFY(m_fixture->store().define(
             u"CREATE TRIGGER other_writer BEFORE INSERT ON tblitem"
             " WHEN NOT EXISTS (SELECT 1 FROM tblitem WHERE itemcode = NEW.itemcode)"
-            " BEGIN INSERT INTO tblitem (itemcode, itemname, price) VALUES (NEW.itemcode, 'Other', '1'); END"_s));
+            " BEGIN INSERT INTO tblitem (itemcode, itemname, price)"
+            " VALUES (NEW.itemcode, 'Other', '1'); END"_s));
     }
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();

@@ -224,7 +224,8 @@ void TestEditor::load()
     // total stored as the number 37.5.
     QVERIFY(
         m_fixture->store().exec(u"UPDATE tbltrans2 SET price = '12.5' WHERE itemcode = 'W1'"_s));
-    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 3|text 12.5|%1 37.5"_s.arg(StoreFixture::keptAs(u"real"_s)));
+    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s),
+             u"text 3|text 12.5|%1 37.5"_s.arg(StoreFixture::keptAs(u"real"_s)));
     const QString before = storedLine(m_fixture->store(), u"W1"_s);
 
     QStringList shown;
@@ -391,7 +392,8 @@ void TestEditor::change()
     QVERIFY(visibleAtMessage);
     QCOMPARE(messages.only(), u"Successfully changed"_s);
     QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 2|text 12.50|text 25.00"_s);
-    QCOMPARE(storedLine(m_fixture->store(), u"P1"_s), u"text 1|text 12.50|%1 12.5"_s.arg(StoreFixture::keptAs(u"real"_s)));
+    QCOMPARE(storedLine(m_fixture->store(), u"P1"_s),
+             u"text 1|text 12.50|%1 12.5"_s.arg(StoreFixture::keptAs(u"real"_s)));
     QCOMPARE(runningTotal(window), u"37.50"_s);
     QCOMPARE(saleLines(window), (QStringList{u"2|Widget|12.50|25.00"_s, u"1|Pen|12.50|12.5"_s}));
     QCOMPARE(receiptText(window, 7, 1), u"ITEM"_s);

@@ -1340,7 +1340,8 @@ void TestRegister::merge()
                                           StoreFixture::kindOf(u"total"_s),
                                           StoreFixture::storeOrder())),
              (QStringList{u"O'1|Bob's tea|5|%1|1.50|7.5|%1"_s.arg(StoreFixture::keptAs(u"real"_s)),
-                          u"A1|Apple|1|text|12.50|12.5|%1"_s.arg(StoreFixture::keptAs(u"real"_s))}));
+                          u"A1|Apple|1|text|12.50|12.5|%1"_s.arg(
+                              StoreFixture::keptAs(u"real"_s))}));
     QCOMPARE(saleLines(window), (QStringList{u"5|Bob's tea|1.50|7.5"_s, u"1|Apple|12.50|12.5"_s}));
     QCOMPARE(runningTotal(window), u"20.00"_s);
 

@@ -22,10 +22,9 @@ namespace {
 QStringList storedLines(StoreFixture& store)
 {
     QStringList lines;
-    for (
-        const QVariantList& row : store.rows(
-            u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY %1"_s.arg(
-                StoreFixture::storeOrder()))) {
+    for (const QVariantList& row :
+         store.rows(u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2"
+                    " ORDER BY %1"_s.arg(StoreFixture::storeOrder()))) {
         QStringList cells;
         for (const QVariant& value : row)
             cells << value.toString();
@@ -294,7 +293,9 @@ void TestSale::deleteLine()
     QFETCH(QStringList, left);
     QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 VALUES ('5', 'T1', 'Tea', '6', '2.50', 15),"
                           " ('5', 'C3', 'Tea', '1', '2.50', 2.5)"_s));
-    const qint64 first = m_store->value(u"SELECT min(%1) FROM tbltrans2"_s.arg(StoreFixture::storeOrder())).toLongLong();
+    const qint64 first =
+        m_store->value(u"SELECT min(%1) FROM tbltrans2"_s.arg(StoreFixture::storeOrder()))
+            .toLongLong();
 
     const sale::Pick pick{itemname, byPlace ? std::optional<qint64>(first) : std::nullopt};
     const auto deleted = sale::deleteLine(m_store->db(), u"5"_s, pick, u"47.50"_s);

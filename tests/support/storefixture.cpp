@@ -29,7 +29,8 @@ QString StoreFixture::kindOf(const QString& column)
 {
     if (!onServer())
         return QStringLiteral("typeof(%1)").arg(column);
-    return QStringLiteral("CASE WHEN %1 IS NULL THEN 'null' ELSE pg_typeof(%1)::text END").arg(column);
+    return QStringLiteral("CASE WHEN %1 IS NULL THEN 'null' ELSE pg_typeof(%1)::text END")
+        .arg(column);
 }
 
 QString StoreFixture::keptAs(const QString& fileKind)
@@ -184,15 +185,15 @@ bool StoreFixture::refuseWrites(const QString& name, const QString& table, const
 {
     if (!onServer()) {
         return define(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 "
-                                           "BEGIN SELECT RAISE(ABORT, '%4'); END")
-                                .arg(name, event, table, message));
+                                     "BEGIN SELECT RAISE(ABORT, '%4'); END")
+                          .arg(name, event, table, message));
     }
     return define(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
-                                       "AS $$BEGIN RAISE EXCEPTION '%2'; END$$")
-                            .arg(name, message))
+                                 "AS $$BEGIN RAISE EXCEPTION '%2'; END$$")
+                      .arg(name, message))
            && define(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 "
-                                          "FOR EACH ROW EXECUTE FUNCTION %1()")
-                               .arg(name, event, table));
+                                    "FOR EACH ROW EXECUTE FUNCTION %1()")
+                         .arg(name, event, table));
 }
 
 bool StoreFixture::allowWrites(const QString& name, const QString& table)

@@ -18,7 +18,7 @@ class Database;
 // With KEL_TEST_STORE=server in the environment the store is on the test server instead (a
 // database of its own there, PgServer), and kel.ini in the program folder names it, so the
 // register's start-up opens it as a till of a shop with a server does. A test whose case is about
-// the store file itself skips that case there (fileOnly).
+// the store file itself skips that case there (KEL_FILE_ONLY).
 class StoreFixture
 {
 public:
@@ -52,10 +52,10 @@ public:
     // rowid in a store file, the ordering key on the server.
     static QString storeOrder();
 
-    // An SQL expression for the storage class a value is kept in ("text", "integer", "real",
-    // "null", ...), and the class a value that a store file keeps as fileKind is kept in by this
-    // run's store. The server keeps every value as text, so there the value's text is what tells
-    // how it was kept.
+    // kindOf: an SQL expression for the storage class a value is kept in ("text", "integer",
+    // "real", "null"). keptAs: the class this run's store keeps a value in that a store file
+    // keeps as fileKind. The server keeps every value as text, so there the value's text itself
+    // tells how it was kept.
     static QString kindOf(const QString& column);
     static QString keptAs(const QString& fileKind);
     // An SQL expression for the bytes of a value in hex digits, with its storage class in front
