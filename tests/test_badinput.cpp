@@ -505,7 +505,9 @@ void TestBadInput::lineEditor()
 {
     QFETCH(QString, box);
     QFETCH(QString, text);
-    KEL_SKIP_NUL_ON_SERVER(text);
+    // A price is read as a number and refused before anything reaches the store.
+    if (box != u"txtprice"_s)
+        KEL_SKIP_NUL_ON_SERVER(text);
     QFETCH(bool, typed);
     openRegister();
     QTest::mouseClick(button(u"cmdnew"_s), Qt::LeftButton);
@@ -573,7 +575,9 @@ void TestBadInput::newItem()
 {
     QFETCH(QString, box);
     QFETCH(QString, text);
-    KEL_SKIP_NUL_ON_SERVER(text);
+    // A price is read as a number and refused before anything reaches the store.
+    if (box != u"txtprice"_s)
+        KEL_SKIP_NUL_ON_SERVER(text);
     QFETCH(bool, typed);
     const bool inCode = box == u"txtitemcode"_s;
     const bool inName = box == u"txtitemname"_s;
