@@ -27,8 +27,9 @@ QStringList catalogue(StoreFixture& store)
 {
     QStringList items;
     for (const QVariantList& row : store.rows(
-             u"SELECT typeof(itemcode), itemcode, typeof(itemname), itemname, typeof(price), price"
-             " FROM tblitem ORDER BY rowid"_s)) {
+             u"SELECT %1, itemcode, %2, itemname, %3, price FROM tblitem ORDER BY %4"_s.arg(
+                 StoreFixture::kindOf(u"itemcode"_s), StoreFixture::kindOf(u"itemname"_s),
+                 StoreFixture::kindOf(u"price"_s), StoreFixture::storeOrder()))) {
         items << u"%1 %2|%3 %4|%5 %6"_s.arg(row[0].toString(), row[1].toString(), row[2].toString(),
                                             row[3].toString(), row[4].toString(),
                                             row[5].toString());
@@ -312,9 +313,11 @@ void TestCatalogue::codeHeldAsNumber()
     QVERIFY(m_fixture->store().exec(
         u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, 'Held', '1')"_s, {held}));
     const QStringList before = catalogue(m_fixture->store());
-    QVERIFY(before.first().startsWith(held.typeId() == QMetaType::QString    ? u"text "_s
-                                      : held.typeId() == QMetaType::LongLong ? u"integer "_s
-                                                                             : u"real "_s));
+    QVERIFY(before.first().startsWith(
+        StoreFixture::keptAs(held.typeId() == QMetaType::QString    ? u"text"_s
+                             : held.typeId() == QMetaType::LongLong ? u"integer"_s
+                                                                    : u"real"_s)
+        + u' '));
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {
@@ -535,10 +538,23 @@ void TestCatalogue::duplicateRefusedByStore()
     // Another program puts the same code into the catalogue in the instant between the
     // dialog's look-up and its insert: the trigger stands for that writer, so the insert itself
     // breaks the catalogue's unique index on item codes.
-    QVERIFY(m_fixture->store().exec(
-        u"CREATE TRIGGER other_writer BEFORE INSERT ON tblitem"
-        " WHEN NOT EXISTS (SELECT 1 FROM tblitem WHERE itemcode = NEW.itemcode)"
-        " BEGIN INSERT INTO tblitem (itemcode, itemname, price) VALUES (NEW.itemcode, 'Other', '1'); END"_s));
+    if (StoreFixture::onServer()) {
+        // The other writer's own insert does not call it again.
+        QVERIFY(m_fixture->store().define(
+            u"CREATE FUNCTION other_writer() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN"
+            " IF pg_trigger_depth() = 1"
+            " AND NOT EXISTS (SELECT 1 FROM tblitem WHERE itemcode = NEW.itemcode) THEN"
+            " INSERT INTO tblitem (itemcode, itemname, price) VALUES (NEW.itemcode, 'Other', '1');"
+            " END IF; RETURN NEW; END$$"_s));
+        QVERIFY(m_fixture->store().define(u"CREATE TRIGGER other_writer BEFORE INSERT ON tblitem"
+                                          " FOR EACH ROW EXECUTE FUNCTION other_writer()"_s));
+    } else {
+        QVERIFY(m_fixture->store().define(
+            u"CREATE TRIGGER other_writer BEFORE INSERT ON tblitem"
+            " WHEN NOT EXISTS (SELECT 1 FROM tblitem WHERE itemcode = NEW.itemcode)"
+            " BEGIN INSERT INTO tblitem (itemcode, itemname, price)"
+            " VALUES (NEW.itemcode, 'Other', '1'); END"_s));
+    }
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QStringList after;
@@ -557,8 +573,8 @@ void TestCatalogue::duplicateRefusedByStore()
 
 void TestCatalogue::otherStoreFailure()
 {
-    QVERIFY(m_fixture->store().exec(
-        u"CREATE TRIGGER catalogue_closed BEFORE INSERT ON tblitem BEGIN SELECT RAISE(ABORT, 'the catalogue is closed'); END"_s));
+    QVERIFY(m_fixture->store().refuseWrites(u"catalogue_closed"_s, u"tblitem"_s, u"INSERT"_s,
+                                            u"the catalogue is closed"_s));
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QStringList after;

@@ -506,8 +506,8 @@ void TestCorrections::deleteRefusedByStore()
     newTransaction(window);
     ringUp(window, u"W1"_s, u"1"_s);
     ringUp(window, u"G1"_s, u"1"_s);
-    QVERIFY(m_fixture->store().exec(
-        u"CREATE TRIGGER lines_locked BEFORE DELETE ON tbltrans2 BEGIN SELECT RAISE(ABORT, 'lines are locked'); END"_s));
+    QVERIFY(m_fixture->store().refuseWrites(u"lines_locked"_s, u"tbltrans2"_s, u"DELETE"_s,
+                                            u"lines are locked"_s));
     const QStringList list = receiptTexts(window);
     const QStringList lines = storedLines(m_fixture->store());
 

@@ -27,7 +27,9 @@ namespace {
 QString storedLine(StoreFixture& store, const QString& itemcode)
 {
     const auto rows = store.rows(
-        u"SELECT typeof(qty), qty, typeof(price), price, typeof(total), total FROM tbltrans2 WHERE itemcode = ?"_s,
+        u"SELECT %1, qty, %2, price, %3, total FROM tbltrans2 WHERE itemcode = ?"_s.arg(
+            StoreFixture::kindOf(u"qty"_s), StoreFixture::kindOf(u"price"_s),
+            StoreFixture::kindOf(u"total"_s)),
         {itemcode});
     if (rows.size() != 1)
         return u"%1 lines"_s.arg(rows.size());
@@ -222,7 +224,8 @@ void TestEditor::load()
     // total stored as the number 37.5.
     QVERIFY(
         m_fixture->store().exec(u"UPDATE tbltrans2 SET price = '12.5' WHERE itemcode = 'W1'"_s));
-    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 3|text 12.5|real 37.5"_s);
+    QCOMPARE(storedLine(m_fixture->store(), u"W1"_s),
+             u"text 3|text 12.5|%1 37.5"_s.arg(StoreFixture::keptAs(u"real"_s)));
     const QString before = storedLine(m_fixture->store(), u"W1"_s);
 
     QStringList shown;
@@ -389,7 +392,8 @@ void TestEditor::change()
     QVERIFY(visibleAtMessage);
     QCOMPARE(messages.only(), u"Successfully changed"_s);
     QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 2|text 12.50|text 25.00"_s);
-    QCOMPARE(storedLine(m_fixture->store(), u"P1"_s), u"text 1|text 12.50|real 12.5"_s);
+    QCOMPARE(storedLine(m_fixture->store(), u"P1"_s),
+             u"text 1|text 12.50|%1 12.5"_s.arg(StoreFixture::keptAs(u"real"_s)));
     QCOMPARE(runningTotal(window), u"37.50"_s);
     QCOMPARE(saleLines(window), (QStringList{u"2|Widget|12.50|25.00"_s, u"1|Pen|12.50|12.5"_s}));
     QCOMPARE(receiptText(window, 7, 1), u"ITEM"_s);
@@ -481,8 +485,8 @@ void TestEditor::saveRefusedByStore()
 {
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
-    QVERIFY(m_fixture->store().exec(
-        u"CREATE TRIGGER lines_locked BEFORE UPDATE ON tbltrans2 BEGIN SELECT RAISE(ABORT, 'lines are locked'); END"_s));
+    QVERIFY(m_fixture->store().refuseWrites(u"lines_locked"_s, u"tbltrans2"_s, u"UPDATE"_s,
+                                            u"lines are locked"_s));
     const QStringList list = saleLines(window);
     const QString line = storedLine(m_fixture->store(), u"W1"_s);
 

@@ -670,7 +670,7 @@ private:
         ++m_figures.sales;
 
         const QList<QVariantList> record =
-            m_store.rows(u"SELECT paid, Change, totalamount FROM tbltrans WHERE transid = ?"_s,
+            m_store.rows(u"SELECT paid, \"Change\", totalamount FROM tbltrans WHERE transid = ?"_s,
                          {m_model.transid});
         const QString saved = record.size() == 1
                                   ? QStringList{record[0][0].toString(), record[0][1].toString(),
@@ -775,7 +775,7 @@ private:
         QStringList stored;
         for (const QVariantList& row :
              m_store.rows(u"SELECT itemcode, itemname, qty, price, total FROM tbltrans2"
-                          u" WHERE transid = ? ORDER BY rowid"_s,
+                          u" WHERE transid = ? ORDER BY %1"_s.arg(StoreFixture::storeOrder()),
                           {m_model.transid})) {
             const double total = conversions::numberOfValue(row[4]);
             const qint64 cents = std::llround(total * 100.0);
@@ -940,8 +940,11 @@ void TestModel::randomSales()
         QVERIFY(figures.deletes > 20);
         QVERIFY(figures.edits > 20);
     }
-    const QVariant integrity = store.value(u"PRAGMA integrity_check"_s);
-    QCOMPARE(integrity.toString(), u"ok"_s);
+    // The store file's own check of its pages and indexes.
+    if (!StoreFixture::onServer()) {
+        const QVariant integrity = store.value(u"PRAGMA integrity_check"_s);
+        QCOMPARE(integrity.toString(), u"ok"_s);
+    }
 }
 
 void TestModel::deletedPickStaysDeleted_data()
@@ -968,13 +971,17 @@ void TestModel::deletedPickStaysDeleted()
     QTest::mouseClick(control<QPushButton>(&window, u"cmdnew"_s), Qt::LeftButton);
     ringUp(window, u"W2"_s, u"1"_s);
     ringUp(window, u"W1"_s, u"1"_s);
-    const QVariant place = store.value(u"SELECT rowid FROM tbltrans2 WHERE itemcode = 'W1'"_s);
+    const QString placeOfW1 =
+        u"SELECT %1 FROM tbltrans2 WHERE itemcode = 'W1'"_s.arg(StoreFixture::storeOrder());
+    const QVariant place = store.value(placeOfW1);
     clickLastRow(window);
     QTest::mouseClick(control<QPushButton>(&window, u"cmddelete"_s), Qt::LeftButton);
     QCOMPARE(messages.texts(), QStringList{u"Successfully deleted"_s});
     ringUp(window, u"W1"_s, u"2"_s);
-    // The new line of the same name has taken the deleted line's place in the store.
-    QCOMPARE(store.value(u"SELECT rowid FROM tbltrans2 WHERE itemcode = 'W1'"_s), place);
+    // In a store file the new line of the same name has taken the deleted line's place; the
+    // server never gives a place twice, and the pick must stay deleted all the same.
+    if (!StoreFixture::onServer())
+        QCOMPARE(store.value(placeOfW1), place);
     messages.clear();
 
     bool editorOpened = false;
@@ -986,9 +993,11 @@ void TestModel::deletedPickStaysDeleted()
     QVERIFY(!editorOpened);
     QCOMPARE(messages.only(), refusal);
     QCOMPARE(control<QLabel>(&window, u"lbltotal"_s)->text(), u"30.25"_s);
-    QCOMPARE(store.value(u"SELECT group_concat(itemcode || ' ' || qty, ', ') FROM tbltrans2"_s)
-                 .toString(),
-             u"W2 1, W1 2"_s);
+    QStringList lines;
+    for (const QVariantList& row : store.rows(
+             u"SELECT itemcode, qty FROM tbltrans2 ORDER BY %1"_s.arg(StoreFixture::storeOrder())))
+        lines << row.value(0).toString() + u' ' + row.value(1).toString();
+    QCOMPARE(lines, (QStringList{u"W2 1"_s, u"W1 2"_s}));
 }
 
 QTEST_MAIN(TestModel)

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -620,6 +621,10 @@ void TestRegister::numbering()
 {
     QFETCH(QVariantList, earlier);
     QFETCH(QString, expected);
+    // A shop's server takes the numbers from its counter, which records written by another
+    // program do not move.
+    if (!earlier.isEmpty())
+        KEL_FILE_ONLY("the number after the store's last record");
     for (const QVariant& transid : earlier)
         QVERIFY(m_fixture->store().exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {transid}));
 
@@ -654,6 +659,7 @@ void TestRegister::numberingAfterRestart()
 
 void TestRegister::newSaleTakesNoLinesOver()
 {
+    KEL_FILE_ONLY("the number after the store's last record, which the server's counter is not");
     // Sale 5's transaction record is gone (another program's purge), its line is not.
     for (const char* transid : {"1", "2", "3", "4"})
         QVERIFY(m_fixture->store().exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s,
@@ -726,8 +732,8 @@ void TestRegister::newTransactionRefusedByStore()
         QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
         m_fixture->messages().clear();
     }
-    QVERIFY(m_fixture->store().exec(u"CREATE TRIGGER refuse_sale BEFORE INSERT ON tbltrans "
-                                    "BEGIN SELECT RAISE(ABORT, 'no new sales today'); END"_s));
+    QVERIFY(m_fixture->store().refuseWrites(u"refuse_sale"_s, u"tbltrans"_s, u"INSERT"_s,
+                                            u"no new sales today"_s));
     const QStringList before = snapshot(window);
     QStringList storedBefore = storedTransactions(m_fixture->store());
 
@@ -740,7 +746,7 @@ void TestRegister::newTransactionRefusedByStore()
     QCOMPARE(storedTransactions(m_fixture->store()), storedBefore);
 
     // Nothing of the refused sale lingers: once the store takes records again, the sale opens.
-    QVERIFY(m_fixture->store().exec(u"DROP TRIGGER refuse_sale"_s));
+    QVERIFY(m_fixture->store().allowWrites(u"refuse_sale"_s, u"tbltrans"_s));
     m_fixture->messages().clear();
     newTransaction(window);
     QVERIFY(m_fixture->messages().messages().isEmpty());
@@ -892,6 +898,13 @@ void TestRegister::codesHeldAsNumbers()
     QFETCH(QVariantList, codes);
     QFETCH(QString, typed);
     QFETCH(QString, name);
+    // Two codes of one text, as a number and as a text, are two codes only in a store file; the
+    // server keeps both as the same text.
+    QSet<QString> texts;
+    for (const QVariant& code : std::as_const(codes))
+        texts << code.toString();
+    if (texts.size() < codes.size())
+        KEL_FILE_ONLY("one code held as a number beside the same code as a text");
     for (qsizetype i = 0; i < codes.size(); ++i) {
         QVERIFY(m_fixture->store().exec(
             u"INSERT INTO tblitem (itemcode, itemname, price) VALUES (?, ?, ?)"_s,
@@ -900,12 +913,12 @@ void TestRegister::codesHeldAsNumbers()
     // The store keeps each code in the form it was given.
     QStringList kinds;
     for (const QVariant& code : std::as_const(codes))
-        kinds << (code.typeId() == QMetaType::QString    ? u"text"_s
-                  : code.typeId() == QMetaType::LongLong ? u"integer"_s
-                                                         : u"real"_s);
+        kinds << StoreFixture::keptAs(code.typeId() == QMetaType::QString    ? u"text"_s
+                                      : code.typeId() == QMetaType::LongLong ? u"integer"_s
+                                                                             : u"real"_s);
     QCOMPARE(rowTexts(m_fixture->store(),
-                      u"SELECT typeof(itemcode) FROM tblitem WHERE itemname LIKE 'Item %'"
-                      " ORDER BY rowid"_s),
+                      u"SELECT %1 FROM tblitem WHERE itemname LIKE 'Item %' ORDER BY %2"_s.arg(
+                          StoreFixture::kindOf(u"itemcode"_s), StoreFixture::storeOrder())),
              kinds);
 
     frmmain& window = openSale();
@@ -924,8 +937,8 @@ void TestRegister::codesHeldAsNumbers()
     QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_Return);
     QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(rowTexts(m_fixture->store(),
-                      u"SELECT typeof(itemcode), itemcode, itemname, qty, price, total"
-                      " FROM tbltrans2"_s),
+                      u"SELECT %1, itemcode, itemname, qty, price, total FROM tbltrans2"_s.arg(
+                          StoreFixture::kindOf(u"itemcode"_s))),
              QStringList{u"text|%1|%2|2|2.00|4"_s.arg(typed, name)});
 }
 
@@ -1289,9 +1302,12 @@ void TestRegister::newLine()
     QVERIFY(m_fixture->messages().messages().isEmpty());
     // The quantity as typed and the price as shown are texts; the total is a number.
     QCOMPARE(rowTexts(m_fixture->store(),
-                      u"SELECT transid, itemcode, itemname, qty, typeof(qty), price, "
-                      "typeof(price), total, typeof(total) FROM tbltrans2"_s),
-             QStringList{u"1|A1|Apple|2|text|12.50|text|25|real"_s});
+                      u"SELECT transid, itemcode, itemname, qty, %1, price, %2, total, %3 "
+                      "FROM tbltrans2"_s.arg(StoreFixture::kindOf(u"qty"_s),
+                                             StoreFixture::kindOf(u"price"_s),
+                                             StoreFixture::kindOf(u"total"_s))),
+             QStringList{u"1|A1|Apple|2|text|12.50|text|25|%1"_s.arg(
+                 StoreFixture::keptAs(u"real"_s))});
     QCOMPARE(runningTotal(window), u"25.00"_s);
     // The running total label keeps its place and grows with its caption.
     auto* total = control<QLabel>(&window, u"lbltotal"_s);
@@ -1318,10 +1334,13 @@ void TestRegister::merge()
     QVERIFY(m_fixture->messages().messages().isEmpty());
     // One line for the code, grown by quantity and amount as numbers; it keeps its place.
     QCOMPARE(rowTexts(m_fixture->store(),
-                      u"SELECT itemcode, itemname, qty, typeof(qty), price, total, "
-                      "typeof(total) FROM tbltrans2 ORDER BY rowid"_s),
-             (QStringList{u"O'1|Bob's tea|5|real|1.50|7.5|real"_s,
-                          u"A1|Apple|1|text|12.50|12.5|real"_s}));
+                      u"SELECT itemcode, itemname, qty, %1, price, total, %2 FROM tbltrans2 "
+                      "ORDER BY %3"_s.arg(StoreFixture::kindOf(u"qty"_s),
+                                          StoreFixture::kindOf(u"total"_s),
+                                          StoreFixture::storeOrder())),
+             (QStringList{u"O'1|Bob's tea|5|%1|1.50|7.5|%1"_s.arg(StoreFixture::keptAs(u"real"_s)),
+                          u"A1|Apple|1|text|12.50|12.5|%1"_s.arg(
+                              StoreFixture::keptAs(u"real"_s))}));
     QCOMPARE(saleLines(window), (QStringList{u"5|Bob's tea|1.50|7.5"_s, u"1|Apple|12.50|12.5"_s}));
     QCOMPARE(runningTotal(window), u"20.00"_s);
 
@@ -1382,9 +1401,11 @@ void TestRegister::mergeCodeHeldAsNumber()
     ringUp(window, typed, u"3"_s);
     QVERIFY(m_fixture->messages().messages().isEmpty());
     QCOMPARE(rowTexts(m_fixture->store(),
-                      u"SELECT typeof(itemcode), itemcode, qty, total FROM tbltrans2"
-                      " ORDER BY rowid"_s),
-             (QStringList{merged, u"text|0%1|1|1"_s.arg(typed)}));
+                      u"SELECT %1, itemcode, qty, total FROM tbltrans2 ORDER BY %2"_s.arg(
+                          StoreFixture::kindOf(u"itemcode"_s), StoreFixture::storeOrder())),
+             (QStringList{StoreFixture::keptAs(merged.section(u'|', 0, 0)) + u'|'
+                              + merged.section(u'|', 1),
+                          u"text|0%1|1|1"_s.arg(typed)}));
     QCOMPARE(saleLines(window), (QStringList{u"5|Widget|2.00|10"_s, u"1|Decoy|1.00|1"_s}));
 }
 
@@ -1499,11 +1520,9 @@ void TestRegister::postingRefusedByStore()
     frmmain& window = openSale();
     ringUp(window, u"A1"_s, u"1"_s);
     QCOMPARE(runningTotal(window), u"12.50"_s);
-    QVERIFY(m_fixture->store().exec(merging
-                                        ? u"CREATE TRIGGER refuse_line BEFORE UPDATE ON tbltrans2 "
-                                          "BEGIN SELECT RAISE(ABORT, 'line refused'); END"_s
-                                        : u"CREATE TRIGGER refuse_line BEFORE INSERT ON tbltrans2 "
-                                          "BEGIN SELECT RAISE(ABORT, 'line refused'); END"_s));
+    QVERIFY(m_fixture->store().refuseWrites(u"refuse_line"_s, u"tbltrans2"_s,
+                                            merging ? u"UPDATE"_s : u"INSERT"_s,
+                                            u"line refused"_s));
     const QStringList linesBefore = storedLines(m_fixture->store());
     lookUp(window, merging ? u"A1"_s : u"B2"_s);
     QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
@@ -1519,7 +1538,7 @@ void TestRegister::postingRefusedByStore()
     QCOMPARE(storedLines(m_fixture->store()), linesBefore);
 
     // Once the store takes it again, the same posting goes through.
-    QVERIFY(m_fixture->store().exec(u"DROP TRIGGER refuse_line"_s));
+    QVERIFY(m_fixture->store().allowWrites(u"refuse_line"_s, u"tbltrans2"_s));
     m_fixture->messages().clear();
     QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
     QVERIFY(m_fixture->messages().messages().isEmpty());
@@ -1590,9 +1609,11 @@ void TestRegister::compute()
     }
     QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
     // The record keeps the texts the window shows.
-    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT transid, paid, typeof(paid), \"Change\", "
-                                          "typeof(\"Change\"), totalamount, typeof(totalamount) "
-                                          "FROM tbltrans"_s),
+    QCOMPARE(rowTexts(m_fixture->store(),
+                      u"SELECT transid, paid, %1, \"Change\", %2, totalamount, %3 FROM tbltrans"_s
+                          .arg(StoreFixture::kindOf(u"paid"_s),
+                               StoreFixture::kindOf(u"\"Change\""_s),
+                               StoreFixture::kindOf(u"totalamount"_s))),
              QStringList{u"1|%1|text|%2|text|%3|text"_s.arg(shownPaid, change, total)});
     QCOMPARE(saleLines(window), linesBefore + footerBlock(total, shownPaid, change));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
@@ -1656,8 +1677,8 @@ void TestRegister::paymentRefusedByStore()
 {
     frmmain& window = openSale();
     ringUp(window, u"A1"_s, u"1"_s);
-    QVERIFY(m_fixture->store().exec(u"CREATE TRIGGER refuse_payment BEFORE UPDATE ON tbltrans "
-                                    "BEGIN SELECT RAISE(ABORT, 'payment refused'); END"_s));
+    QVERIFY(m_fixture->store().refuseWrites(u"refuse_payment"_s, u"tbltrans"_s, u"UPDATE"_s,
+                                            u"payment refused"_s));
     typePaid(window, u"20"_s);
     QTest::keyClick(box(window, u"txtpaid"_s), Qt::Key_Tab);
     const QStringList before = snapshot(window);
@@ -1672,7 +1693,7 @@ void TestRegister::paymentRefusedByStore()
     QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
 
     // The sale is still open and can be paid once the store takes it.
-    QVERIFY(m_fixture->store().exec(u"DROP TRIGGER refuse_payment"_s));
+    QVERIFY(m_fixture->store().allowWrites(u"refuse_payment"_s, u"tbltrans"_s));
     m_fixture->messages().clear();
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
@@ -1693,6 +1714,7 @@ void TestRegister::paymentForDeletedRecord()
 
 void TestRegister::paidSaleIsInTheStoreFile()
 {
+    KEL_FILE_ONLY("the copy of kel.mdb and its log");
     frmmain& window = openSale();
     ringUp(window, u"A1"_s, u"2"_s);
     QVERIFY(copyOfStoreFileHolds(m_fixture->store(), u"1"_s).size() < 2);
@@ -1709,6 +1731,7 @@ void TestRegister::paidSaleIsInTheStoreFile()
 
 void TestRegister::paidSaleWhileAnotherProgramReads()
 {
+    KEL_FILE_ONLY("another program holding the file's log");
     // Another program reads the store all the while, so its log cannot be emptied.
     const QString name = u"kel-test-reader"_s;
     {

@@ -22,9 +22,9 @@ namespace {
 QStringList storedLines(StoreFixture& store)
 {
     QStringList lines;
-    for (
-        const QVariantList& row : store.rows(
-            u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s)) {
+    for (const QVariantList& row :
+         store.rows(u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2"
+                    " ORDER BY %1"_s.arg(StoreFixture::storeOrder()))) {
         QStringList cells;
         for (const QVariant& value : row)
             cells << value.toString();
@@ -85,14 +85,17 @@ void TestSale::openSaleNumbersAndSaves()
         QVERIFY(opened.ok());
         QCOMPARE(opened.value(), expected);
     }
-    QCOMPARE(m_store->value(u"SELECT group_concat(transid, ',') FROM tbltrans"_s).toString(),
-             u"1,2,3"_s);
+    QStringList numbers;
+    for (const QVariantList& row : m_store->rows(
+             u"SELECT transid FROM tbltrans ORDER BY %1"_s.arg(StoreFixture::storeOrder())))
+        numbers << row.value(0).toString();
+    QCOMPARE(numbers, (QStringList{u"1"_s, u"2"_s, u"3"_s}));
 }
 
 void TestSale::openSaleRefusedByStore()
 {
-    QVERIFY(m_store->exec(u"CREATE TRIGGER refuse_sale BEFORE INSERT ON tbltrans "
-                          "BEGIN SELECT RAISE(ABORT, 'sales are closed'); END"_s));
+    QVERIFY(m_store->refuseWrites(u"refuse_sale"_s, u"tbltrans"_s, u"INSERT"_s,
+                                  u"sales are closed"_s));
     const auto opened = sale::openSale(m_store->db());
     QVERIFY(!opened.ok());
     QCOMPARE(opened.refusal().reason, Refusal::Reason::StoreFailed);
@@ -148,10 +151,13 @@ void TestSale::post_data()
     const auto none = Refusal::Reason::StoreFailed; // unused for postings that pass
     QTest::newRow("first line") << u"A1"_s << u"Apple"_s << u"2"_s << u"12.50"_s << u"0"_s
                                 << u"25"_s << none << QStringList{u"7|A1|Apple|2|12.50|25"_s};
-    // The line keeps the posted amount unrounded; the running total moves in exact currency.
+    // The line keeps the posted amount unrounded; the running total moves in exact currency. (A
+    // store file keeps the amount as a number, every bit of it; the server keeps every value as
+    // text, a number in its fifteen digits.)
     QTest::newRow("total moves in currency")
         << u"A1"_s << u"Apple"_s << u"3"_s << u"0.10"_s << u"0.20"_s << u"0.5"_s << none
-        << QStringList{u"7|A1|Apple|3|0.10|0.30000000000000004"_s};
+        << QStringList{u"7|A1|Apple|3|0.10|"_s
+                       + (StoreFixture::onServer() ? u"0.3"_s : u"0.30000000000000004"_s)};
     QTest::newRow("no item looked up")
         << QString() << QString() << u"2"_s << QString() << u"0"_s << QString()
         << Refusal::Reason::NoItemChosen << QStringList();
@@ -205,8 +211,8 @@ void TestSale::post()
 
 void TestSale::postRefusedByStoreChangesNothing()
 {
-    QVERIFY(m_store->exec(u"CREATE TRIGGER lines_closed BEFORE INSERT ON tbltrans2 "
-                          "BEGIN SELECT RAISE(ABORT, 'lines are closed'); END"_s));
+    QVERIFY(m_store->refuseWrites(u"lines_closed"_s, u"tbltrans2"_s, u"INSERT"_s,
+                                  u"lines are closed"_s));
     const auto posted = sale::post(
         m_store->db(), {u"1"_s, u"A1"_s, u"A1"_s, u"Apple"_s, u"2"_s, u"12.50"_s, u"0"_s});
     QVERIFY(!posted.ok());
@@ -287,7 +293,9 @@ void TestSale::deleteLine()
     QFETCH(QStringList, left);
     QVERIFY(m_store->exec(u"INSERT INTO tbltrans2 VALUES ('5', 'T1', 'Tea', '6', '2.50', 15),"
                           " ('5', 'C3', 'Tea', '1', '2.50', 2.5)"_s));
-    const qint64 first = m_store->value(u"SELECT min(rowid) FROM tbltrans2"_s).toLongLong();
+    const qint64 first =
+        m_store->value(u"SELECT min(%1) FROM tbltrans2"_s.arg(StoreFixture::storeOrder()))
+            .toLongLong();
 
     const sale::Pick pick{itemname, byPlace ? std::optional<qint64>(first) : std::nullopt};
     const auto deleted = sale::deleteLine(m_store->db(), u"5"_s, pick, u"47.50"_s);

@@ -25,6 +25,28 @@ QString StoreFixture::storeOrder()
     return onServer() ? QStringLiteral("kelorder") : QStringLiteral("rowid");
 }
 
+QString StoreFixture::kindOf(const QString& column)
+{
+    if (!onServer())
+        return QStringLiteral("typeof(%1)").arg(column);
+    return QStringLiteral("CASE WHEN %1 IS NULL THEN 'null' ELSE pg_typeof(%1)::text END")
+        .arg(column);
+}
+
+QString StoreFixture::keptAs(const QString& fileKind)
+{
+    return onServer() && fileKind != QStringLiteral("null") ? QStringLiteral("text") : fileKind;
+}
+
+QString StoreFixture::bytesOf(const QString& column)
+{
+    if (!onServer())
+        return QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(column);
+    return QStringLiteral("COALESCE(pg_typeof(%1)::text || ':' || "
+                          "upper(encode(convert_to(%1, 'UTF8'), 'hex')), 'null:')")
+        .arg(column);
+}
+
 StoreFixture::StoreFixture()
 {
     if (!m_dir.isValid())
@@ -145,6 +167,41 @@ QVariant StoreFixture::value(const QString& sql, const QVariantList& values)
 {
     const auto all = rows(sql, values);
     return all.isEmpty() || all.first().isEmpty() ? QVariant() : all.first().first();
+}
+
+bool StoreFixture::define(const QString& sql)
+{
+    QSqlQuery query(db());
+    if (!query.exec(sql)) {
+        qWarning("could not run %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+// The names, the table, the event and the message are the test's own words, never outside text.
+bool StoreFixture::refuseWrites(const QString& name, const QString& table, const QString& event,
+                                const QString& message)
+{
+    if (!onServer()) {
+        return define(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 "
+                                     "BEGIN SELECT RAISE(ABORT, '%4'); END")
+                          .arg(name, event, table, message));
+    }
+    return define(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
+                                 "AS $$BEGIN RAISE EXCEPTION '%2'; END$$")
+                      .arg(name, message))
+           && define(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 "
+                                    "FOR EACH ROW EXECUTE FUNCTION %1()")
+                         .arg(name, event, table));
+}
+
+bool StoreFixture::allowWrites(const QString& name, const QString& table)
+{
+    if (!onServer())
+        return define(QStringLiteral("DROP TRIGGER %1").arg(name));
+    return define(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table))
+           && define(QStringLiteral("DROP FUNCTION %1()").arg(name));
 }
 
 bool StoreFixture::addItem(const QString& itemcode, const QString& itemname, const QVariant& price)

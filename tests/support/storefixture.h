@@ -18,7 +18,7 @@ class Database;
 // With KEL_TEST_STORE=server in the environment the store is on the test server instead (a
 // database of its own there, PgServer), and kel.ini in the program folder names it, so the
 // register's start-up opens it as a till of a shop with a server does. A test whose case is about
-// the store file itself skips that case there (fileOnly).
+// the store file itself skips that case there (KEL_FILE_ONLY).
 class StoreFixture
 {
 public:
@@ -51,6 +51,26 @@ public:
     // The column that gives a record's place in the store, for ORDER BY and WHERE in a test's SQL:
     // rowid in a store file, the ordering key on the server.
     static QString storeOrder();
+
+    // kindOf: an SQL expression for the storage class a value is kept in ("text", "integer",
+    // "real", "null"). keptAs: the class this run's store keeps a value in that a store file
+    // keeps as fileKind. The server keeps every value as text, so there the value's text itself
+    // tells how it was kept.
+    static QString kindOf(const QString& column);
+    static QString keptAs(const QString& fileKind);
+    // An SQL expression for the bytes of a value in hex digits, with its storage class in front
+    // ("text:41"), the same on both engines for a text; a missing value reads "null:".
+    static QString bytesOf(const QString& column);
+
+    // Makes the store refuse every write of the kind event (INSERT, UPDATE, DELETE) to the table
+    // with the message, as a store whose other writer or whose rules refuse it does; allowWrites
+    // takes that refusal away again. False, with a warning, if the store did not take it.
+    bool refuseWrites(const QString& name, const QString& table, const QString& event,
+                      const QString& message);
+    bool allowWrites(const QString& name, const QString& table);
+    // Runs a statement of the store's own language as it stands, unprepared, as the server takes
+    // a definition of a function or a trigger; false, with a warning, if the store refused it.
+    bool define(const QString& sql);
 
 private:
     QTemporaryDir m_dir;

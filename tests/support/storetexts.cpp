@@ -25,11 +25,13 @@ QStringList storedLines(StoreFixture& store)
 {
     return rowTexts(
         store,
-        u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY rowid"_s);
+        u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY %1"_s.arg(
+            StoreFixture::storeOrder()));
 }
 
 QStringList storedTransactions(StoreFixture& store)
 {
     return rowTexts(
-        store, u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY rowid"_s);
+        store, u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY %1"_s.arg(
+                   StoreFixture::storeOrder()));
 }
