@@ -162,6 +162,9 @@ QStringList nearMisses(const QString& text)
 // UTF-8, is kept as the replacement character.
 QString stored(QString text)
 {
+    // The server's text holds no NUL: one goes there as the replacement character.
+    if (StoreFixture::onServer())
+        text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
@@ -236,15 +239,6 @@ qint64 cents(double value)
 
 } // namespace
 
-// The server keeps no text with a NUL character in it, and its driver cuts a bound text at one:
-// there the action is refused with the driver's own error, where a store file keeps the text as
-// typed. A fault of the server store, not of the case; such a case runs on a store file only.
-#define KEL_SKIP_NUL_ON_SERVER(text)                                                               \
-    do {                                                                                           \
-        if (StoreFixture::onServer() && (text).contains(QChar(u'\0')))                            \
-            QSKIP("the server store refuses a text with a NUL in it (a fault of the server "       \
-                  "store)");                                                                       \
-    } while (false)
 
 class TestBadInput : public QObject
 {
@@ -358,7 +352,6 @@ void TestBadInput::itemCode_data()
 void TestBadInput::itemCode()
 {
     QFETCH(QString, text);
-    KEL_SKIP_NUL_ON_SERVER(text);
     QFETCH(bool, typed);
     // The catalogue holds the text itself and every near miss of it, each under its own name.
     addItem(text, u"Exact item"_s, u"2.5"_s);
@@ -455,7 +448,6 @@ void TestBadInput::amountPaid_data()
 void TestBadInput::amountPaid()
 {
     QFETCH(QString, text);
-    KEL_SKIP_NUL_ON_SERVER(text);
     QFETCH(bool, typed);
     // A sale without lines: its total is zero, so any amount of 0 or more closes it.
     openRegister();
@@ -505,9 +497,6 @@ void TestBadInput::lineEditor()
 {
     QFETCH(QString, box);
     QFETCH(QString, text);
-    // A price is read as a number and refused before anything reaches the store.
-    if (box != u"txtprice"_s)
-        KEL_SKIP_NUL_ON_SERVER(text);
     QFETCH(bool, typed);
     openRegister();
     QTest::mouseClick(button(u"cmdnew"_s), Qt::LeftButton);
@@ -575,9 +564,6 @@ void TestBadInput::newItem()
 {
     QFETCH(QString, box);
     QFETCH(QString, text);
-    // A price is read as a number and refused before anything reaches the store.
-    if (box != u"txtprice"_s)
-        KEL_SKIP_NUL_ON_SERVER(text);
     QFETCH(bool, typed);
     const bool inCode = box == u"txtitemcode"_s;
     const bool inName = box == u"txtitemname"_s;

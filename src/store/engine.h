@@ -34,6 +34,10 @@ public:
     virtual QString addingStatement(const QString& insert) const { return insert; }
     // A value as this engine keeps it in a column of the record set's tables.
     virtual QVariant storedForm(const QVariant& value) const { return value; }
+    // A value as a statement may be given it, written or looked for: a text the engine cannot
+    // hold as it is goes as the text it keeps of it instead, the same when written and when
+    // looked for.
+    virtual QVariant boundForm(const QVariant& value) const { return value; }
     // The place of the record that an insert has just added.
     virtual qint64 placeOfAdded(QSqlQuery& insert) const = 0;
 

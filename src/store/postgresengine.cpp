@@ -93,8 +93,22 @@ public:
         case QMetaType::LongLong:
             return QString::number(value.toLongLong());
         default:
-            return value;
+            return boundForm(value);
         }
+    }
+
+    // The server's text holds no NUL character, and the driver would cut the statement at one:
+    // a text with one (pasted, or from a scanner) goes as the replacement character in its
+    // place, as a store file does with half of a surrogate pair.
+    QVariant boundForm(const QVariant& value) const override
+    {
+        if (value.typeId() != QMetaType::QString)
+            return value;
+        QString text = value.toString();
+        if (!text.contains(QChar(u'\0')))
+            return value;
+        text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+        return text;
     }
 
     qint64 placeOfAdded(QSqlQuery& insert) const override

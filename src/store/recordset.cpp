@@ -75,7 +75,7 @@ QSqlError RecordSet::open(const Selection& selection)
         return statement.error();
     QSqlQuery& query = statement.query();
     for (const QVariant& value : select.values)
-        query.addBindValue(bindable(value));
+        query.addBindValue(bindable(engine.boundForm(value)));
     if (!query.exec())
         return query.lastError();
     while (query.next()) {
