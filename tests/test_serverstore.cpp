@@ -1224,12 +1224,20 @@ void TestServerStore::zBackupOfAServerStore()
     QVERIFY(sale::pay(db, {opened.value(), u"5"_s, posted.value()}).ok());
     QVERIFY(sale::closeDay(db, u"2.30"_s).ok());
 
+    // As the package lays a till out: the program folder holds a link to kel.ini, which lies
+    // in the till's data folder, and the backups go there.
     QTemporaryDir program;
-    QVERIFY(program.isValid());
+    QTemporaryDir data;
+    QVERIFY(program.isValid() && data.isValid());
+    QFile settings(data.filePath(u"kel.ini"_s));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.close();
+    QVERIFY(QFile::link(settings.fileName(), program.filePath(u"kel.ini"_s)));
     ProgramFolder::setPathForTesting(program.path());
     const QString url = StoreConnection::urlOf(db);
     const QString folder = ZBackups::folderOf(url);
-    QCOMPARE(folder, QDir(program.path()).filePath(u"backups"_s));
+    QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(data.path()).canonicalFilePath());
+    QCOMPARE(QFileInfo(folder).fileName(), u"backups"_s);
     const StoreBackup::Outcome written =
         ZBackups::write(url, 1, QDateTime(QDate(2026, 12, 22), QTime(18, 0), Qt::UTC));
     QVERIFY2(written.ok(), qPrintable(written.failure));

@@ -63,8 +63,12 @@ QString makeFolder(const QString& folder)
 
 QString folderOf(const QString& storePath)
 {
-    if (onServer(storePath))
-        return QDir(ProgramFolder::path()).filePath(u"backups"_s);
+    // A till's own data are where its kel.ini is: beside the program, or where a link there leads
+    // (the package keeps the program folder read-only and the data in a folder of their own).
+    if (onServer(storePath)) {
+        const QString settings = QDir(ProgramFolder::path()).filePath(u"kel.ini"_s);
+        return QFileInfo(StoreBackup::storeFileOf(settings)).absoluteDir().filePath(u"backups"_s);
+    }
     return QFileInfo(StoreBackup::storeFileOf(storePath)).absoluteDir().filePath(u"backups"_s);
 }
 

@@ -9,8 +9,8 @@
 // The backups the register writes at every Z report: a checked copy of the store in the folder
 // backups/ beside the store file (where a link to the store leads), named after the Z number and
 // the time, of which the last 30 are kept. A store on a server (named by its URL in place of a
-// path) is copied into a store file in backups/ beside the program, where its kel.ini is: the
-// till that closes the day keeps the copy. The folder is made with the modes of the store's own
+// path) is copied into a store file in backups/ where the till's kel.ini is (beside the program,
+// or where a link there leads): the till that closes the day keeps the copy. The folder is made with the modes of the store's own
 // folder, so that where the cashiers share the store through their group, each of them can add
 // the next backup and remove the oldest, whoever made the folder; a backup has the store's own
 // modes.
