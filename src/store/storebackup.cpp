@@ -17,6 +17,8 @@
 #include <QSqlError>
 #include <QTemporaryFile>
 
+#include <functional>
+
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -114,13 +116,13 @@ QString makeOneFile(const QString& copyPath)
     return {};
 }
 
-// Copies, checks, makes the copy one file and flushes it; the copy is removed when any of it
-// fails.
-Outcome checkedCopy(const QString& sourcePath, const QString& copyPath,
-                    StoreCheck::Scope scope = StoreCheck::Scope::Everything)
+// Makes the copy (copy gives the reason when it fails), checks it, makes it one file and flushes
+// it; the copy is removed when any of it fails.
+Outcome checkedCopy(const std::function<QString(const QString& copyPath)>& copy,
+                    const QString& copyPath, StoreCheck::Scope scope)
 {
     Outcome outcome;
-    outcome.failure = copyStore(sourcePath, copyPath);
+    outcome.failure = copy(copyPath);
     if (outcome.ok()) {
         const StoreCheck::Outcome check = StoreCheck::checkFile(copyPath, scope);
         if (!check.failure.isEmpty()) {
@@ -319,21 +321,8 @@ Outcome backupServer(const QString& url, const QString& destPath, StoreCheck::Sc
     const QString copyPath = freshFileBeside(destPath, QStringLiteral("partial"), {}, &failure);
     if (copyPath.isEmpty())
         return {failure, {}, {}};
-    Outcome outcome;
-    outcome.failure = copyServer(url, copyPath);
-    if (outcome.ok()) {
-        const StoreCheck::Outcome check = StoreCheck::checkFile(copyPath, scope);
-        if (!check.failure.isEmpty()) {
-            outcome.failure = QStringLiteral("the copy could not be checked: ") + check.failure;
-        } else if (!check.faults.isEmpty()) {
-            outcome.failure = QStringLiteral("the copy did not pass its check");
-            outcome.faults = check.faults;
-        }
-    }
-    if (outcome.ok())
-        outcome.failure = makeOneFile(copyPath);
-    if (outcome.ok())
-        outcome.failure = DurableFile::syncFile(copyPath);
+    Outcome outcome =
+        checkedCopy([&url](const QString& path) { return copyServer(url, path); }, copyPath, scope);
     if (outcome.ok())
         outcome.failure = DurableFile::renameNew(copyPath, destPath);
     if (!outcome.ok()) {
@@ -360,7 +349,8 @@ Outcome backup(const QString& storePath, const QString& destPath, StoreCheck::Sc
         freshFileBeside(destPath, QStringLiteral("partial"), storePath, &failure);
     if (copyPath.isEmpty())
         return {failure, {}, {}};
-    Outcome outcome = checkedCopy(storePath, copyPath, scope);
+    Outcome outcome = checkedCopy(
+        [&storePath](const QString& path) { return copyStore(storePath, path); }, copyPath, scope);
     if (!outcome.ok())
         return outcome;
     outcome.failure = DurableFile::renameNew(copyPath, destPath);
@@ -393,7 +383,9 @@ Outcome restore(const QString& backupPath, const QString& namedStore)
                         store.exists() ? storePath : backupPath, &failure);
     if (copyPath.isEmpty())
         return {failure, {}, {}};
-    Outcome outcome = checkedCopy(backupPath, copyPath);
+    Outcome outcome =
+        checkedCopy([&backupPath](const QString& path) { return copyStore(backupPath, path); },
+                    copyPath, StoreCheck::Scope::Everything);
     if (!outcome.ok()) {
         if (!outcome.faults.isEmpty())
             outcome.failure = QStringLiteral("the backup did not pass its check");
