@@ -12,6 +12,7 @@
 #include "store/connection.h"
 #include "store/upgrade.h"
 #include "support/messagerecorder.h"
+#include "support/programs.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
 
@@ -28,11 +29,6 @@ using sale::Refusal;
 Q_DECLARE_METATYPE(sale::Refusal::Reason)
 
 namespace {
-
-QString programPath(const QString& name)
-{
-    return QCoreApplication::applicationDirPath() + u'/' + name;
-}
 
 // The catalogue as "code|name|price|sold" lines in store order, read with plain SQL.
 QStringList catalogue(StoreFixture& store)
@@ -331,12 +327,11 @@ void TestItems::storeToolItems()
     const QString path = m_store->folder() + u"/items.csv"_s;
     const QString out = m_store->folder() + u"/out.csv"_s;
     const auto run = [](const QStringList& arguments, QString& printed) {
-        QProcess tool;
-        tool.start(programPath(u"kel-store"_s), arguments);
-        if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+        const ToolOutput tool = runStoreTool(arguments, 60000);
+        if (!tool.finished)
             return -1;
-        printed = QString::fromUtf8(tool.readAllStandardOutput());
-        return tool.exitCode();
+        printed = QString::fromUtf8(tool.out);
+        return tool.exitCode;
     };
     QString printed;
     QVERIFY(writeFile(path,

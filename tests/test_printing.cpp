@@ -11,6 +11,7 @@
 #include "register/receiptprinting.h"
 #include "register/registerwindow.h"
 #include "store/connection.h"
+#include "support/localzone.h"
 #include "support/messagerecorder.h"
 #include "support/printerstandins.h"
 #include "support/registerdriver.h"
@@ -82,27 +83,6 @@ printing::Receipt firstSale()
     receipt.change = u"5"_s;
     return receipt;
 }
-
-// The time zone of the process, set for the length of a test and set back after it.
-class LocalZone
-{
-public:
-    explicit LocalZone(const QByteArray& zone) : m_before(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        qputenv("TZ", m_before);
-        tzset();
-    }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-private:
-    QByteArray m_before;
-};
 
 // The cashier's hands and the barcode scanner: each key goes to the window that has the focus,
 // one key each time the register's event loop runs, as keys come from the window system. A box

@@ -5,6 +5,7 @@
 
 #include "store/schema.h"
 #include "support/pgserver.h"
+#include "support/programs.h"
 #include "support/storefiles.h"
 
 #include <QCoreApplication>
@@ -24,11 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString programPath(const QString& name)
-{
-    return QCoreApplication::applicationDirPath() + u'/' + name;
-}
-
 struct ToolRun
 {
     bool finished = false;
@@ -39,14 +35,8 @@ struct ToolRun
 
 ToolRun runTool(const QStringList& arguments)
 {
-    QProcess tool;
-    tool.start(programPath(u"kel-store"_s), arguments);
-    ToolRun run;
-    run.finished = tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit;
-    run.exitCode = tool.exitCode();
-    run.output = QString::fromUtf8(tool.readAllStandardOutput());
-    run.errors = QString::fromUtf8(tool.readAllStandardError());
-    return run;
+    const ToolOutput tool = runStoreTool(arguments);
+    return {tool.finished, tool.exitCode, QString::fromUtf8(tool.out), QString::fromUtf8(tool.err)};
 }
 
 // A store file with the register's tables and indexes at the current version, as `kel-store

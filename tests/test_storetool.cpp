@@ -4,6 +4,7 @@
 
 #include "store/connection.h"
 #include "store/schema.h"
+#include "support/programs.h"
 #include "support/storefiles.h"
 
 #include <QCoreApplication>
@@ -24,11 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString programPath(const QString& name)
-{
-    return QCoreApplication::applicationDirPath() + u'/' + name;
-}
-
 struct ToolRun
 {
     bool finished = false;
@@ -39,14 +35,10 @@ struct ToolRun
 
 ToolRun runTool(const QStringList& arguments)
 {
-    QProcess tool;
-    tool.start(programPath(u"kel-store"_s), arguments);
-    ToolRun run;
-    run.finished = tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit;
-    run.exitCode = tool.exitCode();
-    run.lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    run.errors = QString::fromLocal8Bit(tool.readAllStandardError());
-    return run;
+    const ToolOutput tool = runStoreTool(arguments);
+    return {tool.finished, tool.exitCode,
+            QString::fromUtf8(tool.out).split(u'\n', Qt::SkipEmptyParts),
+            QString::fromLocal8Bit(tool.err)};
 }
 
 QStringList entries(const QString& folder)
@@ -670,8 +662,9 @@ void TestStoreTool::restoreThroughLink()
     QVERIFY(
         makeStore(backup, {u"INSERT INTO tbltrans VALUES ('900', '1.00', '0', '1.00')"_s,
                            u"INSERT INTO tbltrans2 VALUES ('900', '1', 'Tea', '1', '1.00', 1)"_s}));
-    QVERIFY(makeStore(store, {u"INSERT INTO tbltrans VALUES ('1', '1.00', '0', '1.00')"_s,
-                              u"INSERT INTO tbltrans2 VALUES ('1', '1', 'Tea', '1', '1.00', 1)"_s}));
+    QVERIFY(
+        makeStore(store, {u"INSERT INTO tbltrans VALUES ('1', '1.00', '0', '1.00')"_s,
+                          u"INSERT INTO tbltrans2 VALUES ('1', '1', 'Tea', '1', '1.00', 1)"_s}));
     QVERIFY(QFile::link(store, link));
 
     const ToolRun run = runTool({u"restore"_s, backup, link});

@@ -13,7 +13,9 @@
 #include "store/storecheck.h"
 #include "store/upgrade.h"
 #include "store/zbackups.h"
+#include "support/localzone.h"
 #include "support/messagerecorder.h"
+#include "support/programs.h"
 #include "support/storefixture.h"
 
 #include <QDir>
@@ -46,11 +48,6 @@ QDateTime utc(const char* iso)
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
 }
 
-QString programPath(const QString& name)
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
-}
-
 // Runs the clock at a moment for one step.
 void at(const QDateTime& moment)
 {
@@ -76,27 +73,6 @@ QString sell(QSqlDatabase db, const QDateTime& openedAt, const QDateTime& paidAt
     return change ? opened.value() : QString();
 }
 
-// The time zone of the process, set for the length of a test and set back after it.
-class LocalZone
-{
-public:
-    explicit LocalZone(const QByteArray& zone) : m_before(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        qputenv("TZ", m_before);
-        tzset();
-    }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-private:
-    QByteArray m_before;
-};
-
 struct ToolRun
 {
     int exitCode = -1;
@@ -106,15 +82,8 @@ struct ToolRun
 
 ToolRun runTool(const QStringList& arguments)
 {
-    QProcess tool;
-    tool.start(programPath(u"kel-store"_s), arguments);
-    ToolRun run;
-    if (!tool.waitForFinished(30000))
-        return run;
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.out = tool.readAllStandardOutput();
-    run.err = tool.readAllStandardError();
-    return run;
+    const ToolOutput tool = runStoreTool(arguments, 30000);
+    return {tool.finished ? tool.exitCode : -1, tool.out, tool.err};
 }
 
 } // namespace
