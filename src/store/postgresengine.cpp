@@ -141,14 +141,7 @@ public:
 
     QSqlError listIndexes(QSqlDatabase db, QStringList& names) const override
     {
-        names.clear();
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(sql::postgres::indexNames))
-            return query.lastError();
-        while (query.next())
-            names << query.value(0).toString();
-        return query.lastError();
+        return sql::readTexts(db, sql::postgres::indexNames, names);
     }
 
     // Every commit is on the server's disk before its answer comes, whatever the server's own

@@ -71,15 +71,9 @@ StoreCheck::Outcome check(const QString& url)
         outcome.failure = u"could not make a folder for the copy: "_s + folder.errorString();
         return outcome;
     }
-    const QString copy = folder.filePath(u"kel.mdb"_s);
-    const StoreBackup::Outcome copied =
-        StoreBackup::backupServer(url, copy, StoreCheck::Scope::SoundStore);
-    if (!copied.ok()) {
-        outcome.failure = copied.failure;
-        if (!copied.faults.isEmpty())
-            outcome.failure += u": "_s + copied.faults.first();
+    const QString copy = StoreBackup::soundCopyInto(folder.path(), url, outcome.failure);
+    if (copy.isEmpty())
         return outcome;
-    }
     outcome = StoreCheck::checkFile(copy);
     checkOnServer(url, outcome.faults);
     return outcome;

@@ -122,6 +122,18 @@ QSqlError run(QSqlQuery& query, const QString& statement, const QVariantList& va
     return {};
 }
 
+QSqlError readTexts(QSqlDatabase db, const QString& statement, QStringList& texts)
+{
+    texts.clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(statement))
+        return query.lastError();
+    while (query.next())
+        texts << query.value(0).toString();
+    return query.lastError();
+}
+
 QSqlError run(PreparedStatement& statement, const QVariantList& values)
 {
     if (statement.error().isValid())

@@ -36,6 +36,8 @@ QString name(QStringView identifier);
 // when any of it fails. The query then holds the statement's records.
 [[nodiscard]] QSqlError run(QSqlQuery& query, const QString& statement,
                             const QVariantList& values = {});
+// Runs a statement that takes no value and gives the first column of its records, as texts.
+[[nodiscard]] QSqlError readTexts(QSqlDatabase db, const QString& statement, QStringList& texts);
 // The same on a query of its own, for a statement whose records nobody reads.
 [[nodiscard]] QSqlError run(QSqlDatabase db, const QString& statement,
                             const QVariantList& values = {});

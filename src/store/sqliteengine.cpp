@@ -56,14 +56,7 @@ public:
     {
         // Any file opens; only reading it tells whether it is a database, and a database that
         // another program holds locked cannot be read either.
-        names.clear();
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(sql::sqlite::indexNames))
-            return query.lastError();
-        while (query.next())
-            names << query.value(0).toString();
-        return query.lastError();
+        return sql::readTexts(db, sql::sqlite::indexNames, names);
     }
 
     // Every saved action is on disk before the window shows it: the log takes each commit and

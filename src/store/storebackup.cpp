@@ -11,6 +11,7 @@
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -331,6 +332,20 @@ Outcome backupServer(const QString& url, const QString& destPath, StoreCheck::Sc
     }
     outcome.failure = DurableFile::syncFolder(QFileInfo(destPath).absolutePath());
     return outcome;
+}
+
+QString soundCopyInto(const QString& folder, const QString& store, QString& failure)
+{
+    const QString copy = QDir(folder).filePath(QStringLiteral("kel.mdb"));
+    const Outcome copied = store.startsWith(QStringLiteral("postgresql://"))
+                               ? backupServer(store, copy, StoreCheck::Scope::SoundStore)
+                               : backup(store, copy, StoreCheck::Scope::SoundStore);
+    if (copied.ok())
+        return copy;
+    failure = copied.failure;
+    if (!copied.faults.isEmpty())
+        failure += QStringLiteral(": ") + copied.faults.first();
+    return {};
 }
 
 Outcome backup(const QString& storePath, const QString& destPath, StoreCheck::Scope scope)

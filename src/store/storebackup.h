@@ -41,6 +41,11 @@ Outcome backup(const QString& storePath, const QString& destPath,
 Outcome backupServer(const QString& url, const QString& destPath,
                      StoreCheck::Scope scope = StoreCheck::Scope::Everything);
 
+// A sound copy of a store (a store file's path, or a server's URL), read in one state while its
+// registers go on selling, written as kel.mdb into folder, for a tool that works on the store as
+// it stood: the copy's path, or an empty text with the reason in failure.
+QString soundCopyInto(const QString& folder, const QString& store, QString& failure);
+
 // Puts a copy of the backup in place of the store at storePath, once the copy has passed the
 // check, and keeps the replaced store beside it as storePath.replaced-YYYYMMDD-HHMMSS with all
 // its sales: its write-ahead log merged into it, or, for a store the engine cannot read, moved

@@ -206,15 +206,9 @@ Outcome migrate(const QString& storePath, const QString& url, const StoreCopy::P
         outcome.failure = u"could not make a folder for the copy: "_s + folder.errorString();
         return outcome;
     }
-    const QString snapshot = folder.filePath(u"kel.mdb"_s);
-    const StoreBackup::Outcome copied =
-        StoreBackup::backup(storePath, snapshot, StoreCheck::Scope::SoundStore);
-    if (!copied.ok()) {
-        outcome.failure = copied.failure;
-        if (!copied.faults.isEmpty())
-            outcome.failure += u": "_s + copied.faults.first();
+    const QString snapshot = StoreBackup::soundCopyInto(folder.path(), storePath, outcome.failure);
+    if (snapshot.isEmpty())
         return outcome;
-    }
     return migrateSnapshot(snapshot, url, progress);
 }
 
