@@ -215,10 +215,7 @@ auto underWriteLock(QSqlDatabase store, const QString& notDone, Change change) -
             return result;
         result = Refusal::storeFailed(notDone, committed);
     }
-    const QSqlError error = result.refusal().error;
-    engine.rollback(store);
-    if (engine.isIoError(error))
-        engine.discardFailedWrite(store);
+    engine.endFailedWrite(store, result.refusal().error);
     return result;
 }
 

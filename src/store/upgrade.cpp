@@ -78,9 +78,7 @@ QSqlError runSteps(QSqlDatabase db, int version)
         if (const QSqlError error = exec(db, statement); error.isValid())
             return error;
     }
-    if (const QSqlError error = engine.writeVersion(db, currentVersion()); error.isValid())
-        return error;
-    return engine.commit(db);
+    return engine.writeVersion(db, currentVersion());
 }
 
 } // namespace
@@ -133,14 +131,7 @@ QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
                        kept.failure);
     }
 
-    const StoreEngine& engine = StoreEngine::of(db);
-    if (const QSqlError error = engine.beginWriting(db); error.isValid())
-        return error;
-    if (const QSqlError error = runSteps(db, version); error.isValid()) {
-        engine.rollback(db);
-        return error;
-    }
-    return {};
+    return StoreEngine::of(db).inWriteTransaction(db, [&] { return runSteps(db, version); });
 }
 
 void setStepsForTesting(const QList<Step>& steps)

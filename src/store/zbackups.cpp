@@ -86,7 +86,7 @@ StoreBackup::Outcome write(const QString& storePath, qint64 znumber, const QDate
 {
     const QString folder = folderOf(storePath);
     if (const QString failure = makeFolder(folder); !failure.isEmpty())
-        return {failure, {}, {}};
+        return StoreBackup::Outcome::failed(failure);
     const QString dest = QDir(folder).filePath(
         baseName(storePath) + u".z%1-%2"_s.arg(znumber, 6, 10, QChar(u'0'))
                                   .arg(now.toUTC().toString(u"yyyyMMdd-HHmmss"_s)));
