@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +29,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 #include <ctime>
 #include <memory>
@@ -101,6 +104,7 @@ private slots:
     void backupAtZIsCheckedAndTheLastThirtyKept();
     void backupAtZLiesBesideTheStoreALinkLeadsTo();
     void backupAtZKeepsTheRegistersHoldOnTheStore();
+    void closeOnAReplacedStoreIsRefused();
     void storeToolReports();
     void storeFromBeforeSessionsIsUpgraded();
 };
@@ -499,6 +503,36 @@ void TestTakings::backupAtZKeepsTheRegistersHoldOnTheStore()
     const QJsonObject figures = QJsonDocument::fromJson(next.out).object();
     QCOMPARE(figures[u"session"_s].toInt(), 2);
     QCOMPARE(figures[u"takings"_s].toString(), u"4.50"_s);
+}
+
+// A store file replaced under the register (a restore or a copy put in its place by another
+// program) takes no close of the day, as it takes no sale: the close would go into the file that
+// is gone, and its backup would be of the other one.
+void TestTakings::closeOnAReplacedStoreIsRefused()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const QDateTime t = utc("2026-12-22T09:00:00Z");
+    QVERIFY(!sell(db, t, t.addSecs(60), u"3.00"_s, u"3.00"_s).isEmpty());
+    at(t.addSecs(3600));
+    const QString other = store.storePath() + u".other"_s;
+    QVERIFY(QFile::copy(store.storePath(), other));
+    QVERIFY(::rename(QFile::encodeName(other).constData(),
+                     QFile::encodeName(store.storePath()).constData()) == 0);
+
+    const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"3.00"_s);
+    QVERIFY(!z);
+    QCOMPARE(z.refusal().reason, sale::Refusal::Reason::StoreFailed);
+    QVERIFY2(z.refusal().message.startsWith(u"The day could not be closed; it is still open."_s),
+             qPrintable(z.refusal().message));
+    QVERIFY2(z.refusal().message.contains(u"moved"_s), qPrintable(z.refusal().message));
+    // The register's own connection still reads the file it opened: its day is open.
+    QSqlQuery closed(db);
+    QVERIFY(closed.exec(u"SELECT COUNT(*) FROM tblsession WHERE znumber IS NOT NULL"_s));
+    QVERIFY(closed.next());
+    QCOMPARE(closed.value(0).toInt(), 0);
 }
 
 void TestTakings::storeToolReports()

@@ -27,6 +27,7 @@ struct Refusal
         DuplicateCode,
         BadAmount,
         NoSessionOpen,
+        SessionChanged,
         NoLongerSold,
         NoSuchItem,
         ItemWasSold,

@@ -87,7 +87,11 @@ QSqlError StoreEngine::inWriteTransaction(QSqlDatabase db,
 {
     if (const QSqlError error = beginWriting(db); error.isValid())
         return error;
-    QSqlError error = work();
+    // A store file replaced under the register takes no write, as a sale's line does not: what
+    // would be written would go into the file that is gone.
+    QSqlError error = checkInPlace(db);
+    if (!error.isValid())
+        error = work();
     if (!error.isValid())
         error = commit(db);
     if (error.isValid())

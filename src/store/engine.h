@@ -82,7 +82,8 @@ public:
     // store holds what the connection reads. Does nothing when it cannot write.
     virtual void discardFailedWrite(QSqlDatabase db) const = 0;
     // The one way the register writes in a transaction: work runs in a write transaction
-    // (beginWriting) and is committed when it succeeds. When the work or the commit fails, the
+    // (beginWriting) on a store still in its place (checkInPlace) and is committed when it
+    // succeeds. When the work or the commit fails, the
     // transaction is ended (endFailedWrite), so the store holds what it held before, now and
     // after a crash.
     [[nodiscard]] QSqlError inWriteTransaction(QSqlDatabase db,
