@@ -246,6 +246,12 @@ int check(const QString& store)
     for (const QString& fault : outcome.faults)
         out << fault << '\n';
     out.flush();
+    if (!onServer(store)) {
+        if (const QString leftovers =
+                StoreBackup::unfinishedRestoresText(StoreBackup::unfinishedRestores(store));
+            !leftovers.isEmpty())
+            QTextStream(stderr) << "kel-store: " << leftovers << Qt::endl;
+    }
     if (outcome.faults.isEmpty())
         return 0;
     const qsizetype count = outcome.faults.size();

@@ -18,7 +18,9 @@
 #include <QSqlError>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include <sqlite3.h>
 
@@ -54,12 +56,19 @@ void removeWithSidecars(const QString& path)
     QFile::remove(path);
 }
 
+const QString partialPurpose = QStringLiteral("partial");
+const QString restoringPurpose = QStringLiteral("restoring");
+
 // A new, empty file in the folder of target, named after it, that nothing else uses, with the
 // permissions of the store whose sales it will hold.
 QString freshFileBeside(const QString& target, const QString& purpose, const QString& like,
                         QString* failure)
 {
-    QTemporaryFile file(target + u'.' + purpose + QStringLiteral("-XXXXXX"));
+    // A partial copy ends in .partial, so that no pattern of finished copies (the Z backups')
+    // takes one a crash left for one of them.
+    QTemporaryFile file(purpose == partialPurpose
+                            ? target + QStringLiteral("-XXXXXX") + partialEnd
+                            : target + u'.' + purpose + QStringLiteral("-XXXXXX"));
     file.setAutoRemove(false);
     if (!file.open()) {
         *failure =
@@ -331,9 +340,10 @@ Outcome backupServer(const QString& url, const QString& destPath, StoreCheck::Sc
     if (const QString refused = destinationRefused(destPath); !refused.isEmpty())
         return Outcome::failed(refused);
     QString failure;
-    const QString copyPath = freshFileBeside(destPath, QStringLiteral("partial"), {}, &failure);
+    const QString copyPath = freshFileBeside(destPath, partialPurpose, {}, &failure);
     if (copyPath.isEmpty())
         return Outcome::failed(failure);
+    const DurableFile::Claim claim(copyPath);
     Outcome outcome =
         checkedCopy([&url](const QString& path) { return copyServer(url, path); }, copyPath, scope);
     if (outcome.ok())
@@ -373,10 +383,10 @@ Outcome backup(const QString& storePath, const QString& destPath, StoreCheck::Sc
             QStringLiteral("will not write %1: %2 lies beside it").arg(destPath, sidecar));
 
     QString failure;
-    const QString copyPath =
-        freshFileBeside(destPath, QStringLiteral("partial"), storePath, &failure);
+    const QString copyPath = freshFileBeside(destPath, partialPurpose, storePath, &failure);
     if (copyPath.isEmpty())
         return Outcome::failed(failure);
+    const DurableFile::Claim claim(copyPath);
     Outcome outcome = checkedCopy(
         [&storePath](const QString& path) { return copyStore(storePath, path); }, copyPath, scope);
     if (!outcome.ok())
@@ -407,7 +417,7 @@ Outcome restore(const QString& backupPath, const QString& namedStore)
     // The copy is made in the store's own folder, so that it takes the store's name in one step.
     QString failure;
     const QString copyPath =
-        freshFileBeside(QFileInfo(storePath).absoluteFilePath(), QStringLiteral("restoring"),
+        freshFileBeside(QFileInfo(storePath).absoluteFilePath(), restoringPurpose,
                         store.exists() ? storePath : backupPath, &failure);
     if (copyPath.isEmpty())
         return Outcome::failed(failure);
@@ -436,6 +446,34 @@ Outcome restore(const QString& backupPath, const QString& namedStore)
     }
     outcome.failure = DurableFile::syncFolder(store.absolutePath());
     return outcome;
+}
+
+QStringList unfinishedRestores(const QString& namedStore)
+{
+    const QFileInfo store(storeFileOf(namedStore));
+    QStringList found;
+    const QStringList names =
+        store.absoluteDir().entryList({store.fileName() + u'.' + restoringPurpose + u"-*"_s},
+                                      QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        const bool sidecar = std::any_of(
+            std::begin(DurableFile::sidecarSuffixes), std::end(DurableFile::sidecarSuffixes),
+            [&name](const char* suffix) { return name.endsWith(QString::fromLatin1(suffix)); });
+        if (!sidecar)
+            found << store.absoluteDir().filePath(name);
+    }
+    return found;
+}
+
+QString unfinishedRestoresText(const QStringList& leftovers)
+{
+    QStringList lines;
+    for (const QString& path : leftovers)
+        lines
+            << u"A restore of the store did not finish: %1 lies beside it and holds either the "
+               "store that the restore replaced or the copy of the backup. Keep it until you have "
+               "seen which (kel-store check and kel-store report read it)."_s.arg(path);
+    return lines.join(u'\n');
 }
 
 } // namespace StoreBackup

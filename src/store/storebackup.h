@@ -32,6 +32,10 @@ struct Outcome
 // program folder, where cashiers may not write; what is kept beside the store goes beside this.
 QString storeFileOf(const QString& namedStore);
 
+// How the name of a partial copy ends, while backup writes it beside its destination (DEST-XXXXXX
+// .partial): a crash leaves it under that name, never under one of a finished copy.
+inline const QString partialEnd = QStringLiteral(".partial");
+
 // Writes a consistent copy of the store at storePath to destPath, while a register may go on
 // writing to it, checks the copy and only then gives it its name. Never replaces a file. A copy
 // that is physically sound and complete is written whatever the bookkeeping faults of its
@@ -61,5 +65,14 @@ QString soundCopyInto(const QString& folder, const QString& store, QString& fail
 // program has the store open. A store named through a link is restored where the link points,
 // and the link is left as it is. Run it in a process that has the store open nowhere else.
 Outcome restore(const QString& backupPath, const QString& storePath);
+
+// The files a restore that did not finish (killed between its copy and its last rename) left
+// beside the store at storePath, under its temporary name storePath.restoring-XXXXXX: each
+// holds either the store the restore replaced or the copy of the backup. Empty when there is
+// none.
+QStringList unfinishedRestores(const QString& storePath);
+
+// What to tell of them, in one sentence each; empty when there is none.
+QString unfinishedRestoresText(const QStringList& leftovers);
 
 } // namespace StoreBackup
