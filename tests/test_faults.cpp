@@ -618,7 +618,7 @@ void TestFaults::storeFails_data()
     // Each try waits out the busy timeout, so one action stands for all.
     QTest::newRow("mid-sale: locked past the timeout")
         << Fault::LockedPastTimeout << M << refused << QStringList{u"add"_s}
-        << u"database is locked"_s;
+        << u"The store kel.mdb is locked by another program. Close that program, then try again."_s;
     // The cashier must not be told that a code is unknown when the catalogue cannot be read.
     QTest::newRow("mid-sale: tblitem dropped")
         << Fault::NoItemTable << M << refused << QStringList{u"lookup"_s} << u"no such table"_s;

@@ -241,6 +241,7 @@ private slots:
     void restoreRefusesBadBackup();
     void bookkeepingFaultsAreKept_data();
     void bookkeepingFaultsAreKept();
+    void checkNamesAnUnfinishedRestore();
     void restoreKeepsReplacedStore();
     void restoreThroughLink();
     void restoreWithoutStore();
@@ -648,6 +649,29 @@ void TestStoreTool::bookkeepingFaultsAreKept()
     QCOMPARE(check.exitCode, 1);
     for (const QString& fault : warned)
         QVERIFY2(check.lines.contains(fault), qPrintable(check.lines.join(u'\n')));
+}
+
+// A restore killed right after its swap leaves the replaced store under the copy's temporary
+// name; check names it, whatever the store itself holds.
+void TestStoreTool::checkNamesAnUnfinishedRestore()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, soundSale));
+    const QString left = folder.filePath(u"kel.mdb.restoring-Xy12Zw"_s);
+    QVERIFY(QFile::copy(store, left));
+
+    const ToolRun run = runTool({u"check"_s, store});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.errors.contains(u"A restore of the store did not finish: "_s + left),
+             qPrintable(run.errors));
+
+    QVERIFY(QFile::remove(left));
+    const ToolRun clean = runTool({u"check"_s, store});
+    QCOMPARE(clean.exitCode, 0);
+    QVERIFY2(!clean.errors.contains(u"restore"_s), qPrintable(clean.errors));
 }
 
 void TestStoreTool::restoreKeepsReplacedStore()

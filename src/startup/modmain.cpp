@@ -4,6 +4,7 @@
 #include "core/programfolder.h"
 #include "core/settings.h"
 #include "register/registerwindow.h"
+#include "sale/outcome.h"
 #include "store/connection.h"
 #include "store/storebackup.h"
 #include "store/upgrade.h"
@@ -63,8 +64,8 @@ std::unique_ptr<RegisterWindow> Main()
         // The file is there when another program holds it locked: the cashier must look for that
         // program, not for the file.
         MessageBox::plain(nullptr, StoreConnection::isLocked(error)
-                                       ? u"The store kel.mdb is locked by another program. "
-                                         "Close that program, then start the register again."_s
+                                       ? sale::lockedByAnotherProgram() +
+                                             u", then start the register again."_s
                                        : u"Could not find database"_s);
         return nullptr;
     }
