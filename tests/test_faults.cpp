@@ -14,6 +14,8 @@
 #include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
+#include "sale/catalogue.h"
+#include "sale/takings.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "support/diskfaults.h"
@@ -270,7 +272,8 @@ WindowState windowState(const frmmain& window)
 QStringList recordsIn(QSqlDatabase db)
 {
     QStringList records;
-    for (const char* table : {"tblitem", "tbltrans", "tbltrans2"}) {
+    for (const char* table : {"tblitem", "tbltrans", "tbltrans2", "tblitemretired", "tblsession",
+                              "tbltranstime", "tblcarryover"}) {
         QSqlQuery query(db);
         query.prepare(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s);
         query.addBindValue(QString::fromLatin1(table));
@@ -496,6 +499,8 @@ private slots:
     void storeFails();
     void failedFlushes_data();
     void failedFlushes();
+    void failedFlushesOutsideSale_data();
+    void failedFlushesOutsideSale();
 
 private:
     void startUp(Fault fault, Outcome outcome);
@@ -613,7 +618,7 @@ void TestFaults::storeFails_data()
     // Each try waits out the busy timeout, so one action stands for all.
     QTest::newRow("mid-sale: locked past the timeout")
         << Fault::LockedPastTimeout << M << refused << QStringList{u"add"_s}
-        << u"database is locked"_s;
+        << u"The store kel.mdb is locked by another program. Close that program, then try again."_s;
     // The cashier must not be told that a code is unknown when the catalogue cannot be read.
     QTest::newRow("mid-sale: tblitem dropped")
         << Fault::NoItemTable << M << refused << QStringList{u"lookup"_s} << u"no such table"_s;
@@ -1092,6 +1097,89 @@ void TestFaults::failedFlushes()
              paidTotal);
     QCOMPARE(recordsAfterCrash(m_folder), storedRecords(*m_store));
     ++figures.flushCasesHeld;
+}
+
+// The writes beyond a sale (the catalogue's upkeep, the float and the day's close) go through the
+// same write path as the sale's: what the register reported as not done is not in the store,
+// as the register reads it or after a crash, and the same write goes through once the disk is
+// back.
+void TestFaults::failedFlushesOutsideSale_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("failing"); // flushes that fail: 1, or every one (-1) for a while
+    QTest::addColumn<QString>("refusal");
+
+    const QList<std::pair<const char*, QString>> actions{
+        {"import", u"The file was not imported; the catalogue is as it was."_s},
+        {"change item", u"The item could not be changed."_s},
+        {"delete item", u"The item could not be deleted."_s},
+        {"take item out of sale", u"The item could not be taken out of sale."_s},
+        {"opening float", u"The opening float could not be saved."_s},
+        {"close of day", u"The day could not be closed; it is still open."_s},
+    };
+    for (const auto& [action, refusal] : actions) {
+        QTest::addRow("%s, one flush fails", action) << QString::fromLatin1(action) << 1 << refusal;
+        QTest::addRow("%s, the disk keeps failing", action)
+            << QString::fromLatin1(action) << -1 << refusal;
+    }
+}
+
+void TestFaults::failedFlushesOutsideSale()
+{
+    QFETCH(QString, action);
+    QFETCH(int, failing);
+    QFETCH(QString, refusal);
+
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    m_folder = m_store->folder();
+    fillStore();
+    if (QTest::currentTestFailed())
+        return;
+    QSqlDatabase db = StoreConnection::get();
+    QVERIFY(!StoreConnection::open(db, modmain::connectionText(m_folder)).isValid());
+    // A day under way, so that there is a float to change and a day to close.
+    QVERIFY(sale::setOpeningFloat(db, u"20.00"_s).ok());
+
+    const std::function<std::optional<sale::Refusal>()> act =
+        [&]() -> std::optional<sale::Refusal> {
+        auto refused = [](const auto& outcome) -> std::optional<sale::Refusal> {
+            if (outcome.ok())
+                return std::nullopt;
+            return outcome.refusal();
+        };
+        if (action == u"import"_s)
+            return refused(sale::importItems(
+                db, "itemcode,itemname,price\n101,Rye bread,2.80\n555,Salt,0.80\n"));
+        if (action == u"change item"_s)
+            return refused(sale::changeItem(db, u"102"_s, u"Whole milk"_s, u"1.40"_s));
+        if (action == u"delete item"_s)
+            return refused(sale::deleteItem(db, u"103"_s));
+        if (action == u"take item out of sale"_s)
+            return refused(sale::setItemSold(db, u"103"_s, false));
+        if (action == u"opening float"_s)
+            return refused(sale::setOpeningFloat(db, u"35.00"_s));
+        return refused(sale::closeDay(db, u"27.50"_s));
+    };
+
+    const QStringList stored = storedRecords(*m_store);
+    const int failedBefore = DiskFaults::failedFlushes();
+    DiskFaults::failFlushes(failing);
+    const std::optional<sale::Refusal> refused = act();
+    QVERIFY2(DiskFaults::failedFlushes() > failedBefore, "no flush failed");
+    DiskFaults::failFlushes(0);
+    QVERIFY2(refused, "the write was reported as done");
+    QVERIFY2(refused->message.startsWith(refusal + u"\n\n"_s), qPrintable(refused->message));
+    QVERIFY2(refused->message.contains(u"disk I/O error"_s), qPrintable(refused->message));
+
+    QCOMPARE(storedRecords(*m_store), stored);
+    QCOMPARE(recordsAfterCrash(m_folder), stored);
+
+    // With the disk back the same write is done, and it stays done after a crash.
+    const std::optional<sale::Refusal> again = act();
+    QVERIFY2(!again, again ? qPrintable(again->message) : "");
+    QVERIFY(storedRecords(*m_store) != stored);
+    QCOMPARE(recordsAfterCrash(m_folder), storedRecords(*m_store));
 }
 
 QTEST_MAIN(TestFaults)

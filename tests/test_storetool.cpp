@@ -239,6 +239,9 @@ private slots:
 
     void restoreRefusesBadBackup_data();
     void restoreRefusesBadBackup();
+    void bookkeepingFaultsAreKept_data();
+    void bookkeepingFaultsAreKept();
+    void checkNamesAnUnfinishedRestore();
     void restoreKeepsReplacedStore();
     void restoreThroughLink();
     void restoreWithoutStore();
@@ -548,8 +551,6 @@ void TestStoreTool::restoreRefusesBadBackup_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("damaged page") << u"damaged page"_s << u"did not pass its check"_s;
-    QTest::newRow("a line without its sale")
-        << u"orphan line"_s << u"tbltrans2 record 3 (sale 2): no sale 2 in tbltrans"_s;
     QTest::newRow("junk") << u"junk"_s << u"backup.mdb is not a database"_s;
     QTest::newRow("no store") << u"other tables"_s << u"the file is not a store"_s;
 }
@@ -569,9 +570,6 @@ void TestStoreTool::restoreRefusesBadBackup()
                 i);
         QVERIFY(makeStore(backup, lines));
         QVERIFY(damageTable(backup, u"tbltrans2"_s));
-    } else if (kind == u"orphan line") {
-        QVERIFY(makeStore(backup, soundSale + QStringList{u"INSERT INTO tbltrans2 VALUES ('2', "
-                                                          "'101', 'Bread', '1', '2.20', 2.2)"_s}));
     } else if (kind == u"junk") {
         QVERIFY(writeFile(backup, QByteArray("Not a store, only a note.\n").repeated(300)));
     } else {
@@ -597,6 +595,83 @@ void TestStoreTool::restoreRefusesBadBackup()
     QCOMPARE(entries(folder.path()), filesBefore);
     for (const QString& name : filesBefore)
         QVERIFY2(contents(folder.filePath(name)) == before[name], qPrintable(name));
+}
+
+// A store whose records are all there but whose bookkeeping is odd (a sale's total that is not
+// the sum of its lines, a line without its sale, as another program may write them) is backed up
+// and restored as it is: the copy is written, and the faults are listed as a warning.
+void TestStoreTool::bookkeepingFaultsAreKept_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("odd");
+    QTest::addColumn<QStringList>("warned");
+    const QStringList wrongTotal{u"INSERT INTO tbltrans VALUES ('1', '10.00', '4.00', '6.00')"_s,
+                                 u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '2', "
+                                 "'2.20', 4.4)"_s};
+    const QStringList orphan = soundSale + QStringList{u"INSERT INTO tbltrans2 VALUES ('2', "
+                                                       "'101', 'Bread', '1', '2.20', 2.2)"_s};
+    for (const char* command : {"backup", "restore"}) {
+        QTest::addRow("%s: total is not the sum of the lines", command)
+            << QString::fromLatin1(command) << wrongTotal
+            << QStringList{u"tbltrans record 1 (sale 1): total 6.00 is not the sum of its lines, "
+                           "4.40"_s};
+        QTest::addRow("%s: a line without its sale", command)
+            << QString::fromLatin1(command) << orphan
+            << QStringList{u"tbltrans2 record 3 (sale 2): no sale 2 in tbltrans"_s};
+    }
+}
+
+void TestStoreTool::bookkeepingFaultsAreKept()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, odd);
+    QFETCH(QStringList, warned);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString odder = folder.filePath(u"odd.mdb"_s);
+    QVERIFY(makeStore(odder, odd));
+    const QString written = folder.filePath(u"kel.mdb"_s);
+    if (command == u"restore"_s)
+        QVERIFY(makeStore(written));
+
+    const ToolRun run = runTool({command, odder, written});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(u"warning: the copy is sound and complete, but the check found"_s),
+             qPrintable(run.errors));
+    for (const QString& fault : warned)
+        QVERIFY2(run.errors.contains(u"  "_s + fault + u'\n'), qPrintable(run.errors));
+    QVERIFY2(!run.errors.contains(u"passed its check"_s), qPrintable(run.errors));
+
+    // The copy holds the odd records as the store does, and the check finds the same faults.
+    const ToolRun check = runTool({u"check"_s, written});
+    QVERIFY(check.finished);
+    QCOMPARE(check.exitCode, 1);
+    for (const QString& fault : warned)
+        QVERIFY2(check.lines.contains(fault), qPrintable(check.lines.join(u'\n')));
+}
+
+// A restore killed right after its swap leaves the replaced store under the copy's temporary
+// name; check names it, whatever the store itself holds.
+void TestStoreTool::checkNamesAnUnfinishedRestore()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, soundSale));
+    const QString left = folder.filePath(u"kel.mdb.restoring-Xy12Zw"_s);
+    QVERIFY(QFile::copy(store, left));
+
+    const ToolRun run = runTool({u"check"_s, store});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.errors.contains(u"A restore of the store did not finish: "_s + left),
+             qPrintable(run.errors));
+
+    QVERIFY(QFile::remove(left));
+    const ToolRun clean = runTool({u"check"_s, store});
+    QCOMPARE(clean.exitCode, 0);
+    QVERIFY2(!clean.errors.contains(u"restore"_s), qPrintable(clean.errors));
 }
 
 void TestStoreTool::restoreKeepsReplacedStore()

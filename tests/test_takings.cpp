@@ -20,6 +20,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 #include <ctime>
 #include <memory>
@@ -101,6 +105,8 @@ private slots:
     void backupAtZIsCheckedAndTheLastThirtyKept();
     void backupAtZLiesBesideTheStoreALinkLeadsTo();
     void backupAtZKeepsTheRegistersHoldOnTheStore();
+    void closeOnAReplacedStoreIsRefused();
+    void zBackupsLeftUndoneByACrash();
     void storeToolReports();
     void storeFromBeforeSessionsIsUpgraded();
 };
@@ -499,6 +505,84 @@ void TestTakings::backupAtZKeepsTheRegistersHoldOnTheStore()
     const QJsonObject figures = QJsonDocument::fromJson(next.out).object();
     QCOMPARE(figures[u"session"_s].toInt(), 2);
     QCOMPARE(figures[u"takings"_s].toString(), u"4.50"_s);
+}
+
+// A store file replaced under the register (a restore or a copy put in its place by another
+// program) takes no close of the day, as it takes no sale: the close would go into the file that
+// is gone, and its backup would be of the other one.
+void TestTakings::closeOnAReplacedStoreIsRefused()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const QDateTime t = utc("2026-12-22T09:00:00Z");
+    QVERIFY(!sell(db, t, t.addSecs(60), u"3.00"_s, u"3.00"_s).isEmpty());
+    at(t.addSecs(3600));
+    const QString other = store.storePath() + u".other"_s;
+    QVERIFY(QFile::copy(store.storePath(), other));
+    QVERIFY(::rename(QFile::encodeName(other).constData(),
+                     QFile::encodeName(store.storePath()).constData()) == 0);
+
+    const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"3.00"_s);
+    QVERIFY(!z);
+    QCOMPARE(z.refusal().reason, sale::Refusal::Reason::StoreFailed);
+    QVERIFY2(z.refusal().message.startsWith(u"The day could not be closed; it is still open."_s),
+             qPrintable(z.refusal().message));
+    QVERIFY2(z.refusal().message.contains(u"moved"_s), qPrintable(z.refusal().message));
+    // The register's own connection still reads the file it opened: its day is open.
+    QSqlQuery closed(db);
+    QVERIFY(closed.exec(u"SELECT COUNT(*) FROM tblsession WHERE znumber IS NOT NULL"_s));
+    QVERIFY(closed.next());
+    QCOMPARE(closed.value(0).toInt(), 0);
+}
+
+// A register killed after a close's commit leaves the Z without its backup, and one killed while
+// it writes a backup leaves a partial copy: the next start writes the missing backup, the partial
+// copies are never counted among the kept backups, and the next backup removes them.
+void TestTakings::zBackupsLeftUndoneByACrash()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const QDateTime t = utc("2026-12-22T09:00:00Z");
+    QVERIFY(!sell(db, t, t.addSecs(60), u"3.00"_s, u"3.00"_s).isEmpty());
+    at(t.addSecs(3600));
+    QVERIFY(sale::closeDay(db, u"3.00"_s));
+    const QDir folder(ZBackups::folderOf(store.storePath()));
+    QVERIFY(QDir().mkpath(folder.path()));
+    // Partial copies as a crash leaves them, in this version's name and in the earlier one's.
+    const QStringList partials{u"kel.mdb.z000001-20261222-100000-Ab12Cd.partial"_s,
+                               u"kel.mdb.z000001-20261222-100000.partial-Ef34Gh"_s};
+    for (const QString& name : partials) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a copy");
+    }
+    QVERIFY(ZBackups::list(store.storePath()).isEmpty());
+
+    StoreConnection::release();
+    at(t.addSecs(7200));
+    MessageRecorder messages;
+    std::unique_ptr<RegisterWindow> window = modmain::Main();
+    QVERIFY(window);
+    QVERIFY2(messages.messages().isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
+    QStringList kept = ZBackups::list(store.storePath());
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(kept.first().endsWith(u"kel.mdb.z000001-20261222-110000"_s), qPrintable(kept.first()));
+    const StoreCheck::Outcome check = StoreCheck::checkFile(kept.first());
+    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
+             qPrintable(check.failure + check.faults.join(u'\n')));
+    // No partial copy is left of this version's name; the earlier name is no backup either.
+    QVERIFY(!QFileInfo::exists(folder.filePath(partials.first())));
+    window.reset();
+
+    // A start with the backup in place writes none.
+    StoreConnection::release();
+    window = modmain::Main();
+    QVERIFY(window);
+    QCOMPARE(ZBackups::list(store.storePath()), kept);
 }
 
 void TestTakings::storeToolReports()

@@ -5,6 +5,7 @@
 #include "register/frmmain.h"
 #include "sale/sale.h"
 #include "store/zbackups.h"
+#include "support/diskfaults.h"
 #include "support/messagerecorder.h"
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -59,6 +61,9 @@ private slots:
     void zReportClosesTheDayWithItsBackup();
     void registerRefusesToCloseDuringASale();
     void openingFloatIsTheOpenDays();
+    void closeOfADayNoLongerOpenIsRefused_data();
+    void closeOfADayNoLongerOpenIsRefused();
+    void backupIsWrittenOffTheWindowsThread();
 
 private:
     std::unique_ptr<WindowFixture> m_fixture;
@@ -136,6 +141,7 @@ void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
     QTest::keyClicks(counted, u"22.00"_s);
     QCOMPARE(difference->text(), u"0.00"_s);
     QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY(!window.writingBackup());
     QVERIFY2(messages.only().startsWith(u"The day is closed with Z report 1."_s),
              qPrintable(messages.only()));
     QCOMPARE(m_fixture->store().value(u"SELECT znumber FROM tblsession"_s).toInt(), 1);
@@ -192,6 +198,78 @@ void TestTakingsWindow::openingFloatIsTheOpenDays()
              QVariant(u"25.00"_s));
     frmtakings report(frmtakings::Kind::X, m_fixture->db(), m_fixture->store().storePath());
     QCOMPARE(report.takings().expectedInDrawer, *sale::Currency::fromText(u"47.00"_s));
+}
+
+// A Close-the-day window left open while the day it shows is closed at another till (and a new
+// one begun by the next sale) closes nothing: it says so and shows the open day anew.
+void TestTakingsWindow::closeOfADayNoLongerOpenIsRefused_data()
+{
+    QTest::addColumn<bool>("newDayBegun");
+    QTest::newRow("closed at another till") << false;
+    QTest::newRow("closed at another till, and a new day begun") << true;
+}
+
+void TestTakingsWindow::closeOfADayNoLongerOpenIsRefused()
+{
+    QFETCH(bool, newDayBegun);
+    MessageRecorder& messages = m_fixture->messages();
+    QSqlDatabase db = m_fixture->db();
+    frmtakings window(frmtakings::Kind::Z, db, m_fixture->store().storePath());
+    QCOMPARE(window.takings().session, std::optional<qint64>(1));
+
+    // Another till closes the day the window shows.
+    QVERIFY(sale::closeDay(db, u"22.00"_s, 1));
+    if (newDayBegun)
+        QVERIFY(!sell(db, morning.addSecs(7300), u"4.00"_s, u"5.00"_s).isEmpty());
+
+    QTest::keyClicks(control<QLineEdit>(&window, u"txtcounted"_s), u"99.00"_s);
+    QTest::mouseClick(control<QPushButton>(&window, u"cmdclose"_s), Qt::LeftButton);
+    QVERIFY2(messages.only().startsWith(u"The day shown is no longer the open one"_s),
+             qPrintable(messages.only()));
+    QCOMPARE(m_fixture->store()
+                 .value(u"SELECT COUNT(*) FROM tblsession WHERE znumber IS NOT "
+                        "NULL"_s)
+                 .toInt(),
+             1);
+    QCOMPARE(m_fixture->store().value(u"SELECT cashcounted FROM tblsession WHERE session = 1"_s),
+             QVariant(u"22.00"_s));
+    QVERIFY(!window.writingBackup());
+    // The window shows the open day now, or none.
+    QCOMPARE(window.takings().session,
+             newDayBegun ? std::optional<qint64>(2) : std::optional<qint64>());
+    QCOMPARE(control<QPushButton>(&window, u"cmdclose"_s)->isEnabled(), newDayBegun);
+}
+
+// The backup of a close is copied and checked while the window shows the closed day: on a disk
+// whose flushes are slow, the click returns before the backup is in its folder.
+void TestTakingsWindow::backupIsWrittenOffTheWindowsThread()
+{
+    MessageRecorder& messages = m_fixture->messages();
+    DiskFaults::install();
+    const auto fast = qScopeGuard([] { DiskFaults::setFlushDelay({}); });
+    frmtakings window(frmtakings::Kind::Z, m_fixture->db(), m_fixture->store().storePath());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClicks(control<QLineEdit>(&window, u"txtcounted"_s), u"22.00"_s);
+    DiskFaults::setFlushDelay(std::chrono::milliseconds(400));
+    QTest::mouseClick(control<QPushButton>(&window, u"cmdclose"_s), Qt::LeftButton);
+
+    // The day is closed and shown; the backup is still being written.
+    QCOMPARE(m_fixture->store().value(u"SELECT znumber FROM tblsession"_s).toInt(), 1);
+    QVERIFY(control<QPlainTextEdit>(&window, u"txtreport"_s)
+                ->toPlainText()
+                .startsWith(u"Z report 1\n"_s));
+    QVERIFY(messages.messages().isEmpty());
+    QVERIFY(ZBackups::list(m_fixture->store().storePath()).isEmpty());
+    QVERIFY(window.writingBackup());
+    QVERIFY2(control<QLabel>(&window, u"lblbackup"_s)->text().contains(u"Writing"_s),
+             qPrintable(control<QLabel>(&window, u"lblbackup"_s)->text()));
+
+    // Once written, it is told, and it is there.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.writingBackup(), 60000);
+    QVERIFY2(messages.only().startsWith(u"The day is closed with Z report 1. A checked backup"_s),
+             qPrintable(messages.only()));
+    QCOMPARE(ZBackups::list(m_fixture->store().storePath()).size(), 1);
 }
 
 QTEST_MAIN(TestTakingsWindow)

@@ -14,6 +14,7 @@
 #include "support/windows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -94,6 +95,7 @@ private slots:
     void failedStepLeavesTheStore();
     void laterStoreIsRefused();
     void copyThatCannotBeWrittenStopsTheUpgrade();
+    void copyLeftByACrashInTheSameSecondIsKept();
     void currentStoreIsLeftAlone();
     void firstStoreGetsTheNumberingIndexes();
     void storeReachedThroughALinkIsCopiedBesideItself();
@@ -236,8 +238,10 @@ void TestUpgrade::laterStoreIsRefused()
 void TestUpgrade::copyThatCannotBeWrittenStopsTheUpgrade()
 {
     makeStore({notes});
-    // Something already lies under the copy's name; the copy never replaces a file.
-    QVERIFY(writeFile(m_folder->filePath(u"kel.mdb.before-upgrade-1-20261222-113000"_s), "x"));
+    // A link to nowhere lies under the copy's name: the copy never replaces a file, nor writes
+    // where a link leads.
+    QVERIFY(QFile::link(m_folder->filePath(u"nowhere/kel.mdb"_s),
+                        m_folder->filePath(u"kel.mdb.before-upgrade-1-20261222-113000"_s)));
     StoreUpgrade::setStepsForTesting({notes, notesIndex});
     MessageRecorder messages;
     m_window = modmain::Main();
@@ -245,6 +249,24 @@ void TestUpgrade::copyThatCannotBeWrittenStopsTheUpgrade()
     QVERIFY(messages.only().contains(u"could not be copied"_s));
     QCOMPARE(versionIn(storePath()), 1);
     QVERIFY(!hasTable(storePath(), u"tblnote_by_note"_s));
+}
+
+// A crash between the copy and the upgrade leaves the copy; the register started again within the
+// same second keeps it and makes one of its own under the next free name.
+void TestUpgrade::copyLeftByACrashInTheSameSecondIsKept()
+{
+    makeStore({notes});
+    const QString left = m_folder->filePath(u"kel.mdb.before-upgrade-1-20261222-113000"_s);
+    QVERIFY(QFile::copy(storePath(), left));
+    StoreUpgrade::setStepsForTesting({notes, notesIndex});
+    MessageRecorder messages;
+    m_window = modmain::Main();
+    QVERIFY2(m_window, qPrintable(messages.texts().join(u" | "_s)));
+    QCOMPARE(versionIn(storePath()), 2);
+    QCOMPARE(copies(), (QStringList{u"kel.mdb.before-upgrade-1-20261222-113000"_s,
+                                    u"kel.mdb.before-upgrade-1-20261222-113000-2"_s}));
+    QCOMPARE(versionIn(left), 1);
+    QCOMPARE(versionIn(m_folder->filePath(u"kel.mdb.before-upgrade-1-20261222-113000-2"_s)), 1);
 }
 
 void TestUpgrade::currentStoreIsLeftAlone()

@@ -246,6 +246,12 @@ int check(const QString& store)
     for (const QString& fault : outcome.faults)
         out << fault << '\n';
     out.flush();
+    if (!onServer(store)) {
+        if (const QString leftovers =
+                StoreBackup::unfinishedRestoresText(StoreBackup::unfinishedRestores(store));
+            !leftovers.isEmpty())
+            QTextStream(stderr) << "kel-store: " << leftovers << Qt::endl;
+    }
     if (outcome.faults.isEmpty())
         return 0;
     const qsizetype count = outcome.faults.size();
@@ -269,6 +275,24 @@ int failedCopy(const QString& what, const StoreBackup::Outcome& outcome)
     return 1;
 }
 
+// The faults of the register's bookkeeping that a written copy keeps as the store holds them.
+void warnOfBookkeeping(const StoreBackup::Outcome& outcome)
+{
+    if (outcome.warnings.isEmpty())
+        return;
+    QTextStream err(stderr);
+    const qsizetype count = outcome.warnings.size();
+    err << "kel-store: warning: the copy is sound and complete, but the check found " << count
+        << (count == 1 ? " fault" : " faults")
+        << " in the register's bookkeeping, kept in the copy as the store holds "
+        << (count == 1 ? "it" : "them") << ":\n";
+    for (const QString& fault : outcome.warnings.mid(0, faultsShown))
+        err << "  " << fault << '\n';
+    if (count > faultsShown)
+        err << "  ... and " << count - faultsShown << " more; kel-store check lists them all\n";
+    err.flush();
+}
+
 int backup(const QString& store, const QString& dest)
 {
     if (onServer(dest))
@@ -278,8 +302,13 @@ int backup(const QString& store, const QString& dest)
         onServer(store) ? StoreBackup::backupServer(store, dest) : StoreBackup::backup(store, dest);
     if (!outcome.ok())
         return failedCopy(u"no backup of %1 written"_s.arg(shownStore(store)), outcome);
-    QTextStream(stderr) << "kel-store: backed up " << shownStore(store) << " to " << dest
-                        << ", and the copy passed its check" << Qt::endl;
+    if (outcome.warnings.isEmpty())
+        QTextStream(stderr) << "kel-store: backed up " << shownStore(store) << " to " << dest
+                            << ", and the copy passed its check" << Qt::endl;
+    else
+        QTextStream(stderr) << "kel-store: backed up " << shownStore(store) << " to " << dest
+                            << Qt::endl;
+    warnOfBookkeeping(outcome);
     return 0;
 }
 
@@ -301,6 +330,7 @@ int restore(const QString& backupPath, const QString& store)
     if (!outcome.replaced.isEmpty())
         err << "; the replaced store is kept as " << outcome.replaced;
     err << Qt::endl;
+    warnOfBookkeeping(outcome);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "sale/catalogue.h"
 
 #include "core/conversions.h"
+#include "store/engine.h"
 #include "store/itemstore.h"
 
 #include <QHash>
@@ -87,7 +88,7 @@ Outcome<ImportPlan> importItems(QSqlDatabase store, const QByteArray& file,
     // The catalogue is read and written in one write transaction, so what the file is compared
     // with is what it changes: no other register adds or changes an item in between.
     std::optional<Outcome<Planned>> planned;
-    const QSqlError error = itemstore::inWriteTransaction(store, [&] {
+    const QSqlError error = StoreEngine::of(store).inWriteTransaction(store, [&] {
         planned = plan(store, file);
         if (!planned->ok())
             return planned->refusal().error;

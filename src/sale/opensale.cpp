@@ -43,10 +43,7 @@ Outcome<QString> openSale(QSqlDatabase store)
     if (!opened.error.isValid())
         opened.error = engine.commit(store);
     if (opened.error.isValid()) {
-        // A failed commit may have ended the transaction already; then this does nothing.
-        engine.rollback(store);
-        if (engine.isIoError(opened.error))
-            engine.discardFailedWrite(store);
+        engine.endFailedWrite(store, opened.error);
         return Refusal::storeFailed(notOpened, opened.error);
     }
     return opened.transid;

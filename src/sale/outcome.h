@@ -27,6 +27,7 @@ struct Refusal
         DuplicateCode,
         BadAmount,
         NoSessionOpen,
+        SessionChanged,
         NoLongerSold,
         NoSuchItem,
         ItemWasSold,
@@ -46,6 +47,10 @@ struct Refusal
 
 // The store's own reason for a failure, as the cashier reads it.
 QString storeReason(const QSqlError& error);
+
+// Says that another program keeps the store file locked, in the words the cashier reads at
+// start-up and in the middle of a sale alike; the caller adds what to do then.
+QString lockedByAnotherProgram();
 
 // What an operation hands back: its result, or the refusal that stopped it.
 template <typename Value> class [[nodiscard]] Outcome

@@ -52,10 +52,7 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
     if (!error.isValid())
         error = engine.commit(store);
     if (error.isValid()) {
-        // A failed commit may have ended the transaction already; then this does nothing.
-        engine.rollback(store);
-        if (engine.isIoError(error))
-            engine.discardFailedWrite(store);
+        engine.endFailedWrite(store, error);
         return Refusal::storeFailed(notSaved, error);
     }
     return change;

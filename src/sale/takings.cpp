@@ -205,21 +205,22 @@ namespace {
 template <typename Change>
 auto underWriteLock(QSqlDatabase store, const QString& notDone, Change change) -> decltype(change())
 {
-    const StoreEngine& engine = StoreEngine::of(store);
-    if (const QSqlError begun = engine.beginWriting(store); begun.isValid())
-        return Refusal::storeFailed(notDone, begun);
-    auto result = change();
-    if (result) {
-        const QSqlError committed = engine.commit(store);
-        if (!committed.isValid())
-            return result;
-        result = Refusal::storeFailed(notDone, committed);
-    }
-    const QSqlError error = result.refusal().error;
-    engine.rollback(store);
-    if (engine.isIoError(error))
-        engine.discardFailedWrite(store);
-    return result;
+    std::optional<decltype(change())> result;
+    const QSqlError error = StoreEngine::of(store).inWriteTransaction(store, [&] {
+        result = change();
+        if (result->ok())
+            return QSqlError();
+        // A refusal of the change's own ends the transaction as a failed write does.
+        const QSqlError refused = result->refusal().error;
+        return refused.isValid()
+                   ? refused
+                   : QSqlError(notDone, result->refusal().message, QSqlError::TransactionError);
+    });
+    if (result && !result->ok())
+        return *result;
+    if (error.isValid())
+        return Refusal::storeFailed(notDone, error);
+    return *result;
 }
 
 } // namespace
@@ -248,7 +249,8 @@ Outcome<Done> setOpeningFloat(QSqlDatabase store, const QString& amount)
     });
 }
 
-Outcome<Takings> closeDay(QSqlDatabase store, const QString& cashCounted)
+Outcome<Takings> closeDay(QSqlDatabase store, const QString& cashCounted,
+                          std::optional<qint64> shownSession)
 {
     const auto counted = Currency::fromText(cashCounted.trimmed());
     if (!counted || *counted < Currency())
@@ -259,6 +261,12 @@ Outcome<Takings> closeDay(QSqlDatabase store, const QString& cashCounted)
         std::optional<Sessions::Session> open;
         if (const QSqlError error = Sessions::openSession(store, open); error.isValid())
             return Refusal::storeFailed(notClosed, error);
+        if (shownSession && (!open || open->session != *shownSession))
+            return Refusal::because(
+                Refusal::Reason::SessionChanged,
+                u"The day shown is no longer the open one: it was closed at another till%1. "
+                "Nothing was closed; the figures are shown anew, to count against them."_s.arg(
+                    open ? u", and a new day has begun"_s : QString()));
         if (!open)
             return Refusal::because(Refusal::Reason::NoSessionOpen,
                                     u"No sale was made since the day was last closed."_s);

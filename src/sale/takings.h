@@ -74,7 +74,11 @@ Outcome<Takings> takingsBetween(QSqlDatabase store, QDate from, QDate to);
 Outcome<Done> setOpeningFloat(QSqlDatabase store, const QString& amount);
 
 // The Z report: closes the open session with the next Z number and the cash counted, in one
-// transaction, and gives its figures as they were closed.
-Outcome<Takings> closeDay(QSqlDatabase store, const QString& cashCounted);
+// transaction, and gives its figures as they were closed. A close asked for from figures shown
+// names their session (shownSession): it is refused (SessionChanged) when that session is no
+// longer the open one, closed at another till or followed by a new one, so a count is never
+// booked against a day it was not made for.
+Outcome<Takings> closeDay(QSqlDatabase store, const QString& cashCounted,
+                          std::optional<qint64> shownSession = {});
 
 } // namespace sale

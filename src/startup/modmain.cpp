@@ -1,10 +1,14 @@
 #include "startup/modmain.h"
 
+#include "core/clock.h"
 #include "core/programfolder.h"
 #include "core/settings.h"
 #include "register/registerwindow.h"
+#include "sale/outcome.h"
 #include "store/connection.h"
+#include "store/storebackup.h"
 #include "store/upgrade.h"
+#include "store/zbackups.h"
 #include "toolkit/messagebox.h"
 
 using namespace Qt::StringLiterals;
@@ -60,8 +64,8 @@ std::unique_ptr<RegisterWindow> Main()
         // The file is there when another program holds it locked: the cashier must look for that
         // program, not for the file.
         MessageBox::plain(nullptr, StoreConnection::isLocked(error)
-                                       ? u"The store kel.mdb is locked by another program. "
-                                         "Close that program, then start the register again."_s
+                                       ? sale::lockedByAnotherProgram() +
+                                             u", then start the register again."_s
                                        : u"Could not find database"_s);
         return nullptr;
     }
@@ -74,6 +78,17 @@ std::unique_ptr<RegisterWindow> Main()
                                        error.text());
         return nullptr;
     }
+    // What a crash left undone is told before the first sale: a restore that did not finish, and
+    // the backup of a Z report closed just before it, which is written now.
+    if (const QString leftovers =
+            StoreBackup::unfinishedRestoresText(StoreBackup::unfinishedRestores(storePath));
+        !leftovers.isEmpty())
+        MessageBox::information(nullptr, leftovers);
+    if (const QString failure = ZBackups::writeMissing(store, storePath, Clock::now());
+        !failure.isEmpty())
+        MessageBox::error(nullptr, u"The backup of the last Z report was missing and could not be "
+                                   "written: "_s +
+                                       failure);
     // The settings live beside the store, wherever the store is kept.
     auto window = std::make_unique<RegisterWindow>(store, Settings::pathBeside(storePath));
     window->show();

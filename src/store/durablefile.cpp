@@ -88,4 +88,52 @@ bool lockedElsewhere(const QString& path)
     return locked;
 }
 
+namespace {
+
+// Past the engine's lock bytes, which lie from 1 GiB on for 512 bytes.
+constexpr off_t claimedByte = off_t(1) << 40;
+
+struct flock claimOn(short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = claimedByte;
+    lock.l_len = 1;
+    return lock;
+}
+
+} // namespace
+
+Claim::Claim(const QString& path)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    // A lock of the open file itself, not of the process, so the engine's own opening and
+    // closing of the file in this process leaves it in place.
+    struct flock lock = claimOn(F_WRLCK);
+    if (::fcntl(m_fd, F_OFD_SETLK, &lock) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+Claim::~Claim()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool claimedElsewhere(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe = claimOn(F_WRLCK);
+    const bool claimed = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return claimed;
+}
+
 } // namespace DurableFile

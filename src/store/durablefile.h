@@ -28,6 +28,25 @@ Swap swapNames(const QString& first, const QString& second, QString* failure);
 // this process has the file open nowhere else.
 bool lockedElsewhere(const QString& path);
 
+// A claim on a file that is being written (a backup's partial copy), held for as long as the
+// claim lives, which another process, or another claim, sees with claimedElsewhere. It is taken
+// on a byte far past the engine's own lock bytes, so it leaves the engine's locks alone.
+class Claim
+{
+public:
+    explicit Claim(const QString& path);
+    ~Claim();
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// True when a Claim is held on the file, by this process or another; false for a missing file.
+// Like lockedElsewhere, it is called only while this process has the file open nowhere else.
+bool claimedElsewhere(const QString& path);
+
 // The names the engine gives a store's journal, write-ahead log and shared index: they belong
 // to the store and must move, or go, with it.
 inline constexpr const char* sidecarSuffixes[] = {"-journal", "-wal", "-shm"};

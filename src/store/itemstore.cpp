@@ -11,19 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace itemstore {
-QSqlError inWriteTransaction(QSqlDatabase db, const std::function<QSqlError()>& work)
-{
-    const StoreEngine& engine = StoreEngine::of(db);
-    if (const QSqlError error = engine.beginWriting(db); error.isValid())
-        return error;
-    QSqlError error = work();
-    if (!error.isValid())
-        error = engine.commit(db);
-    if (error.isValid())
-        engine.rollback(db);
-    return error;
-}
-
 QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items)
 {
     items.clear();
@@ -51,13 +38,15 @@ QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired)
 
 QSqlError setSold(QSqlDatabase db, const QVariant& storedCode, bool sold)
 {
-    return sql::run(db, sold ? sql::items::sellAgain() : StoreEngine::of(db).retireItem(),
-                    {storedCode});
+    const StoreEngine& engine = StoreEngine::of(db);
+    return engine.inWriteTransaction(db, [&] {
+        return sql::run(db, sold ? sql::items::sellAgain() : engine.retireItem(), {storedCode});
+    });
 }
 
 QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode)
 {
-    return inWriteTransaction(db, [&] {
+    return StoreEngine::of(db).inWriteTransaction(db, [&] {
         QSqlError error = sql::run(db, sql::items::sellAgain(), {storedCode});
         if (!error.isValid())
             error = sql::run(db, sql::items::removeItem(StoreEngine::of(db).storeOrder()), {rowid});

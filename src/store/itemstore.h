@@ -28,18 +28,16 @@ struct StoredItem
 // Whether the item whose code tblitem holds as storedCode is no longer sold.
 [[nodiscard]] QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired);
 
-// Marks the item as no longer sold, or as sold again; either is a no-op when it already is.
+// Marks the item as no longer sold, or as sold again; either is a no-op when it already is. One
+// transaction of its own.
 [[nodiscard]] QSqlError setSold(QSqlDatabase db, const QVariant& storedCode, bool sold);
 
 // Removes the item at rowid and its mark, in one transaction.
 [[nodiscard]] QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode);
 
-// Runs the work in one write transaction, taken at once so no other register writes between
-// what it reads and what it writes: committed when the work succeeds, rolled back otherwise.
-[[nodiscard]] QSqlError inWriteTransaction(QSqlDatabase db, const std::function<QSqlError()>& work);
-
 // The writes of an import: every new item added and every changed one rewritten. Run it inside
-// inWriteTransaction, so the store holds the old catalogue or the new one and never part of it.
+// StoreEngine::inWriteTransaction, so the store holds the old catalogue or the new one and never
+// part of it.
 struct NewItem
 {
     QString itemcode;

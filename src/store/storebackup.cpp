@@ -18,13 +18,23 @@
 #include <QSqlError>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
 namespace StoreBackup {
+
+Outcome Outcome::failed(const QString& why)
+{
+    Outcome outcome;
+    outcome.failure = why;
+    return outcome;
+}
+
 namespace {
 
 QString engineFailure(sqlite3* handle, int code)
@@ -46,12 +56,19 @@ void removeWithSidecars(const QString& path)
     QFile::remove(path);
 }
 
+const QString partialPurpose = QStringLiteral("partial");
+const QString restoringPurpose = QStringLiteral("restoring");
+
 // A new, empty file in the folder of target, named after it, that nothing else uses, with the
 // permissions of the store whose sales it will hold.
 QString freshFileBeside(const QString& target, const QString& purpose, const QString& like,
                         QString* failure)
 {
-    QTemporaryFile file(target + u'.' + purpose + QStringLiteral("-XXXXXX"));
+    // A partial copy ends in .partial, so that no pattern of finished copies (the Z backups')
+    // takes one a crash left for one of them.
+    QTemporaryFile file(purpose == partialPurpose
+                            ? target + QStringLiteral("-XXXXXX") + partialEnd
+                            : target + u'.' + purpose + QStringLiteral("-XXXXXX"));
     file.setAutoRemove(false);
     if (!file.open()) {
         *failure =
@@ -126,11 +143,15 @@ Outcome checkedCopy(const std::function<QString(const QString& copyPath)>& copy,
     outcome.failure = copy(copyPath);
     if (outcome.ok()) {
         const StoreCheck::Outcome check = StoreCheck::checkFile(copyPath, scope);
+        for (const QString& fault : check.faults)
+            (StoreCheck::isFaultOfFile(fault) ? outcome.faults : outcome.warnings) << fault;
         if (!check.failure.isEmpty()) {
             outcome.failure = QStringLiteral("the copy could not be checked: ") + check.failure;
-        } else if (!check.faults.isEmpty()) {
+        } else if (!outcome.faults.isEmpty()) {
             outcome.failure = QStringLiteral("the copy did not pass its check");
-            outcome.faults = check.faults;
+            // What else the check found goes with the refusal, after what refused the copy.
+            outcome.faults << outcome.warnings;
+            outcome.warnings.clear();
         }
     }
     if (outcome.ok())
@@ -317,11 +338,12 @@ QString copyServer(const QString& url, const QString& copyPath)
 Outcome backupServer(const QString& url, const QString& destPath, StoreCheck::Scope scope)
 {
     if (const QString refused = destinationRefused(destPath); !refused.isEmpty())
-        return {refused, {}, {}};
+        return Outcome::failed(refused);
     QString failure;
-    const QString copyPath = freshFileBeside(destPath, QStringLiteral("partial"), {}, &failure);
+    const QString copyPath = freshFileBeside(destPath, partialPurpose, {}, &failure);
     if (copyPath.isEmpty())
-        return {failure, {}, {}};
+        return Outcome::failed(failure);
+    const DurableFile::Claim claim(copyPath);
     Outcome outcome =
         checkedCopy([&url](const QString& path) { return copyServer(url, path); }, copyPath, scope);
     if (outcome.ok())
@@ -351,19 +373,20 @@ QString soundCopyInto(const QString& folder, const QString& store, QString& fail
 Outcome backup(const QString& storePath, const QString& destPath, StoreCheck::Scope scope)
 {
     if (!QFileInfo(storePath).isFile())
-        return {QStringLiteral("there is no store at ") + storePath, {}, {}};
+        return Outcome::failed(QStringLiteral("there is no store at ") + storePath);
     if (QFileInfo::exists(destPath))
-        return {QStringLiteral("will not write %1: the file exists already").arg(destPath), {}, {}};
+        return Outcome::failed(
+            QStringLiteral("will not write %1: the file exists already").arg(destPath));
     // A journal or log left under the backup's name would be read as part of it.
     if (const QString sidecar = sidecarThere(destPath); !sidecar.isEmpty())
-        return {
-            QStringLiteral("will not write %1: %2 lies beside it").arg(destPath, sidecar), {}, {}};
+        return Outcome::failed(
+            QStringLiteral("will not write %1: %2 lies beside it").arg(destPath, sidecar));
 
     QString failure;
-    const QString copyPath =
-        freshFileBeside(destPath, QStringLiteral("partial"), storePath, &failure);
+    const QString copyPath = freshFileBeside(destPath, partialPurpose, storePath, &failure);
     if (copyPath.isEmpty())
-        return {failure, {}, {}};
+        return Outcome::failed(failure);
+    const DurableFile::Claim claim(copyPath);
     Outcome outcome = checkedCopy(
         [&storePath](const QString& path) { return copyStore(storePath, path); }, copyPath, scope);
     if (!outcome.ok())
@@ -384,20 +407,20 @@ Outcome restore(const QString& backupPath, const QString& namedStore)
     // would be left out of it (and go with the program folder).
     const QString storePath = storeFileOf(namedStore);
     if (!QFileInfo(backupPath).isFile())
-        return {QStringLiteral("there is no backup at ") + backupPath, {}, {}};
+        return Outcome::failed(QStringLiteral("there is no backup at ") + backupPath);
     const QFileInfo store(storePath);
     if (store.isDir())
-        return {QStringLiteral("%1 is a folder, not a store").arg(storePath), {}, {}};
+        return Outcome::failed(QStringLiteral("%1 is a folder, not a store").arg(storePath));
     if (store.exists() && store.canonicalFilePath() == QFileInfo(backupPath).canonicalFilePath())
-        return {QStringLiteral("the backup is the store itself"), {}, {}};
+        return Outcome::failed(QStringLiteral("the backup is the store itself"));
 
     // The copy is made in the store's own folder, so that it takes the store's name in one step.
     QString failure;
     const QString copyPath =
-        freshFileBeside(QFileInfo(storePath).absoluteFilePath(), QStringLiteral("restoring"),
+        freshFileBeside(QFileInfo(storePath).absoluteFilePath(), restoringPurpose,
                         store.exists() ? storePath : backupPath, &failure);
     if (copyPath.isEmpty())
-        return {failure, {}, {}};
+        return Outcome::failed(failure);
     Outcome outcome =
         checkedCopy([&backupPath](const QString& path) { return copyStore(backupPath, path); },
                     copyPath, StoreCheck::Scope::Everything);
@@ -410,10 +433,8 @@ Outcome restore(const QString& backupPath, const QString& namedStore)
     if (store.exists() || !sidecarThere(storePath).isEmpty()) {
         if (takeAndMerge(storePath) == Hold::InUse) {
             removeWithSidecars(copyPath);
-            return {QStringLiteral("another program has the store open; close the register "
-                                   "first"),
-                    {},
-                    {}};
+            return Outcome::failed(
+                QStringLiteral("another program has the store open; close the register first"));
         }
         outcome.replaced = replacedName(storePath);
     }
@@ -425,6 +446,34 @@ Outcome restore(const QString& backupPath, const QString& namedStore)
     }
     outcome.failure = DurableFile::syncFolder(store.absolutePath());
     return outcome;
+}
+
+QStringList unfinishedRestores(const QString& namedStore)
+{
+    const QFileInfo store(storeFileOf(namedStore));
+    QStringList found;
+    const QStringList names =
+        store.absoluteDir().entryList({store.fileName() + u'.' + restoringPurpose + u"-*"_s},
+                                      QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names) {
+        const bool sidecar = std::any_of(
+            std::begin(DurableFile::sidecarSuffixes), std::end(DurableFile::sidecarSuffixes),
+            [&name](const char* suffix) { return name.endsWith(QString::fromLatin1(suffix)); });
+        if (!sidecar)
+            found << store.absoluteDir().filePath(name);
+    }
+    return found;
+}
+
+QString unfinishedRestoresText(const QStringList& leftovers)
+{
+    QStringList lines;
+    for (const QString& path : leftovers)
+        lines
+            << u"A restore of the store did not finish: %1 lies beside it and holds either the "
+               "store that the restore replaced or the copy of the backup. Keep it until you have "
+               "seen which (kel-store check and kel-store report read it)."_s.arg(path);
+    return lines.join(u'\n');
 }
 
 } // namespace StoreBackup

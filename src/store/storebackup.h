@@ -14,12 +14,17 @@ struct Outcome
 {
     // Why the command did not complete, empty when it did; nothing was changed then.
     QString failure;
-    // The check's faults, when the copy failed its check.
+    // The check's faults of the file itself, when the copy failed its check.
     QStringList faults;
+    // The faults of the register's bookkeeping that the check found in a sound and complete
+    // copy (a total that is not the sum of its lines, written by another program): the copy is
+    // written all the same, as the store holds them, and these are told as a warning.
+    QStringList warnings;
     // restore: where the replaced store was kept; empty when there was no store to replace.
     QString replaced;
 
     bool ok() const { return failure.isEmpty(); }
+    static Outcome failed(const QString& why);
 };
 
 // The store file a name leads to: the file a link points to (where it points, even when no file is
@@ -27,8 +32,14 @@ struct Outcome
 // program folder, where cashiers may not write; what is kept beside the store goes beside this.
 QString storeFileOf(const QString& namedStore);
 
+// How the name of a partial copy ends, while backup writes it beside its destination (DEST-XXXXXX
+// .partial): a crash leaves it under that name, never under one of a finished copy.
+inline const QString partialEnd = QStringLiteral(".partial");
+
 // Writes a consistent copy of the store at storePath to destPath, while a register may go on
-// writing to it, checks the copy and only then gives it its name. Never replaces a file.
+// writing to it, checks the copy and only then gives it its name. Never replaces a file. A copy
+// that is physically sound and complete is written whatever the bookkeeping faults of its
+// records, which come back as warnings: a shop needs its backup most when something is odd.
 // The check is the whole store check by default; a copy that keeps a store as it stands before the
 // register changes it (an upgrade) needs only to be a sound copy of it.
 Outcome backup(const QString& storePath, const QString& destPath,
@@ -54,5 +65,14 @@ QString soundCopyInto(const QString& folder, const QString& store, QString& fail
 // program has the store open. A store named through a link is restored where the link points,
 // and the link is left as it is. Run it in a process that has the store open nowhere else.
 Outcome restore(const QString& backupPath, const QString& storePath);
+
+// The files a restore that did not finish (killed between its copy and its last rename) left
+// beside the store at storePath, under its temporary name storePath.restoring-XXXXXX: each
+// holds either the store the restore replaced or the copy of the backup. Empty when there is
+// none.
+QStringList unfinishedRestores(const QString& storePath);
+
+// What to tell of them, in one sentence each; empty when there is none.
+QString unfinishedRestoresText(const QStringList& leftovers);
 
 } // namespace StoreBackup

@@ -140,9 +140,11 @@ QList<qint64> rowidsOf(const QString& concatenated)
     return rowids;
 }
 
+const QString storeFaultStart = QStringLiteral("store: ");
+
 QString storeFault(const QString& what)
 {
-    return QStringLiteral("store: ") + what;
+    return storeFaultStart + what;
 }
 
 // --- the checks ---
@@ -357,6 +359,11 @@ void checkRepeats(QSqlDatabase db, const Repeats& repeats, QStringList& faults)
 }
 
 } // namespace
+
+bool isFaultOfFile(const QString& fault)
+{
+    return fault.startsWith(storeFaultStart);
+}
 
 QStringList faults(QSqlDatabase db, Scope scope)
 {

@@ -26,6 +26,12 @@ enum class Scope { Everything, SoundStore };
 // would pass a total that is shown a cent off.
 QStringList faults(QSqlDatabase db, Scope scope = Scope::Everything);
 
+// Whether a fault of faults() is one of the file itself (the engine's integrity check, a file that
+// is no store, a table that cannot be read to its end): a copy with such a fault is no sound copy.
+// The others are faults of the register's bookkeeping in records that are all there (a total
+// that is not the sum of its lines, a number held twice), which a copy keeps as they are.
+bool isFaultOfFile(const QString& fault);
+
 struct Outcome
 {
     // Why the file could not be checked at all (missing, unreadable); empty when it was.

@@ -78,9 +78,7 @@ QSqlError runSteps(QSqlDatabase db, int version)
         if (const QSqlError error = exec(db, statement); error.isValid())
             return error;
     }
-    if (const QSqlError error = engine.writeVersion(db, currentVersion()); error.isValid())
-        return error;
-    return engine.commit(db);
+    return engine.writeVersion(db, currentVersion());
 }
 
 } // namespace
@@ -123,9 +121,16 @@ QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
     // The copy keeps the store exactly as it stands, faults of its sales included: it is there
     // to go back to, not to be mended. It lies beside the store file itself, where a link to the
     // store leads, not beside the link in a program folder that cashiers may not write.
-    const QString copy =
+    // A copy left by an upgrade that a crash stopped may bear the same second's name: the next
+    // free name is taken, so the register starts all the same and keeps both.
+    const QString first =
         StoreBackup::storeFileOf(storePath) +
         u".before-upgrade-%1-%2"_s.arg(version).arg(Clock::now().toString(u"yyyyMMdd-HHmmss"_s));
+    QString copy = first;
+    for (int n = 2; QFileInfo::exists(copy) || QFileInfo::exists(copy + u"-journal"_s) ||
+                    QFileInfo::exists(copy + u"-wal"_s);
+         ++n)
+        copy = first + u'-' + QString::number(n);
     const StoreBackup::Outcome kept =
         StoreBackup::backup(storePath, copy, StoreCheck::Scope::SoundStore);
     if (!kept.ok()) {
@@ -133,14 +138,7 @@ QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
                        kept.failure);
     }
 
-    const StoreEngine& engine = StoreEngine::of(db);
-    if (const QSqlError error = engine.beginWriting(db); error.isValid())
-        return error;
-    if (const QSqlError error = runSteps(db, version); error.isValid()) {
-        engine.rollback(db);
-        return error;
-    }
-    return {};
+    return StoreEngine::of(db).inWriteTransaction(db, [&] { return runSteps(db, version); });
 }
 
 void setStepsForTesting(const QList<Step>& steps)

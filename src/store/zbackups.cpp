@@ -1,9 +1,15 @@
 #include "store/zbackups.h"
 
 #include "core/programfolder.h"
+#include "store/durablefile.h"
+#include "store/schema.h"
+#include "store/sql.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <cerrno>
 #include <cstring>
@@ -30,6 +36,37 @@ QString baseName(const QString& store)
 QString nameFilter(const QString& storePath)
 {
     return baseName(storePath) + u".z*"_s;
+}
+
+// The whole name of a finished backup: STORE.zNNNNNN-YYYYMMDD-HHMMSS and nothing after it.
+QRegularExpression finishedName(const QString& storePath)
+{
+    return QRegularExpression(u"\\A"_s + QRegularExpression::escape(baseName(storePath)) +
+                              u"\\.z\\d{6,}-\\d{8}-\\d{6}\\z"_s);
+}
+
+QString zPart(qint64 znumber)
+{
+    return u".z%1-"_s.arg(znumber, 6, 10, QChar(u'0'));
+}
+
+// One Z backup at a time in this process, so the partial copies it finds are another process's
+// or a crash's; a partial that no writer claims any longer is a crash's and goes.
+QMutex writing;
+
+void removeLeftovers(const QString& storePath)
+{
+    QDir folder(folderOf(storePath));
+    const QStringList partials = folder.entryList(
+        {baseName(storePath) + u".z*"_s + StoreBackup::partialEnd}, QDir::Files, QDir::Name);
+    for (const QString& name : partials) {
+        const QString path = folder.filePath(name);
+        if (DurableFile::claimedElsewhere(path))
+            continue;
+        for (const char* suffix : DurableFile::sidecarSuffixes)
+            QFile::remove(path + QString::fromLatin1(suffix));
+        QFile::remove(path);
+    }
 }
 
 // Makes the folder with the modes of the folder the store lies in, the set-group-ID bit included
@@ -75,21 +112,25 @@ QString folderOf(const QString& storePath)
 QStringList list(const QString& storePath)
 {
     QDir folder(folderOf(storePath));
-    QStringList names = folder.entryList({nameFilter(storePath)}, QDir::Files, QDir::Name);
-    // A copy that is still being written has a name of its own, never this one.
-    for (QString& name : names)
-        name = folder.filePath(name);
+    const QRegularExpression finished = finishedName(storePath);
+    QStringList names;
+    // A copy that is still being written, or that a crash left, has a name of its own.
+    for (const QString& name : folder.entryList({nameFilter(storePath)}, QDir::Files, QDir::Name)) {
+        if (finished.match(name).hasMatch())
+            names << folder.filePath(name);
+    }
     return names;
 }
 
 StoreBackup::Outcome write(const QString& storePath, qint64 znumber, const QDateTime& now)
 {
+    const QMutexLocker one(&writing);
     const QString folder = folderOf(storePath);
     if (const QString failure = makeFolder(folder); !failure.isEmpty())
-        return {failure, {}, {}};
-    const QString dest = QDir(folder).filePath(
-        baseName(storePath) + u".z%1-%2"_s.arg(znumber, 6, 10, QChar(u'0'))
-                                  .arg(now.toUTC().toString(u"yyyyMMdd-HHmmss"_s)));
+        return StoreBackup::Outcome::failed(failure);
+    removeLeftovers(storePath);
+    const QString dest = QDir(folder).filePath(baseName(storePath) + zPart(znumber) +
+                                               now.toUTC().toString(u"yyyyMMdd-HHmmss"_s));
     StoreBackup::Outcome outcome = onServer(storePath) ? StoreBackup::backupServer(storePath, dest)
                                                        : StoreBackup::backup(storePath, dest);
     if (!outcome.ok())
@@ -98,6 +139,32 @@ StoreBackup::Outcome write(const QString& storePath, qint64 znumber, const QDate
     for (qsizetype i = 0; i + kept < all.size(); ++i)
         QFile::remove(all[i]);
     return outcome;
+}
+
+QString writeMissing(QSqlDatabase db, const QString& storePath, const QDateTime& now)
+{
+    // A server's Z backups are each till's own: another till's close has none here.
+    if (onServer(storePath))
+        return {};
+    // A store made before the register kept sessions has no Z report.
+    if (!db.tables().contains(schema::table::tblsession.toString()))
+        return {};
+    QSqlQuery next(db);
+    next.setForwardOnly(true);
+    if (const QSqlError error = sql::run(next, sql::sessions::nextZNumber(), {}); error.isValid())
+        return error.text();
+    if (!next.next())
+        return next.lastError().text();
+    const qint64 last = next.value(0).toLongLong() - 1;
+    next.finish();
+    if (last < 1)
+        return {};
+    for (const QString& path : list(storePath)) {
+        if (QFileInfo(path).fileName().contains(zPart(last)))
+            return {};
+    }
+    const StoreBackup::Outcome outcome = write(storePath, last, now);
+    return outcome.failure;
 }
 
 } // namespace ZBackups

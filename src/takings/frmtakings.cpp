@@ -21,6 +21,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -63,6 +64,9 @@ frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, 
         form->addRow(u"Cash counted:"_s, txtcounted);
         form->addRow(u"Difference:"_s, lbldifference);
         layout->addLayout(form);
+        lblbackup = named(new QLabel(this), u"lblbackup"_s, u"Backup"_s);
+        lblbackup->setWordWrap(true);
+        layout->addWidget(lblbackup);
         connect(txtcounted, &QLineEdit::textChanged, this, &frmtakings::txtcounted_Change);
         // The cashier has counted the drawer and types the count first.
         txtcounted->setFocus();
@@ -94,7 +98,22 @@ frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, 
     refresh();
 }
 
-frmtakings::~frmtakings() = default;
+frmtakings::~frmtakings()
+{
+    // A window closed while its backup is written waits for it, and still tells what became of
+    // it.
+    if (m_backupThread) {
+        m_backupThread->wait();
+        delete m_backupThread;
+        m_backupThread = nullptr;
+        tellBackup(parentWidget());
+    }
+}
+
+bool frmtakings::writingBackup() const
+{
+    return m_backupThread != nullptr;
+}
 
 void frmtakings::setPrintReport(PrintReport print)
 {
@@ -196,11 +215,16 @@ void frmtakings::txtcounted_Change()
 
 void frmtakings::cmdclose_Click()
 {
-    const sale::Outcome<sale::Takings> closed = sale::closeDay(m_store, txtcounted->text());
+    // The close names the day this window shows, so a window left open past another till's close
+    // does not close the next day with this count.
+    const sale::Outcome<sale::Takings> closed =
+        sale::closeDay(m_store, txtcounted->text(), m_takings.session);
     if (!closed) {
         MessageBox::error(this, closed.refusal().message);
         if (closed.refusal().reason == sale::Refusal::Reason::BadAmount)
             txtcounted->setFocus();
+        if (closed.refusal().reason == sale::Refusal::Reason::SessionChanged)
+            refresh();
         return;
     }
     m_closed = true;
@@ -208,16 +232,57 @@ void frmtakings::cmdclose_Click()
     txtcounted->setReadOnly(true);
     cmdok->setText(u"OK"_s);
     // The day is closed whatever becomes of the backup; a failed one is said so, once.
-    const StoreBackup::Outcome backup =
-        ZBackups::write(m_storePath, *closed->znumber, Clock::now());
-    if (backup.ok())
-        MessageBox::information(this, u"The day is closed with Z report %1. A checked backup of "
-                                      "the store was written to %2."_s.arg(*closed->znumber)
-                                          .arg(ZBackups::folderOf(m_storePath)));
-    else
-        MessageBox::error(this, u"The day is closed with Z report %1, but no backup of the store "
-                                "could be written: %2"_s.arg(*closed->znumber)
-                                    .arg(backup.failure));
+    writeBackup(*closed->znumber);
+}
+
+void frmtakings::writeBackup(qint64 znumber)
+{
+    m_backupZ = znumber;
+    m_backup = std::make_shared<std::optional<StoreBackup::Outcome>>();
+    lblbackup->setText(u"The day is closed with Z report %1. Writing a checked backup of the "
+                       "store..."_s.arg(znumber));
+    // A large store takes seconds to copy and check: the copy reads the store on a connection of
+    // its own, and the window stays with the closed day meanwhile.
+    m_backupThread =
+        QThread::create([written = m_backup, storePath = m_storePath, znumber, now = Clock::now()] {
+            *written = ZBackups::write(storePath, znumber, now);
+        });
+    connect(m_backupThread, &QThread::finished, this, [this] {
+        m_backupThread->deleteLater();
+        m_backupThread = nullptr;
+        tellBackup(this);
+    });
+    m_backupThread->start();
+}
+
+void frmtakings::tellBackup(QWidget* parent)
+{
+    if (!m_backup || !m_backup->has_value())
+        return;
+    const StoreBackup::Outcome backup = **m_backup;
+    m_backup.reset();
+    const qint64 znumber = m_backupZ;
+    if (lblbackup)
+        lblbackup->setText(backup.ok() ? u"A checked backup of the store was written."_s
+                                       : u"No backup of the store could be written."_s);
+    if (!backup.ok()) {
+        MessageBox::error(parent, u"The day is closed with Z report %1, but no backup of the store "
+                                  "could be written: %2"_s.arg(znumber)
+                                      .arg(backup.failure));
+        return;
+    }
+    QString text = u"The day is closed with Z report %1. A checked backup of the store was "
+                   "written to %2."_s.arg(znumber)
+                       .arg(ZBackups::folderOf(m_storePath));
+    if (!backup.warnings.isEmpty()) {
+        // The backup keeps the store as it is; what is odd in it is for the shop to look into.
+        text += u"\n\nThe store holds records whose bookkeeping is odd, kept in the backup as they "
+                "are (kel-store check lists them all):\n"_s +
+                backup.warnings.mid(0, 5).join(u'\n');
+        if (backup.warnings.size() > 5)
+            text += u"\n... and %1 more"_s.arg(backup.warnings.size() - 5);
+    }
+    MessageBox::information(parent, text);
 }
 
 void frmtakings::cmdpdf_Click()

@@ -1,24 +1,30 @@
 #pragma once
 
 #include "sale/takings.h"
+#include "store/storebackup.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QChartView;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QThread;
 
 // The X report (takings so far) and the Z report (close the day) of the open session: the
 // figures as on paper, the takings per hour as a bar chart, and a PDF of both. In the Z report
 // the cashier types the cash counted, sees the difference, and closes the day; a checked backup
-// of the store is then written into backups/ beside it. Print sends the figures to the receipt
-// printer; what became of them is shown beside the button, and takes the focus from nothing.
+// of the store is then written into backups/ beside it, off the window's thread on a connection
+// of its own, with the closed day shown meanwhile; what became of it is told once it is written.
+// Print sends the figures to the receipt printer; what became of them is shown beside the button,
+// and takes the focus from nothing.
 class frmtakings : public QDialog
 {
     Q_OBJECT
@@ -41,6 +47,8 @@ public:
     // Writes the report, figures and chart, as a PDF; false with the reason when it cannot.
     bool savePdf(const QString& path, QString* reason = nullptr) const;
     const sale::Takings& takings() const { return m_takings; }
+    // Whether the backup of a close is still being written.
+    bool writingBackup() const;
 
 private:
     void display(const sale::Takings& takings);
@@ -49,6 +57,8 @@ private:
     void cmdclose_Click();
     void cmdpdf_Click();
     void cmdprint_Click();
+    void writeBackup(qint64 znumber);
+    void tellBackup(QWidget* parent);
 
     Kind m_kind;
     QSqlDatabase m_store;
@@ -56,6 +66,10 @@ private:
     sale::Takings m_takings;
     bool m_closed = false;
     PrintReport m_print;
+    // The backup of the close, written on a thread of its own; told once, when it is done.
+    QThread* m_backupThread = nullptr;
+    qint64 m_backupZ = 0;
+    std::shared_ptr<std::optional<StoreBackup::Outcome>> m_backup;
 
     QPlainTextEdit* txtreport = nullptr;
     QChartView* chtperhour = nullptr;
@@ -65,5 +79,6 @@ private:
     QPushButton* cmdpdf = nullptr;
     QPushButton* cmdprint = nullptr;
     QLabel* lblprinted = nullptr;
+    QLabel* lblbackup = nullptr;
     QPushButton* cmdok = nullptr;
 };
