@@ -14,6 +14,7 @@
 #include "support/localzone.h"
 #include "support/messagerecorder.h"
 #include "support/printerstandins.h"
+#include "support/printserver.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
@@ -192,7 +193,9 @@ private slots:
     void receiptAsPdf_data();
     void receiptAsPdf();
     void pdfFolderNotThere();
-    void systemQueueNotThere();
+    void systemQueueRefuses_data();
+    void systemQueueRefuses();
+    void receiptOnARawQueue();
     void unusableSettingsAtPrintTime_data();
     void unusableSettingsAtPrintTime();
 
@@ -912,17 +915,84 @@ void TestPrinting::pdfFolderNotThere()
     QVERIFY(!QFile::exists(folder));
 }
 
-void TestPrinting::systemQueueNotThere()
+// The print server's queue for a network printer, as CUPS names its device.
+QString socketDevice(const NetworkPrinterStandIn& printer)
 {
-    writeSettings(u"system:kel-test-no-such-queue"_s);
+    return printer.setting().replace(u"escpos:tcp://"_s, u"socket://"_s);
+}
+
+void TestPrinting::systemQueueRefuses_data()
+{
+    QTest::addColumn<QString>("queue"); // a queue of the test server as it is set up, or the server
+    QTest::addColumn<QString>("reason"); // %1: the queue's name, %2: the server's address
+    QTest::newRow("no such queue")
+        << u"not there"_s << u"this computer has no print queue named %1"_s;
+    QTest::newRow("the print service is not running")
+        << u"no server"_s << u"the print service is not running: no CUPS answers at %2"_s;
+    QTest::newRow("a queue that rejects jobs")
+        << u"rejecting"_s
+        << u"the print queue %1 does not accept jobs: the roll is being changed"_s;
+    QTest::newRow("a stopped queue")
+        << u"stopped"_s << u"the print queue %1 is stopped: out of paper"_s;
+}
+
+void TestPrinting::systemQueueRefuses()
+{
+    QFETCH(QString, queue);
+    QFETCH(QString, reason);
+    NetworkPrinterStandIn printer;
+    PrintServer::Queue made(socketDevice(printer));
+    QVERIFY(made.isValid());
+    QString name = made.name();
+    QString server = PrintServer::address();
+    if (queue == u"not there")
+        name += u"-gone"_s;
+    else if (queue == u"no server")
+        server = u"127.0.0.1:%1"_s.arg(NetworkPrinterStandIn::closedPort());
+    else if (queue == u"rejecting")
+        QVERIFY(made.reject(u"the roll is being changed"_s));
+    else if (queue == u"stopped")
+        QVERIFY(made.stop(u"out of paper"_s));
+    qputenv("CUPS_SERVER", server.toUtf8());
+
+    writeSettings(u"system:"_s + name);
     openRegister();
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
-    QCOMPARE(m_fixture->messages().texts(),
-             (QStringList{u"Transaction Successfull!"_s,
-                          notPrinted(u"1"_s, u"this computer has no print queue named "
-                                             "kel-test-no-such-queue"_s)}));
+    QCOMPARE(
+        m_fixture->messages().texts(),
+        (QStringList{
+            u"Transaction Successfull!"_s,
+            notPrinted(u"1"_s, QString(reason).replace(u"%1"_s, name).replace(u"%2"_s, server))}));
     QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    // Nothing waits in the queue to print later, after the cashier reprinted the receipt.
+    QCOMPARE(made.jobs(), QStringList());
+    QCOMPARE(printer.received(), QByteArray());
+}
+
+void TestPrinting::receiptOnARawQueue()
+{
+    NetworkPrinterStandIn printer;
+    PrintServer::Queue queue(socketDevice(printer));
+    QVERIFY(queue.isValid());
+    writeSettings(u"system:"_s + queue.name(), [](Settings::Texts& texts) {
+        texts.copies = u"2"_s;
+        texts.kick = u"pin2"_s;
+    });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    QCOMPARE(m_fixture->messages().texts(), QStringList{u"Transaction Successfull!"_s});
+
+    // The queue passes on the receipt printer's own stream, as the printer on a link of its own
+    // gets it: two receipts, each cut, and the drawer opened once after the last.
+    QTRY_COMPARE_WITH_TIMEOUT(printer.cuts(), 2, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(printer.drawerPulses(), 1, patience);
+    const Decoded decoded = printer.decoded();
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    QCOMPARE(decoded.lines, printedLines(firstSale()) + printedLines(firstSale()));
+    QVERIFY(printer.lines().contains(u"2 Apple 12.50 25"_s));
 }
 
 void TestPrinting::unusableSettingsAtPrintTime_data()

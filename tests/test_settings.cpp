@@ -527,7 +527,8 @@ void TestSettings::dialogRefusesWhatCannotBeUsed_data()
         << QByteArray("[receipt]\nprinter=pdf:/srv/receipts\n[drawer]\nkick=pin5\n") << QString()
         << u"80"_s
         << u"These settings cannot be used:\n[drawer] kick=pin5: the cash drawer opens through "
-           "an escpos: receipt printer, and [receipt] printer names none."_s;
+           "an escpos: receipt printer or a raw print queue to one, and [receipt] printer names "
+           "none."_s;
 }
 
 void TestSettings::dialogRefusesWhatCannotBeUsed()

@@ -429,10 +429,10 @@ void TestTakings::backupAtZIsCheckedAndTheLastThirtyKept()
 }
 
 // The installed register reaches its store through a link in the program folder; the store lies
-// in a folder that only the cashiers' group reaches (2770), and a cashier's umask takes the
-// group's write away from what the register makes. The backups go beside the store itself, in a
-// folder with the modes of the store's, so the next cashier can add to it and prune it, and each
-// backup has the store's modes.
+// in a folder that only the cashiers' group reaches (3770: no cashier removes what another put
+// there), and a cashier's umask takes the group's write away from what the register makes. The
+// backups go beside the store itself, in a folder with the modes of the store's but for the sticky
+// bit, so the next cashier can add to it and prune it, and each backup has the store's modes.
 void TestTakings::backupAtZLiesBesideTheStoreALinkLeadsTo()
 {
     StoreFixture store;
@@ -447,7 +447,7 @@ void TestTakings::backupAtZLiesBesideTheStoreALinkLeadsTo()
     QVERIFY(z);
 
     const QByteArray data = QFile::encodeName(store.folder());
-    QCOMPARE(::chmod(data.constData(), 02770), 0);
+    QCOMPARE(::chmod(data.constData(), 03770), 0);
     QCOMPARE(::chmod(QFile::encodeName(store.storePath()).constData(), 0660), 0);
     QTemporaryDir program;
     QVERIFY(program.isValid());

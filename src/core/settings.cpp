@@ -295,11 +295,13 @@ Checked check(const Texts& texts, const QString& folder)
     if (const auto kick = choiceOf<Kick>(
             texts.kick, {{u"none", Kick::None}, {u"pin2", Kick::Pin2}, {u"pin5", Kick::Pin5}})) {
         values.kick = *kick;
-        // The drawer hangs on the receipt printer's drawer port; nothing else can open it.
-        if (values.kick != Kick::None && printer.problem.isEmpty() && !values.printer.isEscPos()) {
+        // The drawer hangs on the receipt printer's drawer port; nothing else can open it. A
+        // print queue may be a raw one to such a printer, which is known only when it prints.
+        if (values.kick != Kick::None && printer.problem.isEmpty() && !values.printer.isEscPos() &&
+            values.printer.output != Printer::Output::SystemQueue) {
             problems << problem(kickKey, texts.kick,
-                                u"the cash drawer opens through an escpos: receipt printer, "
-                                "and [receipt] printer names none"_s);
+                                u"the cash drawer opens through an escpos: receipt printer or a "
+                                "raw print queue to one, and [receipt] printer names none"_s);
             values.kick = Kick::None;
         }
     } else {

@@ -54,10 +54,9 @@ QString run(const Job& job)
         return printToQueue(job, *paper);
     case Settings::Printer::Output::Network:
     case Settings::Printer::Output::Device:
-        return sendToReceiptPrinter(
-            job.settings.printer, job.settings.baud,
-            escpos::layoutStream(layoutOf(job, paper->columns), *paper, streamOptions(job)),
-            job.timeoutMs, job.report ? u"report"_s : u"receipt"_s);
+        return sendToReceiptPrinter(job.settings.printer, job.settings.baud,
+                                    receiptPrinterStream(job, *paper), job.timeoutMs,
+                                    job.report ? u"report"_s : u"receipt"_s);
     }
     return {};
 }
@@ -75,6 +74,11 @@ QString documentName(const Job& job)
 int copiesOf(const Job& job)
 {
     return job.report ? 1 : job.settings.copies;
+}
+
+QByteArray receiptPrinterStream(const Job& job, const PaperWidth& paper)
+{
+    return escpos::layoutStream(layoutOf(job, paper.columns), paper, streamOptions(job));
 }
 
 QString pdfFileName(const Receipt& receipt)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/settings.h"
+#include "printing/paper.h"
 #include "printing/receipt.h"
 #include "printing/receiptlayout.h"
 #include "printing/report.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -39,6 +41,9 @@ ReceiptLayout layoutOf(const Job& job, int columns);
 QString documentName(const Job& job);
 // How many times it is printed.
 int copiesOf(const Job& job);
+// What a receipt printer is sent for it: each copy initialised, fed and cut, and for a paid sale
+// the drawer pulse after the last; for a printer on a link of its own or behind a raw print queue.
+QByteArray receiptPrinterStream(const Job& job, const PaperWidth& paper);
 
 // The file a PDF receipt is written to in its folder: receipt-<sale number>.pdf, and
 // receipt-<sale number>-copy.pdf for a copy, so that the first one is never overwritten.

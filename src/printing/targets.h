@@ -11,7 +11,8 @@ namespace printing {
 // pdftarget.cpp: a PDF file in the folder the settings name.
 QString printToPdf(const Job& job, const PaperWidth& paper);
 
-// queuetarget.cpp: a print queue of the system, through Qt Print Support.
+// queuetarget.cpp: a print queue of the system, through CUPS: the PDF, or for a raw queue (a
+// receipt printer added to CUPS) the receipt printer's own byte stream.
 QString printToQueue(const Job& job, const PaperWidth& paper);
 
 // escposlink.cpp: the byte stream to an ESC/POS receipt printer on the network, on a serial port

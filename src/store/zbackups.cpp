@@ -70,8 +70,10 @@ void removeLeftovers(const QString& storePath)
 }
 
 // Makes the folder with the modes of the folder the store lies in, the set-group-ID bit included
-// (a cashier's umask would take the group's write away). Another register making it at the same
-// moment is no failure: the folder is then that register's, made the same way.
+// (a cashier's umask would take the group's write away), but not the sticky bit that keeps the
+// cashiers from removing each other's files beside the store: each cashier's Z report prunes the
+// backups the others wrote. Another register making it at the same moment is no failure: the
+// folder is then that register's, made the same way.
 QString makeFolder(const QString& folder)
 {
     if (QFileInfo(folder).isDir())
@@ -82,7 +84,7 @@ QString makeFolder(const QString& folder)
     if (::stat(storeFolder.constData(), &like) != 0)
         return u"the folder %1 could not be read: %2"_s.arg(
             QFileInfo(folder).absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
-    const mode_t mode = like.st_mode & 07777;
+    const mode_t mode = like.st_mode & 07777 & ~mode_t(S_ISVTX);
     if (::mkdir(path.constData(), mode) != 0) {
         const int error = errno;
         if (error == EEXIST && QFileInfo(folder).isDir())
