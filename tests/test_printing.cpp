@@ -320,12 +320,13 @@ void TestPrinting::receiptOnANetworkPrinter()
     QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
 
     // The receipt is the register's: the same texts and figures, the sale line as the list shows
-    // it.
+    // it, every amount in the amount format.
     const Decoded decoded = printer.decoded();
     QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
     QCOMPARE(decoded.lines, printedLines(firstSale()));
     QVERIFY(receiptTexts(form).contains(u"2|Apple|12.50|25"_s));
-    QVERIFY(printer.lines().contains(u"2 Apple 12.50 25"_s));
+    QVERIFY(printer.lines().contains(u"2 Apple 12.50 25.00"_s));
+    QVERIFY(printer.lines().contains(u"Change 5.00"_s));
     QVERIFY(printer.lines().contains(u"Sale 1 "_s + when(firstPayment)));
 
     // Asked whether it is ready, then the receipt in one cut, the pulse after it, asked again.
@@ -633,6 +634,13 @@ void TestPrinting::reprintTheLastPaidSale()
     const Decoded copyStream = decode(printer.connectionsReceived().at(2));
     QCOMPARE(copyStream.lines, printedLines(copy));
     QCOMPARE(copyStream.lines.first().trimmed(), u"COPY"_s);
+    // The store's figures ("3", "3.2", "3.8") in the amount format, as on the first receipt.
+    QStringList copyLines;
+    for (const QString& line : copyStream.lines)
+        copyLines << line.simplified();
+    QVERIFY(copyLines.contains(u"2 Bread 1.50 3.00"_s));
+    QVERIFY(copyLines.contains(u"1 Crème brûlée 3.20 3.20"_s));
+    QVERIFY(copyLines.contains(u"Change 3.80"_s));
     QCOMPARE(copyStream.commands.count(u"GS V 66 0"_s), 1);
     QCOMPARE(printer.cuts(), 3);
     QCOMPARE(printer.drawerPulses(), 2);
@@ -867,7 +875,9 @@ void TestPrinting::receiptAsPdf()
         if (!line.trimmed().isEmpty())
             lines << line.simplified();
     QCOMPARE(read, lines);
-    QVERIFY(read.contains(u"1 Crème brûlée 3.20 3.2"_s));
+    QVERIFY(read.contains(u"1 Crème brûlée 3.20 3.20"_s));
+    QVERIFY(read.contains(u"2 Apple 12.50 25.00"_s));
+    QVERIFY(read.contains(u"Change 1.80"_s));
     // The paper's width, and as long as the receipt: 3 mm a line (two for the total) and 4 mm
     // above and below.
     int lineHeights = 0;
