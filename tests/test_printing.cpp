@@ -37,6 +37,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -174,6 +178,10 @@ private slots:
     void receiptAsAPicture();
     void failingPrinterCostsTheSaleNothing_data();
     void failingPrinterCostsTheSaleNothing();
+    void printerThatNeverAnswersGetsTheReceipt_data();
+    void printerThatNeverAnswersGetsTheReceipt();
+    void narrowerPrinter_data();
+    void narrowerPrinter();
     void failureWaitsForTheSaleBeingRungUp();
     void failureWaitsForADialogToClose();
 
@@ -184,14 +192,20 @@ private slots:
     void reprintASaleFromBeforeTimesWereKept();
     void nothingToReprint_data();
     void nothingToReprint();
+    void reprintPrintsTheOriginalAfterAFailedPrint();
+    void openDrawerByHand_data();
+    void openDrawerByHand();
 
     // The other printers
     void receiptOnASerialPrinter();
-    void receiptIntoAPrinterDeviceFile();
+    void printerDeviceThatRefusesTheWrite();
     void printerDeviceNotThere();
+    void deviceThatIsNoPrinter_data();
+    void deviceThatIsNoPrinter();
     void receiptAsPdf_data();
     void receiptAsPdf();
     void pdfFolderNotThere();
+    void pdfNeverWritesThroughALink();
     void systemQueueNotThere();
     void unusableSettingsAtPrintTime_data();
     void unusableSettingsAtPrintTime();
@@ -427,9 +441,9 @@ void TestPrinting::failingPrinterCostsTheSaleNothing_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("refuses the connection")
         << -1 << u"refused the connection; it may be switched off, or busy with another register"_s;
-    QTest::newRow("takes the connection and never answers")
-        << int(PrinterStandIn::Behaviour::Silent)
-        << u"took the connection but did not answer within 0.5 seconds"_s;
+    QTest::newRow("answers with bytes that are no status")
+        << int(PrinterStandIn::Behaviour::Babbles)
+        << u"answered the status request with bytes that are no printer status (48 54 54 50 2F 31 2E 31 ...): it is no ESC/POS receipt printer, or not set to ESC/POS; the receipt was not sent"_s;
     QTest::newRow("drops the connection mid-receipt")
         << int(PrinterStandIn::Behaviour::DropsMidReceipt)
         << u"dropped the connection in the middle of the receipt; the receipt may be cut short"_s;
@@ -493,6 +507,115 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     QCOMPARE(
         m_fixture->messages().texts(),
         (QStringList{u"Transaction Successfull!"_s, notPrinted(u"2"_s, name + u' ' + reason)}));
+}
+
+void TestPrinting::printerThatNeverAnswersGetsTheReceipt_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("network, asked") << false << u"yes"_s;
+    QTest::newRow("network, not asked") << false << u"no"_s;
+    QTest::newRow("serial, asked") << true << u"yes"_s;
+    QTest::newRow("serial, not asked") << true << u"no"_s;
+}
+
+void TestPrinting::printerThatNeverAnswersGetsTheReceipt()
+{
+    // A printer on a one-way interface, or a print server that passes nothing back: it takes
+    // everything and never answers a status request.
+    QFETCH(bool, serial);
+    QFETCH(QString, status);
+    ReceiptPrinting::setTimeoutForTesting(500);
+    NetworkPrinterStandIn network(PrinterStandIn::Behaviour::Silent);
+    SerialPrinterStandIn line(PrinterStandIn::Behaviour::Silent);
+    if (serial)
+        QVERIFY(line.start());
+    PrinterStandIn& printer = serial ? static_cast<PrinterStandIn&>(line) : network;
+    writeSettings(serial ? line.setting() : network.setting(), [&](Settings::Texts& texts) {
+        texts.kick = u"pin2"_s;
+        texts.status = status;
+    });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+
+    // The receipt went all the same, whole, with the drawer pulse.
+    QTRY_COMPARE(printer.cuts(), 1);
+    QTRY_COMPARE(printer.drawerPulses(), 1);
+    Decoded decoded = printer.decoded();
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    QCOMPARE(decoded.lines, printedLines(firstSale()));
+    // Asked once, and not again after a question that went unanswered; not at all when the
+    // settings say the printer never answers.
+    QCOMPARE(decoded.commands.filter(u"DLE EOT"_s).size(), status == u"yes" ? 1 : 0);
+
+    // Said once, as information: whether it printed cannot be told.
+    const QString notice =
+        u"The receipt of sale 1 was sent, but the printer does not answer status requests, so "
+        "the register cannot tell whether it printed. Look at the printer: if it printed, it "
+        "prints the receipts to come. To send them at once, without waiting for an answer, set "
+        "Printer status to \"Send without asking\" in Sale > Settings..."_s;
+    const QStringList told = status == u"yes" ? QStringList{u"Transaction Successfull!"_s, notice}
+                                              : QStringList{u"Transaction Successfull!"_s};
+    QTRY_COMPARE(m_fixture->messages().texts(), told);
+    if (status == u"yes")
+        QCOMPARE(m_fixture->messages().messages().last().icon, MessageBox::Icon::Information);
+
+    // The next receipt goes the same way, without another word.
+    m_fixture->messages().clear();
+    sell({{u"B2"_s, u"1"_s}}, u"2"_s);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QTRY_COMPARE(printer.cuts(), 2);
+    QCOMPARE(printer.drawerPulses(), 2);
+    QCOMPARE(m_fixture->messages().texts(), QStringList{u"Transaction Successfull!"_s});
+}
+
+void TestPrinting::narrowerPrinter_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("dots");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<int>("lineWidth");    // the rules' width, in characters
+    QTest::addColumn<int>("pictureBytes"); // a raster row's bytes
+    QTest::newRow("the paper's own, text") << u"auto"_s << u"auto"_s << u"no"_s << 48 << 0;
+    QTest::newRow("the paper's own, picture") << u"auto"_s << u"auto"_s << u"yes"_s << 0 << 576 / 8;
+    QTest::newRow("42 characters, text") << u"42"_s << u"512"_s << u"no"_s << 42 << 0;
+    QTest::newRow("42 characters, picture") << u"42"_s << u"512"_s << u"yes"_s << 0 << 512 / 8;
+}
+
+void TestPrinting::narrowerPrinter()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, dots);
+    QFETCH(QString, image);
+    QFETCH(int, lineWidth);
+    QFETCH(int, pictureBytes);
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting(), [&](Settings::Texts& texts) {
+        texts.columns = columns;
+        texts.dots = dots;
+        texts.image = image;
+    });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    const Decoded decoded = printer.decoded();
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    if (pictureBytes > 0) {
+        QVERIFY(!decoded.rasterRows.isEmpty());
+        for (const QByteArray& row : decoded.rasterRows)
+            QCOMPARE(row.size(), pictureBytes);
+        return;
+    }
+    // Laid out for the printer's line: its rules as wide, no line wider, the figures at the end.
+    QCOMPARE(decoded.lines, printedLines(firstSale(), lineWidth));
+    QVERIFY(decoded.lines.contains(QString(lineWidth, u'-')));
+    for (const QString& line : decoded.lines)
+        QVERIFY2(line.size() <= lineWidth, qPrintable(line));
+    QVERIFY(decoded.lines.contains(u"Change"_s + QString(lineWidth - 10, u' ') + u"5.00"_s));
 }
 
 void TestPrinting::failureWaitsForTheSaleBeingRungUp()
@@ -760,6 +883,93 @@ void TestPrinting::nothingToReprint()
     QCOMPARE(printer.connections(), 0);
 }
 
+void TestPrinting::reprintPrintsTheOriginalAfterAFailedPrint()
+{
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::OutOfPaper);
+    writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin2"_s; });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QVERIFY(!m_done->first().first().toString().isEmpty());
+    QCOMPARE(printer.cuts(), 0);
+
+    // Paper in: the customer has no receipt yet, so Reprint prints the original, with the till's
+    // own figures and time, and leaves the drawer shut.
+    printer.setBehaviour(PrinterStandIn::Behaviour::Prints);
+    m_fixture->messages().clear();
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    const Decoded original = decode(printer.connectionsReceived().last());
+    QCOMPARE(original.lines, printedLines(firstSale()));
+    QVERIFY(original.lines.filter(u"COPY"_s).isEmpty());
+    QCOMPARE(printer.cuts(), 1);
+    QCOMPARE(printer.drawerPulses(), 0);
+
+    // Once the original went out, every reprint is a copy.
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(3));
+    printing::Receipt copy = firstSale();
+    copy.copy = true;
+    QCOMPARE(decode(printer.connectionsReceived().last()).lines, printedLines(copy));
+    QCOMPARE(printer.drawerPulses(), 0);
+}
+
+void TestPrinting::openDrawerByHand_data()
+{
+    QTest::addColumn<QString>("kick");
+    QTest::addColumn<QString>("pulse"); // empty: no drawer is set
+    QTest::newRow("drawer on pin 2") << u"pin2"_s << u"ESC p 0 25 250"_s;
+    QTest::newRow("drawer on pin 5") << u"pin5"_s << u"ESC p 1 25 250"_s;
+    QTest::newRow("no drawer") << u"none"_s << QString();
+}
+
+void TestPrinting::openDrawerByHand()
+{
+    QFETCH(QString, kick);
+    QFETCH(QString, pulse);
+    // The receipt of a sale did not print, so neither did its drawer pulse; the change is due.
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::OutOfPaper);
+    writeSettings(printer.setting(), [&](Settings::Texts& texts) { texts.kick = kick; });
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(printer.drawerPulses(), 0);
+    m_fixture->messages().clear();
+
+    printer.setBehaviour(PrinterStandIn::Behaviour::Prints);
+    m_fixture->window().findChild<QAction*>(u"mnuopendrawer"_s)->trigger();
+    if (pulse.isEmpty()) {
+        QCOMPARE(m_fixture->messages().only(),
+                 u"No cash drawer is set. Choose its pin in Sale > Settings..., with an escpos: "
+                 "receipt printer."_s);
+        QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
+        QCOMPARE(m_done->count(), 1);
+        QCOMPARE(printer.connections(), 1);
+        return;
+    }
+    // The pulse alone: nothing printed, nothing cut, the sale as it was.
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    const Decoded opened = decode(printer.connectionsReceived().last());
+    QVERIFY2(opened.error.isEmpty(), qPrintable(opened.error));
+    QCOMPARE(opened.commands,
+             (QStringList{u"DLE EOT 1"_s, u"ESC @"_s, u"FS ."_s, pulse, u"DLE EOT 1"_s}));
+    QCOMPARE(printer.cuts(), 0);
+    QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
+
+    // A printer that is off: the drawer stays shut, and the cashier is told.
+    printer.setBehaviour(PrinterStandIn::Behaviour::OutOfPaper);
+    m_fixture->window().findChild<QAction*>(u"mnuopendrawer"_s)->trigger();
+    QVERIFY(receiptsDone(3));
+    QCOMPARE(m_fixture->messages().only(),
+             u"The cash drawer was not opened: the receipt printer at %1 is out of paper."_s.arg(
+                 printer.setting().mid(13)));
+    QCOMPARE(printer.drawerPulses(), 1);
+}
+
 // --- The other printers ---
 
 void TestPrinting::receiptOnASerialPrinter()
@@ -792,31 +1002,17 @@ void TestPrinting::receiptOnASerialPrinter()
     QCOMPARE(printer.drawerPulses(), 1);
 }
 
-void TestPrinting::receiptIntoAPrinterDeviceFile()
+void TestPrinting::printerDeviceThatRefusesTheWrite()
 {
-    // A printer device file takes the receipt and answers nothing; a file stands in for it.
-    const QString device = m_fixture->store().folder() + u"/lp0"_s;
-    {
-        QFile file(device);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-    writeSettings(u"escpos:"_s + device, [](Settings::Texts& texts) { texts.kick = u"pin5"_s; });
+    // A printer device file takes the receipt and answers nothing, so nothing is asked of it;
+    // one that refuses the write is named with the system's reason. /dev/full is a character
+    // device that refuses every write.
+    writeSettings(u"escpos:/dev/full"_s, [](Settings::Texts& texts) { texts.kick = u"pin5"_s; });
     openRegister();
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
-    QCOMPARE(m_done->first().first().toString(), QString());
-    sell({{u"B2"_s, u"1"_s}}, u"5"_s);
-    QVERIFY(receiptsDone(2));
-
-    QFile file(device);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const Decoded decoded = decode(file.readAll());
-    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
-    QCOMPARE(decoded.lines.mid(0, printedLines(firstSale()).size()), printedLines(firstSale()));
-    QCOMPARE(decoded.commands.count(u"GS V 66 0"_s), 2);
-    QCOMPARE(decoded.commands.count(u"ESC p 1 25 250"_s), 2);
-    // Nothing is asked of a device that cannot answer.
-    QVERIFY(decoded.commands.filter(u"DLE EOT"_s).isEmpty());
+    QCOMPARE(m_done->first().first().toString(),
+             u"the receipt printer /dev/full refused the receipt: No space left on device"_s);
 }
 
 void TestPrinting::printerDeviceNotThere()
@@ -834,6 +1030,76 @@ void TestPrinting::printerDeviceNotThere()
     QVERIFY(button(form, u"cmdnew"_s)->isEnabled());
     // Nothing was made where the device should be.
     QVERIFY(!QFile::exists(device));
+}
+
+void TestPrinting::deviceThatIsNoPrinter_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("clause");
+    const QString notADevice =
+        u", not a printer device: receipts go only to a serial port or a printer device, as in /dev/ttyUSB0 or /dev/usb/lp0"_s;
+    const QString sink =
+        u", which throws away whatever is written to it: no receipt would ever be printed; receipts go only to a serial port or a printer device, as in /dev/ttyUSB0 or /dev/usb/lp0"_s;
+    // Another cashier's file, as kel.ini can name it.
+    QTest::newRow("a regular file") << u"file"_s << u"is a regular file"_s + notADevice;
+    QTest::newRow("a link to a regular file")
+        << u"link to file"_s << u"is a regular file"_s + notADevice;
+    QTest::newRow("a named pipe") << u"fifo"_s << u"is a named pipe"_s + notADevice;
+    QTest::newRow("a folder") << u"folder"_s << u"is a folder"_s + notADevice;
+    QTest::newRow("the null device") << u"/dev/null"_s << u"is the null device"_s + sink;
+    QTest::newRow("a link to the null device")
+        << u"link to /dev/null"_s << u"is the null device"_s + sink;
+    QTest::newRow("the zero device")
+        << u"/dev/zero"_s << u"is one of the system's memory devices"_s + sink;
+}
+
+void TestPrinting::deviceThatIsNoPrinter()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, clause);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString bashrc = home.filePath(u".bashrc"_s);
+    const QByteArray held = "alias ls='ls --color'\n";
+    {
+        QFile file(bashrc);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(held), held.size());
+    }
+    const QString fifo = home.filePath(u"pipe"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A reader at the pipe's other end, so that a write would go through.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    const QString link = home.filePath(u"lp0"_s);
+    QString device = kind;
+    if (kind == u"file")
+        device = bashrc;
+    else if (kind == u"fifo")
+        device = fifo;
+    else if (kind == u"folder")
+        device = home.path();
+    else if (kind.startsWith(u"link to ")) {
+        QVERIFY(QFile::link(kind == u"link to file" ? bashrc : kind.mid(8), link));
+        device = link;
+    }
+
+    writeSettings(u"escpos:"_s + device);
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_fixture->messages().texts(),
+             (QStringList{u"Transaction Successfull!"_s,
+                          notPrinted(u"1"_s, u"the receipt printer "_s + device + u' ' + clause)}));
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    QVERIFY(button(form, u"cmdnew"_s)->isEnabled());
+    // Nothing was written anywhere.
+    QFile file(bashrc);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), held);
+    char byte = 0;
+    QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
 }
 
 void TestPrinting::receiptAsPdf_data()
@@ -920,6 +1186,52 @@ void TestPrinting::pdfFolderNotThere()
             u"Transaction Successfull!"_s,
             notPrinted(u"1"_s, u"the folder %1 for the receipt PDFs is not there"_s.arg(folder))}));
     QVERIFY(!QFile::exists(folder));
+}
+
+void TestPrinting::pdfNeverWritesThroughALink()
+{
+    // The PDF folder is shared; a receipt's name in it may have been made a link to a file of the
+    // cashier who runs the register, or to where no file is yet.
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    QVERIFY(folder.isValid() && home.isValid());
+    const QString bashrc = home.filePath(u".bashrc"_s);
+    const QByteArray held = "alias ls='ls --color'\n";
+    {
+        QFile file(bashrc);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(held), held.size());
+    }
+    const QString pdf = folder.filePath(u"receipt-1.pdf"_s);
+    const QString copy = folder.filePath(u"receipt-1-copy.pdf"_s);
+    const QString planted = home.filePath(u".profile"_s);
+    QVERIFY(QFile::link(bashrc, pdf));
+    QVERIFY(QFile::link(planted, copy));
+    writeSettings(u"pdf:"_s + folder.path());
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+
+    // The receipts stand in the folder as files of their own, in place of the links; the files
+    // the links led to are as they were, or not there.
+    for (const QString& written : {pdf, copy}) {
+        const QFileInfo info(written);
+        QVERIFY2(!info.isSymLink() && info.isFile(), qPrintable(written));
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("%PDF-"));
+    }
+    QFile file(bashrc);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), held);
+    QVERIFY(!QFileInfo::exists(planted));
+    // Nothing else is left in the folder.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{u"receipt-1-copy.pdf"_s, u"receipt-1.pdf"_s}));
 }
 
 void TestPrinting::systemQueueNotThere()
