@@ -15,6 +15,7 @@
 #include "support/messagerecorder.h"
 #include "support/printerstandins.h"
 #include "support/registerdriver.h"
+#include "support/storefiles.h"
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
@@ -54,6 +55,9 @@ QString when(const QDateTime& moment)
 {
     return conversions::dateText(moment.date()) + u' ' + conversions::timeText(moment.time());
 }
+
+// What another cashier's shell file holds, for the cases where the register is pointed at it.
+const QByteArray heldInBashrc = "alias ls='ls --color'\n";
 
 // The message for a paid sale whose receipt did not print.
 QString notPrinted(const QString& sale, const QString& reason)
@@ -439,16 +443,20 @@ void TestPrinting::failingPrinterCostsTheSaleNothing_data()
 {
     QTest::addColumn<int>("behaviour"); // -1: nothing listens
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("cuts"); // of the receipts that went through whole
     QTest::newRow("refuses the connection")
-        << -1 << u"refused the connection; it may be switched off, or busy with another register"_s;
+        << -1 << u"refused the connection; it may be switched off, or busy with another register"_s << 0;
     QTest::newRow("answers with bytes that are no status")
         << int(PrinterStandIn::Behaviour::Babbles)
-        << u"answered the status request with bytes that are no printer status (48 54 54 50 2F 31 2E 31 ...): it is no ESC/POS receipt printer, or not set to ESC/POS; the receipt was not sent"_s;
+        << u"answered the status request with bytes that are no printer status (48 54 54 50 2F 31 2E 31 ...): it is no ESC/POS receipt printer, or not set to ESC/POS; the receipt was not sent"_s << 0;
+    QTest::newRow("answers with bytes that are no status after the receipt")
+        << int(PrinterStandIn::Behaviour::BabblesAfter)
+        << u"took the receipt but answered the status request after it with bytes that are no printer status (48 54 54 50 2F 31 2E 31 ...), so the register cannot tell whether it printed"_s << 1;
     QTest::newRow("drops the connection mid-receipt")
         << int(PrinterStandIn::Behaviour::DropsMidReceipt)
-        << u"dropped the connection in the middle of the receipt; the receipt may be cut short"_s;
+        << u"dropped the connection in the middle of the receipt; the receipt may be cut short"_s << 0;
     QTest::newRow("out of paper")
-        << int(PrinterStandIn::Behaviour::OutOfPaper) << u"is out of paper"_s;
+        << int(PrinterStandIn::Behaviour::OutOfPaper) << u"is out of paper"_s << 0;
 }
 // clang-format on
 
@@ -456,6 +464,7 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
 {
     QFETCH(int, behaviour);
     QFETCH(QString, reason);
+    QFETCH(int, cuts);
     ReceiptPrinting::setTimeoutForTesting(500);
     std::unique_ptr<NetworkPrinterStandIn> printer;
     QString setting;
@@ -490,10 +499,11 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
         m_fixture->messages().texts(),
         (QStringList{u"Transaction Successfull!"_s, notPrinted(u"1"_s, name + u' ' + reason)}));
     QCOMPARE(m_fixture->messages().messages().last().icon, MessageBox::Icon::Critical);
-    // No receipt went through whole, and the drawer stayed shut.
+    // No receipt went through whole, and the drawer stayed shut; or one did, and nothing can
+    // tell whether it printed.
     if (printer) {
-        QCOMPARE(printer->cuts(), 0);
-        QCOMPARE(printer->drawerPulses(), 0);
+        QCOMPARE(printer->cuts(), cuts);
+        QCOMPARE(printer->drawerPulses(), cuts);
     }
 
     // The register carries on: the next sale is rung up, paid and saved, and its receipt meets
@@ -1060,12 +1070,7 @@ void TestPrinting::deviceThatIsNoPrinter()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString bashrc = home.filePath(u".bashrc"_s);
-    const QByteArray held = "alias ls='ls --color'\n";
-    {
-        QFile file(bashrc);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(held), held.size());
-    }
+    QVERIFY(writeFile(bashrc, heldInBashrc));
     const QString fifo = home.filePath(u"pipe"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     // A reader at the pipe's other end, so that a write would go through.
@@ -1095,9 +1100,7 @@ void TestPrinting::deviceThatIsNoPrinter()
     QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
     QVERIFY(button(form, u"cmdnew"_s)->isEnabled());
     // Nothing was written anywhere.
-    QFile file(bashrc);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), held);
+    QCOMPARE(contents(bashrc), heldInBashrc);
     char byte = 0;
     QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
 }
@@ -1196,12 +1199,7 @@ void TestPrinting::pdfNeverWritesThroughALink()
     QTemporaryDir home;
     QVERIFY(folder.isValid() && home.isValid());
     const QString bashrc = home.filePath(u".bashrc"_s);
-    const QByteArray held = "alias ls='ls --color'\n";
-    {
-        QFile file(bashrc);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(held), held.size());
-    }
+    QVERIFY(writeFile(bashrc, heldInBashrc));
     const QString pdf = folder.filePath(u"receipt-1.pdf"_s);
     const QString copy = folder.filePath(u"receipt-1-copy.pdf"_s);
     const QString planted = home.filePath(u".profile"_s);
@@ -1221,13 +1219,9 @@ void TestPrinting::pdfNeverWritesThroughALink()
     for (const QString& written : {pdf, copy}) {
         const QFileInfo info(written);
         QVERIFY2(!info.isSymLink() && info.isFile(), qPrintable(written));
-        QFile file(written);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().startsWith("%PDF-"));
+        QVERIFY(contents(written).startsWith("%PDF-"));
     }
-    QFile file(bashrc);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), held);
+    QCOMPARE(contents(bashrc), heldInBashrc);
     QVERIFY(!QFileInfo::exists(planted));
     // Nothing else is left in the folder.
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),

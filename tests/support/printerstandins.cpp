@@ -78,7 +78,11 @@ void PrinterStandIn::take(QIODevice& link, const QByteArray& bytes)
             link.putChar(online);
             continue;
         case Behaviour::Babbles:
-            link.write("HTTP/1.1 400 Bad Request\r\n");
+        case Behaviour::BabblesAfter:
+            if (m_behaviour == Behaviour::BabblesAfter && m_answered == 0)
+                link.putChar(online);
+            else
+                link.write("HTTP/1.1 400 Bad Request\r\n");
             continue;
         }
     }

@@ -27,6 +27,8 @@ public:
         Babbles,         // answers every status request with a line of text, as a device that
                          // is no ESC/POS printer (a web server, a printer set to another
                          // command language) does
+        BabblesAfter,    // answers the first status request, and the next ones with a line of
+                         // text
     };
 
     explicit PrinterStandIn(Behaviour behaviour) : m_behaviour(behaviour) {}
