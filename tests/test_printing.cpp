@@ -38,6 +38,9 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1022,7 +1025,8 @@ void TestPrinting::printerDeviceThatRefusesTheWrite()
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
     QCOMPARE(m_done->first().first().toString(),
-             u"the receipt printer /dev/full refused the receipt: No space left on device"_s);
+             u"the receipt printer /dev/full refused the receipt: "_s +
+                 QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
 
 void TestPrinting::printerDeviceNotThere()
