@@ -222,6 +222,7 @@ private slots:
     void reportWithoutAPrinterHasNoPrint();
     void zReportAsPdf();
     void reportOnAFailingPrinter();
+    void reportOnAPrinterThatNeverAnswers();
 
 private:
     QString settingsPath() const { return m_fixture->store().folder() + u"/kel.ini"_s; }
@@ -1457,6 +1458,32 @@ void TestPrinting::reportOnAFailingPrinter()
     QCOMPARE(m_fixture->messages().only(),
              u"The report of the takings so far was not printed: the receipt printer at %1 "
              "dropped the connection before the report."_s.arg(silent.setting().mid(13)));
+}
+
+void TestPrinting::reportOnAPrinterThatNeverAnswers()
+{
+    ReceiptPrinting::setTimeoutForTesting(500);
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
+    writeSettings(printer.setting());
+    openRegister();
+    m_fixture->messages().clear();
+
+    // The window says it went, and what cannot be told; no box comes up over it.
+    QString outcome;
+    whenModalOpens([&](QDialog* dialog) {
+        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdprint"_s), Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
+            outcome = printed->text();
+        dialog->accept();
+    });
+    QTest::keyClick(&m_fixture->window(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(outcome, u"Sent; the printer does not answer status requests, so the register "
+                      "cannot tell whether it printed."_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    QTRY_COMPARE(printer.cuts(), 1);
 }
 
 QTEST_MAIN(TestPrinting)
