@@ -97,6 +97,8 @@ void TestEscPos::commands_data()
     QTest::addColumn<QByteArray>("actual");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("initialise") << escpos::initialise() << bytes({0x1B, 0x40});
+    QTest::newRow("cancel Chinese character mode") << escpos::cancelChineseMode() << bytes({0x1C, 0x2E});
+    QTest::newRow("start of every stream") << escpos::start() << bytes({0x1B, 0x40, 0x1C, 0x2E});
     QTest::newRow("code page 437") << escpos::selectCodePage(CodePage::Pc437) << bytes({0x1B, 0x74, 0});
     QTest::newRow("code page 858") << escpos::selectCodePage(CodePage::Pc858) << bytes({0x1B, 0x74, 19});
     QTest::newRow("bold on") << escpos::bold(true) << bytes({0x1B, 0x45, 1});
@@ -226,8 +228,9 @@ void TestEscPos::textReceipt()
     QCOMPARE(decoded.lines, expectedLines);
     QVERIFY(decoded.lines.contains(QStringLiteral("2   Crème brûlée    3.50    7.00")));
 
-    // Initialise and code page first; after the last line, the feed, one cut and the pulse.
-    QCOMPARE(decoded.commands.mid(0, 2), (QStringList{QStringLiteral("ESC @"), QStringLiteral("ESC t 19")}));
+    // Initialise, out of Chinese character mode (or "é" prints as half an ideograph on clone
+    // printers) and code page first; after the last line, the feed, one cut and the pulse.
+    QCOMPARE(decoded.commands.mid(0, 3), (QStringList{QStringLiteral("ESC @"), QStringLiteral("FS ."), QStringLiteral("ESC t 19")}));
     QCOMPARE(decoded.commands.mid(decoded.commands.size() - tail.size()), tail);
     QCOMPARE(decoded.commands.count(QStringLiteral("GS V 66 0")), 1);
     QCOMPARE(decoded.commands.filter(QStringLiteral("ESC p")).size(), kick == DrawerKick::None ? 0 : 1);
@@ -346,8 +349,8 @@ void TestEscPos::imageReceipt_data()
 {
     QTest::addColumn<printing::escpos::DrawerKick>("kick");
     QTest::addColumn<QStringList>("commands");
-    QTest::newRow("no drawer") << DrawerKick::None << QStringList{QStringLiteral("ESC @"), QStringLiteral("GS v 0 0 48x256"), QStringLiteral("GS v 0 0 48x44"), QStringLiteral("ESC d 2"), QStringLiteral("GS V 66 0")};
-    QTest::newRow("drawer on pin 5") << DrawerKick::Pin5 << QStringList{QStringLiteral("ESC @"), QStringLiteral("GS v 0 0 48x256"), QStringLiteral("GS v 0 0 48x44"), QStringLiteral("ESC d 2"), QStringLiteral("GS V 66 0"), QStringLiteral("ESC p 1 25 250")};
+    QTest::newRow("no drawer") << DrawerKick::None << QStringList{QStringLiteral("ESC @"), QStringLiteral("FS ."), QStringLiteral("GS v 0 0 48x256"), QStringLiteral("GS v 0 0 48x44"), QStringLiteral("ESC d 2"), QStringLiteral("GS V 66 0")};
+    QTest::newRow("drawer on pin 5") << DrawerKick::Pin5 << QStringList{QStringLiteral("ESC @"), QStringLiteral("FS ."), QStringLiteral("GS v 0 0 48x256"), QStringLiteral("GS v 0 0 48x44"), QStringLiteral("ESC d 2"), QStringLiteral("GS V 66 0"), QStringLiteral("ESC p 1 25 250")};
 }
 
 void TestEscPos::imageReceipt()
@@ -462,6 +465,7 @@ void TestEscPos::receiptStream()
 
     // Each copy a receipt of its own, initialised and cut; the pulse once, after the last cut.
     QCOMPARE(decoded.commands.count(QStringLiteral("ESC @")), copies);
+    QCOMPARE(decoded.commands.count(QStringLiteral("FS .")), copies);
     QCOMPARE(decoded.commands.count(QStringLiteral("GS V 66 0")), copies);
     const QString pulse = kick == DrawerKick::Pin2 ? QStringLiteral("ESC p 0 25 250") : QStringLiteral("ESC p 1 25 250");
     QCOMPARE(decoded.commands.filter(QStringLiteral("ESC p")), kick == DrawerKick::None ? QStringList() : QStringList{pulse});

@@ -16,6 +16,7 @@
 #include "support/printerstandins.h"
 #include "support/printserver.h"
 #include "support/registerdriver.h"
+#include "support/storefiles.h"
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
@@ -38,6 +39,13 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -51,6 +59,9 @@ QString when(const QDateTime& moment)
 {
     return conversions::dateText(moment.date()) + u' ' + conversions::timeText(moment.time());
 }
+
+// What another cashier's shell file holds, for the cases where the register is pointed at it.
+const QByteArray heldInBashrc = "alias ls='ls --color'\n";
 
 // The message for a paid sale whose receipt did not print.
 QString notPrinted(const QString& sale, const QString& reason)
@@ -175,6 +186,10 @@ private slots:
     void receiptAsAPicture();
     void failingPrinterCostsTheSaleNothing_data();
     void failingPrinterCostsTheSaleNothing();
+    void printerThatNeverAnswersGetsTheReceipt_data();
+    void printerThatNeverAnswersGetsTheReceipt();
+    void narrowerPrinter_data();
+    void narrowerPrinter();
     void failureWaitsForTheSaleBeingRungUp();
     void failureWaitsForADialogToClose();
 
@@ -185,17 +200,23 @@ private slots:
     void reprintASaleFromBeforeTimesWereKept();
     void nothingToReprint_data();
     void nothingToReprint();
+    void reprintPrintsTheOriginalAfterAFailedPrint();
+    void openDrawerByHand_data();
+    void openDrawerByHand();
 
     // The other printers
     void receiptOnASerialPrinter();
-    void receiptIntoAPrinterDeviceFile();
+    void printerDeviceThatRefusesTheWrite();
     void printerDeviceNotThere();
+    void deviceThatIsNoPrinter_data();
+    void deviceThatIsNoPrinter();
     void receiptAsPdf_data();
     void receiptAsPdf();
     void pdfFolderNotThere();
     void systemQueueRefuses_data();
     void systemQueueRefuses();
     void receiptOnARawQueue();
+    void pdfNeverWritesThroughALink();
     void unusableSettingsAtPrintTime_data();
     void unusableSettingsAtPrintTime();
 
@@ -204,6 +225,7 @@ private slots:
     void reportWithoutAPrinterHasNoPrint();
     void zReportAsPdf();
     void reportOnAFailingPrinter();
+    void reportOnAPrinterThatNeverAnswers();
 
 private:
     QString settingsPath() const { return m_fixture->store().folder() + u"/kel.ini"_s; }
@@ -323,12 +345,13 @@ void TestPrinting::receiptOnANetworkPrinter()
     QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
 
     // The receipt is the register's: the same texts and figures, the sale line as the list shows
-    // it.
+    // it, every amount in the amount format.
     const Decoded decoded = printer.decoded();
     QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
     QCOMPARE(decoded.lines, printedLines(firstSale()));
     QVERIFY(receiptTexts(form).contains(u"2|Apple|12.50|25"_s));
-    QVERIFY(printer.lines().contains(u"2 Apple 12.50 25"_s));
+    QVERIFY(printer.lines().contains(u"2 Apple 12.50 25.00"_s));
+    QVERIFY(printer.lines().contains(u"Change 5.00"_s));
     QVERIFY(printer.lines().contains(u"Sale 1 "_s + when(firstPayment)));
 
     // Asked whether it is ready, then the receipt in one cut, the pulse after it, asked again.
@@ -427,16 +450,20 @@ void TestPrinting::failingPrinterCostsTheSaleNothing_data()
 {
     QTest::addColumn<int>("behaviour"); // -1: nothing listens
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("cuts"); // of the receipts that went through whole
     QTest::newRow("refuses the connection")
-        << -1 << u"refused the connection; it may be switched off, or busy with another register"_s;
-    QTest::newRow("takes the connection and never answers")
-        << int(PrinterStandIn::Behaviour::Silent)
-        << u"took the connection but did not answer within 0.5 seconds"_s;
+        << -1 << u"refused the connection; it may be switched off, or busy with another register"_s << 0;
+    QTest::newRow("answers with bytes that are no status")
+        << int(PrinterStandIn::Behaviour::Babbles)
+        << u"answered the status request with bytes that are no printer status (48 54 54 50 2F 31 2E 31 ...): it is no ESC/POS receipt printer, or not set to ESC/POS; the receipt was not sent"_s << 0;
+    QTest::newRow("answers with bytes that are no status after the receipt")
+        << int(PrinterStandIn::Behaviour::BabblesAfter)
+        << u"took the receipt but answered the status request after it with bytes that are no printer status (48 54 54 50 2F 31 2E 31 ...), so the register cannot tell whether it printed"_s << 1;
     QTest::newRow("drops the connection mid-receipt")
         << int(PrinterStandIn::Behaviour::DropsMidReceipt)
-        << u"dropped the connection in the middle of the receipt; the receipt may be cut short"_s;
+        << u"dropped the connection in the middle of the receipt; the receipt may be cut short"_s << 0;
     QTest::newRow("out of paper")
-        << int(PrinterStandIn::Behaviour::OutOfPaper) << u"is out of paper"_s;
+        << int(PrinterStandIn::Behaviour::OutOfPaper) << u"is out of paper"_s << 0;
 }
 // clang-format on
 
@@ -444,6 +471,7 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
 {
     QFETCH(int, behaviour);
     QFETCH(QString, reason);
+    QFETCH(int, cuts);
     ReceiptPrinting::setTimeoutForTesting(500);
     std::unique_ptr<NetworkPrinterStandIn> printer;
     QString setting;
@@ -478,10 +506,11 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
         m_fixture->messages().texts(),
         (QStringList{u"Transaction Successfull!"_s, notPrinted(u"1"_s, name + u' ' + reason)}));
     QCOMPARE(m_fixture->messages().messages().last().icon, MessageBox::Icon::Critical);
-    // No receipt went through whole, and the drawer stayed shut.
+    // No receipt went through whole, and the drawer stayed shut; or one did, and nothing can
+    // tell whether it printed.
     if (printer) {
-        QCOMPARE(printer->cuts(), 0);
-        QCOMPARE(printer->drawerPulses(), 0);
+        QCOMPARE(printer->cuts(), cuts);
+        QCOMPARE(printer->drawerPulses(), cuts);
     }
 
     // The register carries on: the next sale is rung up, paid and saved, and its receipt meets
@@ -495,6 +524,115 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     QCOMPARE(
         m_fixture->messages().texts(),
         (QStringList{u"Transaction Successfull!"_s, notPrinted(u"2"_s, name + u' ' + reason)}));
+}
+
+void TestPrinting::printerThatNeverAnswersGetsTheReceipt_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("network, asked") << false << u"yes"_s;
+    QTest::newRow("network, not asked") << false << u"no"_s;
+    QTest::newRow("serial, asked") << true << u"yes"_s;
+    QTest::newRow("serial, not asked") << true << u"no"_s;
+}
+
+void TestPrinting::printerThatNeverAnswersGetsTheReceipt()
+{
+    // A printer on a one-way interface, or a print server that passes nothing back: it takes
+    // everything and never answers a status request.
+    QFETCH(bool, serial);
+    QFETCH(QString, status);
+    ReceiptPrinting::setTimeoutForTesting(500);
+    NetworkPrinterStandIn network(PrinterStandIn::Behaviour::Silent);
+    SerialPrinterStandIn line(PrinterStandIn::Behaviour::Silent);
+    if (serial)
+        QVERIFY(line.start());
+    PrinterStandIn& printer = serial ? static_cast<PrinterStandIn&>(line) : network;
+    writeSettings(serial ? line.setting() : network.setting(), [&](Settings::Texts& texts) {
+        texts.kick = u"pin2"_s;
+        texts.status = status;
+    });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+
+    // The receipt went all the same, whole, with the drawer pulse.
+    QTRY_COMPARE(printer.cuts(), 1);
+    QTRY_COMPARE(printer.drawerPulses(), 1);
+    Decoded decoded = printer.decoded();
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    QCOMPARE(decoded.lines, printedLines(firstSale()));
+    // Asked once, and not again after a question that went unanswered; not at all when the
+    // settings say the printer never answers.
+    QCOMPARE(decoded.commands.filter(u"DLE EOT"_s).size(), status == u"yes" ? 1 : 0);
+
+    // Said once, as information: whether it printed cannot be told.
+    const QString notice =
+        u"The receipt of sale 1 was sent, but the printer does not answer status requests, so "
+        "the register cannot tell whether it printed. Look at the printer: if it printed, it "
+        "prints the receipts to come. To send them at once, without waiting for an answer, set "
+        "Printer status to \"Send without asking\" in Sale > Settings..."_s;
+    const QStringList told = status == u"yes" ? QStringList{u"Transaction Successfull!"_s, notice}
+                                              : QStringList{u"Transaction Successfull!"_s};
+    QTRY_COMPARE(m_fixture->messages().texts(), told);
+    if (status == u"yes")
+        QCOMPARE(m_fixture->messages().messages().last().icon, MessageBox::Icon::Information);
+
+    // The next receipt goes the same way, without another word.
+    m_fixture->messages().clear();
+    sell({{u"B2"_s, u"1"_s}}, u"2"_s);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QTRY_COMPARE(printer.cuts(), 2);
+    QCOMPARE(printer.drawerPulses(), 2);
+    QCOMPARE(m_fixture->messages().texts(), QStringList{u"Transaction Successfull!"_s});
+}
+
+void TestPrinting::narrowerPrinter_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("dots");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<int>("lineWidth");    // the rules' width, in characters
+    QTest::addColumn<int>("pictureBytes"); // a raster row's bytes
+    QTest::newRow("the paper's own, text") << u"auto"_s << u"auto"_s << u"no"_s << 48 << 0;
+    QTest::newRow("the paper's own, picture") << u"auto"_s << u"auto"_s << u"yes"_s << 0 << 576 / 8;
+    QTest::newRow("42 characters, text") << u"42"_s << u"512"_s << u"no"_s << 42 << 0;
+    QTest::newRow("42 characters, picture") << u"42"_s << u"512"_s << u"yes"_s << 0 << 512 / 8;
+}
+
+void TestPrinting::narrowerPrinter()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, dots);
+    QFETCH(QString, image);
+    QFETCH(int, lineWidth);
+    QFETCH(int, pictureBytes);
+    NetworkPrinterStandIn printer;
+    writeSettings(printer.setting(), [&](Settings::Texts& texts) {
+        texts.columns = columns;
+        texts.dots = dots;
+        texts.image = image;
+    });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    const Decoded decoded = printer.decoded();
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    if (pictureBytes > 0) {
+        QVERIFY(!decoded.rasterRows.isEmpty());
+        for (const QByteArray& row : decoded.rasterRows)
+            QCOMPARE(row.size(), pictureBytes);
+        return;
+    }
+    // Laid out for the printer's line: its rules as wide, no line wider, the figures at the end.
+    QCOMPARE(decoded.lines, printedLines(firstSale(), lineWidth));
+    QVERIFY(decoded.lines.contains(QString(lineWidth, u'-')));
+    for (const QString& line : decoded.lines)
+        QVERIFY2(line.size() <= lineWidth, qPrintable(line));
+    QVERIFY(decoded.lines.contains(u"Change"_s + QString(lineWidth - 10, u' ') + u"5.00"_s));
 }
 
 void TestPrinting::failureWaitsForTheSaleBeingRungUp()
@@ -636,6 +774,13 @@ void TestPrinting::reprintTheLastPaidSale()
     const Decoded copyStream = decode(printer.connectionsReceived().at(2));
     QCOMPARE(copyStream.lines, printedLines(copy));
     QCOMPARE(copyStream.lines.first().trimmed(), u"COPY"_s);
+    // The store's figures ("3", "3.2", "3.8") in the amount format, as on the first receipt.
+    QStringList copyLines;
+    for (const QString& line : copyStream.lines)
+        copyLines << line.simplified();
+    QVERIFY(copyLines.contains(u"2 Bread 1.50 3.00"_s));
+    QVERIFY(copyLines.contains(u"1 Crème brûlée 3.20 3.20"_s));
+    QVERIFY(copyLines.contains(u"Change 3.80"_s));
     QCOMPARE(copyStream.commands.count(u"GS V 66 0"_s), 1);
     QCOMPARE(printer.cuts(), 3);
     QCOMPARE(printer.drawerPulses(), 2);
@@ -755,6 +900,93 @@ void TestPrinting::nothingToReprint()
     QCOMPARE(printer.connections(), 0);
 }
 
+void TestPrinting::reprintPrintsTheOriginalAfterAFailedPrint()
+{
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::OutOfPaper);
+    writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin2"_s; });
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QVERIFY(!m_done->first().first().toString().isEmpty());
+    QCOMPARE(printer.cuts(), 0);
+
+    // Paper in: the customer has no receipt yet, so Reprint prints the original, with the till's
+    // own figures and time, and leaves the drawer shut.
+    printer.setBehaviour(PrinterStandIn::Behaviour::Prints);
+    m_fixture->messages().clear();
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    const Decoded original = decode(printer.connectionsReceived().last());
+    QCOMPARE(original.lines, printedLines(firstSale()));
+    QVERIFY(original.lines.filter(u"COPY"_s).isEmpty());
+    QCOMPARE(printer.cuts(), 1);
+    QCOMPARE(printer.drawerPulses(), 0);
+
+    // Once the original went out, every reprint is a copy.
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(3));
+    printing::Receipt copy = firstSale();
+    copy.copy = true;
+    QCOMPARE(decode(printer.connectionsReceived().last()).lines, printedLines(copy));
+    QCOMPARE(printer.drawerPulses(), 0);
+}
+
+void TestPrinting::openDrawerByHand_data()
+{
+    QTest::addColumn<QString>("kick");
+    QTest::addColumn<QString>("pulse"); // empty: no drawer is set
+    QTest::newRow("drawer on pin 2") << u"pin2"_s << u"ESC p 0 25 250"_s;
+    QTest::newRow("drawer on pin 5") << u"pin5"_s << u"ESC p 1 25 250"_s;
+    QTest::newRow("no drawer") << u"none"_s << QString();
+}
+
+void TestPrinting::openDrawerByHand()
+{
+    QFETCH(QString, kick);
+    QFETCH(QString, pulse);
+    // The receipt of a sale did not print, so neither did its drawer pulse; the change is due.
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::OutOfPaper);
+    writeSettings(printer.setting(), [&](Settings::Texts& texts) { texts.kick = kick; });
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(printer.drawerPulses(), 0);
+    m_fixture->messages().clear();
+
+    printer.setBehaviour(PrinterStandIn::Behaviour::Prints);
+    m_fixture->window().findChild<QAction*>(u"mnuopendrawer"_s)->trigger();
+    if (pulse.isEmpty()) {
+        QCOMPARE(m_fixture->messages().only(),
+                 u"No cash drawer is set. Choose its pin in Sale > Settings..., with an escpos: "
+                 "receipt printer."_s);
+        QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
+        QCOMPARE(m_done->count(), 1);
+        QCOMPARE(printer.connections(), 1);
+        return;
+    }
+    // The pulse alone: nothing printed, nothing cut, the sale as it was.
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    const Decoded opened = decode(printer.connectionsReceived().last());
+    QVERIFY2(opened.error.isEmpty(), qPrintable(opened.error));
+    QCOMPARE(opened.commands,
+             (QStringList{u"DLE EOT 1"_s, u"ESC @"_s, u"FS ."_s, pulse, u"DLE EOT 1"_s}));
+    QCOMPARE(printer.cuts(), 0);
+    QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
+
+    // A printer that is off: the drawer stays shut, and the cashier is told.
+    printer.setBehaviour(PrinterStandIn::Behaviour::OutOfPaper);
+    m_fixture->window().findChild<QAction*>(u"mnuopendrawer"_s)->trigger();
+    QVERIFY(receiptsDone(3));
+    QCOMPARE(m_fixture->messages().only(),
+             u"The cash drawer was not opened: the receipt printer at %1 is out of paper."_s.arg(
+                 printer.setting().mid(13)));
+    QCOMPARE(printer.drawerPulses(), 1);
+}
+
 // --- The other printers ---
 
 void TestPrinting::receiptOnASerialPrinter()
@@ -787,31 +1019,18 @@ void TestPrinting::receiptOnASerialPrinter()
     QCOMPARE(printer.drawerPulses(), 1);
 }
 
-void TestPrinting::receiptIntoAPrinterDeviceFile()
+void TestPrinting::printerDeviceThatRefusesTheWrite()
 {
-    // A printer device file takes the receipt and answers nothing; a file stands in for it.
-    const QString device = m_fixture->store().folder() + u"/lp0"_s;
-    {
-        QFile file(device);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-    writeSettings(u"escpos:"_s + device, [](Settings::Texts& texts) { texts.kick = u"pin5"_s; });
+    // A printer device file takes the receipt and answers nothing, so nothing is asked of it;
+    // one that refuses the write is named with the system's reason. /dev/full is a character
+    // device that refuses every write.
+    writeSettings(u"escpos:/dev/full"_s, [](Settings::Texts& texts) { texts.kick = u"pin5"_s; });
     openRegister();
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
     QVERIFY(receiptsDone(1));
-    QCOMPARE(m_done->first().first().toString(), QString());
-    sell({{u"B2"_s, u"1"_s}}, u"5"_s);
-    QVERIFY(receiptsDone(2));
-
-    QFile file(device);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const Decoded decoded = decode(file.readAll());
-    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
-    QCOMPARE(decoded.lines.mid(0, printedLines(firstSale()).size()), printedLines(firstSale()));
-    QCOMPARE(decoded.commands.count(u"GS V 66 0"_s), 2);
-    QCOMPARE(decoded.commands.count(u"ESC p 1 25 250"_s), 2);
-    // Nothing is asked of a device that cannot answer.
-    QVERIFY(decoded.commands.filter(u"DLE EOT"_s).isEmpty());
+    QCOMPARE(m_done->first().first().toString(),
+             u"the receipt printer /dev/full refused the receipt: "_s +
+                 QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
 
 void TestPrinting::printerDeviceNotThere()
@@ -829,6 +1048,69 @@ void TestPrinting::printerDeviceNotThere()
     QVERIFY(button(form, u"cmdnew"_s)->isEnabled());
     // Nothing was made where the device should be.
     QVERIFY(!QFile::exists(device));
+}
+
+void TestPrinting::deviceThatIsNoPrinter_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("clause");
+    const QString notADevice =
+        u", not a printer device: receipts go only to a serial port or a printer device, as in /dev/ttyUSB0 or /dev/usb/lp0"_s;
+    const QString sink =
+        u", which throws away whatever is written to it: no receipt would ever be printed; receipts go only to a serial port or a printer device, as in /dev/ttyUSB0 or /dev/usb/lp0"_s;
+    // Another cashier's file, as kel.ini can name it.
+    QTest::newRow("a regular file") << u"file"_s << u"is a regular file"_s + notADevice;
+    QTest::newRow("a link to a regular file")
+        << u"link to file"_s << u"is a regular file"_s + notADevice;
+    QTest::newRow("a named pipe") << u"fifo"_s << u"is a named pipe"_s + notADevice;
+    QTest::newRow("a folder") << u"folder"_s << u"is a folder"_s + notADevice;
+    QTest::newRow("the null device") << u"/dev/null"_s << u"is the null device"_s + sink;
+    QTest::newRow("a link to the null device")
+        << u"link to /dev/null"_s << u"is the null device"_s + sink;
+    QTest::newRow("the zero device")
+        << u"/dev/zero"_s << u"is one of the system's memory devices"_s + sink;
+}
+
+void TestPrinting::deviceThatIsNoPrinter()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, clause);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString bashrc = home.filePath(u".bashrc"_s);
+    QVERIFY(writeFile(bashrc, heldInBashrc));
+    const QString fifo = home.filePath(u"pipe"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A reader at the pipe's other end, so that a write would go through.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    const QString link = home.filePath(u"lp0"_s);
+    QString device = kind;
+    if (kind == u"file")
+        device = bashrc;
+    else if (kind == u"fifo")
+        device = fifo;
+    else if (kind == u"folder")
+        device = home.path();
+    else if (kind.startsWith(u"link to ")) {
+        QVERIFY(QFile::link(kind == u"link to file" ? bashrc : kind.mid(8), link));
+        device = link;
+    }
+
+    writeSettings(u"escpos:"_s + device);
+    frmmain& form = openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_fixture->messages().texts(),
+             (QStringList{u"Transaction Successfull!"_s,
+                          notPrinted(u"1"_s, u"the receipt printer "_s + device + u' ' + clause)}));
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    QVERIFY(button(form, u"cmdnew"_s)->isEnabled());
+    // Nothing was written anywhere.
+    QCOMPARE(contents(bashrc), heldInBashrc);
+    char byte = 0;
+    QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
 }
 
 void TestPrinting::receiptAsPdf_data()
@@ -870,7 +1152,9 @@ void TestPrinting::receiptAsPdf()
         if (!line.trimmed().isEmpty())
             lines << line.simplified();
     QCOMPARE(read, lines);
-    QVERIFY(read.contains(u"1 Crème brûlée 3.20 3.2"_s));
+    QVERIFY(read.contains(u"1 Crème brûlée 3.20 3.20"_s));
+    QVERIFY(read.contains(u"2 Apple 12.50 25.00"_s));
+    QVERIFY(read.contains(u"Change 1.80"_s));
     // The paper's width, and as long as the receipt: 3 mm a line (two for the total) and 4 mm
     // above and below.
     int lineHeights = 0;
@@ -913,6 +1197,43 @@ void TestPrinting::pdfFolderNotThere()
             u"Transaction Successfull!"_s,
             notPrinted(u"1"_s, u"the folder %1 for the receipt PDFs is not there"_s.arg(folder))}));
     QVERIFY(!QFile::exists(folder));
+}
+
+void TestPrinting::pdfNeverWritesThroughALink()
+{
+    // The PDF folder is shared; a receipt's name in it may have been made a link to a file of the
+    // cashier who runs the register, or to where no file is yet.
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    QVERIFY(folder.isValid() && home.isValid());
+    const QString bashrc = home.filePath(u".bashrc"_s);
+    QVERIFY(writeFile(bashrc, heldInBashrc));
+    const QString pdf = folder.filePath(u"receipt-1.pdf"_s);
+    const QString copy = folder.filePath(u"receipt-1-copy.pdf"_s);
+    const QString planted = home.filePath(u".profile"_s);
+    QVERIFY(QFile::link(bashrc, pdf));
+    QVERIFY(QFile::link(planted, copy));
+    writeSettings(u"pdf:"_s + folder.path());
+    openRegister();
+    sell({{u"A1"_s, u"2"_s}}, u"30"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    QTest::keyClick(&m_fixture->window(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+
+    // The receipts stand in the folder as files of their own, in place of the links; the files
+    // the links led to are as they were, or not there.
+    for (const QString& written : {pdf, copy}) {
+        const QFileInfo info(written);
+        QVERIFY2(!info.isSymLink() && info.isFile(), qPrintable(written));
+        QVERIFY(contents(written).startsWith("%PDF-"));
+    }
+    QCOMPARE(contents(bashrc), heldInBashrc);
+    QVERIFY(!QFileInfo::exists(planted));
+    // Nothing else is left in the folder.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{u"receipt-1-copy.pdf"_s, u"receipt-1.pdf"_s}));
 }
 
 // The print server's queue for a network printer, as CUPS names its device.
@@ -992,7 +1313,7 @@ void TestPrinting::receiptOnARawQueue()
     const Decoded decoded = printer.decoded();
     QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
     QCOMPARE(decoded.lines, printedLines(firstSale()) + printedLines(firstSale()));
-    QVERIFY(printer.lines().contains(u"2 Apple 12.50 25"_s));
+    QVERIFY(printer.lines().contains(u"2 Apple 12.50 25.00"_s));
 }
 
 void TestPrinting::unusableSettingsAtPrintTime_data()
@@ -1207,6 +1528,32 @@ void TestPrinting::reportOnAFailingPrinter()
     QCOMPARE(m_fixture->messages().only(),
              u"The report of the takings so far was not printed: the receipt printer at %1 "
              "dropped the connection before the report."_s.arg(silent.setting().mid(13)));
+}
+
+void TestPrinting::reportOnAPrinterThatNeverAnswers()
+{
+    ReceiptPrinting::setTimeoutForTesting(500);
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
+    writeSettings(printer.setting());
+    openRegister();
+    m_fixture->messages().clear();
+
+    // The window says it went, and what cannot be told; no box comes up over it.
+    QString outcome;
+    whenModalOpens([&](QDialog* dialog) {
+        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdprint"_s), Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
+            outcome = printed->text();
+        dialog->accept();
+    });
+    QTest::keyClick(&m_fixture->window(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(outcome, u"Sent; the printer does not answer status requests, so the register "
+                      "cannot tell whether it printed."_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->first().first().toString(), QString());
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    QTRY_COMPARE(printer.cuts(), 1);
 }
 
 QTEST_MAIN(TestPrinting)

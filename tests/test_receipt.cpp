@@ -1,3 +1,4 @@
+#include "core/conversions.h"
 #include "printing/paper.h"
 #include "printing/receiptimage.h"
 #include "printing/receiptlayout.h"
@@ -325,7 +326,7 @@ void TestReceipt::layoutOfASale_data()
         "2    Ground coffee, dark         12.50     25.00",
         "     roast, 500 g",
         "1    Milk                         0.99      0.99",
-        "3    Crème brûlée                  1.5       4.5",
+        "3    Crème brûlée                 1.50      4.50",
         "------------------------------------------------",
         "Total                                      30.49",
         "Paid                                       50.00",
@@ -344,7 +345,7 @@ void TestReceipt::layoutOfASale_data()
         "    coffee, dark",
         "    roast, 500 g",
         "1   Milk            0.99    0.99",
-        "3   Crème brûlée     1.5     4.5",
+        "3   Crème brûlée    1.50    4.50",
         "--------------------------------",
         "Total                      30.49",
         "Paid                       50.00",
@@ -417,22 +418,28 @@ void TestReceipt::wideFiguresAreNeverCut_data()
         "2 x 0.99                12345.67"});
     QTest::newRow("32, price wider than its column") << 32 << "2" << "1234.50" << "2469" << utf8({
         "    Milk",
-        "2 x 1234.50                 2469"});
+        "2 x 1234.50              2469.00"});
     QTest::newRow("32, quantity wider than its column") << 32 << "1000" << "0.99" << "990" << utf8({
         "    Milk",
-        "1000 x 0.99                  990"});
+        "1000 x 0.99               990.00"});
+    // Amounts print in the amount format, whatever form the store kept them in.
     QTest::newRow("32, unrounded total") << 32 << "3" << "0.1" << "0.30000000000000004" << utf8({
-        "    Milk",
-        "3 x 0.1      0.30000000000000004"});
+        "3   Milk            0.10    0.30"});
+    QTest::newRow("48, whole and one-decimal figures") << 48 << "2" << "5" << "10" << utf8({
+        "2    Milk                         5.00     10.00"});
+    QTest::newRow("48, figures with blanks around them") << 48 << "2" << " 2.4 " << "4.8 " << utf8({
+        "2    Milk                         2.40      4.80"});
+    QTest::newRow("48, a price that is no number stands as it is") << 48 << "1" << "n/a" << "1.5" << utf8({
+        "1    Milk                          n/a      1.50"});
     QTest::newRow("32, figures that fill a line each") << 32 << "1000" << "12345678901234567890" << "12345678901234567890000" << utf8({
         "    Milk",
-        "1000 x 12345678901234567890",
-        "         12345678901234567890000"});
-    QTest::newRow("32, total longer than the line") << 32 << "1" << "1" << "0.00000000000000000000000000000000000001" << utf8({
+        "1000 x 12345678901234567890.00",
+        "      12345678901234567890000.00"});
+    QTest::newRow("32, total longer than the line") << 32 << "1" << "1" << "123456789012345678901234567890123456" << utf8({
         "    Milk",
-        "1 x 1",
-        "0.000000000000000000000000000000",
-        "                        00000001"});
+        "1 x 1.00",
+        "12345678901234567890123456789012",
+        "                         3456.00"});
     QTest::newRow("16, too narrow for the table") << 16 << "2" << "0.99" << "1.98" << utf8({
         "Milk",
         "2 x 0.99    1.98"});
@@ -456,22 +463,26 @@ void TestReceipt::paymentFigures_data()
     QTest::addColumn<QString>("paid");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("48, as the register shows them") << 48 << "12.50" << "20.00" << "7.5" << utf8({
+    QTest::newRow("48, a change the register shows as 7.5") << 48 << "12.50" << "20.00" << "7.5" << utf8({
         "Total                                      12.50",
         "Paid                                       20.00",
-        "Change                                       7.5"});
+        "Change                                      7.50"});
     QTest::newRow("32, unrounded change") << 32 << "9.99" << "10.00" << "0.00999999999999979" << utf8({
         "Total                       9.99",
         "Paid                       10.00",
-        "Change       0.00999999999999979"});
+        "Change                      0.01"});
+    QTest::newRow("32, unrounded change of 0.03") << 32 << "4.97" << "5" << "0.0300000000000011" << utf8({
+        "Total                       4.97",
+        "Paid                        5.00",
+        "Change                      0.03"});
     QTest::newRow("32, paid text as typed, too long for one line") << 32 << "0" << "twenty euros in coins, thanks" << "0" << utf8({
-        "Total                          0",
+        "Total                       0.00",
         "Paid",
         "   twenty euros in coins, thanks",
-        "Change                         0"});
+        "Change                      0.00"});
     QTest::newRow("32, empty change") << 32 << "0" << "0" << "" << utf8({
-        "Total                          0",
-        "Paid                           0",
+        "Total                       0.00",
+        "Paid                        0.00",
         "Change"});
 }
 
@@ -685,11 +696,14 @@ void TestReceipt::everyLineFitsItsPaper()
         }
         everything += text.simplified().remove(u' ');
     }
-    // Every figure is there in full, even one that had to go onto several lines.
-    const QStringList figures{receipt.total, receipt.change, receipt.lines.at(1).quantity,
-                              receipt.lines.at(1).price, receipt.lines.at(1).total,
-                              receipt.lines.at(2).price, receipt.lines.at(2).total};
-    for (const QString& figure : figures)
+    // Every figure is there in full, even one that had to go onto several lines; the amounts in
+    // the amount format.
+    QStringList figures{receipt.lines.at(1).quantity};
+    for (const QString& amount : {receipt.total, receipt.change, receipt.lines.at(1).price,
+                                  receipt.lines.at(1).total, receipt.lines.at(2).price,
+                                  receipt.lines.at(2).total})
+        figures << conversions::amountFormat(amount);
+    for (const QString& figure : std::as_const(figures))
         QVERIFY2(everything.contains(figure), qPrintable(figure));
 }
 

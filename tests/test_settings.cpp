@@ -82,15 +82,23 @@ QString meaning(const Settings::Values& values, const QString& key)
         return values.kick == Settings::Kick::Pin2   ? u"pin2"_s
                : values.kick == Settings::Kick::Pin5 ? u"pin5"_s
                                                      : u"none"_s;
+    if (key == u"columns")
+        return QString::number(values.columns);
+    if (key == u"dots")
+        return QString::number(values.dots);
+    if (key == u"status")
+        return values.askStatus ? u"yes"_s : u"no"_s;
     return u"no such key"_s;
 }
 
 void setText(Settings::Texts& texts, const QString& key, const QString& text)
 {
     QString* fields[] = {&texts.printer, &texts.baud,     &texts.width, &texts.copies,
-                         &texts.image,   &texts.codepage, &texts.kick};
-    const char* names[] = {"printer", "baud", "width", "copies", "image", "codepage", "kick"};
-    for (int i = 0; i < 7; ++i) {
+                         &texts.image,   &texts.codepage, &texts.kick,  &texts.columns,
+                         &texts.dots,    &texts.status};
+    const char* names[] = {"printer",  "baud", "width",   "copies", "image",
+                           "codepage", "kick", "columns", "dots",   "status"};
+    for (int i = 0; i < 10; ++i) {
         if (key == QLatin1String(names[i]))
             *fields[i] = text;
     }
@@ -195,7 +203,8 @@ void TestSettings::madeWithItsDefaults()
     for (const QString& line :
          {u"[receipt]"_s, u"printer=none"_s, u"baud=9600"_s, u"width=80"_s,
           u"header=KEL System, Access and Orvik"_s, u"footer=Thank you"_s, u"copies=1"_s,
-          u"image=no"_s, u"codepage=pc437"_s, u"[drawer]"_s, u"kick=none"_s})
+          u"image=no"_s, u"codepage=pc437"_s, u"columns=auto"_s, u"dots=auto"_s, u"status=yes"_s,
+          u"[drawer]"_s, u"kick=none"_s})
         QVERIFY2(text.split(u'\n').contains(line), qPrintable(line + u" in:\n"_s + text));
 
     // The defaults print nothing and open no drawer: the register works as it always has.
@@ -316,6 +325,29 @@ void TestSettings::check_data()
     good("a picture when needed", u"image"_s, u"Auto"_s, u"auto"_s);
     bad("neither", u"image"_s, u"maybe"_s, u"write no (text), yes (always a picture) or auto (a picture when the code page lacks a character)."_s);
 
+    // Characters and dots a line, on the default 80 mm paper.
+    const QString columnsRule = u"write auto (48 characters a line on 80 mm paper) or the characters a line from 16 to 64."_s;
+    good("the paper's characters", u"columns"_s, u"auto"_s, u"0"_s);
+    good("the paper's characters, empty", u"columns"_s, QString(), u"0"_s);
+    good("42 characters", u"columns"_s, u"42"_s, u"42"_s);
+    good("the fewest characters", u"columns"_s, u"16"_s, u"16"_s);
+    good("the most characters", u"columns"_s, u" 64 "_s, u"64"_s);
+    bad("too few characters", u"columns"_s, u"15"_s, columnsRule);
+    bad("too many characters", u"columns"_s, u"65"_s, columnsRule);
+    bad("characters in words", u"columns"_s, u"forty-two"_s, columnsRule);
+    const QString dotsRule = u"write auto (576 dots a line on 80 mm paper) or the dots a line from 384 (8 a character) to 640 (8 a millimetre of the paper)."_s;
+    good("the paper's dots", u"dots"_s, u"AUTO"_s, u"0"_s);
+    good("512 dots", u"dots"_s, u"512"_s, u"512"_s);
+    good("the fewest dots for 48 characters", u"dots"_s, u"384"_s, u"384"_s);
+    good("the whole width of 80 mm", u"dots"_s, u"640"_s, u"640"_s);
+    bad("fewer than 8 dots a character", u"dots"_s, u"383"_s, dotsRule);
+    bad("wider than the paper", u"dots"_s, u"641"_s, dotsRule);
+    bad("dots with their unit", u"dots"_s, u"512 dots"_s, dotsRule);
+
+    good("status asked", u"status"_s, u"yes"_s, u"yes"_s);
+    good("status not asked", u"status"_s, u"No"_s, u"no"_s);
+    bad("status neither", u"status"_s, u"sometimes"_s, u"write yes (ask the receipt printer for its status) or no (send without asking)."_s);
+
     good("PC437", u"codepage"_s, u"pc437"_s, u"pc437"_s);
     good("PC858", u"codepage"_s, u"PC858"_s, u"pc858"_s);
     bad("a code page receipt printers lack", u"codepage"_s, u"utf8"_s, u"write pc437 or pc858."_s);
@@ -422,7 +454,8 @@ void TestSettings::menuBarAboveTheClientArea()
             QCOMPARE(placed->geometry(), control->geometry());
     }
 
-    // Sale > Reprint last receipt (Ctrl+P), Settings...; the day's takings; the catalogue.
+    // Sale > Reprint last receipt (Ctrl+P), Open drawer, Settings...; the day's takings; the
+    // catalogue.
     QStringList commands;
     for (const QAction* menu : bar->actions()) {
         for (const QAction* action : menu->menu()->actions()) {
@@ -433,10 +466,10 @@ void TestSettings::menuBarAboveTheClientArea()
     }
     QCOMPARE(
         commands,
-        (QStringList{u"Sale > Reprint last receipt|Ctrl+P"_s, u"Sale > Settings...|"_s,
-                     u"Takings > Takings so far|Ctrl+Shift+X"_s, u"Takings > Opening float...|"_s,
-                     u"Takings > Close the day...|Ctrl+Shift+Z"_s, u"Catalogue > Items...|F3"_s,
-                     u"Catalogue > Find by Name...|F2"_s}));
+        (QStringList{u"Sale > Reprint last receipt|Ctrl+P"_s, u"Sale > Open drawer|"_s,
+                     u"Sale > Settings...|"_s, u"Takings > Takings so far|Ctrl+Shift+X"_s,
+                     u"Takings > Opening float...|"_s, u"Takings > Close the day...|Ctrl+Shift+Z"_s,
+                     u"Catalogue > Items...|F3"_s, u"Catalogue > Find by Name...|F2"_s}));
 
     // The takings' entries are the client area's own: their keys answer once, as before.
     QString opened;
@@ -472,6 +505,9 @@ void TestSettings::dialogShowsAndSaves()
         QCOMPARE(chosen(dialog, u"cboimage"_s), u"no"_s);
         QCOMPARE(chosen(dialog, u"cbocodepage"_s), u"pc437"_s);
         QCOMPARE(chosen(dialog, u"cbokick"_s), u"none"_s);
+        QCOMPARE(chosen(dialog, u"cbocolumns"_s), u"auto"_s);
+        QCOMPARE(chosen(dialog, u"cbodots"_s), u"auto"_s);
+        QCOMPARE(chosen(dialog, u"cbostatus"_s), u"yes"_s);
 
         auto* printer = field<QLineEdit>(dialog, u"txtprinter"_s);
         printer->selectAll();
@@ -487,6 +523,9 @@ void TestSettings::dialogShowsAndSaves()
         choose(dialog, u"cbocopies"_s, u"2"_s);
         choose(dialog, u"cboimage"_s, u"auto"_s);
         choose(dialog, u"cbocodepage"_s, u"pc858"_s);
+        choose(dialog, u"cbocolumns"_s, u"32"_s);
+        choose(dialog, u"cbodots"_s, u"384"_s);
+        choose(dialog, u"cbostatus"_s, u"no"_s);
         press(dialog, QDialogButtonBox::Ok);
         QVERIFY(!dialog->isVisible());
     });
@@ -499,6 +538,9 @@ void TestSettings::dialogShowsAndSaves()
     saved.copies = u"2"_s;
     saved.image = u"auto"_s;
     saved.codepage = u"pc858"_s;
+    saved.columns = u"32"_s;
+    saved.dots = u"384"_s;
+    saved.status = u"no"_s;
     QCOMPARE(Settings::read(settingsPath()).texts, saved);
     // The register prints with them from now on.
     const Settings::Checked& now = window.form().receipts().settings();
@@ -507,6 +549,9 @@ void TestSettings::dialogShowsAndSaves()
     QCOMPARE(now.values.width, 58);
     QCOMPARE(now.values.copies, 2);
     QCOMPARE(now.values.footer, saved.footer);
+    QCOMPARE(now.values.columns, 32);
+    QCOMPARE(now.values.dots, 384);
+    QVERIFY(!now.values.askStatus);
 }
 
 void TestSettings::dialogRefusesWhatCannotBeUsed_data()
@@ -524,11 +569,39 @@ void TestSettings::dialogRefusesWhatCannotBeUsed_data()
         << u"These settings cannot be used:\n[receipt] width=70: receipt paper is 80 or 58 mm "
            "wide."_s;
     QTest::newRow("a drawer without a receipt printer")
-        << QByteArray("[receipt]\nprinter=pdf:/srv/receipts\n[drawer]\nkick=pin5\n") << QString()
-        << u"80"_s
+        << QByteArray("[receipt]\nprinter=pdf:/tmp\n[drawer]\nkick=pin5\n") << QString() << u"80"_s
         << u"These settings cannot be used:\n[drawer] kick=pin5: the cash drawer opens through "
            "an escpos: receipt printer or a raw print queue to one, and [receipt] printer names "
            "none."_s;
+    // The place the printer names, as it is at the moment of saving.
+    QTest::newRow("a PDF folder that is not there")
+        << QByteArray("[receipt]\nprinter=none\n") << u"pdf:/srv/no such folder"_s << u"80"_s
+        << u"These settings cannot be used:\n[receipt] printer=pdf:/srv/no such folder: the "
+           "folder /srv/no such folder is not there; make it first, or name one that is."_s;
+    QTest::newRow("a PDF folder that is a file")
+        << QByteArray("[receipt]\nprinter=none\n") << u"pdf:/etc/passwd"_s << u"80"_s
+        << u"These settings cannot be used:\n[receipt] printer=pdf:/etc/passwd: /etc/passwd is "
+           "no folder."_s;
+    QTest::newRow("a device that is a regular file")
+        << QByteArray("[receipt]\nprinter=none\n") << u"escpos:/etc/passwd"_s << u"80"_s
+        << u"These settings cannot be used:\n[receipt] printer=escpos:/etc/passwd: /etc/passwd "
+           "is a regular file, not a printer device: receipts go only to a serial port or a "
+           "printer device, as in /dev/ttyUSB0 or /dev/usb/lp0."_s;
+    QTest::newRow("a device that is a folder")
+        << QByteArray("[receipt]\nprinter=none\n") << u"escpos:/tmp"_s << u"80"_s
+        << u"These settings cannot be used:\n[receipt] printer=escpos:/tmp: /tmp is a folder, "
+           "not a printer device: receipts go only to a serial port or a printer device, as in "
+           "/dev/ttyUSB0 or /dev/usb/lp0."_s;
+    QTest::newRow("the null device")
+        << QByteArray("[receipt]\nprinter=none\n") << u"escpos:/dev/null"_s << u"80"_s
+        << u"These settings cannot be used:\n[receipt] printer=escpos:/dev/null: /dev/null is the "
+           "null device, which throws away whatever is written to it: no receipt would ever be "
+           "printed; receipts go only to a serial port or a printer device, as in /dev/ttyUSB0 "
+           "or /dev/usb/lp0."_s;
+    QTest::newRow("characters a line in kel.ini that no printer prints")
+        << QByteArray("[receipt]\ncolumns=100\n") << QString() << u"80"_s
+        << u"These settings cannot be used:\n[receipt] columns=100: write auto (48 characters a "
+           "line on 80 mm paper) or the characters a line from 16 to 64."_s;
 }
 
 void TestSettings::dialogRefusesWhatCannotBeUsed()

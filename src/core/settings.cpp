@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include "core/printerdevice.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -22,6 +24,13 @@ const QString copiesKey = u"receipt/copies"_s;
 const QString imageKey = u"receipt/image"_s;
 const QString codepageKey = u"receipt/codepage"_s;
 const QString kickKey = u"drawer/kick"_s;
+const QString columnsKey = u"receipt/columns"_s;
+const QString dotsKey = u"receipt/dots"_s;
+const QString statusKey = u"receipt/status"_s;
+
+// Receipt printers print 8 dots a millimetre; fewer than 8 dots a character cannot be read.
+constexpr int dotsPerMillimetre = 8;
+constexpr int fewestDotsPerColumn = 8;
 
 // The port receipt printers listen on, as a rule.
 constexpr int rawPrintingPort = 9100;
@@ -129,6 +138,12 @@ std::optional<int> wholeNumber(const QString& text)
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
+// "auto" (or nothing): the paper's own figure.
+bool isAuto(const QString& text)
+{
+    return text.trimmed().isEmpty() || text.trimmed().compare(u"auto"_s, Qt::CaseInsensitive) == 0;
+}
+
 // One of the named choices, whatever its case, or nothing.
 template <typename Choice>
 std::optional<Choice> choiceOf(const QString& text,
@@ -177,6 +192,9 @@ Texts defaults()
     texts.image = u"no"_s;
     texts.codepage = u"pc437"_s;
     texts.kick = u"none"_s;
+    texts.columns = u"auto"_s;
+    texts.dots = u"auto"_s;
+    texts.status = u"yes"_s;
     return texts;
 }
 
@@ -211,6 +229,9 @@ Read read(const QString& path)
     scalar(imageKey, texts.image);
     scalar(codepageKey, texts.codepage);
     scalar(kickKey, texts.kick);
+    scalar(columnsKey, texts.columns);
+    scalar(dotsKey, texts.dots);
+    scalar(statusKey, texts.status);
     return result;
 }
 
@@ -225,11 +246,47 @@ QString write(const QString& path, const Texts& texts)
     file.setValue(copiesKey, texts.copies);
     file.setValue(imageKey, texts.image);
     file.setValue(codepageKey, texts.codepage);
+    file.setValue(columnsKey, texts.columns);
+    file.setValue(dotsKey, texts.dots);
+    file.setValue(statusKey, texts.status);
     file.setValue(kickKey, texts.kick);
     file.sync();
     if (file.status() != QSettings::NoError)
         return u"The settings file %1 could not be written: the register may not write into "
                "its folder, or the disk is full."_s.arg(QDir::toNativeSeparators(path));
+    return {};
+}
+
+std::optional<PaperFigures> paperFigures(int millimetres)
+{
+    switch (millimetres) {
+    case 80:
+        return PaperFigures{48, 576};
+    case 58:
+        return PaperFigures{32, 384};
+    default:
+        return std::nullopt;
+    }
+}
+
+QStringList placeProblems(const Texts& texts, const Checked& checked)
+{
+    const Printer& printer = checked.values.printer;
+    const QString shown = QDir::toNativeSeparators(printer.place);
+    if (printer.output == Printer::Output::Pdf) {
+        const QFileInfo folder(printer.place);
+        if (!folder.exists())
+            return {problem(
+                printerKey, texts.printer,
+                u"the folder %1 is not there; make it first, or name one that is"_s.arg(shown))};
+        if (!folder.isDir())
+            return {problem(printerKey, texts.printer, u"%1 is no folder"_s.arg(shown))};
+        return {};
+    }
+    if (printer.output == Printer::Output::Device) {
+        if (const QString refused = PrinterDevice::refusalOf(printer.place); !refused.isEmpty())
+            return {problem(printerKey, texts.printer, shown + u' ' + refused)};
+    }
     return {};
 }
 
@@ -263,10 +320,44 @@ Checked check(const Texts& texts, const QString& folder)
     }
 
     // The paper widths the receipt layout knows.
-    if (const auto width = wholeNumber(texts.width); width && (*width == 80 || *width == 58))
+    if (const auto width = wholeNumber(texts.width); width && paperFigures(*width))
         values.width = *width;
     else
         problems << problem(widthKey, texts.width, u"receipt paper is 80 or 58 mm wide"_s);
+
+    // Many printers sold for 80 mm paper print narrower than its standard 48 characters and 576
+    // dots (42 and 512 as a rule); their manual gives the figures.
+    const PaperFigures paper = paperFigures(values.width).value_or(PaperFigures{});
+    int columns = paper.columns;
+    if (!isAuto(texts.columns)) {
+        if (const auto number = wholeNumber(texts.columns);
+            number && *number >= fewestColumns && *number <= mostColumns) {
+            values.columns = columns = *number;
+        } else {
+            problems << problem(columnsKey, texts.columns,
+                                u"write auto (%1 characters a line on %2 mm paper) or the "
+                                "characters a line from %3 to %4"_s.arg(paper.columns)
+                                    .arg(values.width)
+                                    .arg(fewestColumns)
+                                    .arg(mostColumns));
+        }
+    }
+    if (!isAuto(texts.dots)) {
+        const int most = values.width * dotsPerMillimetre;
+        const int fewest = columns * fewestDotsPerColumn;
+        if (const auto number = wholeNumber(texts.dots);
+            number && *number >= fewest && *number <= most) {
+            values.dots = *number;
+        } else {
+            problems << problem(dotsKey, texts.dots,
+                                u"write auto (%1 dots a line on %2 mm paper) or the dots a line "
+                                "from %3 (8 a character) to %4 (8 a millimetre of the "
+                                "paper)"_s.arg(paper.dots)
+                                    .arg(values.width)
+                                    .arg(fewest)
+                                    .arg(most));
+        }
+    }
 
     values.header = texts.header;
     values.footer = texts.footer;
@@ -291,6 +382,13 @@ Checked check(const Texts& texts, const QString& folder)
         values.codePage = *page;
     else
         problems << problem(codepageKey, texts.codepage, u"write pc437 or pc858"_s);
+
+    if (const auto ask = choiceOf<bool>(texts.status, {{u"yes", true}, {u"no", false}}))
+        values.askStatus = *ask;
+    else
+        problems << problem(statusKey, texts.status,
+                            u"write yes (ask the receipt printer for its status) or no (send "
+                            "without asking)"_s);
 
     if (const auto kick = choiceOf<Kick>(
             texts.kick, {{u"none", Kick::None}, {u"pin2", Kick::Pin2}, {u"pin5", Kick::Pin5}})) {

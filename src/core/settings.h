@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The register's settings: the file kel.ini beside the store, in Qt's INI format, made with its
 // defaults the first time the register starts on a store. It says where the receipt of a paid
 // sale goes and what it looks like, and whether the cash drawer opens:
@@ -12,6 +14,10 @@
 //                              | escpos:tcp://HOST:PORT | escpos:DEVICE
 //     baud=9600                a serial receipt printer's speed
 //     width=80                 the paper, in mm: 80 or 58
+//     columns=auto             characters a line: auto (the paper's own: 48 at 80 mm, 32 at
+//                              58 mm) or 16 to 64, as the printer's manual gives them
+//     dots=auto                dots a line, for a receipt printed as a picture: auto (576 at
+//                              80 mm, 384 at 58 mm) or at most 8 a millimetre of the paper
 //     header=KEL System, Access and Orvik
 //     footer=Thank you
 //     copies=1
@@ -19,6 +25,9 @@
 //                              yes: every receipt as a picture; auto: as a picture when the
 //                              code page lacks a character of it
 //     codepage=pc437           the receipt printer's code page: pc437 or pc858 (with the euro)
+//     status=yes               yes: ask a network or serial receipt printer for its status
+//                              before and after each receipt; no: send without asking (a
+//                              printer or print server that never answers)
 //     [drawer]
 //     kick=none                none | pin2 | pin5
 //
@@ -59,6 +68,9 @@ struct Texts
     QString image;
     QString codepage;
     QString kick;
+    QString columns;
+    QString dots;
+    QString status;
 
     friend bool operator==(const Texts&, const Texts&) = default;
 };
@@ -108,6 +120,11 @@ struct Values
     Image image = Image::No;
     CodePage codePage = CodePage::Pc437;
     Kick kick = Kick::None;
+    // Characters and dots a line; 0 for the paper's own.
+    int columns = 0;
+    int dots = 0;
+    // Whether a network or serial receipt printer is asked for its status.
+    bool askStatus = true;
 };
 
 struct Checked
@@ -125,6 +142,28 @@ struct Checked
 // What the texts mean. A relative folder or device is taken from `folder`, the folder of the
 // settings file.
 Checked check(const Texts& texts, const QString& folder);
+
+// What a receipt printer prints across paper of that width, unless the settings say otherwise.
+// Receipt printers print 8 dots a millimetre (203 dots per inch), and their standard font (font
+// A) is 12 x 24 dots a character: 80 mm paper has 72 mm of it printed, 576 dots or 48
+// characters; 58 mm paper has 48 mm, 384 dots or 32 characters. Nothing for a width that
+// receipt printers do not take.
+struct PaperFigures
+{
+    int columns = 0;
+    int dots = 0;
+};
+std::optional<PaperFigures> paperFigures(int millimetres);
+
+// The narrowest and widest lines a receipt is laid out for, in characters.
+inline constexpr int fewestColumns = 16;
+inline constexpr int mostColumns = 64;
+
+// What the places the printer key names are on this computer now, checked before the Settings
+// dialog saves them: a PDF folder that is not there or is no folder, a device that is no
+// printer device. A device that is not there is none of these: a printer unplugged for the
+// moment is plugged in again. One message each, as check() words them.
+QStringList placeProblems(const Texts& texts, const Checked& checked);
 
 // The largest number of copies a receipt is printed in.
 inline constexpr int mostCopies = 5;

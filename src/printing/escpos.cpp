@@ -10,6 +10,7 @@ namespace {
 constexpr char dle = 0x10;
 constexpr char eot = 0x04;
 constexpr char esc = 0x1B;
+constexpr char fs = 0x1C;
 constexpr char gs = 0x1D;
 constexpr char lineFeed = 0x0A;
 
@@ -40,6 +41,16 @@ constexpr int darkBelow = 128;
 QByteArray initialise()
 {
     return command({esc, '@'});
+}
+
+QByteArray cancelChineseMode()
+{
+    return command({fs, '.'});
+}
+
+QByteArray start()
+{
+    return initialise() + cancelChineseMode();
 }
 
 QByteArray selectCodePage(CodePage page)
@@ -156,7 +167,7 @@ QByteArray rasterImage(const QImage& image)
 EncodedText textReceipt(const ReceiptLayout& layout, CodePage page, DrawerKick kick)
 {
     EncodedText result;
-    result.bytes = initialise() + selectCodePage(page);
+    result.bytes = start() + selectCodePage(page);
     for (const LayoutLine& line : layout) {
         if (line.style.bold)
             result.bytes += bold(true);
@@ -179,7 +190,12 @@ EncodedText textReceipt(const ReceiptLayout& layout, CodePage page, DrawerKick k
 
 QByteArray imageReceipt(const QImage& image, DrawerKick kick)
 {
-    return initialise() + rasterImage(image) + finish(kick);
+    return start() + rasterImage(image) + finish(kick);
+}
+
+QByteArray drawerOnly(DrawerKick kick)
+{
+    return start() + drawerPulse(kick);
 }
 
 QByteArray statusRequest(Status status)

@@ -18,6 +18,12 @@ enum class DrawerKick { None, Pin2, Pin5 };
 
 // ESC @: back to the printer's power-on state (code page, styles, alignment).
 QByteArray initialise();
+// FS .: leaves Chinese character mode. Clone printers sold for Chinese text start in it and print
+// every byte above 0x7F as half of a Chinese character; ESC @ does not leave it.
+QByteArray cancelChineseMode();
+// What every stream begins with: ESC @ and FS ., so that a receipt prints the same whatever the
+// printer was left in and whatever its power-on mode.
+QByteArray start();
 // ESC t n: PC437 is table 0, PC858 table 19.
 QByteArray selectCodePage(CodePage page);
 // ESC E n.
@@ -49,13 +55,16 @@ EncodedText encodeText(const QString& text, CodePage page);
 constexpr int rasterBandRows = 256;
 QByteArray rasterImage(const QImage& image);
 
-// The stream of a receipt in the printer's text mode: initialise, code page, the lines with
+// The stream of a receipt in the printer's text mode: start, code page, the lines with
 // their styles, feed, one cut, then the drawer pulse if one is asked for.
 EncodedText textReceipt(const ReceiptLayout& layout, CodePage page, DrawerKick kick);
 
-// The same for a receipt drawn as an image (names in any script): initialise, the image, feed,
+// The same for a receipt drawn as an image (names in any script): start, the image, feed,
 // one cut, the drawer pulse.
 QByteArray imageReceipt(const QImage& image, DrawerKick kick);
+
+// Only the drawer pulse, for the cash drawer opened by hand: start, the pulse, nothing printed.
+QByteArray drawerOnly(DrawerKick kick);
 
 // --- The printer's status ---
 //

@@ -1,3 +1,4 @@
+#include "core/printerdevice.h"
 #include "printing/escpos.h"
 #include "printing/targets.h"
 
@@ -14,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -165,8 +167,12 @@ bool drain(Link& link, int timeoutMs)
     return device.isOpen();
 }
 
-// Asks for one status byte and waits for it; nothing when none came.
-std::optional<char> ask(Link& link, escpos::Status status, int timeoutMs)
+// The bytes a printer sent in answer to a question: one status byte from an ESC/POS printer.
+using Answer = std::optional<QByteArray>;
+
+// Asks for one status byte and waits for the answer; nothing when none came. An answer that is
+// no status byte comes with whatever else arrived with it, for the reason to show.
+Answer ask(Link& link, escpos::Status status, int timeoutMs)
 {
     QIODevice& device = link.device();
     // Whatever the printer sent unasked is no answer to this question.
@@ -181,14 +187,32 @@ std::optional<char> ask(Link& link, escpos::Status status, int timeoutMs)
     char byte = 0;
     if (!device.getChar(&byte))
         return std::nullopt;
-    return byte;
+    QByteArray answer(1, byte);
+    if (!escpos::isStatusByte(byte))
+        answer += device.read(15);
+    return answer;
+}
+
+std::optional<char> statusOf(const Answer& answer)
+{
+    if (!answer || !escpos::isStatusByte(answer->front()))
+        return std::nullopt;
+    return answer->front();
+}
+
+// "41 42 43 ..."
+QString bytesText(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.left(8).toHex(' ').toUpper()) +
+           (bytes.size() > 8 ? u" ..."_s : QString());
 }
 
 // Why a printer that says it is offline stopped.
 QString offline(Link& link, int timeoutMs, const QString& when)
 {
-    const auto cause = ask(link, escpos::Status::OfflineCause, timeoutMs);
-    const auto paper = cause ? ask(link, escpos::Status::RollPaper, timeoutMs) : std::nullopt;
+    const auto cause = statusOf(ask(link, escpos::Status::OfflineCause, timeoutMs));
+    const auto paper =
+        cause ? statusOf(ask(link, escpos::Status::RollPaper, timeoutMs)) : std::nullopt;
     switch (escpos::stopCause(cause, paper)) {
     case escpos::Stop::PaperOut:
         return link.name() + u" is out of paper"_s + when;
@@ -203,44 +227,77 @@ QString offline(Link& link, int timeoutMs, const QString& when)
     return link.name() + u" is offline"_s + when;
 }
 
-// `document` names what is printed in the reasons: "receipt", "report".
-QString exchange(Link& link, const QByteArray& stream, int timeoutMs, const QString& document)
+// Sends the stream and waits until the line took all of it; why not, or an empty text.
+QString send(Link& link, const QByteArray& stream, int timeoutMs, const QString& document)
 {
-    if (QString why = link.open(timeoutMs); !why.isEmpty())
-        return why;
-    const QString seconds = secondsText(timeoutMs);
-    const QString cutShort =
-        link.name() +
-        u" dropped the connection in the middle of the %1; the %1 may be cut short"_s.arg(document);
-
-    const auto before = ask(link, escpos::Status::Printer, timeoutMs);
-    if (!before) {
-        return link.timedOut()
-                   ? link.silent(seconds)
-                   : link.name() + u" dropped the connection before the %1"_s.arg(document);
-    }
-    if (escpos::reportsOffline(*before))
-        return offline(link, timeoutMs, {});
-
     if (link.device().write(stream) != stream.size())
         return link.name() + u" could not be sent the %1: "_s.arg(document) +
                link.device().errorString();
     if (!drain(link, timeoutMs)) {
         return link.timedOut()
-                   ? link.name() + u" took nothing more of the %1 for %2; it "
-                                   "may be out of paper or jammed"_s.arg(document, seconds)
-                   : cutShort;
+                   ? link.name() + u" took nothing more of the %1 for %2; it may be out of paper "
+                                   "or jammed"_s.arg(document, secondsText(timeoutMs))
+                   : link.name() + u" dropped the connection in the middle of the %1; the %1 "
+                                   "may be cut short"_s.arg(document);
     }
+    return {};
+}
+
+Printed exchange(Link& link, const QByteArray& stream, const LinkOptions& options)
+{
+    const int timeoutMs = options.timeoutMs;
+    const QString& document = options.document;
+    if (QString why = link.open(timeoutMs); !why.isEmpty())
+        return {why};
+    const QString seconds = secondsText(timeoutMs);
+
+    // The shop says this printer never answers: the stream goes without a question, and the
+    // cashier knows that nothing can tell whether it printed.
+    if (!options.askStatus) {
+        if (QString why = send(link, stream, timeoutMs, document); !why.isEmpty())
+            return {why};
+        link.close(timeoutMs);
+        return {};
+    }
+
+    const Answer before = ask(link, escpos::Status::Printer, timeoutMs);
+    if (!before) {
+        if (!link.timedOut())
+            return {link.name() + u" dropped the connection before the %1"_s.arg(document)};
+        // The line stands and nothing came back: a printer on a one-way interface, or a print
+        // server that passes nothing back. Its receipt goes all the same, unconfirmed; holding
+        // it back would lose every receipt of such a printer.
+        if (QString why = send(link, stream, timeoutMs, document); !why.isEmpty())
+            return {why};
+        link.close(timeoutMs);
+        return {{}, true};
+    }
+    // Something answered that is no ESC/POS printer (another device on the port, a printer set
+    // to another command language): it would print the receipt as rubbish, if at all.
+    if (!escpos::isStatusByte(before->front()))
+        return {link.name() + u" answered the status request with bytes that are no printer "
+                              "status (%1): it is no ESC/POS receipt printer, or not set to "
+                              "ESC/POS; the %2 was not sent"_s.arg(bytesText(*before), document)};
+    if (escpos::reportsOffline(before->front()))
+        return {offline(link, timeoutMs, {})};
+
+    if (QString why = send(link, stream, timeoutMs, document); !why.isEmpty())
+        return {why};
     // The answer comes once the printer has read everything before the question.
-    const auto after = ask(link, escpos::Status::Printer, timeoutMs);
+    const Answer after = ask(link, escpos::Status::Printer, timeoutMs);
     if (!after) {
-        return link.timedOut()
-                   ? link.name() + u" took the %1 but did not answer within "
-                                   "%2; it may not have printed it"_s.arg(document, seconds)
-                   : cutShort;
+        return {link.timedOut()
+                    ? link.name() + u" took the %1 but did not answer within %2; it may not have "
+                                    "printed it"_s.arg(document, seconds)
+                    : link.name() + u" dropped the connection in the middle of the %1; the %1 "
+                                    "may be cut short"_s.arg(document)};
     }
-    if (escpos::reportsOffline(*after))
-        return offline(link, timeoutMs, u" (it stopped during the %1)"_s.arg(document));
+    if (!escpos::isStatusByte(after->front()))
+        return {link.name() + u" took the %1 but answered the status request after it with bytes "
+                              "that are no printer status (%2), so the register cannot tell "
+                              "whether it printed"_s.arg(document, bytesText(*after))};
+    if (escpos::reportsOffline(after->front()))
+        return {offline(link, timeoutMs, u" (it stopped during the %1)"_s.arg(document))};
     link.close(timeoutMs);
     return {};
 }
@@ -295,37 +352,56 @@ QString writeDeviceFile(int fd, const QString& name, const QByteArray& stream, i
     return {};
 }
 
-QString sendToDevice(const QString& path, int baud, const QByteArray& stream, int timeoutMs,
-                     const QString& document)
+Printed sendToDevice(const QString& path, int baud, const QByteArray& stream,
+                     const LinkOptions& options)
 {
     const QString name = u"the receipt printer "_s + QDir::toNativeSeparators(path);
+    // Only a printer device is written to, never a file, a pipe or the null device that the
+    // path names, or that a link there leads to.
+    if (const QString refused = PrinterDevice::refusalOf(path); !refused.isEmpty())
+        return {name + u' ' + refused};
     // Never waits: not for a serial line's carrier, nor for a printer that holds the write back.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Links are followed (a serial adapter's stable name under /dev/serial/by-id is one); what
+    // was opened is looked at again below, so a link swapped meanwhile gains nothing. Without
+    // O_CREAT nothing is made where no device is, and opening writes nothing.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return cannotOpen(name, path, errno);
+        return {cannotOpen(name, path, errno)};
+    struct stat opened
+    {
+    };
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {cannotOpen(name, path, error)};
+    }
+    if (const QString refused = PrinterDevice::refusal(opened); !refused.isEmpty()) {
+        ::close(fd);
+        return {name + u' ' + refused};
+    }
     // A serial port (a USB adapter, a built-in port) is a terminal line; a printer device file
     // is none.
     if (::isatty(fd)) {
         ::close(fd);
         SerialLink link(path, baud);
-        return exchange(link, stream, timeoutMs, document);
+        return exchange(link, stream, options);
     }
-    const QString result = writeDeviceFile(fd, name, stream, timeoutMs, document);
+    const QString result = writeDeviceFile(fd, name, stream, options.timeoutMs, options.document);
     ::close(fd);
-    return result;
+    return {result};
 }
 
 } // namespace
 
-QString sendToReceiptPrinter(const Settings::Printer& printer, int baud, const QByteArray& stream,
-                             int timeoutMs, const QString& document)
+Printed sendToReceiptPrinter(const Settings::Printer& printer, int baud, const QByteArray& stream,
+                             const LinkOptions& options)
 {
     if (printer.output == Settings::Printer::Output::Network) {
         NetworkLink link(printer.place, printer.port);
-        return exchange(link, stream, timeoutMs, document);
+        return exchange(link, stream, options);
     }
-    return sendToDevice(printer.place, baud, stream, timeoutMs, document);
+    return sendToDevice(printer.place, baud, stream, options);
 }
 
 } // namespace printing

@@ -1,17 +1,21 @@
 #include "printing/paper.h"
 
+#include "core/settings.h"
+
 namespace printing {
 
 std::optional<PaperWidth> paperWidth(int millimetres)
 {
-    switch (millimetres) {
-    case 80:
-        return PaperWidth{80, 48, 576};
-    case 58:
-        return PaperWidth{58, 32, 384};
-    default:
+    return paperWidth(millimetres, 0, 0);
+}
+
+std::optional<PaperWidth> paperWidth(int millimetres, int columns, int dots)
+{
+    const auto standard = Settings::paperFigures(millimetres);
+    if (!standard)
         return std::nullopt;
-    }
+    return PaperWidth{millimetres, columns > 0 ? columns : standard->columns,
+                      dots > 0 ? dots : standard->dots};
 }
 
 } // namespace printing

@@ -4,9 +4,8 @@
 
 namespace printing {
 
-// What fits across a receipt paper. Receipt printers print at 203 dots per inch, and their
-// standard font (font A) is 12 x 24 dots a character: 80 mm paper has 72 mm of it printed,
-// 576 dots or 48 characters; 58 mm paper has 48 mm, 384 dots or 32 characters.
+// What fits across a receipt paper: its width, the characters and the dots a line (see
+// Settings::paperFigures for the standard figures).
 struct PaperWidth
 {
     int millimetres = 0;
@@ -17,5 +16,8 @@ struct PaperWidth
 // The paper of that width, or nothing for a width that receipt printers do not take, so that a
 // mistyped width is refused with a message instead of printing a receipt that does not fit.
 std::optional<PaperWidth> paperWidth(int millimetres);
+// The same with the characters and dots a line that the settings give, where they give them
+// (not 0): a printer that prints narrower than its paper's standard.
+std::optional<PaperWidth> paperWidth(int millimetres, int columns, int dots);
 
 } // namespace printing

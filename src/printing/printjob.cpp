@@ -18,8 +18,9 @@ escpos::StreamOptions streamOptions(const Job& job)
                       : settings.image == Settings::Image::Auto ? escpos::Picture::WhenTextLacks
                                                                 : escpos::Picture::Never;
     options.copies = copiesOf(job);
-    // The drawer opens for the sale being paid, never for a copy printed later nor a report.
-    if (!job.receipt.copy && !job.report)
+    // The drawer opens for the sale being paid, or when the cashier opens it; never for a copy
+    // printed later nor a report.
+    if (job.drawerOnly || (!job.receipt.copy && !job.report))
         options.kick = settings.kick == Settings::Kick::Pin2   ? escpos::DrawerKick::Pin2
                        : settings.kick == Settings::Kick::Pin5 ? escpos::DrawerKick::Pin5
                                                                : escpos::DrawerKick::None;
@@ -39,26 +40,33 @@ QString fileNamePart(QString text)
 
 } // namespace
 
-QString run(const Job& job)
+Printed run(const Job& job)
 {
-    const auto paper = paperWidth(job.settings.width);
+    const auto paper = paperWidth(job.settings.width, job.settings.columns, job.settings.dots);
     if (!paper)
-        return u"the paper width of %1 mm is not one the receipt can be laid out for"_s.arg(
-            job.settings.width);
+        return {u"the paper width of %1 mm is not one the receipt can be laid out for"_s.arg(
+            job.settings.width)};
+    if (job.drawerOnly && !job.settings.printer.isEscPos())
+        return {u"the cash drawer opens only through an escpos: receipt printer"_s};
     switch (job.settings.printer.output) {
     case Settings::Printer::Output::None:
         return {};
     case Settings::Printer::Output::Pdf:
-        return printToPdf(job, *paper);
+        return {printToPdf(job, *paper)};
     case Settings::Printer::Output::SystemQueue:
-        return printToQueue(job, *paper);
+        return {printToQueue(job, *paper)};
     case Settings::Printer::Output::Network:
     case Settings::Printer::Output::Device:
         return sendToReceiptPrinter(job.settings.printer, job.settings.baud,
-                                    receiptPrinterStream(job, *paper), job.timeoutMs,
-                                    job.report ? u"report"_s : u"receipt"_s);
+                                    receiptPrinterStream(job, *paper),
+                                    {job.timeoutMs, job.settings.askStatus, documentKind(job)});
     }
     return {};
+}
+
+QString documentKind(const Job& job)
+{
+    return job.drawerOnly ? u"drawer command"_s : job.report ? u"report"_s : u"receipt"_s;
 }
 
 ReceiptLayout layoutOf(const Job& job, int columns)
@@ -78,7 +86,9 @@ int copiesOf(const Job& job)
 
 QByteArray receiptPrinterStream(const Job& job, const PaperWidth& paper)
 {
-    return escpos::layoutStream(layoutOf(job, paper.columns), paper, streamOptions(job));
+    const escpos::StreamOptions options = streamOptions(job);
+    return job.drawerOnly ? escpos::drawerOnly(options.kick)
+                          : escpos::layoutStream(layoutOf(job, paper.columns), paper, options);
 }
 
 QString pdfFileName(const Receipt& receipt)

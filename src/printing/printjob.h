@@ -27,16 +27,35 @@ struct Job
     // A report of the takings, printed instead of the receipt: once, whatever the receipts'
     // copies, and never with a drawer pulse.
     std::optional<Report> report;
+    // Only the drawer pulse, nothing printed: the cash drawer opened by hand, for the change of
+    // a sale whose receipt did not print.
+    bool drawerOnly = false;
 };
 
+// What became of a job.
+struct Printed
+{
+    // Why it did not go out, as a clause for the cashier; empty when it did.
+    QString failure;
+    // It went out to a printer that does not answer status requests, so whether it printed
+    // cannot be told.
+    bool unconfirmed = false;
+};
+
+// What the cashier is told, once, of a printer that does not answer status requests.
+inline constexpr char16_t unansweredStatus[] =
+    u"the printer does not answer status requests, so the register cannot tell whether it printed";
+
 // Prints the receipt: its copies, and for a paid sale (a receipt that is no copy) the drawer
-// pulse after the last of them; or the report. Gives why it could not, as a clause for the
-// cashier ("the receipt printer at 192.168.1.50:9100 refused the connection; ..."), or an empty
-// text.
-QString run(const Job& job);
+// pulse after the last of them; or the report; or only the drawer pulse. Gives why it could not,
+// as a clause for the cashier ("the receipt printer at 192.168.1.50:9100 refused the connection;
+// ..."), or an empty failure.
+Printed run(const Job& job);
 
 // What the job prints, laid out `columns` cells wide.
 ReceiptLayout layoutOf(const Job& job, int columns);
+// What the reasons call it: "receipt", "report", "drawer command".
+QString documentKind(const Job& job);
 // Its name for a PDF's title or a print queue: "Receipt 42", "Z report 3".
 QString documentName(const Job& job);
 // How many times it is printed.

@@ -15,9 +15,10 @@ struct ReceiptLine
     QString total;
 };
 
-// What the receipt of a paid sale holds. Every figure is the text the register shows, to the
-// cent, handed in as it stands: printing lays texts out and never computes money, so the paper
-// can never disagree with the screen or the store.
+// What the receipt of a paid sale holds. Every figure is the text the register shows or the store
+// keeps, handed in as it stands: printing lays texts out and never computes money, so the paper
+// can never disagree with the screen or the store. It only writes each amount in the amount
+// format, so that "12.5" and "0.0300000000000011" print as 12.50 and 0.03.
 struct Receipt
 {
     QStringList header;

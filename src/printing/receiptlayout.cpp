@@ -2,6 +2,8 @@
 
 #include "printing/textcells.h"
 
+#include "core/conversions.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -118,6 +120,13 @@ private:
     ReceiptLayout m_lines;
 };
 
+// An amount on paper: the printable text in the amount format, whatever form the register or the
+// store kept it in ("12.5", "0.0300000000000011"); a text that is no number stands as it is.
+QString amountText(const QString& text)
+{
+    return conversions::amountFormat(printableText(text).trimmed());
+}
+
 // "Sale 42": the label and the printable text after it.
 QString labelled(const QString& label, const QString& text)
 {
@@ -140,8 +149,8 @@ void addSaleLines(LayoutBuilder& out, const QList<ReceiptLine>& lines, int width
     for (const ReceiptLine& line : lines) {
         const QString quantity = printableText(line.quantity).trimmed();
         const QString name = printableText(line.name).trimmed();
-        const QString price = printableText(line.price).trimmed();
-        const QString total = printableText(line.total).trimmed();
+        const QString price = amountText(line.price);
+        const QString total = amountText(line.total);
 
         if (table && cellCount(quantity) <= columns.quantity && cellCount(price) <= columns.price &&
             cellCount(total) <= columns.total) {
@@ -200,9 +209,9 @@ ReceiptLayout layoutReceipt(const Receipt& receipt, int columns)
     addSaleLines(out, receipt.lines, width);
 
     out.rule();
-    out.leftAndRight(totalLabel, printableText(receipt.total).trimmed(), LineStyle{true, true});
-    out.leftAndRight(paidLabel, printableText(receipt.paid).trimmed());
-    out.leftAndRight(changeLabel, printableText(receipt.change).trimmed());
+    out.leftAndRight(totalLabel, amountText(receipt.total), LineStyle{true, true});
+    out.leftAndRight(paidLabel, amountText(receipt.paid));
+    out.leftAndRight(changeLabel, amountText(receipt.change));
 
     if (!receipt.footer.isEmpty())
         out.blank();

@@ -21,7 +21,7 @@
 //     2    Ground coffee, dark         12.50     25.00
 //          roast, 500 g
 //     1    Milk                         0.99      0.99
-//     3    Crème brûlée                  1.5       4.5
+//     3    Crème brûlée                 1.50      4.50
 //     ------------------------------------------------
 //     Total                                      30.49     (bold, double height)
 //     Paid                                       50.00
@@ -44,6 +44,9 @@
 //   then "quantity x price" on the left and the line total on the right of the line below (or
 //   each on lines of its own when even that does not fit). Paper too narrow for the table
 //   (under 27 columns) has every sale line in that form.
+// - Every amount (a line's price and total, Total, Paid, Change) is printed in the amount format,
+//   two decimals, whatever form it was handed in: "4.5" prints as 4.50, an unrounded change
+//   "0.0300000000000011" as 0.03. A text that is no number is printed as it stands.
 // - Total, Paid and Change carry the register's texts on the left and right; the total line is
 //   bold and double height. A figure longer than the whole width goes onto further lines, broken
 //   between characters: shown in full, never cut.

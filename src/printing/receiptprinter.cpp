@@ -29,11 +29,14 @@ int ReceiptPrinter::print(printing::Job job)
     QMetaObject::invokeMethod(
         m_worker,
         [this, number, job = std::move(job)] {
-            const QString failure = printing::run(job);
+            const printing::Printed outcome = printing::run(job);
             // Posted to this object's thread; an outcome still on its way when this object goes
             // goes with it.
             QMetaObject::invokeMethod(
-                this, [this, number, failure] { emit printed(number, failure); },
+                this,
+                [this, number, outcome] {
+                    emit printed(number, outcome.failure, outcome.unconfirmed);
+                },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);

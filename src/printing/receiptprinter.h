@@ -25,7 +25,8 @@ public:
 
 signals:
     // failure: why the receipt was not printed, as printing::run gives it; empty when it was.
-    void printed(int job, const QString& failure);
+    // unconfirmed: it went to a printer that does not answer status requests.
+    void printed(int job, const QString& failure, bool unconfirmed);
 
 private:
     QThread* m_thread = nullptr;

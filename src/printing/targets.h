@@ -18,9 +18,19 @@ QString printToQueue(const Job& job, const PaperWidth& paper);
 // escposlink.cpp: the byte stream to an ESC/POS receipt printer on the network, on a serial port
 // or behind a printer device file. A printer on the network or a serial line is asked for its
 // status before the receipt, so that one that is off, out of paper or open is named as such, and
-// again after it, so that one that dropped the receipt halfway is found out. `document` is what
-// the reasons call what was sent: "receipt", "report".
-QString sendToReceiptPrinter(const Settings::Printer& printer, int baud, const QByteArray& stream,
-                             int timeoutMs, const QString& document);
+// again after it, so that one that dropped the receipt halfway is found out. One that never
+// answers (a one-way interface, a print server that passes nothing back) is sent the receipt all
+// the same, which then goes out unconfirmed. A device path is written only when it names a
+// printer device (see core/printerdevice.h).
+struct LinkOptions
+{
+    int timeoutMs = printerTimeoutMs;
+    // False: the stream is sent without a question (the printer is known never to answer).
+    bool askStatus = true;
+    // What the reasons call what was sent: "receipt", "report".
+    QString document;
+};
+Printed sendToReceiptPrinter(const Settings::Printer& printer, int baud, const QByteArray& stream,
+                             const LinkOptions& options);
 
 } // namespace printing

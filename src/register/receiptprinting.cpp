@@ -44,6 +44,10 @@ ReceiptPrinting::~ReceiptPrinting() = default;
 
 void ReceiptPrinting::setSettings(const Settings::Checked& settings)
 {
+    const Settings::Printer& before = m_settings.values.printer;
+    const Settings::Printer& after = settings.values.printer;
+    if (before.output != after.output || before.place != after.place || before.port != after.port)
+        m_unansweredTold = false;
     m_settings = settings;
 }
 
@@ -77,6 +81,8 @@ QString ReceiptPrinting::settingsReason() const
 
 QString ReceiptPrinting::notPrinted(const Failure& failure) const
 {
+    if (failure.drawer)
+        return u"The cash drawer was not opened: %1"_s.arg(sentence(failure.reason));
     if (!failure.report.isEmpty())
         return u"%1 was not printed: %2"_s.arg(failure.report, sentence(failure.reason));
     const QString& sale = failure.saleNumber;
@@ -130,7 +136,7 @@ void ReceiptPrinting::tellWhenAtRest()
 
 void ReceiptPrinting::tellHeld()
 {
-    if (m_held.isEmpty())
+    if (m_held.isEmpty() && m_heldNotices.isEmpty())
         return;
     if (!atRest()) {
         // The dialog or menu in the way is watched, and the register looks again once it has
@@ -146,7 +152,10 @@ void ReceiptPrinting::tellHeld()
     QStringList messages;
     for (const Failure& failure : std::exchange(m_held, {}))
         messages << notPrinted(failure);
-    MessageBox::error(m_window, messages.join(u"\n\n"_s));
+    if (!messages.isEmpty())
+        MessageBox::error(m_window, messages.join(u"\n\n"_s));
+    if (!m_heldNotices.isEmpty())
+        MessageBox::information(m_window, std::exchange(m_heldNotices, {}).join(u"\n\n"_s));
 }
 
 void ReceiptPrinting::printPaid(const Payment& payment)
@@ -156,7 +165,8 @@ void ReceiptPrinting::printPaid(const Payment& payment)
     if (!m_settings.printerNamed)
         return;
     if (!m_settings.ok()) {
-        hold({payment.transid, false, settingsReason(), {}});
+        m_originalNotPrinted.insert(payment.transid);
+        hold({payment.transid, false, settingsReason(), {}, false});
         return;
     }
     printing::Receipt paid =
@@ -187,19 +197,46 @@ void ReceiptPrinting::reprintLast()
         return;
     }
     const sale::PaidSale& sale = *last.value();
+    // A receipt this register could not print goes out now as the original: the customer has
+    // none yet, so nothing can pass for a second sale. Once one went out, every later print is
+    // a copy.
+    const bool original = m_originalNotPrinted.contains(sale.transid);
     if (!m_settings.ok()) {
-        MessageBox::error(m_window, notPrinted({sale.transid, true, settingsReason(), {}}));
+        MessageBox::error(m_window,
+                          notPrinted({sale.transid, !original, settingsReason(), {}, false}));
         return;
     }
-    printing::Receipt copy = receipt(sale.transid, sale.lines, sale.total, sale.paid, sale.change);
-    copy.copy = true;
-    // The last paid sale may be another till's; the store does not say which till took it.
-    copy.till.clear();
+    printing::Receipt again = receipt(sale.transid, sale.lines, sale.total, sale.paid, sale.change);
+    again.copy = !original;
+    // The last paid sale may be another till's; the store does not say which till took it. One
+    // whose receipt failed here is this till's own.
+    if (!original)
+        again.till.clear();
     if (sale.paidAt.isValid())
-        setPaymentTime(copy, sale.paidAt);
+        setPaymentTime(again, sale.paidAt);
     else
-        copy.paymentTimeUnknown = true;
-    send(copy);
+        again.paymentTimeUnknown = true;
+    printing::Job job{again, m_settings.values, printing::printerTimeoutMs, {}};
+    // The drawer opened for the payment, or the cashier opens it with Sale > Open drawer: a
+    // reprint never opens it.
+    job.settings.kick = Settings::Kick::None;
+    send(std::move(job), {again.saleNumber, again.copy, false, {}, {}, {}, {}});
+}
+
+void ReceiptPrinting::openDrawer()
+{
+    if (!m_settings.printerNamed || m_settings.values.kick == Settings::Kick::None) {
+        MessageBox::information(m_window, u"No cash drawer is set. Choose its pin in Sale > "
+                                          "Settings..., with an escpos: receipt printer."_s);
+        return;
+    }
+    if (!m_settings.ok()) {
+        MessageBox::error(m_window, notPrinted({{}, false, settingsReason(), {}, true}));
+        return;
+    }
+    printing::Job job{{}, m_settings.values, printing::printerTimeoutMs, {}};
+    job.drawerOnly = true;
+    send(std::move(job), {{}, false, true, {}, {}, {}, {}});
 }
 
 void ReceiptPrinting::setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt)
@@ -245,13 +282,13 @@ void ReceiptPrinting::printReport(const sale::Takings& takings, QObject* context
     if (m_settings.values.printer.output == Settings::Printer::Output::Pdf)
         printed = u"Written to %1."_s.arg(QDir::toNativeSeparators(
             QDir(m_settings.values.printer.place).filePath(printing::pdfFileName(job))));
-    send(std::move(job), {{}, false, name, context, std::move(told), printed});
+    send(std::move(job), {{}, false, false, name, context, std::move(told), printed});
 }
 
 void ReceiptPrinting::send(const printing::Receipt& receipt)
 {
     send({receipt, m_settings.values, printing::printerTimeoutMs, {}},
-         {receipt.saleNumber, receipt.copy, {}, {}, {}, {}});
+         {receipt.saleNumber, receipt.copy, false, {}, {}, {}, {}});
 }
 
 void ReceiptPrinting::send(printing::Job job, Sent sent)
@@ -266,16 +303,47 @@ void ReceiptPrinting::send(printing::Job job, Sent sent)
     m_sent.insert(number, std::move(sent));
 }
 
-void ReceiptPrinting::printed(int job, const QString& failure)
+QString ReceiptPrinting::named(const Sent& sent)
+{
+    if (sent.drawer)
+        return u"The drawer command"_s;
+    if (!sent.report.isEmpty())
+        return sent.report;
+    return sent.copy ? u"The copy of the receipt of sale %1"_s.arg(sent.saleNumber)
+                     : u"The receipt of sale %1"_s.arg(sent.saleNumber);
+}
+
+void ReceiptPrinting::printed(int job, const QString& failure, bool unconfirmed)
 {
     const Sent sent = m_sent.take(job);
+    // Whether the customer has had the receipt of the sale: a reprint prints the original until
+    // one went out.
+    if (!sent.saleNumber.isEmpty() && !sent.copy && sent.report.isEmpty() && !sent.drawer) {
+        if (failure.isEmpty())
+            m_originalNotPrinted.remove(sent.saleNumber);
+        else
+            m_originalNotPrinted.insert(sent.saleNumber);
+    }
     if (sent.told && sent.context) {
         // The window that asked shows it, without taking the focus from anything.
-        sent.told(failure.isEmpty() ? sent.printedText
-                                    : u"Not printed: %1"_s.arg(sentence(failure)));
+        if (!failure.isEmpty())
+            sent.told(u"Not printed: %1"_s.arg(sentence(failure)));
+        else if (unconfirmed)
+            sent.told(u"Sent; %1."_s.arg(printing::unansweredStatus));
+        else
+            sent.told(sent.printedText);
     } else if (!failure.isEmpty()) {
-        m_held.append({sent.saleNumber, sent.copy, failure, sent.report});
+        m_held.append({sent.saleNumber, sent.copy, failure, sent.report, sent.drawer});
         tellHeld();
+    } else if (unconfirmed && !m_unansweredTold) {
+        // Said once: every receipt to such a printer goes the same way, and a box after each
+        // sale would only be clicked away.
+        m_unansweredTold = true;
+        m_heldNotices << u"%1 was sent, but %2. Look at the printer: if it printed, it prints "
+                         "the receipts to come. To send them at once, without waiting for an "
+                         "answer, set Printer status to \"Send without asking\" in Sale > "
+                         "Settings..."_s.arg(named(sent), printing::unansweredStatus);
+        tellWhenAtRest();
     }
     emit receiptDone(failure);
 }

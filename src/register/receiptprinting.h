@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -60,9 +61,14 @@ public:
     // (or no longer open), so that the message takes no key or scan of the sale.
     void setSaleOpen(bool open);
 
-    // Prints the last paid sale of the store again, marked as a copy, without opening the
-    // drawer.
+    // Prints the last paid sale of the store again, without opening the drawer: marked as a
+    // copy once its receipt went out, and as the original when this register could not print
+    // that (the printer was off, out of paper), so that the customer gets the receipt itself.
     void reprintLast();
+
+    // Opens the cash drawer through the receipt printer, printing nothing: for the change of a
+    // sale whose receipt, and with it the drawer pulse, did not go out.
+    void openDrawer();
 
     // Prints the report of the takings on the receipt printer, once and without opening the
     // drawer. `told` hears what became of it, in a sentence for the cashier (printed, or why
@@ -87,6 +93,7 @@ private:
     {
         QString saleNumber;
         bool copy = false;
+        bool drawer = false;
         // For a report: its name in a message, and who hears what became of it.
         QString report;
         QPointer<QObject> context;
@@ -99,7 +106,7 @@ private:
                               const QString& change) const;
     void send(const printing::Receipt& receipt);
     void send(printing::Job job, Sent sent);
-    void printed(int job, const QString& failure);
+    void printed(int job, const QString& failure, bool unconfirmed);
     // A receipt that was not printed, and why.
     struct Failure
     {
@@ -108,7 +115,11 @@ private:
         QString reason;
         // The report's name, for a report of the takings.
         QString report;
+        // The drawer command, for the cash drawer opened by hand.
+        bool drawer = false;
     };
+    // What a message calls what was sent: "The receipt of sale 3", "Z report 2".
+    static QString named(const Sent& sent);
     QString notPrinted(const Failure& failure) const;
     QString settingsReason() const;
     static void setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt);
@@ -130,4 +141,12 @@ private:
     bool m_saleOpen = false;
     // The sale paid last at this register.
     QString m_lastPaid;
+    // The sales paid at this register whose receipt did not go out: Reprint prints their
+    // original, not a copy.
+    QSet<QString> m_originalNotPrinted;
+    // Told already that the printer does not answer status requests; told again only for
+    // another printer.
+    bool m_unansweredTold = false;
+    // Said once the register is at rest, after any failure: information, not an error.
+    QStringList m_heldNotices;
 };

@@ -39,11 +39,14 @@ void RegisterWindow::createMenus()
     mnureprint = mnusale->addAction(u"&Reprint last receipt"_s);
     mnureprint->setObjectName(u"mnureprint"_s);
     mnureprint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuopendrawer = mnusale->addAction(u"&Open drawer"_s);
+    mnuopendrawer->setObjectName(u"mnuopendrawer"_s);
     mnusale->addSeparator();
     mnusettings = mnusale->addAction(u"S&ettings..."_s);
     mnusettings->setObjectName(u"mnusettings"_s);
     mnusettings->setMenuRole(QAction::PreferencesRole);
     connect(mnureprint, &QAction::triggered, this, &RegisterWindow::mnureprint_Click);
+    connect(mnuopendrawer, &QAction::triggered, this, &RegisterWindow::mnuopendrawer_Click);
     connect(mnusettings, &QAction::triggered, this, &RegisterWindow::mnusettings_Click);
 
     // The day's takings: the client area answers their entries already; the menu shows them.
@@ -65,6 +68,11 @@ void RegisterWindow::applySettings(const Settings::Texts& texts)
 void RegisterWindow::mnureprint_Click()
 {
     m_form->receipts().reprintLast();
+}
+
+void RegisterWindow::mnuopendrawer_Click()
+{
+    m_form->receipts().openDrawer();
 }
 
 void RegisterWindow::mnusettings_Click()

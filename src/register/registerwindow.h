@@ -31,6 +31,7 @@ private:
 
     // Handlers, one per menu command.
     void mnureprint_Click();
+    void mnuopendrawer_Click();
     void mnusettings_Click();
 
     frmmain* m_form = nullptr;
@@ -38,6 +39,7 @@ private:
 
     QMenu* mnusale = nullptr;
     QAction* mnureprint = nullptr;
+    QAction* mnuopendrawer = nullptr;
     QAction* mnusettings = nullptr;
     QMenu* mnutakingsmenu = nullptr;
     QMenu* mnucatalogue = nullptr;

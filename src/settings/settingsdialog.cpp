@@ -89,6 +89,23 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
     cbowidth = choices(this, u"cbowidth"_s, {{u"80 mm"_s, u"80"_s}, {u"58 mm"_s, u"58"_s}});
     choose(cbowidth, texts.width);
 
+    // The figures printers sold for 80 and 58 mm paper come with; the printer's manual says.
+    cbocolumns = choices(this, u"cbocolumns"_s,
+                         {{u"As the paper (48 at 80 mm, 32 at 58 mm)"_s, u"auto"_s},
+                          {u"32"_s, u"32"_s},
+                          {u"42"_s, u"42"_s},
+                          {u"48"_s, u"48"_s},
+                          {u"56"_s, u"56"_s},
+                          {u"64"_s, u"64"_s}});
+    choose(cbocolumns, texts.columns);
+    cbodots = choices(this, u"cbodots"_s,
+                      {{u"As the paper (576 at 80 mm, 384 at 58 mm)"_s, u"auto"_s},
+                       {u"384"_s, u"384"_s},
+                       {u"512"_s, u"512"_s},
+                       {u"576"_s, u"576"_s},
+                       {u"640"_s, u"640"_s}});
+    choose(cbodots, texts.dots);
+
     txtheader = linesBox(this, u"txtheader"_s, texts.header);
     txtfooter = linesBox(this, u"txtfooter"_s, texts.footer);
 
@@ -109,6 +126,11 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
                            {u"PC858 (Western Europe, with the euro sign)"_s, u"pc858"_s}});
     choose(cbocodepage, texts.codepage);
 
+    cbostatus = choices(this, u"cbostatus"_s,
+                        {{u"Ask before and after each receipt"_s, u"yes"_s},
+                         {u"Send without asking (a printer that never answers)"_s, u"no"_s}});
+    choose(cbostatus, texts.status);
+
     cbokick = choices(this, u"cbokick"_s,
                       {{u"None"_s, u"none"_s},
                        {u"Pulse on pin 2"_s, u"pin2"_s},
@@ -124,11 +146,14 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
     form->addRow(QString(), printerHint);
     row(u"Serial &speed (baud):"_s, cbobaud);
     row(u"Paper &width:"_s, cbowidth);
+    row(u"Characters a &line:"_s, cbocolumns);
+    row(u"Dots a l&ine:"_s, cbodots);
     row(u"&Header lines:"_s, txtheader);
     row(u"&Footer lines:"_s, txtfooter);
     row(u"&Copies:"_s, cbocopies);
     row(u"Print &as:"_s, cboimage);
     row(u"C&ode page:"_s, cbocodepage);
+    row(u"Printer s&tatus:"_s, cbostatus);
     row(u"Cash &drawer:"_s, cbokick);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -153,6 +178,9 @@ Settings::Texts SettingsDialog::texts() const
     texts.image = chosen(cboimage);
     texts.codepage = chosen(cbocodepage);
     texts.kick = chosen(cbokick);
+    texts.columns = chosen(cbocolumns);
+    texts.dots = chosen(cbodots);
+    texts.status = chosen(cbostatus);
     return texts;
 }
 
@@ -160,9 +188,9 @@ void SettingsDialog::accept()
 {
     const Settings::Texts entered = texts();
     const Settings::Checked checked = Settings::check(entered, m_folder);
-    if (!checked.ok()) {
-        MessageBox::error(this,
-                          u"These settings cannot be used:\n"_s + checked.problems.join(u'\n'));
+    const QStringList problems = checked.problems + Settings::placeProblems(entered, checked);
+    if (!problems.isEmpty()) {
+        MessageBox::error(this, u"These settings cannot be used:\n"_s + problems.join(u'\n'));
         return;
     }
     m_result = entered;

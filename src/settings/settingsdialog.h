@@ -11,7 +11,9 @@ class QPlainTextEdit;
 // The register's settings, as plain as the rest of the register: one row for each key of
 // kel.ini, each showing the value the file holds. OK checks every value in one place and either
 // names what cannot be used, keeping the dialog open, or closes with the values as its result;
-// the dialog writes nothing itself.
+// the dialog writes nothing itself. Besides the values themselves, OK checks the place the
+// printer names as it is now: a PDF folder must be there, and a device path may name only a
+// printer device.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -34,10 +36,13 @@ private:
     QLineEdit* txtprinter = nullptr;
     QComboBox* cbobaud = nullptr;
     QComboBox* cbowidth = nullptr;
+    QComboBox* cbocolumns = nullptr;
+    QComboBox* cbodots = nullptr;
     QPlainTextEdit* txtheader = nullptr;
     QPlainTextEdit* txtfooter = nullptr;
     QComboBox* cbocopies = nullptr;
     QComboBox* cboimage = nullptr;
     QComboBox* cbocodepage = nullptr;
+    QComboBox* cbostatus = nullptr;
     QComboBox* cbokick = nullptr;
 };

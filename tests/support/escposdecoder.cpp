@@ -52,6 +52,9 @@ Decoded decode(const QByteArray& stream)
             out.commands.append(named(QByteArray("ESC ").append(c).constData(), p));
             if (c == 't')
                 page = p.first() == 19 ? CodePage::Pc858 : CodePage::Pc437;
+        } else if (byte == 0x1C && i < stream.size() && byteAt(i) == '.') {
+            ++i;
+            out.commands.append(QStringLiteral("FS ."));
         } else if (byte == 0x1D && i < stream.size()) {
             const char c = static_cast<char>(byteAt(i++));
             if (c == '!' && take(1, p)) {

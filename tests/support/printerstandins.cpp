@@ -77,6 +77,13 @@ void PrinterStandIn::take(QIODevice& link, const QByteArray& bytes)
         case Behaviour::Prints:
             link.putChar(online);
             continue;
+        case Behaviour::Babbles:
+        case Behaviour::BabblesAfter:
+            if (m_behaviour == Behaviour::BabblesAfter && m_answered == 0)
+                link.putChar(online);
+            else
+                link.write("HTTP/1.1 400 Bad Request\r\n");
+            continue;
         }
     }
     // The first status request is three bytes; the drop comes a little way into the receipt.

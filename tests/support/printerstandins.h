@@ -24,6 +24,11 @@ public:
         Silent,          // takes the connection and everything sent, and never answers
         DropsMidReceipt, // answers the first request, then drops the line a little way in
         OutOfPaper,      // answers that it is offline because the paper ran out
+        Babbles,         // answers every status request with a line of text, as a device that
+                         // is no ESC/POS printer (a web server, a printer set to another
+                         // command language) does
+        BabblesAfter,    // answers the first status request, and the next ones with a line of
+                         // text
     };
 
     explicit PrinterStandIn(Behaviour behaviour) : m_behaviour(behaviour) {}
