@@ -1,5 +1,7 @@
 #include "store/itemstore.h"
 
+#include "store/connection.h"
+#include "store/durablefile.h"
 #include "store/engine.h"
 #include "store/preparedstatement.h"
 #include "store/sql.h"
@@ -95,6 +97,25 @@ QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
             afterWrite(++written);
     }
     return QSqlError();
+}
+
+QSqlError storeFiles(QSqlDatabase db, QStringList& paths)
+{
+    paths.clear();
+    if (!StoreConnection::urlOf(db).isEmpty())
+        return {};
+    QSqlQuery query(db);
+    if (!query.exec(u"PRAGMA database_list"_s))
+        return query.lastError();
+    while (query.next()) {
+        const QString file = query.value(2).toString();
+        if (query.value(1).toString() != u"main"_s || file.isEmpty())
+            continue;
+        paths << file;
+        for (const char* suffix : DurableFile::sidecarSuffixes)
+            paths << file + QString::fromLatin1(suffix);
+    }
+    return query.lastError().isValid() ? query.lastError() : QSqlError();
 }
 
 } // namespace itemstore

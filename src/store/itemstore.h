@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -57,5 +58,10 @@ struct ChangedItem
 [[nodiscard]] QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
                                     const QList<ChangedItem>& changed,
                                     const std::function<void(int written)>& afterWrite = {});
+
+// The files that hold the store a connection works on: the store file and the names of its
+// journal, log and shared index beside it; none for a store on a server. An export is never
+// written over one of them.
+[[nodiscard]] QSqlError storeFiles(QSqlDatabase db, QStringList& paths);
 
 } // namespace itemstore
