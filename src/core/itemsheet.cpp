@@ -7,12 +7,54 @@
 
 #include <xlsxwriter.h>
 
+#include <clocale>
+#include <locale.h>
+
 using namespace Qt::StringLiterals;
 
 namespace itemsheet {
 
+namespace {
+
+// The library writes numbers with the C library's printf, in the number format of the locale:
+// under a decimal-comma locale a price would be written 2,5, which no spreadsheet reads. The
+// workbook is written with the C number format on this thread only, so no other thread's
+// numbers change meanwhile.
+class CNumbers
+{
+public:
+    CNumbers()
+    {
+        // newlocale takes over the copy it is given, or leaves it to be freed when it fails.
+        const locale_t base = ::duplocale(LC_GLOBAL_LOCALE);
+        if (!base)
+            return;
+        m_locale = ::newlocale(LC_NUMERIC_MASK, "C", base);
+        if (m_locale)
+            m_previous = ::uselocale(m_locale);
+        else
+            ::freelocale(base);
+    }
+    ~CNumbers()
+    {
+        if (!m_locale)
+            return;
+        ::uselocale(m_previous);
+        ::freelocale(m_locale);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    locale_t m_locale = nullptr;
+    locale_t m_previous = nullptr;
+};
+
+} // namespace
+
 QString write(const QList<itemfile::Item>& items, const QString& path)
 {
+    const CNumbers numbers;
     const QByteArray name = QFile::encodeName(path);
     lxw_workbook* workbook = workbook_new(name.constData());
     if (!workbook)
