@@ -64,7 +64,8 @@ QList<itemfile::Item> catalogue(int count, const QString& priceTail)
     for (int i = 0; i < count; ++i) {
         const QString name = words[i % words.size()] + u' ' + words[(i / 7) % words.size()] + u' ' +
                              QString::number(i);
-        items.append({QString::number(100000 + i), name, QString::number(i % 50) + priceTail, true});
+        items.append(
+            {QString::number(100000 + i), name, QString::number(i % 50) + priceTail, true});
     }
     return items;
 }

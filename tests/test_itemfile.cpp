@@ -61,7 +61,7 @@ QString notAnAmount(const QString& price, QChar decimal = u'.')
 {
     return u"the price \"%1\" is not an amount: write digits with at most two decimals, such as "
            "%2, with no minus sign"_s.arg(price, decimal == u',' ? u"12,50 or 1.234,50"_s
-                                                                : u"12.50 or 1,234.50"_s);
+                                                                 : u"12.50 or 1,234.50"_s);
 }
 
 QString spreadsheetNumber(const QString& code)

@@ -238,31 +238,34 @@ void TestItems::importCounts_data()
     QTest::newRow("added, changed, unchanged")
         << file << false << false << QList<int>{1, 1, 1, 0}
         << QStringList{before[0], before[1], u"123|Tea|1.75|sold"_s, u"200|Jam; plum|4|sold"_s};
-    QTest::newRow("dry run writes nothing") << file << true << false << QList<int>{1, 1, 1, 0} << before;
+    QTest::newRow("dry run writes nothing")
+        << file << true << false << QList<int>{1, 1, 1, 0} << before;
     const QStringList refusedRows{u"itemcode,itemname,price"_s, u"300,Cake,1"_s, u",No code,1"_s,
                                   u"301,Pie,1.999"_s, u"300,Cake again,2"_s};
     QTest::newRow("refused rows write nothing")
         << refusedRows << false << false << QList<int>{1, 0, 0, 3} << before;
     QTest::newRow("good rows only") << refusedRows << false << true << QList<int>{1, 0, 0, 3}
-        << before + QStringList{u"300|Cake|1|sold"_s};
-    QTest::newRow("good rows only, none of them") << QStringList{u"itemcode,itemname,price"_s, u"300,,1"_s}
-        << false << true << QList<int>{0, 0, 0, 1} << before;
+                                    << before + QStringList{u"300|Cake|1|sold"_s};
+    QTest::newRow("good rows only, none of them")
+        << QStringList{u"itemcode,itemname,price"_s, u"300,,1"_s} << false << true
+        << QList<int>{0, 0, 0, 1} << before;
     // "2.2" is the price "2.20" and "1.50" the 1.5 another program stored as a number.
     QTest::newRow("prices compare by value")
         << QStringList{u"itemcode,itemname,price"_s, u"101,Bread,2.2"_s, u"123,Tea,1.50"_s,
                        u"102,Crème brûlée,3.5"_s}
         << false << false << QList<int>{0, 0, 3, 0} << before;
     QTest::newRow("a price of another value")
-        << QStringList{u"itemcode,itemname,price"_s, u"101,Bread,2.21"_s}
-        << false << false << QList<int>{0, 1, 0, 0}
-        << QStringList{u"101|Bread|2.21|sold"_s, before[1], before[2]};
-    QTest::newRow("sold column")
-        << QStringList{u"itemcode;itemname;price;sold"_s, u"101;Bread;2,20;no"_s,
-                       u"102;Crème brûlée;3,50;"_s, u"123;Tea;1,5;yes"_s, u"300;Cake;1;no"_s,
-                       u"301;Pie;2;yes"_s}
-        << false << false << QList<int>{2, 1, 2, 0}
-        << QStringList{u"101|Bread|2.20|retired"_s, before[1], before[2], u"300|Cake|1|retired"_s,
-                       u"301|Pie|2|sold"_s};
+        << QStringList{u"itemcode,itemname,price"_s, u"101,Bread,2.21"_s} << false << false
+        << QList<int>{0, 1, 0, 0} << QStringList{u"101|Bread|2.21|sold"_s, before[1], before[2]};
+    QTest::newRow("sold column") << QStringList{u"itemcode;itemname;price;sold"_s,
+                                                u"101;Bread;2,20;no"_s,
+                                                u"102;Crème brûlée;3,50;"_s,
+                                                u"123;Tea;1,5;yes"_s,
+                                                u"300;Cake;1;no"_s,
+                                                u"301;Pie;2;yes"_s}
+                                 << false << false << QList<int>{2, 1, 2, 0}
+                                 << QStringList{u"101|Bread|2.20|retired"_s, before[1], before[2],
+                                                u"300|Cake|1|retired"_s, u"301|Pie|2|sold"_s};
     QTest::newRow("the items window's column names")
         << QStringList{u"Code;Name;Price;On sale"_s, u"101;Bread;2,20;yes"_s,
                        u"400;Oats;1.234,50 \u20AC;yes"_s}
@@ -281,10 +284,10 @@ void TestItems::importCounts()
     QFETCH(bool, goodRowsOnly);
     QFETCH(QList<int>, counts);
     QFETCH(QStringList, after);
-    const auto plan =
-        dryRun ? sale::planImport(m_store->db(), csvOf(file))
-               : sale::importItems(m_store->db(), csvOf(file),
-                                   goodRowsOnly ? sale::ImportRows::GoodOnly : sale::ImportRows::All);
+    const auto plan = dryRun ? sale::planImport(m_store->db(), csvOf(file))
+                             : sale::importItems(m_store->db(), csvOf(file),
+                                                 goodRowsOnly ? sale::ImportRows::GoodOnly
+                                                              : sale::ImportRows::All);
     QVERIFY(plan.ok());
     QCOMPARE((QList<int>{int(plan->added.size()), int(plan->changed.size()), plan->unchanged,
                          int(plan->refused.size())}),
@@ -361,9 +364,8 @@ void TestItems::goodRowsAndTheirRefusedFile()
     const auto again = sale::importItems(m_store->db(), corrected);
     QVERIFY(again.ok());
     QCOMPARE(again->refused.size(), 0);
-    QCOMPARE(catalogue(*m_store).mid(4),
-             (QStringList{u"201|=HYPERLINK(\"http://x\")|4|sold"_s, u"202|Tea|2.5|sold"_s,
-                          u"203|Jam|3|sold"_s}));
+    QCOMPARE(catalogue(*m_store).mid(4), (QStringList{u"201|=HYPERLINK(\"http://x\")|4|sold"_s,
+                                                      u"202|Tea|2.5|sold"_s, u"203|Jam|3|sold"_s}));
 }
 
 // Files that LibreOffice Calc wrote (tests/data/spreadsheet, made by make.sh there): the export
@@ -381,15 +383,19 @@ void TestItems::spreadsheetFiles_data()
                            "spreadsheet took the code for a number and lost its last digits; give "
                            "the code column the text format and type the codes again, or start "
                            "from an export in xlsx"_s;
-    QTest::newRow("the export itself") << u"export.csv"_s << QList<int>{0, 0, 4, 0} << QStringList{};
+    QTest::newRow("the export itself")
+        << u"export.csv"_s << QList<int>{0, 0, 4, 0} << QStringList{};
     // The zeros are gone and 2.50 is 2.5; the cells marked against formulas kept their mark.
-    QTest::newRow("the export saved again") << u"export-resaved.csv"_s << QList<int>{2, 0, 2, 0}
+    QTest::newRow("the export saved again")
+        << u"export-resaved.csv"_s << QList<int>{2, 0, 2, 0}
         << QStringList{u"3 warning: "_s + lost.arg(u"123"_s, u"00123"_s),
                        u"4 warning: "_s + lost.arg(u"42"_s, u"0042"_s)};
-    QTest::newRow("scientific, English") << u"scientific-en.csv"_s << QList<int>{1, 0, 0, 1}
+    QTest::newRow("scientific, English")
+        << u"scientific-en.csv"_s << QList<int>{1, 0, 0, 1}
         << QStringList{u"2 refused: "_s + number.arg(u"4.00638E+12"_s),
                        u"3 warning: "_s + lost.arg(u"123"_s, u"00123"_s)};
-    QTest::newRow("scientific, German") << u"scientific-de.csv"_s << QList<int>{1, 0, 0, 1}
+    QTest::newRow("scientific, German")
+        << u"scientific-de.csv"_s << QList<int>{1, 0, 0, 1}
         << QStringList{u"2 refused: "_s + number.arg(u"4,00638E+12"_s),
                        u"3 warning: "_s + lost.arg(u"123"_s, u"00123"_s)};
 }
@@ -465,7 +471,8 @@ void TestItems::exportNeverOverwritesUnasked_data()
     QTest::newRow("the store") << u"STORE"_s << false << store;
     QTest::newRow("the store, overwrite") << u"STORE"_s << true << store;
     QTest::newRow("a link to the store, overwrite") << u"link-to-store"_s << true << store;
-    QTest::newRow("a second name of the store, overwrite") << u"hard-link-to-store"_s << true << store;
+    QTest::newRow("a second name of the store, overwrite")
+        << u"hard-link-to-store"_s << true << store;
     QTest::newRow("the store's log, overwrite") << u"STORE-wal"_s << true << store;
     QTest::newRow("the store's shared index, overwrite") << u"STORE-shm"_s << true << store;
     QTest::newRow("the store's journal, not there") << u"STORE-journal"_s << true << store;
@@ -491,7 +498,8 @@ void TestItems::exportNeverOverwritesUnasked()
     const QByteArray before = contents(path);
     const QStringList catalogueBefore = catalogue(*m_store);
 
-    const auto written = sale::exportItemsTo(m_store->db(), path, sale::ExportFormat::Csv, overwrite);
+    const auto written =
+        sale::exportItemsTo(m_store->db(), path, sale::ExportFormat::Csv, overwrite);
     if (refusal.isEmpty()) {
         QVERIFY2(written.ok(), qPrintable(written ? QString() : written.refusal().message));
         QCOMPARE(written.value(), 3);

@@ -11,8 +11,8 @@
 #include "support/windowfixture.h"
 #include "support/windows.h"
 
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -328,7 +328,8 @@ void TestItemsWindow::importGoodRows()
     const QString path = folder + u"/items.csv"_s;
     const QString refusedPath = folder + u"/items.refused.csv"_s;
     // Windows-1252: the é of Crème, and a code that lost its leading zero.
-    QVERIFY(writeFile(path, "itemcode;itemname;price;sold\r\n102;Cr\xE8me br\xFBl\xE9" "e;1,75;no\r\n"
+    QVERIFY(writeFile(path, "itemcode;itemname;price;sold\r\n102;Cr\xE8me br\xFBl\xE9"
+                            "e;1,75;no\r\n"
                             "200;Jam;x;\r\n0103;Brown bread;2,60;\r\n"));
     QString summary;
     QString details;
@@ -342,27 +343,27 @@ void TestItemsWindow::importGoodRows()
     QCOMPARE(summary, u"items.csv (read as Windows-1252): 1 added, 1 changed, 0 unchanged, "
                       "1 refused. Import takes every line or none; Import the good rows leaves "
                       "the refused lines out and writes them to items.refused.csv."_s);
-    QCOMPARE(details.split(u'\n'),
-             (QStringList{u"refused, line 3: the price \"x\" is not an amount: write digits with "
-                          "at most two decimals, such as 12,50 or 1.234,50, with no minus sign"_s,
-                          u"warning, line 4: the item code \"0103\" is added as a new item, but "
-                          "the catalogue has \"103\": a spreadsheet may have dropped its leading "
-                          "zeros; write the code as \"103\" to change that item"_s,
-                          u"added: 0103  Brown bread  2.60"_s,
-                          u"changed: 102  Crème brûlée  1.75"_s}));
-    QCOMPARE(messages.only(), u"Imported: 1 added, 1 changed. The 1 refused lines are in %1."_s
-                                  .arg(refusedPath));
+    QCOMPARE(
+        details.split(u'\n'),
+        (QStringList{u"refused, line 3: the price \"x\" is not an amount: write digits with "
+                     "at most two decimals, such as 12,50 or 1.234,50, with no minus sign"_s,
+                     u"warning, line 4: the item code \"0103\" is added as a new item, but "
+                     "the catalogue has \"103\": a spreadsheet may have dropped its leading "
+                     "zeros; write the code as \"103\" to change that item"_s,
+                     u"added: 0103  Brown bread  2.60"_s, u"changed: 102  Crème brûlée  1.75"_s}));
+    QCOMPARE(messages.only(),
+             u"Imported: 1 added, 1 changed. The 1 refused lines are in %1."_s.arg(refusedPath));
     QCOMPARE(contents(refusedPath),
              QByteArray("refused;itemcode;itemname;price;sold\r\n\"line 3: the price \"\"x\"\" is "
                         "not an amount: write digits with at most two decimals, such as 12,50 or "
                         "1.234,50, with no minus sign\";200;Jam;x;\r\n"));
-    QCOMPARE(m_fixture->store()
-                 .value(u"SELECT price FROM tblitem WHERE itemcode = '102'"_s)
-                 .toString(),
-             u"1.75"_s);
     QCOMPARE(
-        m_fixture->store().value(u"SELECT count(*) FROM tblitemretired WHERE itemcode = '102'"_s).toInt(),
-        1);
+        m_fixture->store().value(u"SELECT price FROM tblitem WHERE itemcode = '102'"_s).toString(),
+        u"1.75"_s);
+    QCOMPARE(m_fixture->store()
+                 .value(u"SELECT count(*) FROM tblitemretired WHERE itemcode = '102'"_s)
+                 .toInt(),
+             1);
     QCOMPARE(codesShown(table(&items, u"tblitems"_s)).last(), u"0103"_s);
 }
 

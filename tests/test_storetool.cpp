@@ -386,7 +386,8 @@ void TestStoreTool::checkStore()
     QCOMPARE(run.lines, faults);
     QCOMPARE(run.exitCode, faults.isEmpty() ? 0 : 1);
     // A sound store is said to be so, in a line of its own beside the faults' list.
-    QCOMPARE(run.errors.contains(u"kel-store: %1: no faults found\n"_s.arg(path)), faults.isEmpty());
+    QCOMPARE(run.errors.contains(u"kel-store: %1: no faults found\n"_s.arg(path)),
+             faults.isEmpty());
 }
 
 void TestStoreTool::checkRegistersStore()
@@ -767,29 +768,29 @@ void TestStoreTool::badUsage_data()
     QTest::addColumn<QStringList>("arguments"); // "PATH" stands for a path in a fresh folder
     QTest::addColumn<QString>("problem");       // what the tool says before the usage
     QTest::newRow("check without a store") << QStringList{u"check"_s} << u"check takes STORE"_s;
-    QTest::newRow("check of two stores") << QStringList{u"check"_s, u"PATH"_s, u"PATH"_s}
-        << u"check takes STORE"_s;
-    QTest::newRow("backup without its destination") << QStringList{u"backup"_s, u"PATH"_s}
-        << u"backup takes STORE DEST"_s;
-    QTest::newRow("restore without the store") << QStringList{u"restore"_s, u"PATH"_s}
-        << u"restore takes BACKUP PATH"_s;
+    QTest::newRow("check of two stores")
+        << QStringList{u"check"_s, u"PATH"_s, u"PATH"_s} << u"check takes STORE"_s;
+    QTest::newRow("backup without its destination")
+        << QStringList{u"backup"_s, u"PATH"_s} << u"backup takes STORE DEST"_s;
+    QTest::newRow("restore without the store")
+        << QStringList{u"restore"_s, u"PATH"_s} << u"restore takes BACKUP PATH"_s;
     QTest::newRow("restore of two backups")
         << QStringList{u"restore"_s, u"PATH"_s, u"PATH"_s, u"PATH"_s}
         << u"restore takes BACKUP PATH"_s;
-    QTest::newRow("backup with --demo") << QStringList{u"backup"_s, u"PATH"_s, u"--demo"_s}
-        << u"backup has no option --demo"_s;
-    QTest::newRow("no such command") << QStringList{u"frobnicate"_s, u"PATH"_s}
-        << u"there is no command frobnicate"_s;
+    QTest::newRow("backup with --demo")
+        << QStringList{u"backup"_s, u"PATH"_s, u"--demo"_s} << u"backup has no option --demo"_s;
+    QTest::newRow("no such command")
+        << QStringList{u"frobnicate"_s, u"PATH"_s} << u"there is no command frobnicate"_s;
     QTest::newRow("report with a bad date")
-        << QStringList{u"report"_s, u"PATH"_s, u"--from"_s, u"2026-13-01"_s, u"--to"_s,
-                       u"2026-12-31"_s}
+        << QStringList{u"report"_s,     u"PATH"_s, u"--from"_s,
+                       u"2026-13-01"_s, u"--to"_s, u"2026-12-31"_s}
         << u"--from 2026-13-01 is no date: write it as YYYY-MM-DD"_s;
     QTest::newRow("report in an unknown format")
         << QStringList{u"report"_s, u"PATH"_s, u"--format"_s, u"xml"_s}
         << u"--format xml is no format of the report: write text, csv or json"_s;
     QTest::newRow("report of a range that ends before it starts")
-        << QStringList{u"report"_s, u"PATH"_s, u"--from"_s, u"2026-05-02"_s, u"--to"_s,
-                       u"2026-05-01"_s}
+        << QStringList{u"report"_s,     u"PATH"_s, u"--from"_s,
+                       u"2026-05-02"_s, u"--to"_s, u"2026-05-01"_s}
         << u"the range ends (--to 2026-05-01) before it starts (--from 2026-05-02)"_s;
     QTest::newRow("report of half a range")
         << QStringList{u"report"_s, u"PATH"_s, u"--from"_s, u"2026-05-01"_s}
@@ -807,7 +808,7 @@ void TestStoreTool::badUsage_data()
         << QStringList{u"items"_s, u"import"_s, u"PATH"_s, u"PATH.csv"_s, u"--force"_s}
         << u"--force and --format are for items export"_s;
     QTest::newRow("items without a file") << QStringList{u"items"_s, u"export"_s, u"PATH"_s}
-        << u"items export takes a store and a file"_s;
+                                          << u"items export takes a store and a file"_s;
 }
 
 void TestStoreTool::badUsage()
@@ -870,16 +871,20 @@ void TestStoreTool::itemsExportOverwritesOnlyWhenTold_data()
     QTest::addColumn<bool>("force");
     QTest::addColumn<QString>("refusal"); // empty where the export is written
     QTest::newRow("a new file") << u"new.csv"_s << false << QString();
-    QTest::newRow("an existing file") << u"old.csv"_s << false
-        << u"old.csv was not written: the file exists already"_s;
+    QTest::newRow("an existing file")
+        << u"old.csv"_s << false << u"old.csv was not written: the file exists already"_s;
     QTest::newRow("an existing file, --force") << u"old.csv"_s << true << QString();
-    QTest::newRow("the store") << u"kel.mdb"_s << false
+    QTest::newRow("the store")
+        << u"kel.mdb"_s << false
         << u"kel.mdb was not written: it is kel.mdb, a file of the store; export to a file of its own"_s;
-    QTest::newRow("the store, --force") << u"kel.mdb"_s << true
+    QTest::newRow("the store, --force")
+        << u"kel.mdb"_s << true
         << u"kel.mdb was not written: it is kel.mdb, a file of the store; export to a file of its own"_s;
-    QTest::newRow("a link to the store, --force") << u"link.csv"_s << true
+    QTest::newRow("a link to the store, --force")
+        << u"link.csv"_s << true
         << u"link.csv was not written: it is kel.mdb, a file of the store; export to a file of its own"_s;
-    QTest::newRow("the store's log, --force") << u"kel.mdb-wal"_s << true
+    QTest::newRow("the store's log, --force")
+        << u"kel.mdb-wal"_s << true
         << u"kel.mdb-wal was not written: it is kel.mdb-wal, a file of the store; export to a file of its own"_s;
 }
 
@@ -905,7 +910,8 @@ void TestStoreTool::itemsExportOverwritesOnlyWhenTold()
     QVERIFY(run.finished);
     if (refusal.isEmpty()) {
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(contents(path), QByteArray("itemcode,itemname,price,sold\r\n101,Bread,2.20,yes\r\n"));
+        QCOMPARE(contents(path),
+                 QByteArray("itemcode,itemname,price,sold\r\n101,Bread,2.20,yes\r\n"));
     } else {
         QCOMPARE(run.exitCode, 1);
         QString expected = refusal;
@@ -926,10 +932,11 @@ void TestStoreTool::itemsExportAsSpreadsheet()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString store = folder.filePath(u"kel.mdb"_s);
-    QVERIFY(makeStore(store, {u"INSERT INTO tblitem VALUES ('00123', 'Crème brûlée', '2.50')"_s,
-                              u"INSERT INTO tblitem VALUES ('4006381333931', 'Pencil HB', '0.85')"_s,
-                              u"INSERT INTO tblitem VALUES ('=1+1', 'Formula', '1')"_s,
-                              u"INSERT INTO tblitemretired VALUES ('=1+1')"_s}));
+    QVERIFY(
+        makeStore(store, {u"INSERT INTO tblitem VALUES ('00123', 'Crème brûlée', '2.50')"_s,
+                          u"INSERT INTO tblitem VALUES ('4006381333931', 'Pencil HB', '0.85')"_s,
+                          u"INSERT INTO tblitem VALUES ('=1+1', 'Formula', '1')"_s,
+                          u"INSERT INTO tblitemretired VALUES ('=1+1')"_s}));
     const QString out = folder.filePath(u"items.xlsx"_s);
     const ToolRun run = runTool({u"items"_s, u"export"_s, store, out, u"--format"_s, u"xlsx"_s});
     QVERIFY(run.finished);
@@ -963,7 +970,8 @@ void TestStoreTool::itemsExportAsSpreadsheet()
     QCOMPARE(codes, (QStringList{u"itemcode"_s, u"00123"_s, u"4006381333931"_s, u"=1+1"_s}));
     // The prices are numbers (a cell without a type), for sums; the item out of sale says no;
     // no cell is a formula.
-    static const QRegularExpression price(u"<c r=\"C([2-9]|[1-9][0-9]+)\"([^>]*)><v>([^<]*)</v></c>"_s);
+    static const QRegularExpression price(
+        u"<c r=\"C([2-9]|[1-9][0-9]+)\"([^>]*)><v>([^<]*)</v></c>"_s);
     QStringList prices;
     for (const QRegularExpressionMatch& match : price.globalMatch(sheet)) {
         QVERIFY2(!match.captured(2).contains(u"t=\""_s), qPrintable(match.captured(0)));
@@ -984,7 +992,8 @@ void TestStoreTool::itemsImportGoodRows()
     const QString store = folder.filePath(u"kel.mdb"_s);
     QVERIFY(makeStore(store, {u"INSERT INTO tblitem VALUES ('101', 'Bread', '2.20')"_s}));
     const QString path = folder.filePath(u"items.csv"_s);
-    QVERIFY(writeFile(path, "itemcode;itemname;price\r\n101;Bread;2,2\r\n200;Jam;x\r\n201;Tea;1,50\r\n"));
+    QVERIFY(writeFile(path,
+                      "itemcode;itemname;price\r\n101;Bread;2,2\r\n200;Jam;x\r\n201;Tea;1,50\r\n"));
     const ToolRun run = runTool({u"items"_s, u"import"_s, store, path, u"--skip-refused"_s});
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));

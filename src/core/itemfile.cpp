@@ -118,7 +118,8 @@ int lineAtByte(QByteArrayView bytes, qsizetype pos)
 {
     int line = 1;
     for (qsizetype i = 0; i < pos; ++i) {
-        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
             ++line;
     }
     return line;
@@ -294,7 +295,9 @@ QString withoutCurrencySign(const QString& typed)
 {
     static constexpr std::array<QChar, 3> signs = {QChar(0x20AC), QChar(u'$'), QChar(0x00A3)};
     QString text = typed;
-    const auto blank = [](QChar c) { return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F); };
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F);
+    };
     for (const QChar sign : signs) {
         if (text.startsWith(sign))
             text.remove(0, 1);
@@ -338,8 +341,8 @@ Price priceOf(const QString& typed, QChar separator)
         const QString decimalName = decimal == u',' ? u"comma"_s : u"point"_s;
         return {{},
                 u"the price \"%1\" could be read two ways: in this file the %2 may separate "
-                "thousands; write the price without it, or with a decimal %3"_s.arg(
-                    typed, mark, decimalName)};
+                "thousands; write the price without it, or with a decimal %3"_s.arg(typed, mark,
+                                                                                    decimalName)};
     }
     if (!isPlainAmount(text)) {
         // The example is written with the file's own decimal mark, as its other prices are.
@@ -463,10 +466,11 @@ void readLines(csv::Reader& reader, const std::array<qsizetype, 4>& columns, qsi
         if (reason.isEmpty() && item.itemcode.isEmpty())
             reason = u"no item code"_s;
         if (reason.isEmpty() && isSpreadsheetNumber(item.itemcode)) {
-            reason = u"the item code \"%1\" is a number as a spreadsheet shows it: the spreadsheet "
-                     "took the code for a number and lost its last digits; give the code column "
-                     "the text format and type the codes again, or start from an export in xlsx"_s
-                         .arg(item.itemcode);
+            reason =
+                u"the item code \"%1\" is a number as a spreadsheet shows it: the spreadsheet "
+                "took the code for a number and lost its last digits; give the code column "
+                "the text format and type the codes again, or start from an export in xlsx"_s.arg(
+                    item.itemcode);
         }
         if (reason.isEmpty() && item.itemname.isEmpty())
             reason = u"no item name"_s;

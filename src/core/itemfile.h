@@ -120,8 +120,7 @@ QByteArray write(const QList<Item>& items);
 // each refused line's fields as the file held them, after a first column "refused" that says
 // why (an import passes it over); in UTF-8, with the file's separator, fields marked against
 // formulas as write does.
-QByteArray writeRefused(const QStringList& header, const QList<Refusal>& refusals,
-                        QChar separator);
+QByteArray writeRefused(const QStringList& header, const QList<Refusal>& refusals, QChar separator);
 
 // A field as write puts it, and a field read back as it was meant.
 QString neutralised(const QString& field);

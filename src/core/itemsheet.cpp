@@ -86,15 +86,15 @@ QString write(const QList<itemfile::Item>& items, const QString& path)
         }
         error = worksheet_write_string(sheet, row, 0, item.itemcode.toUtf8().constData(), text);
         if (error == LXW_NO_ERROR)
-            error = worksheet_write_string(sheet, row, 1, item.itemname.toUtf8().constData(),
-                                           nullptr);
+            error =
+                worksheet_write_string(sheet, row, 1, item.itemname.toUtf8().constData(), nullptr);
         if (error == LXW_NO_ERROR) {
             const auto value = conversions::Currency::fromText(item.price);
             if (isPlainAmount(item.price) && value)
                 error = worksheet_write_number(sheet, row, 2, value->toDouble(), amount);
             else
-                error = worksheet_write_string(sheet, row, 2, item.price.toUtf8().constData(),
-                                               text);
+                error =
+                    worksheet_write_string(sheet, row, 2, item.price.toUtf8().constData(), text);
         }
         if (error == LXW_NO_ERROR && item.sold)
             error = worksheet_write_string(sheet, row, 3, *item.sold ? "yes" : "no", nullptr);

@@ -78,7 +78,10 @@ struct ImportPlan
 
     bool canImport() const { return problem.isEmpty() && refused.isEmpty(); }
     // Whether the rows that can be taken change anything, the refused ones left out.
-    bool hasGoodRows() const { return problem.isEmpty() && (!added.isEmpty() || !changed.isEmpty()); }
+    bool hasGoodRows() const
+    {
+        return problem.isEmpty() && (!added.isEmpty() || !changed.isEmpty());
+    }
     // The refused lines as a file to correct and import again.
     QByteArray refusedFile() const;
 };

@@ -39,8 +39,12 @@ Refusal notWritten(const QString& path, const QString& reason)
 // Whether the two paths name the same file, by device and inode, through any link.
 bool sameFile(const QString& a, const QString& b)
 {
-    struct stat first{};
-    struct stat second{};
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
     return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
@@ -78,8 +82,8 @@ Outcome<qsizetype> exportItemsTo(QSqlDatabase store, const QString& path, Export
     for (const QString& file : std::as_const(storeFiles)) {
         if (sameFile(path, file) ||
             QFileInfo(path).absoluteFilePath() == QFileInfo(file).absoluteFilePath())
-            return notWritten(path, u"it is %1, a file of the store; export to a file of its own"_s
-                                        .arg(file));
+            return notWritten(
+                path, u"it is %1, a file of the store; export to a file of its own"_s.arg(file));
     }
     const QFileInfo target(path);
     if (!overwrite && (target.exists() || target.isSymLink()))
@@ -94,15 +98,15 @@ Outcome<qsizetype> exportItemsTo(QSqlDatabase store, const QString& path, Export
     // without overwrite it takes its name only if no file has it by then.
     if (overwrite) {
         QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(exported->bytes) != exported->bytes.size() ||
-            !out.commit())
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(exported->bytes) != exported->bytes.size() || !out.commit())
             return notWritten(path, out.errorString());
         return exported->items;
     }
     // A name of its own beside the target, created new (with the mode a new file gets), so the
     // finished file can take the target's name in one step.
-    QFile out(target.absoluteDir().filePath(
-        u".%1.%2"_s.arg(target.fileName(), QString::number(QRandomGenerator::global()->generate64(), 36))));
+    QFile out(target.absoluteDir().filePath(u".%1.%2"_s.arg(
+        target.fileName(), QString::number(QRandomGenerator::global()->generate64(), 36))));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return notWritten(path, out.errorString());
     QString failure;

@@ -86,8 +86,8 @@ Outcome<Planned> plan(QSqlDatabase store, const QByteArray& file)
     };
     for (const itemstore::StoredItem& item : std::as_const(stored)) {
         const QString code = text(item.storedCode);
-        byCode.insert(code, {item.rowid, item.storedCode, text(item.itemname), text(item.price),
-                             item.sold});
+        byCode.insert(
+            code, {item.rowid, item.storedCode, text(item.itemname), text(item.price), item.sold});
         if (allDigits(code))
             byDigits.insert(withoutLeadingZeros(code), code);
     }
@@ -172,8 +172,7 @@ Outcome<ImportPlan> importItems(QSqlDatabase store, const QByteArray& file, Impo
         const Planned& work = planned->value();
         if (!work.plan.problem.isEmpty() || (rows == ImportRows::All && !work.plan.canImport()))
             return QSqlError();
-        if (QSqlError written =
-                itemstore::writeImport(store, work.added, work.changed, afterWrite);
+        if (QSqlError written = itemstore::writeImport(store, work.added, work.changed, afterWrite);
             written.isValid())
             return written;
         for (const auto& [storedCode, sold] : work.soldChanged) {
