@@ -381,6 +381,13 @@ void TestItemsWindow::exportRefusesTheStore()
                               "file of its own"_s.arg(store));
     QCOMPARE(contents(store), before);
     QCOMPARE(m_fixture->store().value(u"SELECT count(*) FROM tblitem"_s).toInt(), 4);
+
+    // A name that ends in .xlsx gets the spreadsheet, whose codes stay text.
+    messages.clear();
+    const QString sheet = m_fixture->store().folder() + u"/items.xlsx"_s;
+    items.exportFile(sheet);
+    QCOMPARE(messages.only(), u"Exported 4 items to %1."_s.arg(sheet));
+    QVERIFY(contents(sheet).startsWith("PK\x03\x04"));
 }
 
 QTEST_MAIN(TestItemsWindow)
