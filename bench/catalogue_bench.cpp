@@ -64,7 +64,8 @@ QList<itemfile::Item> catalogue(int count, const QString& priceTail)
     for (int i = 0; i < count; ++i) {
         const QString name = words[i % words.size()] + u' ' + words[(i / 7) % words.size()] + u' ' +
                              QString::number(i);
-        items.append({QString::number(100000 + i), name, QString::number(i % 50) + priceTail});
+        items.append(
+            {QString::number(100000 + i), name, QString::number(i % 50) + priceTail, true});
     }
     return items;
 }
@@ -133,7 +134,7 @@ void measure(int count)
     timer.restart();
     const auto exported = sale::exportItems(store);
     const double exportTime = double(timer.elapsed());
-    if (!exported || exported.value() != changed)
+    if (!exported || exported->bytes != changed)
         qFatal("the export is not the file imported");
     const bool fileTargets = count <= 100000;
     std::printf("%-28s %8d items: %7.0f ms%s\n", "import, all added", count, importAdd,

@@ -31,14 +31,15 @@ int main(int argc, char* argv[])
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"import-child"_s);
     if (StoreConnection::openPath(db, args[0]).isValid())
         return 3;
-    const auto imported = sale::importItems(db, file.readAll(), [killAfter](int written) {
-        if (written != killAfter)
-            return;
-        std::fputs("written\n", stdout);
-        std::fflush(stdout);
-        // The test kills the program here, with the rows written and not committed.
-        for (;;)
-            QThread::sleep(1);
-    });
+    const auto imported =
+        sale::importItems(db, file.readAll(), sale::ImportRows::All, [killAfter](int written) {
+            if (written != killAfter)
+                return;
+            std::fputs("written\n", stdout);
+            std::fflush(stdout);
+            // The test kills the program here, with the rows written and not committed.
+            for (;;)
+                QThread::sleep(1);
+        });
     return imported && imported->canImport() ? 0 : 4;
 }

@@ -25,6 +25,7 @@ template <qsizetype N> QByteArray bytes(const char (&text)[N])
 
 const QByteArray header = "itemcode,itemname,price\r\n";
 const QByteArray semicolonHeader = "itemcode;itemname;price\r\n";
+const QByteArray exportHeader = "itemcode,itemname,price,sold\r\n";
 
 // Each row read as "line code|name|price", each refusal as "line reason".
 QStringList rowTexts(const itemfile::Contents& contents)
@@ -33,6 +34,8 @@ QStringList rowTexts(const itemfile::Contents& contents)
     for (const itemfile::Row& row : contents.rows) {
         texts << u"%1 %2|%3|%4"_s.arg(QString::number(row.line), row.item.itemcode,
                                       row.item.itemname, row.item.price);
+        if (row.item.sold)
+            texts.last() += *row.item.sold ? u"|on sale"_s : u"|not on sale"_s;
     }
     return texts;
 }
@@ -53,10 +56,19 @@ QList<Item> itemsOf(const itemfile::Contents& contents)
     return items;
 }
 
-QString notAnAmount(const QString& price)
+// The refusal of a price that is no amount, its example in the file's decimal mark.
+QString notAnAmount(const QString& price, QChar decimal = u'.')
 {
     return u"the price \"%1\" is not an amount: write digits with at most two decimals, such as "
-           "12.50, with no sign and no thousands separator"_s.arg(price);
+           "%2, with no minus sign"_s.arg(price, decimal == u',' ? u"12,50 or 1.234,50"_s
+                                                                 : u"12.50 or 1,234.50"_s);
+}
+
+QString spreadsheetNumber(const QString& code)
+{
+    return u"the item code \"%1\" is a number as a spreadsheet shows it: the spreadsheet took the "
+           "code for a number and lost its last digits; give the code column the text format and "
+           "type the codes again, or start from an export in xlsx"_s.arg(code);
 }
 
 QString twoWays(const QString& price, const QString& mark, const QString& decimal)
@@ -66,7 +78,8 @@ QString twoWays(const QString& price, const QString& mark, const QString& decima
 }
 
 const QString missingColumnsAdvice = u"The first line of the file must name the columns itemcode, "
-                                     "itemname and price, separated by \",\" or \";\"."_s;
+                                     "itemname and price (or Code, Name and Price, as the items "
+                                     "window shows them), separated by \",\" or \";\"."_s;
 
 } // namespace
 
@@ -170,10 +183,37 @@ void TestItemfile::read_data()
         << QStringList{u"2 A1|Milk|1.25"_s, u"3 B2|Salt|0.25"_s} << QStringList{};
     QTest::newRow("semicolons, a point that may separate thousands")
         << semicolonHeader + "A1;TV;1.500\r\nB2;Car;12.345\r\nC3;Van;1.500,00\r\nD4;Pen;1,50\r\n"
-        << QStringList{u"5 D4|Pen|1.50"_s}
+        << QStringList{u"4 C3|Van|1500.00"_s, u"5 D4|Pen|1.50"_s}
         << QStringList{u"2 "_s + twoWays(u"1.500"_s, u"point"_s, u"comma"_s),
-                       u"3 "_s + twoWays(u"12.345"_s, u"point"_s, u"comma"_s),
-                       u"4 "_s + notAnAmount(u"1.500,00"_s)};
+                       u"3 "_s + twoWays(u"12.345"_s, u"point"_s, u"comma"_s)};
+    QTest::newRow("semicolons, the refusal in the file's decimal mark")
+        << semicolonHeader + "A1;Milk;x\r\nB2;Tea;1,234\r\n"
+        << QStringList{}
+        << QStringList{u"2 "_s + notAnAmount(u"x"_s, u','), u"3 "_s + notAnAmount(u"1,234"_s, u',')};
+    QTest::newRow("currency signs and grouping")
+        << semicolonHeader + "A1;Milk;3,49 \xE2\x82\xAC\r\nB2;TV;1.234,50\r\nC3;Van;\xE2\x82\xAC 12.345.678,9\r\nD4;Tea;$2\r\nE5;Jam;\xC2\xA3" "0,99\r\n"
+        << QStringList{u"2 A1|Milk|3.49"_s, u"3 B2|TV|1234.50"_s, u"4 C3|Van|12345678.9"_s,
+                       u"5 D4|Tea|2"_s, u"6 E5|Jam|0.99"_s}
+        << QStringList{};
+    QTest::newRow("items window's column names, with On sale")
+        << QByteArray("Code;Name;Price;On sale\r\nA1;Milk;1,50;yes\r\nB2;Tea;2;no\r\nC3;Jam;3;\r\nD4;Oil;4;maybe\r\nE5;Salt;1;NO\r\n")
+        << QStringList{u"2 A1|Milk|1.50|on sale"_s, u"3 B2|Tea|2|not on sale"_s, u"4 C3|Jam|3"_s,
+                       u"6 E5|Salt|1|not on sale"_s}
+        << QStringList{u"5 the column On sale holds \"maybe\": write yes or no, or leave it empty"_s};
+    QTest::newRow("export's column names, with sold")
+        << QByteArray("itemcode,itemname,price,sold\r\nA1,Milk,1.50,yes\r\nB2,Tea,2,no\r\n")
+        << QStringList{u"2 A1|Milk|1.50|on sale"_s, u"3 B2|Tea|2|not on sale"_s} << QStringList{};
+    QTest::newRow("codes a spreadsheet made numbers")
+        << semicolonHeader + "4,00638E+12;Milk;1\r\n4.00638E+12;Tea;2\r\n1E+15;Jam;3\r\n5e-05;Oil;4\r\n12E3;Salt;5\r\n4006381333931;Bread;6\r\n"
+        << QStringList{u"6 12E3|Salt|5"_s, u"7 4006381333931|Bread|6"_s}
+        << QStringList{u"2 "_s + spreadsheetNumber(u"4,00638E+12"_s), u"3 "_s + spreadsheetNumber(u"4.00638E+12"_s),
+                       u"4 "_s + spreadsheetNumber(u"1E+15"_s), u"5 "_s + spreadsheetNumber(u"5e-05"_s)};
+    QTest::newRow("cells marked against formulas read back")
+        << header + "'+4930123,'=HYPERLINK(\"http://x\"),1\r\nA1,'@SUM(A1),2\r\nA2,'-,3\r\nA3,\"'\tTab\",4\r\nA4,''=not a formula,5\r\n'A5,'plain,6\r\nA6,Milk,'-1\r\nA7,Tea,'7\r\n"
+        << QStringList{u"2 +4930123|=HYPERLINK(\"http://x\")|1"_s, u"3 A1|@SUM(A1)|2"_s,
+                       u"4 A2|-|3"_s, u"5 A3|\tTab|4"_s, u"6 A4|'=not a formula|5"_s,
+                       u"7 'A5|'plain|6"_s}
+        << QStringList{u"8 "_s + notAnAmount(u"-1"_s), u"9 "_s + notAnAmount(u"'7"_s)};
     QTest::newRow("commas, quoted decimal comma")
         << header + "A1,Milk,\"1,50\"\r\nB2,TV,\"1,500\"\r\nC3,Pen,\"0,12\"\r\nD4,Ink,1.5\r\n"
         << QStringList{u"2 A1|Milk|1.50"_s, u"4 C3|Pen|0.12"_s, u"5 D4|Ink|1.5"_s}
@@ -265,13 +305,29 @@ void TestItemfile::price_data()
     QTest::newRow(", comma before three digits after 0") << QByteArray(",") << "0,500" << "";
     QTest::newRow(", comma before three digits after four") << QByteArray(",") << "1234,500" << "";
     QTest::newRow(", point before three digits") << QByteArray(",") << "1.500" << "";
-    QTest::newRow(", both marks") << QByteArray(",") << "1,234.50" << "";
+    QTest::newRow(", both marks") << QByteArray(",") << "1,234.50" << "1234.50";
+    QTest::newRow(", both marks, the file's decimal mark first") << QByteArray(",") << "1.234,50" << "";
+    QTest::newRow(", dollar before") << QByteArray(",") << "$1,234.50" << "1234.50";
+    QTest::newRow(", pound after") << QByteArray(",") << u"2.50\u00A3"_s << u"2.50"_s;
     QTest::newRow("; comma") << QByteArray(";") << "1,50" << "1.50";
     QTest::newRow("; comma before three digits") << QByteArray(";") << "1,500" << "";
     QTest::newRow("; point") << QByteArray(";") << "1.50" << "1.50";
     QTest::newRow("; point before three digits") << QByteArray(";") << "1.500" << "";
     QTest::newRow("; point before three digits after 0") << QByteArray(";") << "0.125" << "";
-    QTest::newRow("; both marks") << QByteArray(";") << "1.234,50" << "";
+    QTest::newRow("; both marks") << QByteArray(";") << "1.234,50" << "1234.50";
+    QTest::newRow("; grouping twice") << QByteArray(";") << "1.234.567,00" << "1234567.00";
+    QTest::newRow("; grouping twice, no decimals") << QByteArray(";") << "1.234.567" << "1234567";
+    QTest::newRow("; grouping in the wrong place") << QByteArray(";") << "12.34,50" << "";
+    QTest::newRow("; grouping, three decimals") << QByteArray(";") << "1.234,567" << "";
+    QTest::newRow("; grouping after 0") << QByteArray(";") << "0.234,50" << "";
+    QTest::newRow("; both marks, the file's decimal mark first") << QByteArray(";") << "1,234.50" << "";
+    QTest::newRow("; euro after, a blank between") << QByteArray(";") << u"3,49 \u20AC"_s << u"3.49"_s;
+    QTest::newRow("; euro after, a no-break space between") << QByteArray(";") << u"3,49\u00A0\u20AC"_s << u"3.49"_s;
+    QTest::newRow("; euro before") << QByteArray(";") << u"\u20AC3,49"_s << u"3.49"_s;
+    QTest::newRow("; euro alone") << QByteArray(";") << u"\u20AC"_s << u""_s;
+    QTest::newRow("; euro twice") << QByteArray(";") << u"\u20AC3,49\u20AC"_s << u""_s;
+    QTest::newRow("; euro with a minus") << QByteArray(";") << u"-3,49 \u20AC"_s << u""_s;
+    QTest::newRow("; euro, a thousands point") << QByteArray(";") << u"1.500 \u20AC"_s << u""_s;
     QTest::newRow("; comma alone") << QByteArray(";") << "," << "";
     QTest::newRow("; comma first") << QByteArray(";") << ",5" << "";
     QTest::newRow("; five decimals") << QByteArray(";") << "1,23456" << "";
@@ -368,7 +424,7 @@ void TestItemfile::fileRefused_data()
     QTest::newRow("blank lines only") << QByteArray("\r\n \r\n\n") << Outcome::Empty << "The file is empty.";
     QTest::newRow("column missing") << QByteArray("itemcode,itemname\r\nA1,Milk\r\n") << Outcome::BadHeader
         << u"The header line (line 1) has no column price. "_s + missingColumnsAdvice;
-    QTest::newRow("two columns missing") << QByteArray("code;name;price\r\n") << Outcome::BadHeader
+    QTest::newRow("two columns missing") << QByteArray("item;title;price\r\n") << Outcome::BadHeader
         << u"The header line (line 1) has no column itemcode and itemname. "_s + missingColumnsAdvice;
     QTest::newRow("no header line") << QByteArray("\r\nA1,Milk,1.50\r\n") << Outcome::BadHeader
         << u"The header line (line 2) has no column itemcode, itemname and price. "_s + missingColumnsAdvice;
@@ -376,6 +432,8 @@ void TestItemfile::fileRefused_data()
         << u"The header line (line 1) has no column itemcode, itemname and price. "_s + missingColumnsAdvice;
     QTest::newRow("column twice") << QByteArray("itemcode,itemname,price, Price \r\n") << Outcome::BadHeader
         << "The header line (line 1) names the column price twice; it must name each of the columns itemcode, itemname and price once.";
+    QTest::newRow("column twice by its two names") << QByteArray("itemcode;Code;itemname;price\r\n") << Outcome::BadHeader
+        << "The header line (line 1) names the column itemcode twice; it must name each of the columns itemcode, itemname and price once.";
     QTest::newRow("header quote never closed") << QByteArray("itemcode,\"itemname,price\r\nA1,Milk,1\r\n") << Outcome::BadHeader
         << "The header line (line 1) cannot be read: a quoted field that starts on this line is never closed.";
     QTest::newRow("store file") << bytes("SQLite format 3\0\x10\0\x02\x02") << Outcome::NotText
@@ -390,6 +448,12 @@ void TestItemfile::fileRefused_data()
         << "The file starts with the mark of UTF-8 text but is not valid UTF-8.";
     QTest::newRow("byte that is no character") << header + "A1,Caf\xE9,1\r\nB2,\"M\r\n\x81lk\",2\r\n" << Outcome::NotText
         << "The file is neither UTF-8 nor Windows-1252 text: line 4 holds the byte 0x81.";
+    QTest::newRow("UTF-8 with one byte that is not")
+        << header + "A1,Caf\xC3\xA9,1\r\nB2,Cr\xC3\xA8me,2\r\nC3,\"Th\xE9\r\nvert\",3\r\n" << Outcome::NotText
+        << "The file is neither UTF-8 nor Windows-1252 text: it holds UTF-8 text (line 2), but line 4 holds the byte 0xE9, which is not UTF-8. Save the file as UTF-8 again, or correct that line.";
+    QTest::newRow("a byte that is not UTF-8 before the UTF-8")
+        << header + "A1,Caf\xE9,1\r\nB2,\xE2\x82\xAC voucher,2\r\n" << Outcome::NotText
+        << "The file is neither UTF-8 nor Windows-1252 text: it holds UTF-8 text (line 3), but line 2 holds the byte 0xE9, which is not UTF-8. Save the file as UTF-8 again, or correct that line.";
     QTest::newRow("control character") << QByteArray("itemcode,itemname,price\nA1,Mi\x01lk,1\n") << Outcome::NotText
         << "The file is not text: line 2 holds the control character 0x01.";
 }
@@ -410,21 +474,39 @@ void TestItemfile::write_data()
 {
     QTest::addColumn<QList<Item>>("items");
     QTest::addColumn<QByteArray>("file");
-    QTest::newRow("no items") << QList<Item>{} << header;
-    QTest::newRow("plain") << QList<Item>{{u"A1"_s, u"Milk"_s, u"1.50"_s}, {u"B2"_s, u"Bread"_s, u"2"_s}}
-        << header + "A1,Milk,1.50\r\nB2,Bread,2\r\n";
+    QTest::newRow("no items") << QList<Item>{} << exportHeader;
+    QTest::newRow("plain") << QList<Item>{{u"A1"_s, u"Milk"_s, u"1.50"_s, true}, {u"B2"_s, u"Bread"_s, u"2"_s, false}}
+        << exportHeader + "A1,Milk,1.50,yes\r\nB2,Bread,2,no\r\n";
+    QTest::newRow("sold not known") << QList<Item>{{u"A1"_s, u"Milk"_s, u"1.50"_s, {}}}
+        << exportHeader + "A1,Milk,1.50,\r\n";
+    QTest::newRow("cells a spreadsheet would run as formulas")
+        << QList<Item>{{u"+4930123"_s, u"=HYPERLINK(\"http://x\",\"y\")"_s, u"1"_s, true},
+                       {u"A1"_s, u"=cmd|'/c calc'!A0"_s, u"2"_s, true},
+                       {u"A2"_s, u"@SUM(A1:A9)"_s, u"-1"_s, true},
+                       {u"-7"_s, u"\tTab first"_s, u"3"_s, true},
+                       {u"A3"_s, u"\rCR first"_s, u"4"_s, true},
+                       {u"A4"_s, u"'=marked already"_s, u"5"_s, true},
+                       {u"A5"_s, u"''+twice"_s, u"6"_s, true},
+                       {u"'A6"_s, u"'plain, an apostrophe kept as it is"_s, u"7"_s, true},
+                       {u"A7"_s, u"a = b + c - d @ e"_s, u"8"_s, true}}
+        << exportHeader + "'+4930123,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",1,yes\r\n"
+                          "A1,'=cmd|'/c calc'!A0,2,yes\r\nA2,'@SUM(A1:A9),'-1,yes\r\n"
+                          "'-7,'\tTab first,3,yes\r\nA3,\"'\rCR first\",4,yes\r\n"
+                          "A4,''=marked already,5,yes\r\nA5,'''+twice,6,yes\r\n"
+                          "'A6,\"'plain, an apostrophe kept as it is\",7,yes\r\n"
+                          "A7,a = b + c - d @ e,8,yes\r\n";
     QTest::newRow("quoted where needed")
-        << QList<Item>{{u"A,1"_s, u"Say \"cheese\""_s, u"1.5"_s},
-                       {u" B2"_s, u"Bread "_s, u"2"_s},
-                       {u"C3"_s, u"two\nlines"_s, u"3"_s},
-                       {u"D4"_s, u"cr\rhere"_s, u"4"_s},
-                       {u"E5"_s, u"semi;colon, mid space, 12\" pizza"_s, u"5"_s},
-                       {u"F6"_s, u"mid space\t"_s, u"6"_s},
-                       {u"G7"_s, u"Café €"_s, u"7"_s}}
-        << header + "\"A,1\",\"Say \"\"cheese\"\"\",1.5\r\n\" B2\",\"Bread \",2\r\n"
-                    "C3,\"two\nlines\",3\r\nD4,\"cr\rhere\",4\r\n"
-                    "E5,\"semi;colon, mid space, 12\"\" pizza\",5\r\nF6,mid space\t,6\r\n"
-                    "G7,Caf\xC3\xA9 \xE2\x82\xAC,7\r\n";
+        << QList<Item>{{u"A,1"_s, u"Say \"cheese\""_s, u"1.5"_s, {}},
+                       {u" B2"_s, u"Bread "_s, u"2"_s, {}},
+                       {u"C3"_s, u"two\nlines"_s, u"3"_s, {}},
+                       {u"D4"_s, u"cr\rhere"_s, u"4"_s, {}},
+                       {u"E5"_s, u"semi;colon, mid space, 12\" pizza"_s, u"5"_s, {}},
+                       {u"F6"_s, u"mid space\t"_s, u"6"_s, {}},
+                       {u"G7"_s, u"Café €"_s, u"7"_s, {}}}
+        << exportHeader + "\"A,1\",\"Say \"\"cheese\"\"\",1.5,\r\n\" B2\",\"Bread \",2,\r\n"
+                          "C3,\"two\nlines\",3,\r\nD4,\"cr\rhere\",4,\r\n"
+                          "E5,\"semi;colon, mid space, 12\"\" pizza\",5,\r\nF6,mid space\t,6,\r\n"
+                          "G7,Caf\xC3\xA9 \xE2\x82\xAC,7,\r\n";
 }
 
 void TestItemfile::write()
@@ -440,17 +522,22 @@ void TestItemfile::write()
 void TestItemfile::exportReadsBackByteForByte()
 {
     const QList<Item> items = {
-        {u"A1"_s, u"Milk"_s, u"1.50"_s},
-        {u"007"_s, u"Leading zeros"_s, u"0.01"_s},
-        {u"7"_s, u"Not the same code as 007"_s, u"922337203685477.58"_s},
-        {u"a1"_s, u"Not the same code as A1"_s, u"0"_s},
-        {u"A,1"_s, u"Comma, \"quotes\" and ; semicolon"_s, u"2"_s},
-        {u" B2 "_s, u"  blanks around  "_s, u"3.5"_s},
-        {u"C3"_s, u"CR LF\r\nLF\nCR\rend"_s, u"4"_s},
-        {u"D4"_s, u"\""_s, u"5"_s},
-        {u"E5"_s, u"tab at the end\t"_s, u"6"_s},
-        {u"F6"_s, u"Crème brûlée € 🍞 日本"_s, u"7.25"_s},
-        {u"G7"_s, u"After the breaks"_s, u"8"_s},
+        {u"A1"_s, u"Milk"_s, u"1.50"_s, {}},
+        {u"007"_s, u"Leading zeros"_s, u"0.01"_s, {}},
+        {u"7"_s, u"Not the same code as 007"_s, u"922337203685477.58"_s, {}},
+        {u"a1"_s, u"Not the same code as A1"_s, u"0"_s, {}},
+        {u"A,1"_s, u"Comma, \"quotes\" and ; semicolon"_s, u"2"_s, {}},
+        {u" B2 "_s, u"  blanks around  "_s, u"3.5"_s, {}},
+        {u"C3"_s, u"CR LF\r\nLF\nCR\rend"_s, u"4"_s, {}},
+        {u"D4"_s, u"\""_s, u"5"_s, {}},
+        {u"E5"_s, u"tab at the end\t"_s, u"6"_s, {}},
+        {u"F6"_s, u"Crème brûlée € 🍞 日本"_s, u"7.25"_s, {}},
+        {u"G7"_s, u"After the breaks"_s, u"8"_s, {}},
+        {u"=1+1"_s, u"=HYPERLINK(\"http://x\")"_s, u"9"_s, true},
+        {u"+49"_s, u"@SUM(A1)"_s, u"10"_s, false},
+        {u"H8"_s, u"'=already marked"_s, u"11"_s, true},
+        {u"H9"_s, u"\t-tab then minus"_s, u"12"_s, {}},
+        {u"'I1"_s, u"'apostrophe, nothing after it to mark"_s, u"13"_s, {}},
     };
     const QByteArray exported = itemfile::write(items);
     const itemfile::Contents contents = itemfile::read(exported);
@@ -459,8 +546,9 @@ void TestItemfile::exportReadsBackByteForByte()
     QCOMPARE(contents.separator, QChar(u','));
     QCOMPARE(refusalTexts(contents), QStringList{});
     QCOMPARE(itemsOf(contents), items);
-    // The three line breaks in C3's name put G7 three lines further down.
-    QCOMPARE(contents.rows.last().line, 2 + 10 + 3);
+    // The three line breaks in C3's name put G7, and the items after it, three lines further down.
+    QCOMPARE(contents.rows[10].item.itemcode, u"G7"_s);
+    QCOMPARE(contents.rows[10].line, 2 + 10 + 3);
     QCOMPARE(itemfile::write(itemsOf(contents)), exported);
 }
 
@@ -476,9 +564,9 @@ void TestItemfile::foreignFileSettlesAfterOneImport()
     const itemfile::Contents imported = itemfile::read(foreign);
     QCOMPARE(imported.encoding, Encoding::Windows1252);
     QCOMPARE(refusalTexts(imported), QStringList{});
-    QCOMPARE(itemsOf(imported), (QList<Item>{{u"A1"_s, u"Café crème"_s, u"1.50"_s},
-                                             {u"E1"_s, u"Voucher; \"gift\" €"_s, u"2"_s},
-                                             {u"B2"_s, u"two\r\nlines"_s, u"0.12"_s}}));
+    QCOMPARE(itemsOf(imported), (QList<Item>{{u"A1"_s, u"Café crème"_s, u"1.50"_s, {}},
+                                             {u"E1"_s, u"Voucher; \"gift\" €"_s, u"2"_s, {}},
+                                             {u"B2"_s, u"two\r\nlines"_s, u"0.12"_s, {}}}));
 
     const QByteArray exported = itemfile::write(itemsOf(imported));
     const itemfile::Contents again = itemfile::read(exported);

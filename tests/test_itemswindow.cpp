@@ -11,8 +11,10 @@
 #include "support/windowfixture.h"
 #include "support/windows.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -73,6 +75,8 @@ private slots:
     void priceChangeWhileSaleOpen();
     void itemsWindowFiltersAndKeeps();
     void importPreview();
+    void importGoodRows();
+    void exportRefusesTheStore();
 
 private:
     frmmain& openRegister() { return m_fixture->openRegister(); }
@@ -266,20 +270,25 @@ void TestItemsWindow::importPreview()
     items.show();
     const QString path = m_fixture->store().folder() + u"/items.csv"_s;
 
-    // Refused lines: the preview says so and offers no import.
+    // Refused lines: the preview says so and offers no import of the whole file.
     QVERIFY(writeFile(path, "itemcode;itemname;price\r\n101;Bread, white;2,30\r\n200;Jam;x\r\n"));
     bool offered = true;
+    bool goodRowsOffered = false;
     QString summary;
     whenModalOpens([&](QDialog* preview) {
         const auto closed = closeOnFailure(preview);
         summary = control<QLabel>(preview, u"lblsummary"_s)->text();
         offered = button(preview, u"cmdimport"_s)->isEnabled();
+        goodRowsOffered = button(preview, u"cmdimportgood"_s)->isEnabled();
         button(preview, u"cmdcancel"_s)->click();
     });
     items.importFile(path);
-    QCOMPARE(summary, u"items.csv: 0 added, 1 changed, 0 unchanged, 1 refused. Nothing is "
-                      "imported until every line can be taken."_s);
+    QCOMPARE(summary, u"items.csv (read as UTF-8): 0 added, 1 changed, 0 unchanged, 1 refused. "
+                      "Import takes every line or none; Import the good rows leaves the refused "
+                      "lines out and writes them to items.refused.csv."_s);
     QVERIFY(!offered);
+    QVERIFY(goodRowsOffered);
+    QVERIFY(!QFileInfo::exists(m_fixture->store().folder() + u"/items.refused.csv"_s));
     QCOMPARE(
         m_fixture->store().value(u"SELECT price FROM tblitem WHERE itemcode = '101'"_s).toString(),
         u"2.20"_s);
@@ -291,7 +300,7 @@ void TestItemsWindow::importPreview()
         button(preview, u"cmdimport"_s)->click();
     });
     items.importFile(path);
-    QCOMPARE(summary, u"items.csv: 1 added, 1 changed, 0 unchanged, 0 refused."_s);
+    QCOMPARE(summary, u"items.csv (read as UTF-8): 1 added, 1 changed, 0 unchanged, 0 refused."_s);
     QCOMPARE(messages.only(), u"Imported: 1 added, 1 changed."_s);
     QCOMPARE(codesShown(table(&items, u"tblitems"_s)).last(), u"200"_s);
     QCOMPARE(
@@ -302,7 +311,83 @@ void TestItemsWindow::importPreview()
     messages.clear();
     items.exportFile(out);
     QCOMPARE(messages.only(), u"Exported 5 items to %1."_s.arg(out));
-    QVERIFY(contents(out).startsWith("itemcode,itemname,price\r\n101,\"Bread, white\",2.30\r\n"));
+    QVERIFY(contents(out).startsWith(
+        "itemcode,itemname,price,sold\r\n101,\"Bread, white\",2.30,yes\r\n"));
+}
+
+// The good rows of a file with refused lines, from the preview: the refused lines go to a file
+// beside the imported one first, then the others into the catalogue. The preview says how the
+// file was read, and what it warns of.
+void TestItemsWindow::importGoodRows()
+{
+    MessageRecorder& messages = m_fixture->messages();
+    frmitems items(m_fixture->db());
+    QVERIFY(items.load());
+    items.show();
+    const QString folder = m_fixture->store().folder();
+    const QString path = folder + u"/items.csv"_s;
+    const QString refusedPath = folder + u"/items.refused.csv"_s;
+    // Windows-1252: the é of Crème, and a code that lost its leading zero.
+    QVERIFY(writeFile(path, "itemcode;itemname;price;sold\r\n102;Cr\xE8me br\xFBl\xE9"
+                            "e;1,75;no\r\n"
+                            "200;Jam;x;\r\n0103;Brown bread;2,60;\r\n"));
+    QString summary;
+    QString details;
+    whenModalOpens([&](QDialog* preview) {
+        const auto closed = closeOnFailure(preview);
+        summary = control<QLabel>(preview, u"lblsummary"_s)->text();
+        details = control<QPlainTextEdit>(preview, u"txtdetails"_s)->toPlainText();
+        button(preview, u"cmdimportgood"_s)->click();
+    });
+    items.importFile(path);
+    QCOMPARE(summary, u"items.csv (read as Windows-1252): 1 added, 1 changed, 0 unchanged, "
+                      "1 refused. Import takes every line or none; Import the good rows leaves "
+                      "the refused lines out and writes them to items.refused.csv."_s);
+    QCOMPARE(
+        details.split(u'\n'),
+        (QStringList{u"refused, line 3: the price \"x\" is not an amount: write digits with "
+                     "at most two decimals, such as 12,50 or 1.234,50, with no minus sign"_s,
+                     u"warning, line 4: the item code \"0103\" is added as a new item, but "
+                     "the catalogue has \"103\": a spreadsheet may have dropped its leading "
+                     "zeros; write the code as \"103\" to change that item"_s,
+                     u"added: 0103  Brown bread  2.60"_s, u"changed: 102  Crème brûlée  1.75"_s}));
+    QCOMPARE(messages.only(),
+             u"Imported: 1 added, 1 changed. The 1 refused lines are in %1."_s.arg(refusedPath));
+    QCOMPARE(contents(refusedPath),
+             QByteArray("refused;itemcode;itemname;price;sold\r\n\"line 3: the price \"\"x\"\" is "
+                        "not an amount: write digits with at most two decimals, such as 12,50 or "
+                        "1.234,50, with no minus sign\";200;Jam;x;\r\n"));
+    QCOMPARE(
+        m_fixture->store().value(u"SELECT price FROM tblitem WHERE itemcode = '102'"_s).toString(),
+        u"1.75"_s);
+    QCOMPARE(m_fixture->store()
+                 .value(u"SELECT count(*) FROM tblitemretired WHERE itemcode = '102'"_s)
+                 .toInt(),
+             1);
+    QCOMPARE(codesShown(table(&items, u"tblitems"_s)).last(), u"0103"_s);
+}
+
+// The items window never writes its export over the store, whatever the file dialog was told.
+void TestItemsWindow::exportRefusesTheStore()
+{
+    KEL_FILE_ONLY("an export over the store file");
+    MessageRecorder& messages = m_fixture->messages();
+    frmitems items(m_fixture->db());
+    QVERIFY(items.load());
+    const QString store = m_fixture->store().storePath();
+    const QByteArray before = contents(store);
+    items.exportFile(store);
+    QCOMPARE(messages.only(), u"%1 was not written: it is %1, a file of the store; export to a "
+                              "file of its own"_s.arg(store));
+    QCOMPARE(contents(store), before);
+    QCOMPARE(m_fixture->store().value(u"SELECT count(*) FROM tblitem"_s).toInt(), 4);
+
+    // A name that ends in .xlsx gets the spreadsheet, whose codes stay text.
+    messages.clear();
+    const QString sheet = m_fixture->store().folder() + u"/items.xlsx"_s;
+    items.exportFile(sheet);
+    QCOMPARE(messages.only(), u"Exported 4 items to %1."_s.arg(sheet));
+    QVERIFY(contents(sheet).startsWith("PK\x03\x04"));
 }
 
 QTEST_MAIN(TestItemsWindow)

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QRegularExpressionMatch>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -250,6 +251,14 @@ private slots:
 
     void badUsage_data();
     void badUsage();
+    void helpAndVersion_data();
+    void helpAndVersion();
+
+    void itemsExportCountsItems();
+    void itemsExportOverwritesOnlyWhenTold_data();
+    void itemsExportOverwritesOnlyWhenTold();
+    void itemsExportAsSpreadsheet();
+    void itemsImportGoodRows();
 };
 
 void TestStoreTool::initTestCase()
@@ -379,6 +388,9 @@ void TestStoreTool::checkStore()
     QVERIFY(run.finished);
     QCOMPARE(run.lines, faults);
     QCOMPARE(run.exitCode, faults.isEmpty() ? 0 : 1);
+    // A sound store is said to be so, in a line of its own beside the faults' list.
+    QCOMPARE(run.errors.contains(u"kel-store: %1: no faults found\n"_s.arg(path)),
+             faults.isEmpty());
 }
 
 void TestStoreTool::checkRegistersStore()
@@ -829,27 +841,248 @@ void TestStoreTool::restoreOverUnreadableStore()
 void TestStoreTool::badUsage_data()
 {
     QTest::addColumn<QStringList>("arguments"); // "PATH" stands for a path in a fresh folder
-    QTest::newRow("check without a store") << QStringList{u"check"_s};
-    QTest::newRow("check of two stores") << QStringList{u"check"_s, u"PATH"_s, u"PATH"_s};
-    QTest::newRow("backup without its destination") << QStringList{u"backup"_s, u"PATH"_s};
-    QTest::newRow("restore without the store") << QStringList{u"restore"_s, u"PATH"_s};
+    QTest::addColumn<QString>("problem");       // what the tool says before the usage
+    QTest::newRow("check without a store") << QStringList{u"check"_s} << u"check takes STORE"_s;
+    QTest::newRow("check of two stores")
+        << QStringList{u"check"_s, u"PATH"_s, u"PATH"_s} << u"check takes STORE"_s;
+    QTest::newRow("backup without its destination")
+        << QStringList{u"backup"_s, u"PATH"_s} << u"backup takes STORE DEST"_s;
+    QTest::newRow("restore without the store")
+        << QStringList{u"restore"_s, u"PATH"_s} << u"restore takes BACKUP PATH"_s;
     QTest::newRow("restore of two backups")
-        << QStringList{u"restore"_s, u"PATH"_s, u"PATH"_s, u"PATH"_s};
-    QTest::newRow("backup with --demo") << QStringList{u"backup"_s, u"PATH"_s, u"--demo"_s};
+        << QStringList{u"restore"_s, u"PATH"_s, u"PATH"_s, u"PATH"_s}
+        << u"restore takes BACKUP PATH"_s;
+    QTest::newRow("backup with --demo")
+        << QStringList{u"backup"_s, u"PATH"_s, u"--demo"_s} << u"backup has no option --demo"_s;
+    QTest::newRow("no such command")
+        << QStringList{u"frobnicate"_s, u"PATH"_s} << u"there is no command frobnicate"_s;
+    QTest::newRow("report with a bad date")
+        << QStringList{u"report"_s,     u"PATH"_s, u"--from"_s,
+                       u"2026-13-01"_s, u"--to"_s, u"2026-12-31"_s}
+        << u"--from 2026-13-01 is no date: write it as YYYY-MM-DD"_s;
+    QTest::newRow("report in an unknown format")
+        << QStringList{u"report"_s, u"PATH"_s, u"--format"_s, u"xml"_s}
+        << u"--format xml is no format of the report: write text, csv or json"_s;
+    QTest::newRow("report of a range that ends before it starts")
+        << QStringList{u"report"_s,     u"PATH"_s, u"--from"_s,
+                       u"2026-05-02"_s, u"--to"_s, u"2026-05-01"_s}
+        << u"the range ends (--to 2026-05-01) before it starts (--from 2026-05-02)"_s;
+    QTest::newRow("report of half a range")
+        << QStringList{u"report"_s, u"PATH"_s, u"--from"_s, u"2026-05-01"_s}
+        << u"a range needs both --from and --to"_s;
+    QTest::newRow("report of a session and a Z")
+        << QStringList{u"report"_s, u"PATH"_s, u"--session"_s, u"1"_s, u"--z"_s, u"1"_s}
+        << u"report takes one of --session, --z and --from with --to"_s;
+    QTest::newRow("report of session -1")
+        << QStringList{u"report"_s, u"PATH"_s, u"--session"_s, u"-1"_s}
+        << u"--session -1 is no session number: write 0 or more"_s;
+    QTest::newRow("items export in an unknown format")
+        << QStringList{u"items"_s, u"export"_s, u"PATH"_s, u"PATH.csv"_s, u"--format"_s, u"ods"_s}
+        << u"--format ods is no format of the export: write csv or xlsx"_s;
+    QTest::newRow("items import with --force")
+        << QStringList{u"items"_s, u"import"_s, u"PATH"_s, u"PATH.csv"_s, u"--force"_s}
+        << u"--force and --format are for items export"_s;
+    QTest::newRow("items without a file") << QStringList{u"items"_s, u"export"_s, u"PATH"_s}
+                                          << u"items export takes a store and a file"_s;
 }
 
 void TestStoreTool::badUsage()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, problem);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     arguments.replaceInStrings(u"PATH"_s, folder.filePath(u"kel.mdb"_s));
     const ToolRun run = runTool(arguments);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY(run.errors.contains(u"usage"_s));
+    QVERIFY2(run.errors.startsWith(u"kel-store: %1\nusage: kel-store "_s.arg(problem)),
+             qPrintable(run.errors));
     QCOMPARE(run.lines, QStringList{});
     QVERIFY(entries(folder.path()).isEmpty());
+}
+
+void TestStoreTool::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("start"); // how the standard output starts
+    QTest::newRow("--help") << u"--help"_s << u"usage: kel-store init PATH [--demo]\n"_s;
+    QTest::newRow("-h") << u"-h"_s << u"usage: kel-store init PATH [--demo]\n"_s;
+    QTest::newRow("--version") << u"--version"_s << u"kel-store 1.0\n"_s;
+}
+
+void TestStoreTool::helpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, start);
+    const ToolOutput run = runStoreTool({option});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(QString::fromUtf8(run.out).startsWith(start), run.out.constData());
+    QCOMPARE(run.err, QByteArray());
+}
+
+// An item whose name holds line breaks is one item, however many lines the file gives it.
+void TestStoreTool::itemsExportCountsItems()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, {u"INSERT INTO tblitem VALUES ('101', 'Soup,\nhot\r\nbowl', '3.50')"_s,
+                              u"INSERT INTO tblitem VALUES ('102', 'Bread', '2.20')"_s}));
+    const QString out = folder.filePath(u"items.csv"_s);
+    const ToolRun run = runTool({u"items"_s, u"export"_s, store, out});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.lines, QStringList{u"exported 2 items to %1"_s.arg(out)});
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count('\n'), 5);
+}
+
+void TestStoreTool::itemsExportOverwritesOnlyWhenTold_data()
+{
+    QTest::addColumn<QString>("target"); // a name in the folder; kel.mdb is the store
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<QString>("refusal"); // empty where the export is written
+    QTest::newRow("a new file") << u"new.csv"_s << false << QString();
+    QTest::newRow("an existing file")
+        << u"old.csv"_s << false << u"old.csv was not written: the file exists already"_s;
+    QTest::newRow("an existing file, --force") << u"old.csv"_s << true << QString();
+    QTest::newRow("the store")
+        << u"kel.mdb"_s << false
+        << u"kel.mdb was not written: it is kel.mdb, a file of the store; export to a file of its own"_s;
+    QTest::newRow("the store, --force")
+        << u"kel.mdb"_s << true
+        << u"kel.mdb was not written: it is kel.mdb, a file of the store; export to a file of its own"_s;
+    QTest::newRow("a link to the store, --force")
+        << u"link.csv"_s << true
+        << u"link.csv was not written: it is kel.mdb, a file of the store; export to a file of its own"_s;
+    QTest::newRow("the store's log, --force")
+        << u"kel.mdb-wal"_s << true
+        << u"kel.mdb-wal was not written: it is kel.mdb-wal, a file of the store; export to a file of its own"_s;
+}
+
+void TestStoreTool::itemsExportOverwritesOnlyWhenTold()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, force);
+    QFETCH(QString, refusal);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, {u"INSERT INTO tblitem VALUES ('101', 'Bread', '2.20')"_s,
+                              u"INSERT INTO tbltrans VALUES ('1', '5', '2.80', '2.20')"_s}));
+    QVERIFY(writeFile(folder.filePath(u"old.csv"_s), "what was there"));
+    QVERIFY(writeFile(folder.filePath(u"kel.mdb-wal"_s), QByteArray()));
+    QVERIFY(QFile::link(store, folder.filePath(u"link.csv"_s)));
+    const QString path = folder.filePath(target);
+    const QByteArray before = contents(path);
+    QStringList arguments{u"items"_s, u"export"_s, store, path};
+    if (force)
+        arguments << u"--force"_s;
+    const ToolRun run = runTool(arguments);
+    QVERIFY(run.finished);
+    if (refusal.isEmpty()) {
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(contents(path),
+                 QByteArray("itemcode,itemname,price,sold\r\n101,Bread,2.20,yes\r\n"));
+    } else {
+        QCOMPARE(run.exitCode, 1);
+        QString expected = refusal;
+        expected.replace(u"link.csv"_s, folder.filePath(u"link.csv"_s))
+            .replace(u"kel.mdb"_s, store)
+            .replace(u"old.csv"_s, folder.filePath(u"old.csv"_s));
+        QCOMPARE(run.errors, u"kel-store: %1\n"_s.arg(expected));
+        QCOMPARE(contents(path), before);
+    }
+    // The store still holds its sale.
+    QCOMPARE(paidSales(store), QSet<int>{1});
+}
+
+// The spreadsheet export keeps its codes as text cells in a column formatted as text, so that a
+// spreadsheet keeps the leading zeros of 00123 and every digit of a long code.
+void TestStoreTool::itemsExportAsSpreadsheet()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(
+        makeStore(store, {u"INSERT INTO tblitem VALUES ('00123', 'Crème brûlée', '2.50')"_s,
+                          u"INSERT INTO tblitem VALUES ('4006381333931', 'Pencil HB', '0.85')"_s,
+                          u"INSERT INTO tblitem VALUES ('=1+1', 'Formula', '1')"_s,
+                          u"INSERT INTO tblitemretired VALUES ('=1+1')"_s}));
+    const QString out = folder.filePath(u"items.xlsx"_s);
+    const ToolRun run = runTool({u"items"_s, u"export"_s, store, out, u"--format"_s, u"xlsx"_s});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(run.lines, QStringList{u"exported 3 items to %1"_s.arg(out)});
+
+    const auto member = [&out](const QString& name) {
+        QProcess unzip;
+        unzip.start(u"unzip"_s, {u"-p"_s, out, name});
+        unzip.waitForFinished(30000);
+        return QString::fromUtf8(unzip.readAllStandardOutput());
+    };
+    const QString sheet = member(u"xl/worksheets/sheet1.xml"_s);
+    const QString strings = member(u"xl/sharedStrings.xml"_s);
+    QVERIFY2(!sheet.isEmpty(), "the workbook has no sheet");
+    // Each cell of the code column (A) below the header is a shared string, never a number.
+    static const QRegularExpression cell(u"<c r=\"A([0-9]+)\"([^>]*)>(.*?)</c>"_s);
+    QStringList codes;
+    const QStringList shared = [&strings] {
+        QStringList texts;
+        static const QRegularExpression text(u"<t[^>]*>(.*?)</t>"_s);
+        for (const QRegularExpressionMatch& match : text.globalMatch(strings))
+            texts << match.captured(1);
+        return texts;
+    }();
+    for (const QRegularExpressionMatch& match : cell.globalMatch(sheet)) {
+        QVERIFY2(match.captured(2).contains(u"t=\"s\""_s), qPrintable(match.captured(0)));
+        static const QRegularExpression index(u"<v>([0-9]+)</v>"_s);
+        codes << shared.value(index.match(match.captured(3)).captured(1).toInt());
+    }
+    QCOMPARE(codes, (QStringList{u"itemcode"_s, u"00123"_s, u"4006381333931"_s, u"=1+1"_s}));
+    // The prices are numbers (a cell without a type), for sums; the item out of sale says no;
+    // no cell is a formula.
+    static const QRegularExpression price(
+        u"<c r=\"C([2-9]|[1-9][0-9]+)\"([^>]*)><v>([^<]*)</v></c>"_s);
+    QStringList prices;
+    for (const QRegularExpressionMatch& match : price.globalMatch(sheet)) {
+        QVERIFY2(!match.captured(2).contains(u"t=\""_s), qPrintable(match.captured(0)));
+        prices << match.captured(3);
+    }
+    QCOMPARE(prices, (QStringList{u"2.5"_s, u"0.85"_s, u"1"_s}));
+    static const QRegularExpression sold(u"<c r=\"D4\"[^>]*t=\"s\"[^>]*><v>([0-9]+)</v>"_s);
+    QCOMPARE(shared.value(sold.match(sheet).captured(1).toInt(), u"(none)"_s), u"no"_s);
+    QVERIFY(!sheet.contains(u"<f>"_s));
+}
+
+// With --skip-refused the rows that can be taken are imported and the refused ones written
+// beside the file, in the file's own form, to correct and import again.
+void TestStoreTool::itemsImportGoodRows()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, {u"INSERT INTO tblitem VALUES ('101', 'Bread', '2.20')"_s}));
+    const QString path = folder.filePath(u"items.csv"_s);
+    QVERIFY(writeFile(path,
+                      "itemcode;itemname;price\r\n101;Bread;2,2\r\n200;Jam;x\r\n201;Tea;1,50\r\n"));
+    const ToolRun run = runTool({u"items"_s, u"import"_s, store, path, u"--skip-refused"_s});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    const QString refused = folder.filePath(u"items.refused.csv"_s);
+    const QString notAnAmount = u"the price \"x\" is not an amount: write digits with at most two "
+                                "decimals, such as 12,50 or 1.234,50, with no minus sign"_s;
+    QCOMPARE(run.lines, (QStringList{path + u": read as UTF-8"_s, path + u":3: "_s + notAnAmount,
+                                     u"imported: 1 added, 0 changed, 1 unchanged, 1 refused; the "
+                                     "refused lines are in %1"_s.arg(refused)}));
+    QCOMPARE(column(store, u"SELECT itemcode FROM tblitem ORDER BY rowid"_s),
+             (QStringList{u"101"_s, u"201"_s}));
+    QCOMPARE(QString::fromUtf8(contents(refused)),
+             u"refused;itemcode;itemname;price\r\n\"line 3: %1\";200;Jam;x\r\n"_s.arg(
+                 QString(notAnAmount).replace(u"\""_s, u"\"\""_s)));
 }
 
 QTEST_GUILESS_MAIN(TestStoreTool)

@@ -9,11 +9,13 @@
 //   kel-store backup STORE DEST
 //   kel-store restore BACKUP PATH
 //   kel-store report STORE [--session N | --z N | --from DATE --to DATE] [--format text|csv|json]
-//   kel-store items export STORE FILE
-//   kel-store items import STORE FILE [--dry-run]
+//   kel-store items export STORE FILE [--format csv|xlsx] [--force]
+//   kel-store items import STORE FILE [--dry-run | --skip-refused]
+//   kel-store --help | --version
 //
 // It never writes over a file that exists already, so a shop's store cannot be overwritten by
-// mistake; restore alone replaces a store, and keeps the one it replaced beside it.
+// mistake; restore alone replaces a store, and keeps the one it replaced beside it, and an
+// export replaces another file only when told to with --force, and never the store.
 
 #include "sale/catalogue.h"
 #include "sale/takings.h"
@@ -31,6 +33,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -72,56 +75,69 @@ int fail(const QString& message)
     return 1;
 }
 
+// What --help prints, and what a command line that is not understood gets after its problem.
+constexpr const char* usageText =
+    "usage: kel-store init PATH [--demo]\n"
+    "       kel-store init postgresql://USER@HOST:PORT/DATABASE\n"
+    "       kel-store migrate PATH URL\n"
+    "       kel-store check STORE\n"
+    "       kel-store backup STORE DEST\n"
+    "       kel-store restore BACKUP PATH\n"
+    "       kel-store report STORE [--session N | --z N | --from DATE --to DATE]\n"
+    "                        [--format text|csv|json]\n"
+    "       kel-store items export STORE FILE [--format csv|xlsx] [--force]\n"
+    "       kel-store items import STORE FILE [--dry-run | --skip-refused]\n"
+    "       kel-store --help | --version\n"
+    "  A STORE is a store file, or a store on a PostgreSQL server named by its URL,\n"
+    "  postgresql://USER@HOST:PORT/DATABASE; the password comes from ~/.pgpass or\n"
+    "  PGPASSWORD, never from the URL.\n"
+    "  init     creates an empty store at PATH; --demo adds a small catalogue. With a\n"
+    "           URL, creates the store's tables in the server's database, which must\n"
+    "           hold none of them.\n"
+    "  migrate  copies the store file at PATH, as it stands while the register may go on\n"
+    "           selling, into the empty store that init URL made, in one transaction:\n"
+    "           every record in its order, the sessions, the times and the items no\n"
+    "           longer sold; the sale numbers go on after the highest in use. A store of\n"
+    "           an earlier version is brought up to date on the way (the file is left as\n"
+    "           it is). Commits only once every record has been read back as it is in\n"
+    "           the file; otherwise the server's database is left as it was.\n"
+    "  check    checks the store's pages and the register's own rules (each paid sale's\n"
+    "           total is the sum of its lines and no more than was paid, no sale number\n"
+    "           or item code twice, no line without its sale); prints a line per fault.\n"
+    "           On a server, the faults name records by their place (kelorder), the\n"
+    "           sale-number counter must be past every number in use, and the server\n"
+    "           checks its indexes too where it offers amcheck.\n"
+    "  backup   writes a checked copy of the store to the new file DEST, which must not\n"
+    "           exist, while the register may go on selling; a server's store becomes a\n"
+    "           store file, which migrate brings back.\n"
+    "  restore  puts a copy of BACKUP in place of the store file PATH once it passes the\n"
+    "           check, and keeps the replaced store beside it as\n"
+    "           PATH.replaced-YYYYMMDD-HHMMSS. Close the register first. A backup goes\n"
+    "           onto a server with init URL and migrate BACKUP URL.\n"
+    "  report   the day's takings: of the open session by default, of session N, of the\n"
+    "           session Z report N closed, or of the sales paid on the days from DATE to\n"
+    "           DATE (YYYY-MM-DD, local time, both included). Session 0 holds the sales\n"
+    "           from before the store kept sessions. JSON keys stay the same from version\n"
+    "           to version.\n"
+    "  items export  writes the catalogue to the new file FILE as CSV\n"
+    "           (itemcode,itemname,price,sold), or with --format xlsx as a spreadsheet\n"
+    "           whose codes are text; --force replaces an existing FILE, never the store.\n"
+    "  items import  adds the file's new codes and gives existing codes the file's name,\n"
+    "           price and, where it has a sold column, whether they are on sale, all in\n"
+    "           one transaction, and only when every row can be taken; --dry-run only\n"
+    "           says what it would do; --skip-refused imports the rows that can be taken\n"
+    "           and writes the refused ones to FILE's name with .refused.csv. Prints the\n"
+    "           encoding it read, the counts; exits 1 when a row is refused and nothing\n"
+    "           was imported.\n";
+
 // Exit codes: 0 done (check: the store is sound), 1 failed or faults found, 2 usage.
-int usage()
+int usage(const QString& problem = {})
 {
-    QTextStream(stderr)
-        << "usage: kel-store init PATH [--demo]\n"
-           "       kel-store init postgresql://USER@HOST:PORT/DATABASE\n"
-           "       kel-store migrate PATH URL\n"
-           "       kel-store check STORE\n"
-           "       kel-store backup STORE DEST\n"
-           "       kel-store restore BACKUP PATH\n"
-           "       kel-store report STORE [--session N | --z N | --from DATE --to DATE]\n"
-           "                        [--format text|csv|json]\n"
-           "       kel-store items export STORE FILE\n"
-           "       kel-store items import STORE FILE [--dry-run]\n"
-           "  A STORE is a store file, or a store on a PostgreSQL server named by its URL,\n"
-           "  postgresql://USER@HOST:PORT/DATABASE; the password comes from ~/.pgpass or\n"
-           "  PGPASSWORD, never from the URL.\n"
-           "  init     creates an empty store at PATH; --demo adds a small catalogue. With a\n"
-           "           URL, creates the store's tables in the server's database, which must\n"
-           "           hold none of them.\n"
-           "  migrate  copies the store file at PATH, as it stands while the register may go on\n"
-           "           selling, into the empty store that init URL made, in one transaction:\n"
-           "           every record in its order, the sessions, the times and the items no\n"
-           "           longer sold; the sale numbers go on after the highest in use. A store of\n"
-           "           an earlier version is brought up to date on the way (the file is left as\n"
-           "           it is). Commits only once every record has been read back as it is in\n"
-           "           the file; otherwise the server's database is left as it was.\n"
-           "  check    checks the store's pages and the register's own rules (each paid sale's\n"
-           "           total is the sum of its lines and no more than was paid, no sale number\n"
-           "           or item code twice, no line without its sale); prints a line per fault.\n"
-           "           On a server, the faults name records by their place (kelorder), the\n"
-           "           sale-number counter must be past every number in use, and the server\n"
-           "           checks its indexes too where it offers amcheck.\n"
-           "  backup   writes a checked copy of the store to the new file DEST, which must not\n"
-           "           exist, while the register may go on selling; a server's store becomes a\n"
-           "           store file, which migrate brings back.\n"
-           "  restore  puts a copy of BACKUP in place of the store file PATH once it passes the\n"
-           "           check, and keeps the replaced store beside it as\n"
-           "           PATH.replaced-YYYYMMDD-HHMMSS. Close the register first. A backup goes\n"
-           "           onto a server with init URL and migrate BACKUP URL.\n"
-           "  report   the day's takings: of the open session by default, of session N, of the\n"
-           "           session Z report N closed, or of the sales paid on the days from DATE to\n"
-           "           DATE (YYYY-MM-DD, local time, both included). Session 0 holds the sales\n"
-           "           from before the store kept sessions. JSON keys stay the same from version\n"
-           "           to version.\n"
-           "  items export  writes the catalogue to FILE as CSV (itemcode,itemname,price).\n"
-           "  items import  adds the file's new codes and gives existing codes the file's name\n"
-           "           and price, all in one transaction, and only when every row can be taken;\n"
-           "           --dry-run only says what it would do. Prints the counts; exits 1 when\n"
-           "           any row is refused.\n";
+    QTextStream err(stderr);
+    if (!problem.isEmpty())
+        err << "kel-store: " << problem << '\n';
+    err << usageText;
+    err.flush();
     return 2;
 }
 
@@ -252,8 +268,10 @@ int check(const QString& store)
             !leftovers.isEmpty())
             QTextStream(stderr) << "kel-store: " << leftovers << Qt::endl;
     }
-    if (outcome.faults.isEmpty())
+    if (outcome.faults.isEmpty()) {
+        QTextStream(stderr) << "kel-store: " << path << ": no faults found" << Qt::endl;
         return 0;
+    }
     const qsizetype count = outcome.faults.size();
     return fail(
         u"%1: %2 %3 found"_s.arg(path).arg(count).arg(count == 1 ? u"fault"_s : u"faults"_s));
@@ -344,51 +362,60 @@ struct ReportRequest
     QString format = u"text"_s;
 };
 
-// Reads the report's arguments; false for anything it does not know, or a half-given range.
-bool parseReport(const QStringList& args, ReportRequest& request)
+// Reads the report's arguments; what is wrong with them, or an empty text.
+QString parseReport(const QStringList& args, ReportRequest& request)
 {
     bool rangeGiven = false;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (!arg.startsWith(u'-')) {
             if (!request.store.isEmpty())
-                return false;
+                return u"report takes one store; %1 is one more"_s.arg(arg);
             request.store = arg;
             continue;
         }
+        const bool known = arg == u"--session"_s || arg == u"--z"_s || arg == u"--from"_s ||
+                           arg == u"--to"_s || arg == u"--format"_s;
+        if (!known)
+            return u"report has no option %1"_s.arg(arg);
         if (i + 1 >= args.size())
-            return false;
+            return u"%1 needs a value"_s.arg(arg);
         const QString value = args[++i];
-        bool ok = true;
         if (arg == u"--session"_s) {
+            bool ok = false;
             request.session = value.toLongLong(&ok);
-            ok = ok && *request.session >= 0;
+            if (!ok || *request.session < 0)
+                return u"--session %1 is no session number: write 0 or more"_s.arg(value);
         } else if (arg == u"--z"_s) {
+            bool ok = false;
             request.znumber = value.toLongLong(&ok);
-            ok = ok && *request.znumber > 0;
-        } else if (arg == u"--from"_s) {
-            request.from = QDate::fromString(value, Qt::ISODate);
-            ok = request.from.isValid();
+            if (!ok || *request.znumber <= 0)
+                return u"--z %1 is no Z report number: write 1 or more"_s.arg(value);
+        } else if (arg == u"--from"_s || arg == u"--to"_s) {
+            QDate& date = arg == u"--from"_s ? request.from : request.to;
+            date = QDate::fromString(value, Qt::ISODate);
             rangeGiven = true;
-        } else if (arg == u"--to"_s) {
-            request.to = QDate::fromString(value, Qt::ISODate);
-            ok = request.to.isValid();
-            rangeGiven = true;
-        } else if (arg == u"--format"_s) {
-            request.format = value;
-            ok = value == u"text"_s || value == u"csv"_s || value == u"json"_s;
+            if (!date.isValid())
+                return u"%1 %2 is no date: write it as YYYY-MM-DD"_s.arg(arg, value);
         } else {
-            ok = false;
+            request.format = value;
+            if (value != u"text"_s && value != u"csv"_s && value != u"json"_s)
+                return u"--format %1 is no format of the report: write text, csv or json"_s.arg(
+                    value);
         }
-        if (!ok)
-            return false;
     }
+    if (request.store.isEmpty())
+        return u"report needs the store"_s;
     const int choices =
         int(request.session.has_value()) + int(request.znumber.has_value()) + int(rangeGiven);
-    if (rangeGiven &&
-        (!request.from.isValid() || !request.to.isValid() || request.to < request.from))
-        return false;
-    return !request.store.isEmpty() && choices <= 1;
+    if (choices > 1)
+        return u"report takes one of --session, --z and --from with --to"_s;
+    if (rangeGiven && (!request.from.isValid() || !request.to.isValid()))
+        return u"a range needs both --from and --to"_s;
+    if (rangeGiven && request.to < request.from)
+        return u"the range ends (--to %1) before it starts (--from %2)"_s.arg(
+            request.to.toString(Qt::ISODate), request.from.toString(Qt::ISODate));
+    return {};
 }
 
 int report(const ReportRequest& request)
@@ -474,25 +501,24 @@ private:
     QSqlError m_error;
 };
 
-int exportItems(const QString& store, const QString& path)
+int exportItems(const QString& store, const QString& path, sale::ExportFormat format,
+                bool overwrite)
 {
     const ItemStore items(store);
     if (items.error().isValid())
         return fail(u"could not open %1: %2"_s.arg(shownStore(store), items.error().text()));
-    const auto file = sale::exportItems(items.db());
-    if (!file)
-        return fail(file.refusal().message);
-    // Written whole or not at all, so an export cut short never looks like a smaller catalogue.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file.value()) != file->size() || !out.commit())
-        return fail(u"could not write %1: %2"_s.arg(path, out.errorString()));
-    const qsizetype lines = file->count('\n') - 1;
-    QTextStream(stdout) << "exported " << lines << (lines == 1 ? " item" : " items") << " to "
+    const auto written = sale::exportItemsTo(items.db(), path, format, overwrite);
+    if (!written)
+        return fail(written.refusal().message);
+    const qsizetype count = written.value();
+    QTextStream(stdout) << "exported " << count << (count == 1 ? " item" : " items") << " to "
                         << path << Qt::endl;
     return 0;
 }
 
-int importItems(const QString& store, const QString& path, bool dryRun)
+enum class ImportMode { Import, DryRun, SkipRefused };
+
+int importItems(const QString& store, const QString& path, ImportMode mode)
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
@@ -501,39 +527,102 @@ int importItems(const QString& store, const QString& path, bool dryRun)
     const ItemStore items(store);
     if (items.error().isValid())
         return fail(u"could not open %1: %2"_s.arg(shownStore(store), items.error().text()));
+    // The refused lines are written before the import, so that the rows left out are in a file
+    // whenever the others are in the store.
+    QString refusedPath;
+    if (mode == ImportMode::SkipRefused) {
+        const auto plan = sale::planImport(items.db(), bytes);
+        if (!plan)
+            return fail(plan.refusal().message);
+        if (!plan->problem.isEmpty())
+            return fail(u"%1: %2"_s.arg(path, plan->problem));
+        if (!plan->refused.isEmpty()) {
+            refusedPath = sale::refusedFilePath(path);
+            QSaveFile out(refusedPath);
+            const QByteArray refused = plan->refusedFile();
+            if (!out.open(QIODevice::WriteOnly) || out.write(refused) != refused.size() ||
+                !out.commit())
+                return fail(u"nothing imported: could not write the refused lines to %1: %2"_s.arg(
+                    refusedPath, out.errorString()));
+        }
+    }
     const auto plan =
-        dryRun ? sale::planImport(items.db(), bytes) : sale::importItems(items.db(), bytes);
+        mode == ImportMode::DryRun
+            ? sale::planImport(items.db(), bytes)
+            : sale::importItems(items.db(), bytes,
+                                mode == ImportMode::SkipRefused ? sale::ImportRows::GoodOnly
+                                                                : sale::ImportRows::All);
     if (!plan)
         return fail(plan.refusal().message);
     if (!plan->problem.isEmpty())
         return fail(u"%1: %2"_s.arg(path, plan->problem));
     QTextStream out(stdout);
+    out << path << ": read as " << itemfile::encodingName(plan->encoding) << '\n';
     for (const itemfile::Refusal& refusal : plan->refused)
         out << path << ":" << refusal.line << ": " << refusal.reason << '\n';
-    const bool written = !dryRun && plan->canImport();
-    out << (written  ? "imported"
-            : dryRun ? "would import"
-                     : "nothing imported")
+    for (const sale::ImportWarning& warning : plan->warnings)
+        out << path << ":" << warning.line << ": warning: " << warning.text << '\n';
+    const bool written =
+        mode == ImportMode::SkipRefused || (mode == ImportMode::Import && plan->canImport());
+    out << (written                      ? "imported"
+            : mode == ImportMode::DryRun ? "would import"
+                                         : "nothing imported")
         << ": " << plan->added.size() << " added, " << plan->changed.size() << " changed, "
-        << plan->unchanged << " unchanged, " << plan->refused.size() << " refused" << Qt::endl;
-    return plan->refused.isEmpty() ? 0 : 1;
+        << plan->unchanged << " unchanged, " << plan->refused.size() << " refused";
+    if (!refusedPath.isEmpty())
+        out << "; the refused lines are in " << refusedPath;
+    out << Qt::endl;
+    return written || plan->refused.isEmpty() ? 0 : 1;
 }
 
 int items(const QStringList& args)
 {
-    QStringList rest = args;
-    const bool dryRun = rest.removeAll(u"--dry-run"_s) > 0;
-    for (const QString& arg : std::as_const(rest)) {
-        if (arg.startsWith(u'-'))
-            return usage();
+    QStringList rest;
+    bool dryRun = false;
+    bool skipRefused = false;
+    bool force = false;
+    std::optional<QString> format;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == u"--dry-run"_s) {
+            dryRun = true;
+        } else if (arg == u"--skip-refused"_s) {
+            skipRefused = true;
+        } else if (arg == u"--force"_s) {
+            force = true;
+        } else if (arg == u"--format"_s) {
+            if (i + 1 >= args.size())
+                return usage(u"--format needs a value: csv or xlsx"_s);
+            format = args[++i];
+            if (*format != u"csv"_s && *format != u"xlsx"_s)
+                return usage(
+                    u"--format %1 is no format of the export: write csv or xlsx"_s.arg(*format));
+        } else if (arg.startsWith(u'-')) {
+            return usage(u"items has no option %1"_s.arg(arg));
+        } else {
+            rest << arg;
+        }
     }
+    const QString command = rest.value(0);
+    if (command != u"export"_s && command != u"import"_s)
+        return usage(u"items takes export or import"_s);
     if (rest.size() != 3)
-        return usage();
-    if (rest[0] == u"export"_s && !dryRun)
-        return exportItems(rest[1], rest[2]);
-    if (rest[0] == u"import"_s)
-        return importItems(rest[1], rest[2], dryRun);
-    return usage();
+        return usage(u"items %1 takes a store and a file"_s.arg(command));
+    if (command == u"export"_s) {
+        if (dryRun || skipRefused)
+            return usage(u"--dry-run and --skip-refused are for items import"_s);
+        return exportItems(rest[1], rest[2],
+                           format == u"xlsx"_s ? sale::ExportFormat::Xlsx : sale::ExportFormat::Csv,
+                           force);
+    }
+    if (force || format)
+        return usage(u"--force and --format are for items export"_s);
+    if (dryRun && skipRefused)
+        return usage(u"--dry-run imports nothing, so it takes no --skip-refused"_s);
+    return importItems(rest[1], rest[2],
+                       dryRun        ? ImportMode::DryRun
+                       : skipRefused ? ImportMode::SkipRefused
+                                     : ImportMode::Import);
 }
 
 } // namespace
@@ -543,28 +632,47 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command = args.value(0);
+    if (args.size() == 1 && (command == u"--help"_s || command == u"-h"_s)) {
+        QTextStream(stdout) << usageText;
+        return 0;
+    }
+    if (args.size() == 1 && command == u"--version"_s) {
+        QTextStream(stdout) << "kel-store " << KEL_VERSION << Qt::endl;
+        return 0;
+    }
     QStringList initArgs = args;
     const bool demo = initArgs.removeAll(u"--demo"_s) > 0;
     if (initArgs.value(0) == u"init"_s)
-        return initArgs.size() == 2 ? init(initArgs[1], demo) : usage();
+        return initArgs.size() == 2 ? init(initArgs[1], demo)
+                                    : usage(u"init takes one PATH or URL, and --demo"_s);
     if (command == u"report"_s) {
         ReportRequest request;
-        return parseReport(args, request) ? report(request) : usage();
+        const QString problem = parseReport(args, request);
+        return problem.isEmpty() ? report(request) : usage(problem);
     }
     if (command == u"items"_s)
         return items(args.mid(1));
-    // Only init, report and items import take options; a word that looks like one is no path here.
+    // Only init, report and items take options; a word that looks like one is no path here.
+    const QHash<QString, QString> operands = {{u"migrate"_s, u"PATH URL"_s},
+                                              {u"check"_s, u"STORE"_s},
+                                              {u"backup"_s, u"STORE DEST"_s},
+                                              {u"restore"_s, u"BACKUP PATH"_s}};
+    if (command.isEmpty())
+        return usage();
+    if (!operands.contains(command))
+        return usage(u"there is no command %1"_s.arg(command));
     for (const QString& arg : args.mid(1)) {
         if (arg.startsWith(u'-'))
-            return usage();
+            return usage(u"%1 has no option %2"_s.arg(command, arg));
     }
-    if (command == u"migrate"_s && args.size() == 3)
+    const qsizetype wanted = operands[command].count(u' ') + 2;
+    if (args.size() != wanted)
+        return usage(u"%1 takes %2"_s.arg(command, operands[command]));
+    if (command == u"migrate"_s)
         return migrate(args[1], args[2]);
-    if (command == u"check"_s && args.size() == 2)
+    if (command == u"check"_s)
         return check(args[1]);
-    if (command == u"backup"_s && args.size() == 3)
+    if (command == u"backup"_s)
         return backup(args[1], args[2]);
-    if (command == u"restore"_s && args.size() == 3)
-        return restore(args[1], args[2]);
-    return usage();
+    return restore(args[1], args[2]);
 }

@@ -192,8 +192,9 @@ void frmitems::cmdimport_Click()
 
 void frmitems::cmdexport_Click()
 {
-    const QString path = QFileDialog::getSaveFileName(this, u"Export items"_s, u"items.csv"_s,
-                                                      u"Catalogue files (*.csv)"_s);
+    const QString path = QFileDialog::getSaveFileName(
+        this, u"Export items"_s, u"items.csv"_s,
+        u"Catalogue files (*.csv);;Spreadsheets, codes kept as text (*.xlsx)"_s);
     if (!path.isEmpty())
         exportFile(path);
 }
@@ -215,36 +216,53 @@ void frmitems::importFile(const QString& path)
     frmimport preview(name, plan.value(), this);
     if (preview.exec() != QDialog::Accepted)
         return;
+    const bool goodRowsOnly = preview.goodRowsOnly();
+    // The refused lines are in their file before the others are in the store, so no line of the
+    // file is ever neither imported nor kept.
+    QString refusedPath;
+    if (goodRowsOnly && !plan->refused.isEmpty()) {
+        refusedPath = sale::refusedFilePath(path);
+        const QByteArray refused = plan->refusedFile();
+        QSaveFile out(refusedPath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(refused) != refused.size() ||
+            !out.commit()) {
+            MessageBox::error(this, u"Nothing was imported: the refused lines could not be "
+                                    u"written to %1: %2"_s.arg(refusedPath, out.errorString()));
+            return;
+        }
+    }
     // The store is read again for the import itself, so what another register changed since the
     // preview is not overwritten unseen: the file is taken against the catalogue as it is now.
-    const auto imported = sale::importItems(m_store, bytes);
+    const auto imported = sale::importItems(
+        m_store, bytes, goodRowsOnly ? sale::ImportRows::GoodOnly : sale::ImportRows::All);
     if (!imported) {
         MessageBox::error(this, imported.refusal().message);
-    } else if (!imported->canImport()) {
+    } else if (!goodRowsOnly && !imported->canImport()) {
         MessageBox::error(this, u"The catalogue changed since the preview and the file cannot be "
                                 u"taken now; nothing was imported."_s);
     } else {
-        MessageBox::information(this,
-                                u"Imported: %1 added, %2 changed."_s.arg(imported->added.size())
-                                    .arg(imported->changed.size()));
+        QString done = u"Imported: %1 added, %2 changed."_s.arg(imported->added.size())
+                           .arg(imported->changed.size());
+        if (!refusedPath.isEmpty()) {
+            done += u" The %1 refused lines are in %2."_s.arg(imported->refused.size())
+                        .arg(refusedPath);
+        }
+        MessageBox::information(this, done);
     }
     reload(selected() ? selected()->itemcode : QString());
 }
 
 void frmitems::exportFile(const QString& path)
 {
-    const auto bytes = sale::exportItems(m_store);
-    if (!bytes) {
-        MessageBox::error(this, bytes.refusal().message);
+    // The file dialog has asked before replacing a file; the store itself is refused whatever
+    // the answer was.
+    const sale::ExportFormat format = path.endsWith(u".xlsx"_s, Qt::CaseInsensitive)
+                                          ? sale::ExportFormat::Xlsx
+                                          : sale::ExportFormat::Csv;
+    const auto written = sale::exportItemsTo(m_store, path, format, true);
+    if (!written) {
+        MessageBox::error(this, written.refusal().message);
         return;
     }
-    // Written whole or not at all, so a cut-short export never looks like a smaller catalogue.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.value()) != bytes->size() ||
-        !file.commit()) {
-        MessageBox::error(this, u"%1 cannot be written: %2"_s.arg(path, file.errorString()));
-        return;
-    }
-    MessageBox::information(this,
-                            u"Exported %1 items to %2."_s.arg(bytes->count('\n') - 1).arg(path));
+    MessageBox::information(this, u"Exported %1 items to %2."_s.arg(written.value()).arg(path));
 }

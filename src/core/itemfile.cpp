@@ -4,8 +4,10 @@
 #include "core/plainamount.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -18,6 +20,22 @@ namespace {
 constexpr QStringView itemcodeColumn = u"itemcode";
 constexpr QStringView itemnameColumn = u"itemname";
 constexpr QStringView priceColumn = u"price";
+constexpr QStringView soldColumn = u"sold";
+constexpr QStringView refusedColumn = u"refused";
+
+// Each column by the export's name and by the name the items window shows it under.
+struct Column
+{
+    QStringView name;
+    QStringView shown;
+};
+constexpr std::array<Column, 4> columnNames = {{
+    {itemcodeColumn, u"Code"},
+    {itemnameColumn, u"Name"},
+    {priceColumn, u"Price"},
+    {soldColumn, u"On sale"},
+}};
+enum ColumnIndex { CodeColumn, NameColumn, PriceColumn, SoldColumn };
 
 constexpr QChar replacementCharacter = QChar(0xFFFD);
 
@@ -59,6 +77,57 @@ std::optional<QString> decodeUtf8(QByteArrayView bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// The length of the UTF-8 character of two bytes or more that starts at i, or 0 where none does
+// (an ASCII byte, a stray continuation byte, an overlong form, a surrogate, a lead byte beyond the
+// last code point, a character cut short).
+qsizetype utf8SequenceAt(QByteArrayView bytes, qsizetype i)
+{
+    const auto byte = [&bytes](qsizetype at) { return static_cast<unsigned char>(bytes[at]); };
+    const unsigned char lead = byte(i);
+    qsizetype length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high)
+        return 0;
+    for (qsizetype k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// The physical line of the file that holds the byte at index pos.
+int lineAtByte(QByteArrayView bytes, qsizetype pos)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < pos; ++i) {
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+QString hexByte(unsigned char byte)
+{
+    return QString::number(byte, 16).toUpper().rightJustified(2, u'0');
 }
 
 // The physical line of the file that holds the character at index pos.
@@ -125,6 +194,36 @@ Decoded decode(const QByteArray& bytes)
         decoded.text = *text;
         return decoded;
     }
+    // Not UTF-8 as a whole. A file that still holds UTF-8 characters is UTF-8 with a few bytes
+    // that are not (a line pasted from a Windows-1252 file): read as Windows-1252 every one of
+    // its accented letters would turn into two signs, so it is refused at its first bad byte.
+    qsizetype firstBad = -1;
+    qsizetype firstUtf8 = -1;
+    for (qsizetype i = 0; i < view.size();) {
+        if (static_cast<unsigned char>(view[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (const qsizetype length = utf8SequenceAt(view, i); length > 0) {
+            if (firstUtf8 < 0)
+                firstUtf8 = i;
+            i += length;
+            continue;
+        }
+        if (firstBad < 0)
+            firstBad = i;
+        ++i;
+    }
+    if (firstUtf8 >= 0) {
+        decoded.failure = refused(
+            Outcome::NotText,
+            u"The file is neither UTF-8 nor Windows-1252 text: it holds UTF-8 text (line %1), but "
+            "line %2 holds the byte 0x%3, which is not UTF-8. Save the file as UTF-8 again, or "
+            "correct that line."_s.arg(QString::number(lineAtByte(view, firstUtf8)),
+                                       QString::number(lineAtByte(view, firstBad)),
+                                       hexByte(static_cast<unsigned char>(view[firstBad]))));
+        return decoded;
+    }
     decoded.encoding = Encoding::Windows1252;
     qsizetype undefinedAt = -1;
     decoded.text = decodeWindows1252(view, &undefinedAt);
@@ -132,8 +231,8 @@ Decoded decode(const QByteArray& bytes)
         decoded.failure = refused(
             Outcome::NotText,
             u"The file is neither UTF-8 nor Windows-1252 text: line %1 holds the byte 0x%2."_s.arg(
-                QString::number(lineAt(decoded.text, undefinedAt)),
-                QString::number(static_cast<unsigned char>(bytes[undefinedAt]), 16).toUpper()));
+                QString::number(lineAtByte(view, undefinedAt)),
+                hexByte(static_cast<unsigned char>(bytes[undefinedAt]))));
     }
     return decoded;
 }
@@ -159,6 +258,62 @@ bool couldBeThousands(QStringView price)
     return true;
 }
 
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The price without the grouping marks of a price written as 1.234,50 or 1.234.567 (grouping
+// in threes, the first group of one to three digits, then at most the decimal mark and one or
+// two digits), with a decimal point; empty when the price is not written so.
+QString withoutGrouping(QStringView price, QChar grouping, QChar decimal)
+{
+    const qsizetype decimalAt = price.indexOf(decimal);
+    const QStringView whole = decimalAt < 0 ? price : price.first(decimalAt);
+    const QStringView decimals = decimalAt < 0 ? QStringView() : price.sliced(decimalAt + 1);
+    if (decimalAt >= 0 && (decimals.isEmpty() || decimals.size() > 2 ||
+                           !std::all_of(decimals.begin(), decimals.end(), isDigit)))
+        return {};
+    const QList<QStringView> groups = whole.split(grouping);
+    if (groups.size() < 2 || groups[0].isEmpty() || groups[0].size() > 3 || groups[0][0] == u'0')
+        return {};
+    QString digits;
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        if ((g > 0 && groups[g].size() != 3) ||
+            !std::all_of(groups[g].begin(), groups[g].end(), isDigit))
+            return {};
+        digits += groups[g];
+    }
+    // A single grouping mark and no decimals (1.500) may be a decimal mark: see couldBeThousands.
+    if (groups.size() == 2 && decimalAt < 0)
+        return {};
+    return decimalAt < 0 ? digits : digits + u'.' + decimals.toString();
+}
+
+// The price without a currency sign before or after it, and the blanks beside the sign.
+QString withoutCurrencySign(const QString& typed)
+{
+    static constexpr std::array<QChar, 3> signs = {QChar(0x20AC), QChar(u'$'), QChar(0x00A3)};
+    QString text = typed;
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F);
+    };
+    for (const QChar sign : signs) {
+        if (text.startsWith(sign))
+            text.remove(0, 1);
+        else if (text.endsWith(sign))
+            text.chop(1);
+        else
+            continue;
+        while (!text.isEmpty() && blank(text.front()))
+            text.remove(0, 1);
+        while (!text.isEmpty() && blank(text.back()))
+            text.chop(1);
+        break;
+    }
+    return text;
+}
+
 // The price as it is kept, with a decimal point, or why it is not an amount.
 struct Price
 {
@@ -170,67 +325,103 @@ Price priceOf(const QString& typed, QChar separator)
 {
     if (typed.isEmpty())
         return {{}, u"no price"_s};
-    QString text = typed;
+    const QChar decimal = decimalMarkOf(separator);
+    const QChar grouping = decimal == u',' ? u'.' : u',';
+    const QString bare = withoutCurrencySign(typed);
+    if (const QString ungrouped = withoutGrouping(bare, grouping, decimal);
+        !ungrouped.isEmpty() && isPlainAmount(ungrouped))
+        return {ungrouped, {}};
+    QString text = bare;
     text.replace(u',', u'.');
     // A price that may hold a thousands separator gets its own reason, before the rule of two
     // decimals would refuse it as no amount.
-    const bool otherMark = typed.contains(separator == u',' ? u',' : u'.');
+    const bool otherMark = bare.contains(grouping);
     if (otherMark && couldBeThousands(text)) {
-        const QString mark = separator == u',' ? u"comma"_s : u"point"_s;
-        const QString decimal = separator == u',' ? u"point"_s : u"comma"_s;
+        const QString mark = grouping == u',' ? u"comma"_s : u"point"_s;
+        const QString decimalName = decimal == u',' ? u"comma"_s : u"point"_s;
         return {{},
                 u"the price \"%1\" could be read two ways: in this file the %2 may separate "
                 "thousands; write the price without it, or with a decimal %3"_s.arg(typed, mark,
-                                                                                    decimal)};
+                                                                                    decimalName)};
     }
     if (!isPlainAmount(text)) {
+        // The example is written with the file's own decimal mark, as its other prices are.
+        const QString example = decimal == u',' ? u"12,50 or 1.234,50"_s : u"12.50 or 1,234.50"_s;
         return {{},
                 u"the price \"%1\" is not an amount: write digits with at most two decimals, "
-                "such as 12.50, with no sign and no thousands separator"_s.arg(typed)};
+                "such as %2, with no minus sign"_s.arg(typed, example)};
     }
     return {text, {}};
 }
 
-// Where each of the three columns is in a line, by its name in the header line; nullopt, with
-// the problem in contents, when the header names one twice or lacks one.
-std::optional<std::array<qsizetype, 3>> columnsOf(const csv::Record& header, Contents& contents)
+// A code as a spreadsheet shows a large number it made of the code: digits, a decimal mark and
+// more digits, E, a sign and the exponent ("4,00638E+12", "4.00638E+12", "1E+15").
+bool isSpreadsheetNumber(QStringView code)
 {
-    const std::array<QStringView, 3> names = {itemcodeColumn, itemnameColumn, priceColumn};
-    std::array<qsizetype, 3> columns = {-1, -1, -1};
+    static const QRegularExpression number(u"^[0-9]+([.,][0-9]+)?[eE][+-][0-9]+$"_s);
+    return number.match(code).hasMatch();
+}
+
+// Where each of the columns is in a line, by its name in the header line (-1 for a sold column
+// the file does not have); nullopt, with the problem in contents, when the header names one twice
+// or lacks one of the three it must have.
+std::optional<std::array<qsizetype, 4>> columnsOf(const csv::Record& header, Contents& contents)
+{
+    std::array<qsizetype, 4> columns = {-1, -1, -1, -1};
     for (qsizetype i = 0; i < header.fields.size(); ++i) {
         const QString name = header.fields[i].trimmed();
-        for (size_t n = 0; n < names.size(); ++n) {
-            if (name.compare(names[n], Qt::CaseInsensitive) != 0)
+        for (size_t n = 0; n < columnNames.size(); ++n) {
+            if (name.compare(columnNames[n].name, Qt::CaseInsensitive) != 0 &&
+                name.compare(columnNames[n].shown, Qt::CaseInsensitive) != 0)
                 continue;
             if (columns[n] >= 0) {
                 contents.outcome = Outcome::BadHeader;
                 contents.problem =
                     u"The header line (line %1) names the column %2 twice; it must name each "
                     "of the columns itemcode, itemname and price once."_s.arg(
-                        QString::number(header.line), names[n]);
+                        QString::number(header.line), columnNames[n].name);
                 return std::nullopt;
             }
             columns[n] = i;
         }
     }
     QStringList missing;
-    for (size_t n = 0; n < names.size(); ++n) {
+    for (size_t n = CodeColumn; n <= PriceColumn; ++n) {
         if (columns[n] < 0)
-            missing << names[n].toString();
+            missing << columnNames[n].name.toString();
     }
     if (!missing.isEmpty()) {
         contents.outcome = Outcome::BadHeader;
         contents.problem =
             u"The header line (line %1) has no column %2. The first line of the file must "
-            "name the columns itemcode, itemname and price, separated by \",\" or \";\"."_s.arg(
+            "name the columns itemcode, itemname and price (or Code, Name and Price, as the "
+            "items window shows them), separated by \",\" or \";\"."_s.arg(
                 QString::number(header.line), listed(missing));
         return std::nullopt;
     }
     return columns;
 }
 
+// What the sold column says: on sale, not on sale, not said (empty), or nothing it knows.
+enum class Sold { Yes, No, NotSaid, Unknown };
+
+Sold soldOf(const QString& text)
+{
+    if (text.isEmpty())
+        return Sold::NotSaid;
+    for (const QStringView yes : {u"yes", u"1", u"true"}) {
+        if (text.compare(yes, Qt::CaseInsensitive) == 0)
+            return Sold::Yes;
+    }
+    for (const QStringView no : {u"no", u"0", u"false"}) {
+        if (text.compare(no, Qt::CaseInsensitive) == 0)
+            return Sold::No;
+    }
+    return Sold::Unknown;
+}
+
 // The lines after the header: each one taken as a row, or refused with its reason.
-void readLines(csv::Reader& reader, const std::array<qsizetype, 3>& columns, qsizetype headerSize,
+void readLines(csv::Reader& reader, const std::array<qsizetype, 4>& columns, qsizetype headerSize,
                Contents& contents)
 {
     QHash<QString, int> lineOfCode;
@@ -239,9 +430,15 @@ void readLines(csv::Reader& reader, const std::array<qsizetype, 3>& columns, qsi
         if (record.isBlank())
             continue;
         const auto field = [&record](qsizetype column) {
-            return column < record.fields.size() ? record.fields[column] : QString();
+            return column >= 0 && column < record.fields.size() ? restored(record.fields[column])
+                                                                : QString();
         };
-        const Item item{field(columns[0]), field(columns[1]), field(columns[2])};
+        Item item{field(columns[CodeColumn]), field(columns[NameColumn]),
+                  field(columns[PriceColumn]), std::nullopt};
+        const QString soldText = field(columns[SoldColumn]).trimmed();
+        const Sold sold = soldOf(soldText);
+        if (sold != Sold::NotSaid && sold != Sold::Unknown)
+            item.sold = sold == Sold::Yes;
 
         // A code is known from its first line on, whether or not that line can be taken, so
         // that every later line with it is refused.
@@ -268,22 +465,50 @@ void readLines(csv::Reader& reader, const std::array<qsizetype, 3>& columns, qsi
         }
         if (reason.isEmpty() && item.itemcode.isEmpty())
             reason = u"no item code"_s;
+        if (reason.isEmpty() && isSpreadsheetNumber(item.itemcode)) {
+            reason =
+                u"the item code \"%1\" is a number as a spreadsheet shows it: the spreadsheet "
+                "took the code for a number and lost its last digits; give the code column "
+                "the text format and type the codes again, or start from an export in xlsx"_s.arg(
+                    item.itemcode);
+        }
         if (reason.isEmpty() && item.itemname.isEmpty())
             reason = u"no item name"_s;
         if (reason.isEmpty()) {
             price = priceOf(item.price, contents.separator);
             reason = price.problem;
         }
+        if (reason.isEmpty() && sold == Sold::Unknown) {
+            reason = u"the column %1 holds \"%2\": write yes or no, or leave it empty"_s.arg(
+                contents.header[columns[SoldColumn]].trimmed(), soldText);
+        }
         if (reason.isEmpty() && firstLine > 0) {
             reason = u"the item code \"%1\" is on line %2 already"_s.arg(
                 item.itemcode, QString::number(firstLine));
         }
 
-        if (reason.isEmpty())
-            contents.rows.append({record.line, {item.itemcode, item.itemname, price.text}});
-        else
-            contents.refusals.append({record.line, reason});
+        if (reason.isEmpty()) {
+            item.price = price.text;
+            contents.rows.append({record.line, item, record.fields});
+        } else {
+            contents.refusals.append({record.line, reason, record.fields});
+        }
     }
+}
+
+// The field starts with a sign that makes a spreadsheet take the cell for a formula, after as
+// many apostrophes as skip allows (none, or any number).
+bool startsLikeFormula(QStringView field, bool afterApostrophes)
+{
+    qsizetype i = 0;
+    if (afterApostrophes) {
+        while (i < field.size() && field[i] == u'\'')
+            ++i;
+    }
+    if (i >= field.size())
+        return false;
+    const QChar c = field[i];
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
 }
 
 } // namespace
@@ -323,22 +548,86 @@ Contents read(const QByteArray& bytes)
             QString::number(header.line), header.problem);
         return contents;
     }
-    const std::optional<std::array<qsizetype, 3>> columns = columnsOf(header, contents);
+    contents.header = header.fields;
+    const std::optional<std::array<qsizetype, 4>> columns = columnsOf(header, contents);
     if (!columns)
         return contents;
     contents.outcome = Outcome::Read;
+    contents.hasSoldColumn = (*columns)[SoldColumn] >= 0;
     readLines(reader, *columns, header.fields.size(), contents);
     return contents;
 }
+
+QString encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return u"UTF-8"_s;
+    case Encoding::Utf8WithBom:
+        return u"UTF-8 with a byte-order mark"_s;
+    case Encoding::Windows1252:
+        return u"Windows-1252"_s;
+    }
+    return {};
+}
+
+QChar decimalMarkOf(QChar separator)
+{
+    return separator == u';' ? QChar(u',') : QChar(u'.');
+}
+
+QString neutralised(const QString& field)
+{
+    return startsLikeFormula(field, true) ? u'\'' + field : field;
+}
+
+QString restored(const QString& field)
+{
+    return field.startsWith(u'\'') && startsLikeFormula(field, true) ? field.sliced(1) : field;
+}
+
+namespace {
+
+QList<QStringList> neutralisedRecords(const QList<QStringList>& records)
+{
+    QList<QStringList> marked;
+    marked.reserve(records.size());
+    for (const QStringList& record : records) {
+        QStringList fields;
+        fields.reserve(record.size());
+        for (const QString& field : record)
+            fields << neutralised(field);
+        marked << fields;
+    }
+    return marked;
+}
+
+} // namespace
 
 QByteArray write(const QList<Item>& items)
 {
     QList<QStringList> records;
     records.reserve(items.size() + 1);
-    records.append({itemcodeColumn.toString(), itemnameColumn.toString(), priceColumn.toString()});
-    for (const Item& item : items)
-        records.append({item.itemcode, item.itemname, item.price});
-    return csv::write(records);
+    records.append({itemcodeColumn.toString(), itemnameColumn.toString(), priceColumn.toString(),
+                    soldColumn.toString()});
+    for (const Item& item : items) {
+        const QString sold = !item.sold ? QString() : *item.sold ? u"yes"_s : u"no"_s;
+        records.append({item.itemcode, item.itemname, item.price, sold});
+    }
+    return csv::write(neutralisedRecords(records));
+}
+
+QByteArray writeRefused(const QStringList& header, const QList<Refusal>& refusals, QChar separator)
+{
+    // The reason comes first, so that a line with more fields than the header keeps them all
+    // and the reason still stands under its own name.
+    QList<QStringList> records;
+    records.reserve(refusals.size() + 1);
+    records.append(QStringList{refusedColumn.toString()} + header);
+    for (const Refusal& refusal : refusals)
+        records.append(QStringList{u"line %1: %2"_s.arg(refusal.line).arg(refusal.reason)} +
+                       refusal.fields);
+    return csv::write(neutralisedRecords(records), separator);
 }
 
 } // namespace itemfile

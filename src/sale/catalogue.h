@@ -54,27 +54,70 @@ Outcome<Done> deleteItem(QSqlDatabase store, const QString& itemcode);
 
 // --- The catalogue as a file (itemimport.cpp, itemexport.cpp) ---
 
+// A row that can be taken but may not do what the file meant, such as a new code that equals an
+// item's code without its leading zeros.
+struct ImportWarning
+{
+    int line = 0;
+    QString text;
+};
+
 struct ImportPlan
 {
     QList<itemfile::Item> added;
-    QList<itemfile::Item> changed; // with the file's name and price
+    QList<itemfile::Item> changed; // with the file's name, price and, where it says, sold
     int unchanged = 0;
     QList<itemfile::Refusal> refused;
+    QList<ImportWarning> warnings;
     // For a file that cannot be read at all (empty, not text, a bad header line), what is wrong.
     QString problem;
+    // How the file was read, for the preview to say.
+    itemfile::Encoding encoding = itemfile::Encoding::Utf8;
+    QChar separator = u',';
+    QStringList header;
 
     bool canImport() const { return problem.isEmpty() && refused.isEmpty(); }
+    // Whether the rows that can be taken change anything, the refused ones left out.
+    bool hasGoodRows() const
+    {
+        return problem.isEmpty() && (!added.isEmpty() || !changed.isEmpty());
+    }
+    // The refused lines as a file to correct and import again.
+    QByteArray refusedFile() const;
 };
+
+// Whether an import takes the file only when every row can be taken, or takes the rows that can
+// be and leaves the refused ones out.
+enum class ImportRows { All, GoodOnly };
 
 // What importing the file would do, writing nothing.
 Outcome<ImportPlan> planImport(QSqlDatabase store, const QByteArray& file);
 
-// Imports the file when every row can be taken, in one transaction; otherwise writes nothing and
-// gives the plan with its refusals (check canImport()). afterWrite is for tests that stop it.
+// Imports the file in one transaction: with ImportRows::All only when every row can be taken
+// (otherwise it writes nothing and gives the plan with its refusals: check canImport()), with
+// GoodOnly every row that can be taken. afterWrite is for tests that stop it.
 Outcome<ImportPlan> importItems(QSqlDatabase store, const QByteArray& file,
+                                ImportRows rows = ImportRows::All,
                                 const std::function<void(int written)>& afterWrite = {});
 
-// The catalogue as a file, in store order.
-Outcome<QByteArray> exportItems(QSqlDatabase store);
+// The name beside the imported file that its refused lines are written to: items.csv gives
+// items.refused.csv.
+QString refusedFilePath(const QString& importedPath);
+
+enum class ExportFormat { Csv, Xlsx };
+
+// The catalogue as a file, in store order, and how many items it holds.
+struct ItemExport
+{
+    QByteArray bytes;
+    qsizetype items = 0;
+};
+Outcome<ItemExport> exportItems(QSqlDatabase store, ExportFormat format = ExportFormat::Csv);
+
+// Writes the export to path, whole or not at all, and never over the store or its log and index
+// (the same file by device and inode, however it is named); over another existing file only
+// with overwrite.
+Outcome<qsizetype> exportItemsTo(QSqlDatabase store, const QString& path, ExportFormat format,
+                                 bool overwrite);
 
 } // namespace sale

@@ -1,5 +1,7 @@
 #include "store/itemstore.h"
 
+#include "store/connection.h"
+#include "store/durablefile.h"
 #include "store/engine.h"
 #include "store/preparedstatement.h"
 #include "store/sql.h"
@@ -36,12 +38,16 @@ QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired)
     return {};
 }
 
+QSqlError markSold(QSqlDatabase db, const QVariant& storedCode, bool sold)
+{
+    return sql::run(db, sold ? sql::items::sellAgain() : StoreEngine::of(db).retireItem(),
+                    {storedCode});
+}
+
 QSqlError setSold(QSqlDatabase db, const QVariant& storedCode, bool sold)
 {
-    const StoreEngine& engine = StoreEngine::of(db);
-    return engine.inWriteTransaction(db, [&] {
-        return sql::run(db, sold ? sql::items::sellAgain() : engine.retireItem(), {storedCode});
-    });
+    return StoreEngine::of(db).inWriteTransaction(db,
+                                                  [&] { return markSold(db, storedCode, sold); });
 }
 
 QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode)
@@ -84,6 +90,25 @@ QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
             afterWrite(++written);
     }
     return QSqlError();
+}
+
+QSqlError storeFiles(QSqlDatabase db, QStringList& paths)
+{
+    paths.clear();
+    if (!StoreConnection::urlOf(db).isEmpty())
+        return {};
+    QSqlQuery query(db);
+    if (!query.exec(u"PRAGMA database_list"_s))
+        return query.lastError();
+    while (query.next()) {
+        const QString file = query.value(2).toString();
+        if (query.value(1).toString() != u"main"_s || file.isEmpty())
+            continue;
+        paths << file;
+        for (const char* suffix : DurableFile::sidecarSuffixes)
+            paths << file + QString::fromLatin1(suffix);
+    }
+    return query.lastError().isValid() ? query.lastError() : QSqlError();
 }
 
 } // namespace itemstore

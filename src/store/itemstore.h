@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -32,6 +33,9 @@ struct StoredItem
 // transaction of its own.
 [[nodiscard]] QSqlError setSold(QSqlDatabase db, const QVariant& storedCode, bool sold);
 
+// The same inside a write transaction the caller holds (an import marks many items in one).
+[[nodiscard]] QSqlError markSold(QSqlDatabase db, const QVariant& storedCode, bool sold);
+
 // Removes the item at rowid and its mark, in one transaction.
 [[nodiscard]] QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode);
 
@@ -55,5 +59,10 @@ struct ChangedItem
 [[nodiscard]] QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
                                     const QList<ChangedItem>& changed,
                                     const std::function<void(int written)>& afterWrite = {});
+
+// The files that hold the store a connection works on: the store file and the names of its
+// journal, log and shared index beside it; none for a store on a server. An export is never
+// written over one of them.
+[[nodiscard]] QSqlError storeFiles(QSqlDatabase db, QStringList& paths);
 
 } // namespace itemstore
