@@ -172,8 +172,9 @@ void TestItems::retiredItemIsRefusedAndKept()
     QCOMPARE(m_store->rows(u"SELECT itemcode, itemname, price FROM tbltrans2"_s),
              (QList<QVariantList>{{u"123"_s, u"Tea"_s, u"1.50"_s}}));
     // Deleting it is refused too: it was sold.
-    QCOMPARE(sale::deleteItem(m_store->db(), u"123"_s).refusal().reason,
-             Refusal::Reason::ItemWasSold);
+    const auto notDeleted = sale::deleteItem(m_store->db(), u"123"_s);
+    QVERIFY(!notDeleted.ok());
+    QCOMPARE(notDeleted.refusal().reason, Refusal::Reason::ItemWasSold);
 
     QVERIFY(sale::setItemSold(m_store->db(), u"123"_s, true).ok());
     const auto sold = sale::lookUp(m_store->db(), u"123"_s);
@@ -383,7 +384,9 @@ void TestItems::earlierStoreAtFirstStart()
         QVERIFY(version.exec(u"PRAGMA user_version"_s) && version.next());
         QCOMPARE(version.value(0).toInt(), StoreUpgrade::currentVersion());
         QVERIFY(sale::setItemSold(db, u"101"_s, false).ok());
-        QCOMPARE(sale::lookUp(db, u"101"_s).refusal().reason, Refusal::Reason::NoLongerSold);
+        const auto notSold = sale::lookUp(db, u"101"_s);
+        QVERIFY(!notSold.ok());
+        QCOMPARE(notSold.refusal().reason, Refusal::Reason::NoLongerSold);
         QCOMPARE(sale::readCatalogue(db)->size(), 1);
     }
     StoreConnection::release();

@@ -407,8 +407,9 @@ void TestServerStore::saleOnEitherEngine()
     QVERIFY(store.isOpen());
     QSqlDatabase db = store.db();
     QVERIFY(addCatalogue(db));
-    QCOMPARE(sale::addItem(db, u"100"_s, u"Rolls"_s, u"1"_s).refusal().reason,
-             Refusal::Reason::DuplicateCode);
+    const auto duplicate = sale::addItem(db, u"100"_s, u"Rolls"_s, u"1"_s);
+    QVERIFY(!duplicate.ok());
+    QCOMPARE(duplicate.refusal().reason, Refusal::Reason::DuplicateCode);
 
     const auto opened = sale::openSale(db);
     QVERIFY2(opened.ok(), opened.ok() ? "" : qPrintable(opened.refusal().message));
@@ -450,8 +451,9 @@ void TestServerStore::saleOnEitherEngine()
     running = deleted->runningTotal;
     QCOMPARE(running, u"11.2"_s);
 
-    QCOMPARE(sale::pay(db, {transid, u"10"_s, running}).refusal().reason,
-             Refusal::Reason::InsufficientFunds);
+    const auto tooLittle = sale::pay(db, {transid, u"10"_s, running});
+    QVERIFY(!tooLittle.ok());
+    QCOMPARE(tooLittle.refusal().reason, Refusal::Reason::InsufficientFunds);
     const auto paid = sale::pay(db, {transid, u"20"_s, running});
     QVERIFY(paid.ok());
     QCOMPARE(paid.value(), u"8.8"_s);
@@ -490,7 +492,9 @@ void TestServerStore::dayAndCatalogueOnEitherEngine()
 
     QVERIFY(sale::setItemSold(db, u"300"_s, false).ok());
     QVERIFY(sale::setItemSold(db, u"300"_s, false).ok());
-    QCOMPARE(sale::lookUp(db, u"300"_s).refusal().reason, Refusal::Reason::NoLongerSold);
+    const auto notSold = sale::lookUp(db, u"300"_s);
+    QVERIFY(!notSold.ok());
+    QCOMPARE(notSold.refusal().reason, Refusal::Reason::NoLongerSold);
     const auto catalogue = sale::readCatalogue(db);
     QVERIFY(catalogue.ok());
     QCOMPARE(catalogue->size(), 3);
@@ -507,7 +511,9 @@ void TestServerStore::dayAndCatalogueOnEitherEngine()
     const auto posted = postItem(db, opened.value(), u"200"_s, u"2"_s, u"0"_s);
     QVERIFY(posted.ok());
     QVERIFY(sale::pay(db, {opened.value(), u"5"_s, posted.value()}).ok());
-    QCOMPARE(sale::deleteItem(db, u"200"_s).refusal().reason, Refusal::Reason::ItemWasSold);
+    const auto notDeleted = sale::deleteItem(db, u"200"_s);
+    QVERIFY(!notDeleted.ok());
+    QCOMPARE(notDeleted.refusal().reason, Refusal::Reason::ItemWasSold);
     QVERIFY(sale::deleteItem(db, u"100"_s).ok());
 
     const auto soFar = sale::takingsOfSession(db);
@@ -520,6 +526,7 @@ void TestServerStore::dayAndCatalogueOnEitherEngine()
     QCOMPARE(closed->difference, std::optional<Currency>(Currency()));
 
     const auto late = postItem(db, opened.value(), u"300"_s, u"1"_s, posted.value());
+    QVERIFY(!late.ok());
     QCOMPARE(late.refusal().reason, Refusal::Reason::StoreFailed);
     QCOMPARE(storedLines(db), QStringList{u"1|200|Milk 1 l|2|1.25|2.5"_s});
     const auto next = sale::openSale(db);
@@ -906,8 +913,10 @@ void TestServerStore::serverRestartedDuringASale()
     // A code looked up meanwhile reads as invalid, as for any catalogue the store cannot read;
     // the payment is refused for the lost connection.
     const auto refused = postItem(db, opened.value(), u"200"_s, u"1"_s, posted.value());
+    QVERIFY(!refused.ok());
     QCOMPARE(refused.refusal().reason, Refusal::Reason::InvalidItemCode);
     const auto notPaid = sale::pay(db, {opened.value(), u"5"_s, posted.value()});
+    QVERIFY(!notPaid.ok());
     QCOMPARE(notPaid.refusal().reason, Refusal::Reason::StoreFailed);
     QVERIFY2(notPaid.refusal().message.contains(u"connection to the store's server was lost"_s),
              qPrintable(notPaid.refusal().message));

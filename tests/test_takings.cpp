@@ -203,8 +203,9 @@ void TestTakings::zReportWithOpenSales()
     QVERIFY(store.addItem(u"4001"_s, u"Bread"_s, u"2.20"_s));
 
     at(utc("2026-12-22T08:00:00Z"));
-    QCOMPARE(sale::setOpeningFloat(db, u"fifty"_s).refusal().reason,
-             sale::Refusal::Reason::BadAmount);
+    const sale::Outcome<sale::Done> badFloat = sale::setOpeningFloat(db, u"fifty"_s);
+    QVERIFY(!badFloat);
+    QCOMPARE(badFloat.refusal().reason, sale::Refusal::Reason::BadAmount);
     QVERIFY(sale::setOpeningFloat(db, u"50.00"_s));
     const QDateTime t = utc("2026-12-22T09:00:00Z");
     const QString first = sell(db, t, t.addSecs(60), u"12.50"_s, u"20.00"_s);
@@ -222,7 +223,9 @@ void TestTakings::zReportWithOpenSales()
     QVERIFY(!sell(db, t.addSecs(180), t.addSecs(240), u"2.20"_s, u"5.00"_s).isEmpty());
 
     at(t.addSecs(3600));
-    QCOMPARE(sale::closeDay(db, u""_s).refusal().reason, sale::Refusal::Reason::BadAmount);
+    const sale::Outcome<sale::Takings> noCount = sale::closeDay(db, u""_s);
+    QVERIFY(!noCount);
+    QCOMPARE(noCount.refusal().reason, sale::Refusal::Reason::BadAmount);
     QCOMPARE(store.value(u"SELECT count(*) FROM tblsession WHERE closed IS NULL"_s).toInt(), 1);
     const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"64.00"_s);
     QVERIFY(z);
@@ -295,7 +298,9 @@ void TestTakings::zReportWithOpenSales()
     const sale::Outcome<sale::Takings> between = sale::takingsOfSession(db);
     QVERIFY(between);
     QVERIFY(!between->session);
-    QCOMPARE(sale::closeDay(db, u"0"_s).refusal().reason, sale::Refusal::Reason::NoSessionOpen);
+    const sale::Outcome<sale::Takings> nothingOpen = sale::closeDay(db, u"0"_s);
+    QVERIFY(!nothingOpen);
+    QCOMPARE(nothingOpen.refusal().reason, sale::Refusal::Reason::NoSessionOpen);
     // The first Z reads as it was closed, its open sale listed, though it was paid since.
     const sale::Outcome<sale::Takings> z1 = sale::takingsOfZ(db, 1);
     QVERIFY(z1);
