@@ -528,6 +528,23 @@ void TestServerStore::dayAndCatalogueOnEitherEngine()
     const auto late = postItem(db, opened.value(), u"300"_s, u"1"_s, posted.value());
     QVERIFY(!late.ok());
     QCOMPARE(late.refusal().reason, Refusal::Reason::StoreFailed);
+    // Nor is its payment or its line changed.
+    const auto repaid = sale::pay(db, {opened.value(), u"10"_s, posted.value()});
+    QVERIFY(!repaid.ok());
+    QVERIFY2(repaid.refusal().message.contains(u"closed day"_s),
+             qPrintable(repaid.refusal().message));
+    const qint64 place = valueOf(db, u"SELECT %1 FROM tbltrans2 WHERE transid = ?"_s.arg(
+                                         StoreEngine::of(db).storeOrder()),
+                                 {opened.value()})
+                             .toLongLong();
+    const auto changed = sale::changeLine(db, {opened.value(), u"Milk 1 l"_s, place, u"3"_s,
+                                               u"1.25"_s, u"2.5"_s, u"3.75"_s, u"2.5"_s});
+    QVERIFY(!changed.ok());
+    QVERIFY2(changed.refusal().message.contains(u"closed day"_s),
+             qPrintable(changed.refusal().message));
+    QCOMPARE(valueOf(db, u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {opened.value()})
+                 .toString(),
+             u"5"_s);
     QCOMPARE(storedLines(db), QStringList{u"1|200|Milk 1 l|2|1.25|2.5"_s});
     const auto next = sale::openSale(db);
     QVERIFY(next.ok());
