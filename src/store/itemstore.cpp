@@ -19,8 +19,13 @@ QSqlError inWriteTransaction(QSqlDatabase db, const std::function<QSqlError()>& 
     QSqlError error = work();
     if (!error.isValid())
         error = engine.commit(db);
-    if (error.isValid())
+    if (error.isValid()) {
         engine.rollback(db);
+        // A commit the disk failed is kept out of the store for good, after a crash too, as the
+        // caller reports it not done.
+        if (engine.isIoError(error))
+            engine.discardFailedWrite(db);
+    }
     return error;
 }
 
