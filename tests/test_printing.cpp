@@ -37,6 +37,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -188,6 +192,7 @@ private slots:
     // The other printers
     void receiptOnASerialPrinter();
     void receiptIntoAPrinterDeviceFile();
+    void printerDeviceThatTakesNothingMore();
     void printerDeviceNotThere();
     void receiptAsPdf_data();
     void receiptAsPdf();
@@ -422,10 +427,12 @@ void TestPrinting::receiptAsAPicture()
 // clang-format off
 void TestPrinting::failingPrinterCostsTheSaleNothing_data()
 {
-    QTest::addColumn<int>("behaviour"); // -1: nothing listens
+    QTest::addColumn<int>("behaviour"); // -1: nothing listens; -2: a listener whose backlog is full
     QTest::addColumn<QString>("reason");
     QTest::newRow("refuses the connection")
         << -1 << u"refused the connection; it may be switched off, or busy with another register"_s;
+    QTest::newRow("neither takes nor refuses the connection")
+        << -2 << u"did not answer within 0.5 seconds; it may be switched off or off the network"_s;
     QTest::newRow("takes the connection and never answers")
         << int(PrinterStandIn::Behaviour::Silent)
         << u"took the connection but did not answer within 0.5 seconds"_s;
@@ -434,6 +441,9 @@ void TestPrinting::failingPrinterCostsTheSaleNothing_data()
         << u"dropped the connection in the middle of the receipt; the receipt may be cut short"_s;
     QTest::newRow("out of paper")
         << int(PrinterStandIn::Behaviour::OutOfPaper) << u"is out of paper"_s;
+    QTest::newRow("runs out of paper during the receipt")
+        << int(PrinterStandIn::Behaviour::RunsOutOfPaper)
+        << u"is out of paper (it stopped during the receipt)"_s;
 }
 // clang-format on
 
@@ -443,9 +453,10 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     QFETCH(QString, reason);
     ReceiptPrinting::setTimeoutForTesting(500);
     std::unique_ptr<NetworkPrinterStandIn> printer;
+    FullListener full;
     QString setting;
     if (behaviour < 0) {
-        const quint16 port = NetworkPrinterStandIn::closedPort();
+        const quint16 port = behaviour == -1 ? NetworkPrinterStandIn::closedPort() : full.port();
         QVERIFY(port > 0);
         setting = u"escpos:tcp://127.0.0.1:%1"_s.arg(port);
     } else {
@@ -809,6 +820,56 @@ void TestPrinting::receiptIntoAPrinterDeviceFile()
     QCOMPARE(decoded.commands.count(u"ESC p 1 25 250"_s), 2);
     // Nothing is asked of a device that cannot answer.
     QVERIFY(decoded.commands.filter(u"DLE EOT"_s).isEmpty());
+}
+
+// A printer device that stops taking data holds the write back: a pipe that nobody reads, with a
+// buffer smaller than the picture of a receipt. The receipt fails after the time limit, and the
+// next one goes once the device takes data again.
+void TestPrinting::printerDeviceThatTakesNothingMore()
+{
+    ReceiptPrinting::setTimeoutForTesting(500);
+    const QString device = m_fixture->store().folder() + u"/lp0"_s;
+    QCOMPARE(::mkfifo(QFile::encodeName(device).constData(), 0600), 0);
+    const int printerEnd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(printerEnd >= 0);
+    const auto closeEnd = qScopeGuard([printerEnd] { ::close(printerEnd); });
+    QVERIFY(::fcntl(printerEnd, F_SETPIPE_SZ, 4096) > 0);
+    QByteArray taken;
+    const auto takeAll = [&] {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(printerEnd, buffer, sizeof buffer)) > 0;)
+            taken.append(buffer, got);
+    };
+    writeSettings(u"escpos:"_s + device, [](Settings::Texts& texts) { texts.image = u"yes"_s; });
+    openRegister();
+
+    QCOMPARE(sell({{u"A1"_s, u"2"_s}}, u"30"_s), u"1"_s);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_fixture->messages().texts(),
+             (QStringList{u"Transaction Successfull!"_s,
+                          notPrinted(u"1"_s, u"the receipt printer %1 took nothing more of the "
+                                             "receipt for 0.5 seconds; it may be out of paper or "
+                                             "switched off"_s.arg(device))}));
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+
+    // The device takes data again: the next receipt goes whole.
+    takeAll();
+    taken.clear();
+    m_fixture->messages().clear();
+    QCOMPARE(sell({{u"B2"_s, u"1"_s}}, u"5"_s), u"2"_s);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            takeAll();
+            return m_done->count() >= 2;
+        },
+        patience));
+    takeAll();
+    QCOMPARE(m_done->count(), 2);
+    QCOMPARE(m_fixture->messages().texts(), QStringList{u"Transaction Successfull!"_s});
+    QVERIFY2(taken.size() > 4096, qPrintable(QString::number(taken.size())));
+    const Decoded decoded = decode(taken);
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    QCOMPARE(decoded.commands.count(u"GS V 66 0"_s), 1);
 }
 
 void TestPrinting::printerDeviceNotThere()
