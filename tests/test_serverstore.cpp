@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -217,13 +218,14 @@ private:
 };
 
 // A relay between a till and the server that cuts the connection at the next commit: after
-// the server took it and before its answer reaches the till (the answer lost), or before the
-// server sees it (the commit lost). Until then, and for every later connection, it relays. It
-// runs on a thread of its own, so the till's statements can wait for the server meanwhile.
+// the server took it and before its answer reaches the till (the answer lost), before the server
+// sees it (the commit lost), or as soon as it is sent, while the server is still at it (the
+// commit held). Until then, and for every later connection, it relays. It runs on a thread of
+// its own, so the till's statements can wait for the server meanwhile.
 class CuttingRelay : public QObject
 {
 public:
-    enum class Cut { None, AnswerToCommit, Commit };
+    enum class Cut { None, AnswerToCommit, Commit, HeldCommit };
 
     CuttingRelay() : m_listener(this) {}
     ~CuttingRelay() override
@@ -273,6 +275,14 @@ private:
                 if (m_cut == Cut::Commit && holdsCommit(data)) {
                     m_cut = Cut::None;
                     cutBoth();
+                    return;
+                }
+                if (m_cut == Cut::HeldCommit && holdsCommit(data)) {
+                    m_cut = Cut::None;
+                    server->write(data);
+                    server->flush();
+                    m_hasCut = true;
+                    till->abort();
                     return;
                 }
                 if (m_cut == Cut::AnswerToCommit && holdsCommit(data)) {
@@ -964,7 +974,48 @@ void TestServerStore::connectionLostAtACommit_data()
     QTest::newRow("paying, its answer lost")
         << u"pay"_s << CuttingRelay::Cut::AnswerToCommit << true;
     QTest::newRow("paying, its commit lost") << u"pay"_s << CuttingRelay::Cut::Commit << false;
+    // The server holds the commit for a standby that is not there; the connection is cut
+    // meanwhile, and the commit is saved once the server lets go of it.
+    QTest::newRow("posting, its commit held")
+        << u"post"_s << CuttingRelay::Cut::HeldCommit << true;
+    QTest::newRow("paying, its commit held") << u"pay"_s << CuttingRelay::Cut::HeldCommit << true;
 }
+
+namespace {
+
+// Waits until the server holds commits back for a standby: a probe's commit is seen waiting for
+// one (the server's processes take a new setting one after the other), then ends the probe.
+bool commitsWaitForAStandby(Admin& admin, const QString& url)
+{
+    PGconn* probe = PQconnectdb(url.toUtf8().constData());
+    const auto finish = qScopeGuard([probe] { PQfinish(probe); });
+    if (PQstatus(probe) != CONNECTION_OK)
+        return false;
+    const qint64 pid = PQbackendPID(probe);
+    // A transaction that writes waits at its commit for the standby.
+    bool sent = false;
+    const bool waiting = QTest::qWaitFor(
+        [&] {
+            PQconsumeInput(probe);
+            if (sent && !PQisBusy(probe)) {
+                while (PGresult* result = PQgetResult(probe))
+                    PQclear(result);
+                sent = false;
+            }
+            if (!sent)
+                sent = PQsendQuery(probe, "DROP TABLE IF EXISTS kel_probe;"
+                                          " CREATE TABLE kel_probe ()") == 1;
+            return valueOf(admin.db(),
+                           u"SELECT count(*) FROM pg_stat_activity WHERE pid = ?"
+                           " AND wait_event = 'SyncRep'"_s,
+                           {pid})
+                       .toInt() > 0;
+        },
+        20000);
+    return waiting && admin.exec(u"SELECT pg_terminate_backend(?, 20000)"_s, {pid});
+}
+
+} // namespace
 
 // The connection breaks at the commit of an action. When the server had saved it, the action
 // counts as done, once, and there is nothing for the cashier to do again; when it had not, the
@@ -974,6 +1025,21 @@ void TestServerStore::connectionLostAtACommit()
     QFETCH(QString, action);
     QFETCH(CuttingRelay::Cut, cut);
     QFETCH(bool, landed);
+    // Holding commits back is a setting of the whole server: on a server of the test's own, which
+    // the test's databases come from meanwhile.
+    std::unique_ptr<OwnServer> own;
+    const QByteArray fixtureUrl = qgetenv("KEL_TEST_PG_URL");
+    const auto backToTheFixture = qScopeGuard([&fixtureUrl] {
+        if (fixtureUrl.isEmpty())
+            qunsetenv("KEL_TEST_PG_URL");
+        else
+            qputenv("KEL_TEST_PG_URL", fixtureUrl);
+    });
+    if (cut == CuttingRelay::Cut::HeldCommit) {
+        own = std::make_unique<OwnServer>();
+        QVERIFY(own->isValid());
+        qputenv("KEL_TEST_PG_URL", own->url(u"postgres"_s).toUtf8());
+    }
     ServerStore server;
     QVERIFY2(server.isValid(), qPrintable(server.created()));
     CuttingRelay relay;
@@ -990,6 +1056,18 @@ void TestServerStore::connectionLostAtACommit()
     const auto posted = postItem(db, transid, u"100"_s, u"2"_s, u"0"_s);
     QVERIFY(posted.ok());
 
+    Admin admin(server.name());
+    QVERIFY(admin.isOpen());
+    // The store's database is dropped at the end, and the drop's commit would wait too.
+    const auto noStandby = qScopeGuard([&admin, &own] {
+        if (own && admin.exec(u"ALTER SYSTEM RESET synchronous_standby_names"_s))
+            admin.exec(u"SELECT pg_reload_conf()"_s);
+    });
+    if (own) {
+        QVERIFY(admin.exec(u"ALTER SYSTEM SET synchronous_standby_names = 'nobody'"_s));
+        QVERIFY(admin.exec(u"SELECT pg_reload_conf()"_s));
+        QVERIFY(commitsWaitForAStandby(admin, server.url()));
+    }
     relay.arm(cut);
     const auto act = [&] {
         if (action == u"post") {
@@ -1001,9 +1079,6 @@ void TestServerStore::connectionLostAtACommit()
     };
     const std::optional<Refusal> refusal = act();
     QVERIFY(relay.hasCut());
-
-    Admin admin(server.name());
-    QVERIFY(admin.isOpen());
     const auto lines = [&] { return storedLines(admin.db()); };
     const auto paidAmount = [&] {
         return valueOf(admin.db(), u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {transid});
