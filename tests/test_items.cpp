@@ -270,15 +270,20 @@ void TestItems::exportOfImportIsTheSameBytes()
 {
     const QByteArray file = csvOf({QChar(0xFEFF) + u"itemname,itemcode,price"_s,
                                    u"\"Soup, \"\"hot\"\"\nbowl\",300,3.5"_s, u"Pâté,301,2"_s});
-    QVERIFY(sale::importItems(m_store->db(), file)->canImport());
+    const auto imported = sale::importItems(m_store->db(), file);
+    QVERIFY(imported.ok());
+    QVERIFY(imported->canImport());
     const auto first = sale::exportItems(m_store->db());
     QVERIFY(first.ok());
     QCOMPARE(first.value(),
              csvOf({u"itemcode,itemname,price"_s, u"101,Bread,2.20"_s, u"102,Crème brûlée,3.50"_s,
                     u"123,Tea,1.5"_s, u"300,\"Soup, \"\"hot\"\"\nbowl\",3.5"_s, u"301,Pâté,2"_s}));
     const auto again = sale::importItems(m_store->db(), first.value());
+    QVERIFY(again.ok());
     QCOMPARE(again->unchanged, 5);
-    QCOMPARE(sale::exportItems(m_store->db()).value(), first.value());
+    const auto second = sale::exportItems(m_store->db());
+    QVERIFY(second.ok());
+    QCOMPARE(second.value(), first.value());
 }
 
 void TestItems::killDuringImport_data()
@@ -354,7 +359,9 @@ void TestItems::storeToolItems()
     QCOMPARE(catalogue(*m_store).size(), 4);
 
     QCOMPARE(run({u"items"_s, u"export"_s, m_store->storePath(), out}, printed), 0);
-    QCOMPARE(contents(out), sale::exportItems(m_store->db()).value());
+    const auto exported = sale::exportItems(m_store->db());
+    QVERIFY(exported.ok());
+    QCOMPARE(contents(out), exported.value());
 }
 
 void TestItems::earlierStoreAtFirstStart()
@@ -387,7 +394,9 @@ void TestItems::earlierStoreAtFirstStart()
         const auto notSold = sale::lookUp(db, u"101"_s);
         QVERIFY(!notSold.ok());
         QCOMPARE(notSold.refusal().reason, Refusal::Reason::NoLongerSold);
-        QCOMPARE(sale::readCatalogue(db)->size(), 1);
+        const auto items = sale::readCatalogue(db);
+        QVERIFY(items.ok());
+        QCOMPARE(items->size(), 1);
     }
     StoreConnection::release();
     ProgramFolder::setPathForTesting(QString());

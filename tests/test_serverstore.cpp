@@ -514,7 +514,9 @@ void TestServerStore::dayAndCatalogueOnEitherEngine()
     QVERIFY(sale::setItemSold(db, u"300"_s, true).ok());
     QVERIFY(sale::lookUp(db, u"300"_s).ok());
     QVERIFY(sale::changeItem(db, u"200"_s, u"Milk 1 l"_s, u"1.25"_s).ok());
-    QCOMPARE(sale::lookUp(db, u"200"_s)->price, u"1.25"_s);
+    const auto milk = sale::lookUp(db, u"200"_s);
+    QVERIFY(milk.ok());
+    QCOMPARE(milk->price, u"1.25"_s);
 
     const auto opened = sale::openSale(db);
     QVERIFY(opened.ok());
