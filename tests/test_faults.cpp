@@ -1124,9 +1124,8 @@ void TestFaults::importFails()
         const auto opened = sale::openSale(on);
         if (!opened)
             return opened.refusal().message;
-        const auto posted =
-            sale::post(on, {opened.value(), u"102"_s, u"102"_s, u"Milk"_s, u"1"_s, u"1.25"_s,
-                            u"0"_s});
+        const auto posted = sale::post(
+            on, {opened.value(), u"102"_s, u"102"_s, u"Milk"_s, u"1"_s, u"1.25"_s, u"0"_s});
         if (!posted)
             return posted.refusal().message;
         const auto paid = sale::pay(on, {opened.value(), u"5"_s, posted.value()});
@@ -1164,13 +1163,13 @@ void TestFaults::importFails()
         other.close();
     }
     QSqlDatabase::removeDatabase(otherName);
-    const auto again = sale::importItems(
-        db, "itemcode,itemname,price\r\n101,Bread,2.70\r\n556,Pepper,0.90\r\n");
+    const auto again =
+        sale::importItems(db, "itemcode,itemname,price\r\n101,Bread,2.70\r\n556,Pepper,0.90\r\n");
     QVERIFY2(again.ok(), again.ok() ? "" : qPrintable(again.refusal().message));
-    QCOMPARE(m_store->rows(u"SELECT itemcode, price FROM tblitem WHERE itemcode IN"
-                           " ('101', '555', '556') ORDER BY rowid"_s),
-             (QList<QVariantList>{{u"101"_s, u"2.70"_s}, {u"555"_s, u"0.80"_s},
-                                  {u"556"_s, u"0.90"_s}}));
+    QCOMPARE(
+        m_store->rows(u"SELECT itemcode, price FROM tblitem WHERE itemcode IN"
+                      " ('101', '555', '556') ORDER BY rowid"_s),
+        (QList<QVariantList>{{u"101"_s, u"2.70"_s}, {u"555"_s, u"0.80"_s}, {u"556"_s, u"0.90"_s}}));
 }
 
 QTEST_MAIN(TestFaults)

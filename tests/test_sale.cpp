@@ -159,8 +159,8 @@ void TestSale::post_data()
     // text, a number in its fifteen digits.)
     QTest::newRow("total moves in currency")
         << u"A1"_s << u"Apple"_s << u"3"_s << u"0.10"_s << u"0.20"_s << u"0.5"_s << none
-        << QStringList{u"7|A1|Apple|3|0.10|"_s
-                       + (StoreFixture::onServer() ? u"0.3"_s : u"0.30000000000000004"_s)}
+        << QStringList{u"7|A1|Apple|3|0.10|"_s +
+                       (StoreFixture::onServer() ? u"0.3"_s : u"0.30000000000000004"_s)}
         << u"1"_s;
     // Each posting of a third of a unit moves the total by its amount rounded to the currency;
     // the line moves by the same, not by the unrounded amount.
@@ -171,7 +171,8 @@ void TestSale::post_data()
         << QString() << QString() << u"2"_s << QString() << u"0"_s << QString()
         << Refusal::Reason::NoItemChosen << QStringList() << QString();
     QTest::newRow("no quantity") << u"A1"_s << u"Apple"_s << QString() << u"12.50"_s << u"0"_s
-                                 << QString() << Refusal::Reason::NoQuantity << QStringList() << QString();
+                                 << QString() << Refusal::Reason::NoQuantity << QStringList()
+                                 << QString();
     QTest::newRow("code changed since the lookup")
         << u"B2"_s << u"Bread"_s << u"2"_s << u"2.20"_s << u"0"_s << QString()
         << Refusal::Reason::NoItemChosen << QStringList() << QString();

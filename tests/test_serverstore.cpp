@@ -545,8 +545,9 @@ void TestServerStore::dayAndCatalogueOnEitherEngine()
     QVERIFY(!repaid.ok());
     QVERIFY2(repaid.refusal().message.contains(u"closed day"_s),
              qPrintable(repaid.refusal().message));
-    const qint64 place = valueOf(db, u"SELECT %1 FROM tbltrans2 WHERE transid = ?"_s.arg(
-                                         StoreEngine::of(db).storeOrder()),
+    const qint64 place = valueOf(db,
+                                 u"SELECT %1 FROM tbltrans2 WHERE transid = ?"_s.arg(
+                                     StoreEngine::of(db).storeOrder()),
                                  {opened.value()})
                              .toLongLong();
     const auto changed = sale::changeLine(db, {opened.value(), u"Milk 1 l"_s, place, u"3"_s,
@@ -554,9 +555,9 @@ void TestServerStore::dayAndCatalogueOnEitherEngine()
     QVERIFY(!changed.ok());
     QVERIFY2(changed.refusal().message.contains(u"closed day"_s),
              qPrintable(changed.refusal().message));
-    QCOMPARE(valueOf(db, u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {opened.value()})
-                 .toString(),
-             u"5"_s);
+    QCOMPARE(
+        valueOf(db, u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {opened.value()}).toString(),
+        u"5"_s);
     QCOMPARE(storedLines(db), QStringList{u"1|200|Milk 1 l|2|1.25|2.5"_s});
     const auto next = sale::openSale(db);
     QVERIFY(next.ok());
@@ -978,8 +979,7 @@ void TestServerStore::connectionLostAtACommit_data()
     QTest::newRow("paying, its commit lost") << u"pay"_s << CuttingRelay::Cut::Commit << false;
     // The server holds the commit for a standby that is not there; the connection is cut
     // meanwhile, and the commit is saved once the server lets go of it.
-    QTest::newRow("posting, its commit held")
-        << u"post"_s << CuttingRelay::Cut::HeldCommit << true;
+    QTest::newRow("posting, its commit held") << u"post"_s << CuttingRelay::Cut::HeldCommit << true;
     QTest::newRow("paying, its commit held") << u"pay"_s << CuttingRelay::Cut::HeldCommit << true;
 }
 

@@ -192,10 +192,12 @@ const QStringList firstVersionStore = {
 };
 
 // More sale lines than a copy reads at a time, each with values of its own, in the open day.
-const QStringList manyLines = shopDays + QStringList{
-    u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)"
-    " INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
-    " SELECT '3', '4001', 'Bread, white loaf', i, '2.20', CAST(i AS TEXT) || '.20' FROM n"_s};
+const QStringList manyLines =
+    shopDays +
+    QStringList{
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)"
+        " INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
+        " SELECT '3', '4001', 'Bread, white loaf', i, '2.20', CAST(i AS TEXT) || '.20' FROM n"_s};
 
 } // namespace
 
@@ -484,10 +486,12 @@ void TestServerTool::copyReadBack_data()
     QTest::newRow("the same") << QStringList{} << QStringList{};
     QTest::newRow("one value differs")
         << QStringList{u"UPDATE tbltrans2 SET qty = '3' WHERE rowid = 5"_s}
-        << QStringList{u"tbltrans2, record 5: qty is \"3\" in the copy, \"1\" in the store copied"_s};
+        << QStringList{
+               u"tbltrans2, record 5: qty is \"3\" in the copy, \"1\" in the store copied"_s};
     QTest::newRow("one value missing")
         << QStringList{u"UPDATE tblitem SET price = NULL WHERE rowid = 1"_s}
-        << QStringList{u"tblitem, record 1: price is missing in the copy, \"2.20\" in the store copied"_s};
+        << QStringList{
+               u"tblitem, record 1: price is missing in the copy, \"2.20\" in the store copied"_s};
 }
 
 // What migrate and backup read back after a copy: every value compared, and each difference

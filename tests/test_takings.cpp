@@ -218,10 +218,9 @@ void TestTakings::hoursAndDaysOfSales_data()
         << false
         << QStringList{u"2026-12-22T04:15:00.000Z 1 2.2"_s, u"2026-12-22T05:15:00.000Z 1 1"_s}
         << u"3.2"_s << QList<int>{2, 0};
-    QTest::newRow("paid at midnight") << QByteArray("UTC")
-                                      << QStringList{u"2026-12-23T00:00:00.000Z 3.00"_s} << false
-                                      << QStringList{u"2026-12-23T00:00:00.000Z 1 3"_s} << u"3"_s
-                                      << QList<int>{0, 1};
+    QTest::newRow("paid at midnight")
+        << QByteArray("UTC") << QStringList{u"2026-12-23T00:00:00.000Z 3.00"_s} << false
+        << QStringList{u"2026-12-23T00:00:00.000Z 1 3"_s} << u"3"_s << QList<int>{0, 1};
     QTest::newRow("amounts kept as real numbers")
         << QByteArray("UTC")
         << QStringList{u"2026-12-22T10:00:00.000Z 1.15"_s, u"2026-12-22T10:20:00.000Z 0.57"_s}
