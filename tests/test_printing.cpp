@@ -36,6 +36,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -453,10 +454,11 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     QFETCH(QString, reason);
     ReceiptPrinting::setTimeoutForTesting(500);
     std::unique_ptr<NetworkPrinterStandIn> printer;
-    FullListener full;
+    std::optional<FullListener> full;
     QString setting;
     if (behaviour < 0) {
-        const quint16 port = behaviour == -1 ? NetworkPrinterStandIn::closedPort() : full.port();
+        const quint16 port =
+            behaviour == -1 ? NetworkPrinterStandIn::closedPort() : full.emplace().port();
         QVERIFY(port > 0);
         setting = u"escpos:tcp://127.0.0.1:%1"_s.arg(port);
     } else {
