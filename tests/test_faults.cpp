@@ -15,6 +15,7 @@
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
+#include "sale/sale.h"
 #include "sale/takings.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
@@ -501,6 +502,8 @@ private slots:
     void failedFlushes();
     void failedFlushesOutsideSale_data();
     void failedFlushesOutsideSale();
+    void importFails_data();
+    void importFails();
 
 private:
     void startUp(Fault fault, Outcome outcome);
@@ -1180,6 +1183,80 @@ void TestFaults::failedFlushesOutsideSale()
     QVERIFY2(!again, again ? qPrintable(again->message) : "");
     QVERIFY(storedRecords(*m_store) != stored);
     QCOMPARE(recordsAfterCrash(m_folder), storedRecords(*m_store));
+}
+
+void TestFaults::importFails_data()
+{
+    QTest::addColumn<bool>("atTheCommit"); // the disk fails the commit; else the store refuses
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("its commit fails on the disk") << true << u"disk I/O error"_s;
+    QTest::newRow("the store refuses a write") << false << u"items are closed"_s;
+}
+
+// A catalogue import that fails is refused, leaves the catalogue as it was (after a crash too),
+// and leaves the store to the next write, on this connection and on another.
+void TestFaults::importFails()
+{
+    QFETCH(bool, atTheCommit);
+    QFETCH(QString, reason);
+    m_store = std::make_unique<StoreFixture>();
+    QVERIFY(m_store->isValid());
+    m_folder = m_store->folder();
+    fillStore();
+    if (QTest::currentTestFailed())
+        return;
+    QSqlDatabase db = StoreConnection::get();
+    QVERIFY(!StoreConnection::open(db, modmain::connectionText(m_folder)).isValid());
+    const auto sell = [](QSqlDatabase on) {
+        const auto opened = sale::openSale(on);
+        if (!opened)
+            return opened.refusal().message;
+        const auto posted = sale::post(
+            on, {opened.value(), u"102"_s, u"102"_s, u"Milk"_s, u"1"_s, u"1.25"_s, u"0"_s});
+        if (!posted)
+            return posted.refusal().message;
+        const auto paid = sale::pay(on, {opened.value(), u"5"_s, posted.value()});
+        return paid ? QString() : paid.refusal().message;
+    };
+    // A sale first, so the import's commit goes into a log that holds commits already.
+    QCOMPARE(sell(db), QString());
+    const QStringList stored = storedRecords(*m_store);
+    const QByteArray file = "itemcode,itemname,price\r\n101,Bread,2.60\r\n555,Salt,0.80\r\n";
+
+    if (atTheCommit)
+        DiskFaults::failFlushes(1);
+    else
+        QVERIFY(m_store->refuseWrites(u"items_closed"_s, u"tblitem"_s, u"INSERT"_s, reason));
+    const auto failed = sale::importItems(db, file);
+    DiskFaults::failFlushes(0);
+    QVERIFY(!failed.ok());
+    QVERIFY2(failed.refusal().message.contains(reason), qPrintable(failed.refusal().message));
+    QCOMPARE(storedRecords(*m_store), stored);
+    QCOMPARE(recordsAfterCrash(m_folder), stored);
+    if (!atTheCommit)
+        QVERIFY(m_store->allowWrites(u"items_closed"_s, u"tblitem"_s));
+
+    QCOMPARE(sell(db), QString());
+    const QString otherName = u"kel-test-other-till"_s;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, otherName);
+        other.setDatabaseName(m_store->storePath());
+        other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=1000"_s);
+        QVERIFY(other.open());
+        QCOMPARE(sell(other), QString());
+        const auto imported = sale::importItems(other, file);
+        QVERIFY2(imported.ok(), imported.ok() ? "" : qPrintable(imported.refusal().message));
+        QVERIFY(imported->canImport());
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(otherName);
+    const auto again =
+        sale::importItems(db, "itemcode,itemname,price\r\n101,Bread,2.70\r\n556,Pepper,0.90\r\n");
+    QVERIFY2(again.ok(), again.ok() ? "" : qPrintable(again.refusal().message));
+    QCOMPARE(
+        m_store->rows(u"SELECT itemcode, price FROM tblitem WHERE itemcode IN"
+                      " ('101', '555', '556') ORDER BY rowid"_s),
+        (QList<QVariantList>{{u"101"_s, u"2.70"_s}, {u"555"_s, u"0.80"_s}, {u"556"_s, u"0.90"_s}}));
 }
 
 QTEST_MAIN(TestFaults)

@@ -183,8 +183,9 @@ void TestItems::retiredItemIsRefusedAndKept()
     QCOMPARE(m_store->rows(u"SELECT itemcode, itemname, price FROM tbltrans2"_s),
              (QList<QVariantList>{{u"123"_s, u"Tea"_s, u"1.50"_s}}));
     // Deleting it is refused too: it was sold.
-    QCOMPARE(sale::deleteItem(m_store->db(), u"123"_s).refusal().reason,
-             Refusal::Reason::ItemWasSold);
+    const auto notDeleted = sale::deleteItem(m_store->db(), u"123"_s);
+    QVERIFY(!notDeleted.ok());
+    QCOMPARE(notDeleted.refusal().reason, Refusal::Reason::ItemWasSold);
 
     QVERIFY(sale::setItemSold(m_store->db(), u"123"_s, true).ok());
     const auto sold = sale::lookUp(m_store->db(), u"123"_s);
@@ -444,7 +445,9 @@ void TestItems::exportOfImportIsTheSameBytes()
 {
     const QByteArray file = csvOf({QChar(0xFEFF) + u"itemname,itemcode,price"_s,
                                    u"\"Soup, \"\"hot\"\"\nbowl\",300,3.5"_s, u"Pâté,301,2"_s});
-    QVERIFY(sale::importItems(m_store->db(), file)->canImport());
+    const auto imported = sale::importItems(m_store->db(), file);
+    QVERIFY(imported.ok());
+    QVERIFY(imported->canImport());
     const auto first = sale::exportItems(m_store->db());
     QVERIFY(first.ok());
     QCOMPARE(first->bytes,
@@ -452,8 +455,11 @@ void TestItems::exportOfImportIsTheSameBytes()
                     u"102,Crème brûlée,3.50,yes"_s, u"123,Tea,1.5,yes"_s,
                     u"300,\"Soup, \"\"hot\"\"\nbowl\",3.5,yes"_s, u"301,Pâté,2,yes"_s}));
     const auto again = sale::importItems(m_store->db(), first->bytes);
+    QVERIFY(again.ok());
     QCOMPARE(again->unchanged, 5);
-    QCOMPARE(sale::exportItems(m_store->db())->bytes, first->bytes);
+    const auto second = sale::exportItems(m_store->db());
+    QVERIFY(second.ok());
+    QCOMPARE(second->bytes, first->bytes);
 }
 
 void TestItems::exportNeverOverwritesUnasked_data()
@@ -594,7 +600,9 @@ void TestItems::storeToolItems()
     QCOMPARE(catalogue(*m_store).size(), 4);
 
     QCOMPARE(run({u"items"_s, u"export"_s, m_store->storePath(), out}, printed), 0);
-    QCOMPARE(contents(out), sale::exportItems(m_store->db())->bytes);
+    const auto exported = sale::exportItems(m_store->db());
+    QVERIFY(exported.ok());
+    QCOMPARE(contents(out), exported->bytes);
 }
 
 void TestItems::earlierStoreAtFirstStart()
@@ -624,8 +632,12 @@ void TestItems::earlierStoreAtFirstStart()
         QVERIFY(version.exec(u"PRAGMA user_version"_s) && version.next());
         QCOMPARE(version.value(0).toInt(), StoreUpgrade::currentVersion());
         QVERIFY(sale::setItemSold(db, u"101"_s, false).ok());
-        QCOMPARE(sale::lookUp(db, u"101"_s).refusal().reason, Refusal::Reason::NoLongerSold);
-        QCOMPARE(sale::readCatalogue(db)->size(), 1);
+        const auto notSold = sale::lookUp(db, u"101"_s);
+        QVERIFY(!notSold.ok());
+        QCOMPARE(notSold.refusal().reason, Refusal::Reason::NoLongerSold);
+        const auto items = sale::readCatalogue(db);
+        QVERIFY(items.ok());
+        QCOMPARE(items->size(), 1);
     }
     StoreConnection::release();
     ProgramFolder::setPathForTesting(QString());

@@ -7,6 +7,7 @@
 #include "core/conversions.h"
 #include "core/settings.h"
 #include "printing/receiptlayout.h"
+#include "printing/targets.h"
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
 #include "register/registerwindow.h"
@@ -38,6 +39,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <optional>
 
 #include <cerrno>
 #include <cstring>
@@ -207,6 +209,7 @@ private slots:
     // The other printers
     void receiptOnASerialPrinter();
     void printerDeviceThatRefusesTheWrite();
+    void printerDeviceThatTakesNothingMore();
     void printerDeviceNotThere();
     void deviceThatIsNoPrinter_data();
     void deviceThatIsNoPrinter();
@@ -448,11 +451,13 @@ void TestPrinting::receiptAsAPicture()
 // clang-format off
 void TestPrinting::failingPrinterCostsTheSaleNothing_data()
 {
-    QTest::addColumn<int>("behaviour"); // -1: nothing listens
+    QTest::addColumn<int>("behaviour"); // -1: nothing listens; -2: a listener whose backlog is full
     QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("cuts"); // of the receipts that went through whole
     QTest::newRow("refuses the connection")
         << -1 << u"refused the connection; it may be switched off, or busy with another register"_s << 0;
+    QTest::newRow("neither takes nor refuses the connection")
+        << -2 << u"did not answer within 0.5 seconds; it may be switched off or off the network"_s << 0;
     QTest::newRow("answers with bytes that are no status")
         << int(PrinterStandIn::Behaviour::Babbles)
         << u"answered the status request with bytes that are no printer status (48 54 54 50 2F 31 2E 31 ...): it is no ESC/POS receipt printer, or not set to ESC/POS; the receipt was not sent"_s << 0;
@@ -464,6 +469,9 @@ void TestPrinting::failingPrinterCostsTheSaleNothing_data()
         << u"dropped the connection in the middle of the receipt; the receipt may be cut short"_s << 0;
     QTest::newRow("out of paper")
         << int(PrinterStandIn::Behaviour::OutOfPaper) << u"is out of paper"_s << 0;
+    QTest::newRow("runs out of paper during the receipt")
+        << int(PrinterStandIn::Behaviour::RunsOutOfPaper)
+        << u"is out of paper (it stopped during the receipt)"_s << 0;
 }
 // clang-format on
 
@@ -474,9 +482,11 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     QFETCH(int, cuts);
     ReceiptPrinting::setTimeoutForTesting(500);
     std::unique_ptr<NetworkPrinterStandIn> printer;
+    std::optional<FullListener> full;
     QString setting;
     if (behaviour < 0) {
-        const quint16 port = NetworkPrinterStandIn::closedPort();
+        const quint16 port =
+            behaviour == -1 ? NetworkPrinterStandIn::closedPort() : full.emplace().port();
         QVERIFY(port > 0);
         setting = u"escpos:tcp://127.0.0.1:%1"_s.arg(port);
     } else {
@@ -1031,6 +1041,45 @@ void TestPrinting::printerDeviceThatRefusesTheWrite()
     QCOMPARE(m_done->first().first().toString(),
              u"the receipt printer /dev/full refused the receipt: "_s +
                  QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+// A printer device that stops taking data holds the write back: a pipe that nobody reads, with a
+// buffer smaller than the picture of a receipt, in place of /dev/usb/lp0 (the register itself
+// writes to character devices only). The write gives up after the time limit, and the next one
+// goes once the device takes data again.
+void TestPrinting::printerDeviceThatTakesNothingMore()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray device = QFile::encodeName(folder.filePath(u"lp0"_s));
+    QCOMPARE(::mkfifo(device.constData(), 0600), 0);
+    const int printerEnd = ::open(device.constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(printerEnd >= 0);
+    const auto closePrinterEnd = qScopeGuard([printerEnd] { ::close(printerEnd); });
+    const int registerEnd = ::open(device.constData(), O_WRONLY | O_NONBLOCK);
+    QVERIFY(registerEnd >= 0);
+    const auto closeRegisterEnd = qScopeGuard([registerEnd] { ::close(registerEnd); });
+    QVERIFY(::fcntl(printerEnd, F_SETPIPE_SZ, 4096) > 0);
+    const auto takeAll = [&] {
+        QByteArray taken;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(printerEnd, buffer, sizeof buffer)) > 0;)
+            taken.append(buffer, got);
+        return taken;
+    };
+
+    const QByteArray picture(64 * 1024, 'x');
+    QCOMPARE(printing::writeDeviceFile(registerEnd, u"the receipt printer lp0"_s, picture, 500,
+                                       u"receipt"_s),
+             u"the receipt printer lp0 took nothing more of the receipt for 0.5 seconds; it may "
+             "be out of paper or switched off"_s);
+    QVERIFY(!takeAll().isEmpty());
+
+    const QByteArray next(2048, 'y');
+    QCOMPARE(printing::writeDeviceFile(registerEnd, u"the receipt printer lp0"_s, next, 500,
+                                       u"receipt"_s),
+             QString());
+    QCOMPARE(takeAll(), next);
 }
 
 void TestPrinting::printerDeviceNotThere()

@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -147,28 +148,37 @@ void TestSale::post_data()
     QTest::addColumn<QString>("newTotal"); // empty: refused
     QTest::addColumn<Refusal::Reason>("reason");
     QTest::addColumn<QStringList>("lines"); // after posting A1 once before, when not refused
+    QTest::addColumn<QString>("again");     // the quantity posted next of the same item
 
     const auto none = Refusal::Reason::StoreFailed; // unused for postings that pass
     QTest::newRow("first line") << u"A1"_s << u"Apple"_s << u"2"_s << u"12.50"_s << u"0"_s
-                                << u"25"_s << none << QStringList{u"7|A1|Apple|2|12.50|25"_s};
+                                << u"25"_s << none << QStringList{u"7|A1|Apple|2|12.50|25"_s}
+                                << u"1"_s;
     // The line keeps the posted amount unrounded; the running total moves in exact currency. (A
     // store file keeps the amount as a number, every bit of it; the server keeps every value as
     // text, a number in its fifteen digits.)
     QTest::newRow("total moves in currency")
         << u"A1"_s << u"Apple"_s << u"3"_s << u"0.10"_s << u"0.20"_s << u"0.5"_s << none
-        << QStringList{u"7|A1|Apple|3|0.10|"_s
-                       + (StoreFixture::onServer() ? u"0.3"_s : u"0.30000000000000004"_s)};
+        << QStringList{u"7|A1|Apple|3|0.10|"_s +
+                       (StoreFixture::onServer() ? u"0.3"_s : u"0.30000000000000004"_s)}
+        << u"1"_s;
+    // Each posting of a third of a unit moves the total by its amount rounded to the currency;
+    // the line moves by the same, not by the unrounded amount.
+    QTest::newRow("the same part of a unit twice")
+        << u"A1"_s << u"Apple"_s << u"0.333"_s << u"1.99"_s << u"0"_s << u"0.6627"_s << none
+        << QStringList{u"7|A1|Apple|0.333|1.99|0.66267"_s} << u"0.333"_s;
     QTest::newRow("no item looked up")
         << QString() << QString() << u"2"_s << QString() << u"0"_s << QString()
-        << Refusal::Reason::NoItemChosen << QStringList();
+        << Refusal::Reason::NoItemChosen << QStringList() << QString();
     QTest::newRow("no quantity") << u"A1"_s << u"Apple"_s << QString() << u"12.50"_s << u"0"_s
-                                 << QString() << Refusal::Reason::NoQuantity << QStringList();
+                                 << QString() << Refusal::Reason::NoQuantity << QStringList()
+                                 << QString();
     QTest::newRow("code changed since the lookup")
         << u"B2"_s << u"Bread"_s << u"2"_s << u"2.20"_s << u"0"_s << QString()
-        << Refusal::Reason::NoItemChosen << QStringList();
+        << Refusal::Reason::NoItemChosen << QStringList() << QString();
     QTest::newRow("amount beyond the currency")
         << u"A1"_s << u"Apple"_s << u"99999999999999999999"_s << u"12.50"_s << u"0"_s << QString()
-        << Refusal::Reason::TooLarge << QStringList();
+        << Refusal::Reason::TooLarge << QStringList() << QString();
 }
 
 void TestSale::post()
@@ -181,6 +191,7 @@ void TestSale::post()
     QFETCH(QString, newTotal);
     QFETCH(Refusal::Reason, reason);
     QFETCH(QStringList, lines);
+    QFETCH(QString, again);
 
     const std::optional<QString> lookedUpCode =
         lookedUp.isNull() ? std::nullopt : std::optional<QString>(lookedUp);
@@ -199,14 +210,17 @@ void TestSale::post()
     // The same item again grows its line by the same amount as the total, never a second line.
     const double lineBefore = m_store->value(u"SELECT total FROM tbltrans2"_s).toDouble();
     const auto merged = sale::post(
-        m_store->db(), {u"7"_s, u"A1"_s, lookedUpCode, name, u"1"_s, price, posted.value()});
+        m_store->db(), {u"7"_s, u"A1"_s, lookedUpCode, name, again, price, posted.value()});
     QVERIFY(merged.ok());
     QCOMPARE(m_store->value(u"SELECT count(*) FROM tbltrans2"_s).toInt(), 1);
-    const auto lineGrowth = Currency::fromDouble(
-        m_store->value(u"SELECT total FROM tbltrans2"_s).toDouble() - lineBefore);
+    const double lineAfter = m_store->value(u"SELECT total FROM tbltrans2"_s).toDouble();
+    const auto lineGrowth = Currency::fromDouble(lineAfter - lineBefore);
     const auto totalGrowth =
         Currency::fromText(merged.value())->minus(*Currency::fromText(posted.value()));
     QCOMPARE(lineGrowth, totalGrowth);
+    // Finer than the currency's unit: a growth a fraction of a unit off rounds to the same.
+    QVERIFY2(std::abs(lineAfter - lineBefore - totalGrowth->toDouble()) < 1e-9,
+             qPrintable(QString::number(lineAfter - lineBefore, 'g', 17)));
 }
 
 void TestSale::postRefusedByStoreChangesNothing()

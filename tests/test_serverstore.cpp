@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -217,13 +218,14 @@ private:
 };
 
 // A relay between a till and the server that cuts the connection at the next commit: after
-// the server took it and before its answer reaches the till (the answer lost), or before the
-// server sees it (the commit lost). Until then, and for every later connection, it relays. It
-// runs on a thread of its own, so the till's statements can wait for the server meanwhile.
+// the server took it and before its answer reaches the till (the answer lost), before the server
+// sees it (the commit lost), or as soon as it is sent, while the server is still at it (the
+// commit held). Until then, and for every later connection, it relays. It runs on a thread of
+// its own, so the till's statements can wait for the server meanwhile.
 class CuttingRelay : public QObject
 {
 public:
-    enum class Cut { None, AnswerToCommit, Commit };
+    enum class Cut { None, AnswerToCommit, Commit, HeldCommit };
 
     CuttingRelay() : m_listener(this) {}
     ~CuttingRelay() override
@@ -273,6 +275,14 @@ private:
                 if (m_cut == Cut::Commit && holdsCommit(data)) {
                     m_cut = Cut::None;
                     cutBoth();
+                    return;
+                }
+                if (m_cut == Cut::HeldCommit && holdsCommit(data)) {
+                    m_cut = Cut::None;
+                    server->write(data);
+                    server->flush();
+                    m_hasCut = true;
+                    till->abort();
                     return;
                 }
                 if (m_cut == Cut::AnswerToCommit && holdsCommit(data)) {
@@ -407,8 +417,9 @@ void TestServerStore::saleOnEitherEngine()
     QVERIFY(store.isOpen());
     QSqlDatabase db = store.db();
     QVERIFY(addCatalogue(db));
-    QCOMPARE(sale::addItem(db, u"100"_s, u"Rolls"_s, u"1"_s).refusal().reason,
-             Refusal::Reason::DuplicateCode);
+    const auto duplicate = sale::addItem(db, u"100"_s, u"Rolls"_s, u"1"_s);
+    QVERIFY(!duplicate.ok());
+    QCOMPARE(duplicate.refusal().reason, Refusal::Reason::DuplicateCode);
 
     const auto opened = sale::openSale(db);
     QVERIFY2(opened.ok(), opened.ok() ? "" : qPrintable(opened.refusal().message));
@@ -450,8 +461,9 @@ void TestServerStore::saleOnEitherEngine()
     running = deleted->runningTotal;
     QCOMPARE(running, u"11.2"_s);
 
-    QCOMPARE(sale::pay(db, {transid, u"10"_s, running}).refusal().reason,
-             Refusal::Reason::InsufficientFunds);
+    const auto tooLittle = sale::pay(db, {transid, u"10"_s, running});
+    QVERIFY(!tooLittle.ok());
+    QCOMPARE(tooLittle.refusal().reason, Refusal::Reason::InsufficientFunds);
     const auto paid = sale::pay(db, {transid, u"20"_s, running});
     QVERIFY(paid.ok());
     QCOMPARE(paid.value(), u"8.8"_s);
@@ -490,7 +502,9 @@ void TestServerStore::dayAndCatalogueOnEitherEngine()
 
     QVERIFY(sale::setItemSold(db, u"300"_s, false).ok());
     QVERIFY(sale::setItemSold(db, u"300"_s, false).ok());
-    QCOMPARE(sale::lookUp(db, u"300"_s).refusal().reason, Refusal::Reason::NoLongerSold);
+    const auto notSold = sale::lookUp(db, u"300"_s);
+    QVERIFY(!notSold.ok());
+    QCOMPARE(notSold.refusal().reason, Refusal::Reason::NoLongerSold);
     const auto catalogue = sale::readCatalogue(db);
     QVERIFY(catalogue.ok());
     QCOMPARE(catalogue->size(), 3);
@@ -500,14 +514,18 @@ void TestServerStore::dayAndCatalogueOnEitherEngine()
     QVERIFY(sale::setItemSold(db, u"300"_s, true).ok());
     QVERIFY(sale::lookUp(db, u"300"_s).ok());
     QVERIFY(sale::changeItem(db, u"200"_s, u"Milk 1 l"_s, u"1.25"_s).ok());
-    QCOMPARE(sale::lookUp(db, u"200"_s)->price, u"1.25"_s);
+    const auto milk = sale::lookUp(db, u"200"_s);
+    QVERIFY(milk.ok());
+    QCOMPARE(milk->price, u"1.25"_s);
 
     const auto opened = sale::openSale(db);
     QVERIFY(opened.ok());
     const auto posted = postItem(db, opened.value(), u"200"_s, u"2"_s, u"0"_s);
     QVERIFY(posted.ok());
     QVERIFY(sale::pay(db, {opened.value(), u"5"_s, posted.value()}).ok());
-    QCOMPARE(sale::deleteItem(db, u"200"_s).refusal().reason, Refusal::Reason::ItemWasSold);
+    const auto notDeleted = sale::deleteItem(db, u"200"_s);
+    QVERIFY(!notDeleted.ok());
+    QCOMPARE(notDeleted.refusal().reason, Refusal::Reason::ItemWasSold);
     QVERIFY(sale::deleteItem(db, u"100"_s).ok());
 
     const auto soFar = sale::takingsOfSession(db);
@@ -520,7 +538,26 @@ void TestServerStore::dayAndCatalogueOnEitherEngine()
     QCOMPARE(closed->difference, std::optional<Currency>(Currency()));
 
     const auto late = postItem(db, opened.value(), u"300"_s, u"1"_s, posted.value());
+    QVERIFY(!late.ok());
     QCOMPARE(late.refusal().reason, Refusal::Reason::StoreFailed);
+    // Nor is its payment or its line changed.
+    const auto repaid = sale::pay(db, {opened.value(), u"10"_s, posted.value()});
+    QVERIFY(!repaid.ok());
+    QVERIFY2(repaid.refusal().message.contains(u"closed day"_s),
+             qPrintable(repaid.refusal().message));
+    const qint64 place = valueOf(db,
+                                 u"SELECT %1 FROM tbltrans2 WHERE transid = ?"_s.arg(
+                                     StoreEngine::of(db).storeOrder()),
+                                 {opened.value()})
+                             .toLongLong();
+    const auto changed = sale::changeLine(db, {opened.value(), u"Milk 1 l"_s, place, u"3"_s,
+                                               u"1.25"_s, u"2.5"_s, u"3.75"_s, u"2.5"_s});
+    QVERIFY(!changed.ok());
+    QVERIFY2(changed.refusal().message.contains(u"closed day"_s),
+             qPrintable(changed.refusal().message));
+    QCOMPARE(
+        valueOf(db, u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {opened.value()}).toString(),
+        u"5"_s);
     QCOMPARE(storedLines(db), QStringList{u"1|200|Milk 1 l|2|1.25|2.5"_s});
     const auto next = sale::openSale(db);
     QVERIFY(next.ok());
@@ -906,8 +943,10 @@ void TestServerStore::serverRestartedDuringASale()
     // A code looked up meanwhile reads as invalid, as for any catalogue the store cannot read;
     // the payment is refused for the lost connection.
     const auto refused = postItem(db, opened.value(), u"200"_s, u"1"_s, posted.value());
+    QVERIFY(!refused.ok());
     QCOMPARE(refused.refusal().reason, Refusal::Reason::InvalidItemCode);
     const auto notPaid = sale::pay(db, {opened.value(), u"5"_s, posted.value()});
+    QVERIFY(!notPaid.ok());
     QCOMPARE(notPaid.refusal().reason, Refusal::Reason::StoreFailed);
     QVERIFY2(notPaid.refusal().message.contains(u"connection to the store's server was lost"_s),
              qPrintable(notPaid.refusal().message));
@@ -938,7 +977,47 @@ void TestServerStore::connectionLostAtACommit_data()
     QTest::newRow("paying, its answer lost")
         << u"pay"_s << CuttingRelay::Cut::AnswerToCommit << true;
     QTest::newRow("paying, its commit lost") << u"pay"_s << CuttingRelay::Cut::Commit << false;
+    // The server holds the commit for a standby that is not there; the connection is cut
+    // meanwhile, and the commit is saved once the server lets go of it.
+    QTest::newRow("posting, its commit held") << u"post"_s << CuttingRelay::Cut::HeldCommit << true;
+    QTest::newRow("paying, its commit held") << u"pay"_s << CuttingRelay::Cut::HeldCommit << true;
 }
+
+namespace {
+
+// Waits until the server holds commits back for a standby: a probe's commit is seen waiting for
+// one (the server's processes take a new setting one after the other), then ends the probe.
+bool commitsWaitForAStandby(Admin& admin, const QString& url)
+{
+    PGconn* probe = PQconnectdb(url.toUtf8().constData());
+    const auto finish = qScopeGuard([probe] { PQfinish(probe); });
+    if (PQstatus(probe) != CONNECTION_OK)
+        return false;
+    const qint64 pid = PQbackendPID(probe);
+    // A transaction that writes waits at its commit for the standby.
+    bool sent = false;
+    const bool waiting = QTest::qWaitFor(
+        [&] {
+            PQconsumeInput(probe);
+            if (sent && !PQisBusy(probe)) {
+                while (PGresult* result = PQgetResult(probe))
+                    PQclear(result);
+                sent = false;
+            }
+            if (!sent)
+                sent = PQsendQuery(probe, "DROP TABLE IF EXISTS kel_probe;"
+                                          " CREATE TABLE kel_probe ()") == 1;
+            return valueOf(admin.db(),
+                           u"SELECT count(*) FROM pg_stat_activity WHERE pid = ?"
+                           " AND wait_event = 'SyncRep'"_s,
+                           {pid})
+                       .toInt() > 0;
+        },
+        20000);
+    return waiting && admin.exec(u"SELECT pg_terminate_backend(?, 20000)"_s, {pid});
+}
+
+} // namespace
 
 // The connection breaks at the commit of an action. When the server had saved it, the action
 // counts as done, once, and there is nothing for the cashier to do again; when it had not, the
@@ -948,6 +1027,21 @@ void TestServerStore::connectionLostAtACommit()
     QFETCH(QString, action);
     QFETCH(CuttingRelay::Cut, cut);
     QFETCH(bool, landed);
+    // Holding commits back is a setting of the whole server: on a server of the test's own, which
+    // the test's databases come from meanwhile.
+    std::unique_ptr<OwnServer> own;
+    const QByteArray fixtureUrl = qgetenv("KEL_TEST_PG_URL");
+    const auto backToTheFixture = qScopeGuard([&fixtureUrl] {
+        if (fixtureUrl.isEmpty())
+            qunsetenv("KEL_TEST_PG_URL");
+        else
+            qputenv("KEL_TEST_PG_URL", fixtureUrl);
+    });
+    if (cut == CuttingRelay::Cut::HeldCommit) {
+        own = std::make_unique<OwnServer>();
+        QVERIFY(own->isValid());
+        qputenv("KEL_TEST_PG_URL", own->url(u"postgres"_s).toUtf8());
+    }
     ServerStore server;
     QVERIFY2(server.isValid(), qPrintable(server.created()));
     CuttingRelay relay;
@@ -964,6 +1058,18 @@ void TestServerStore::connectionLostAtACommit()
     const auto posted = postItem(db, transid, u"100"_s, u"2"_s, u"0"_s);
     QVERIFY(posted.ok());
 
+    Admin admin(server.name());
+    QVERIFY(admin.isOpen());
+    // The store's database is dropped at the end, and the drop's commit would wait too.
+    const auto noStandby = qScopeGuard([&admin, &own] {
+        if (own && admin.exec(u"ALTER SYSTEM RESET synchronous_standby_names"_s))
+            admin.exec(u"SELECT pg_reload_conf()"_s);
+    });
+    if (own) {
+        QVERIFY(admin.exec(u"ALTER SYSTEM SET synchronous_standby_names = 'nobody'"_s));
+        QVERIFY(admin.exec(u"SELECT pg_reload_conf()"_s));
+        QVERIFY(commitsWaitForAStandby(admin, server.url()));
+    }
     relay.arm(cut);
     const auto act = [&] {
         if (action == u"post") {
@@ -975,9 +1081,6 @@ void TestServerStore::connectionLostAtACommit()
     };
     const std::optional<Refusal> refusal = act();
     QVERIFY(relay.hasCut());
-
-    Admin admin(server.name());
-    QVERIFY(admin.isOpen());
     const auto lines = [&] { return storedLines(admin.db()); };
     const auto paidAmount = [&] {
         return valueOf(admin.db(), u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {transid});

@@ -4,6 +4,7 @@
 // what they give on the file the store came from.
 
 #include "store/schema.h"
+#include "store/storecopy.h"
 #include "support/pgserver.h"
 #include "support/programs.h"
 #include "support/storefiles.h"
@@ -190,6 +191,14 @@ const QStringList firstVersionStore = {
     shopDays[3],
 };
 
+// More sale lines than a copy reads at a time, each with values of its own, in the open day.
+const QStringList manyLines =
+    shopDays +
+    QStringList{
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)"
+        " INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
+        " SELECT '3', '4001', 'Bread, white loaf', i, '2.20', CAST(i AS TEXT) || '.20' FROM n"_s};
+
 } // namespace
 
 class TestServerTool : public QObject
@@ -205,6 +214,8 @@ private slots:
     void migrateKilledHalfway();
     void migrateRefusals_data();
     void migrateRefusals();
+    void copyReadBack_data();
+    void copyReadBack();
 
     void checkAndReportAsOnTheFile_data();
     void checkAndReportAsOnTheFile();
@@ -226,9 +237,14 @@ void TestServerTool::migrateRoundTrip_data()
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<bool>("firstVersion");
     QTest::addColumn<QString>("nextNumber");
-    QTest::newRow("the current version") << shopDays << false << u"4"_s;
-    QTest::newRow("a store of the first versions") << firstVersionStore << true << u"4"_s;
-    QTest::newRow("an empty store") << QStringList{} << false << u"1"_s;
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("nextPlace"); // of the next sale line the tills add
+    QTest::newRow("the current version") << shopDays << false << u"4"_s << 4 << u"6"_s;
+    QTest::newRow("a store of the first versions")
+        << firstVersionStore << true << u"4"_s << 4 << u"6"_s;
+    QTest::newRow("an empty store") << QStringList{} << false << u"1"_s << 0 << QString();
+    QTest::newRow("more lines than one read takes")
+        << manyLines << false << u"4"_s << 6004 << u"6006"_s;
 }
 
 void TestServerTool::migrateRoundTrip()
@@ -236,6 +252,8 @@ void TestServerTool::migrateRoundTrip()
     QFETCH(QStringList, statements);
     QFETCH(bool, firstVersion);
     QFETCH(QString, nextNumber);
+    QFETCH(int, lines);
+    QFETCH(QString, nextPlace);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString store = folder.filePath(u"kel.mdb"_s);
@@ -249,7 +267,7 @@ void TestServerTool::migrateRoundTrip()
     const ToolRun migrated = runTool({u"migrate"_s, store, database.url()});
     QVERIFY(migrated.finished);
     QVERIFY2(migrated.exitCode == 0, qPrintable(migrated.errors));
-    QVERIFY2(migrated.output.contains(u"tbltrans2: %1 records"_s.arg(statements.isEmpty() ? 0 : 4)),
+    QVERIFY2(migrated.output.contains(u"tbltrans2: %1 records"_s.arg(lines)),
              qPrintable(migrated.output));
     QVERIFY2(migrated.output.contains(u"the next sale number is "_s + nextNumber),
              qPrintable(migrated.output));
@@ -286,7 +304,7 @@ void TestServerTool::migrateRoundTrip()
                  QStringList{firstVersion ? u"1"_s : u"6"_s});
         QCOMPARE(serverColumn(database, u"INSERT INTO tbltrans2 (transid) VALUES ('4')"
                                         " RETURNING kelorder"_s),
-                 QStringList{u"6"_s});
+                 QStringList{nextPlace});
     }
 }
 
@@ -459,6 +477,50 @@ void TestServerTool::migrateRefusals()
     QCOMPARE(run.output, QString());
     QCOMPARE(recordsOnServer(database), before);
     QCOMPARE(contents(store), fileBefore);
+}
+
+void TestServerTool::copyReadBack_data()
+{
+    QTest::addColumn<QStringList>("changes"); // made to the copy
+    QTest::addColumn<QStringList>("differences");
+    QTest::newRow("the same") << QStringList{} << QStringList{};
+    QTest::newRow("one value differs")
+        << QStringList{u"UPDATE tbltrans2 SET qty = '3' WHERE rowid = 5"_s}
+        << QStringList{
+               u"tbltrans2, record 5: qty is \"3\" in the copy, \"1\" in the store copied"_s};
+    QTest::newRow("one value missing")
+        << QStringList{u"UPDATE tblitem SET price = NULL WHERE rowid = 1"_s}
+        << QStringList{
+               u"tblitem, record 1: price is missing in the copy, \"2.20\" in the store copied"_s};
+}
+
+// What migrate and backup read back after a copy: every value compared, and each difference
+// named by its table, record and column.
+void TestServerTool::copyReadBack()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, differences);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString original = folder.filePath(u"kel.mdb"_s);
+    const QString copy = folder.filePath(u"copy.mdb"_s);
+    QVERIFY(makeStore(original, shopDays));
+    QVERIFY(makeStore(copy, shopDays + changes));
+    QStringList found;
+    {
+        QSqlDatabase from = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-from"_s);
+        QSqlDatabase to = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-to"_s);
+        from.setDatabaseName(original);
+        to.setDatabaseName(copy);
+        QVERIFY(from.open() && to.open());
+        const QSqlError error = StoreCopy::differences(from, to, found);
+        QVERIFY2(!error.isValid(), qPrintable(error.text()));
+        from.close();
+        to.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-from"_s);
+    QSqlDatabase::removeDatabase(u"kel-test-to"_s);
+    QCOMPARE(found, differences);
 }
 
 void TestServerTool::checkAndReportAsOnTheFile_data()

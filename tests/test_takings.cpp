@@ -3,6 +3,7 @@
 // and a store from before sessions brought up to date.
 
 #include "core/clock.h"
+#include "core/csv.h"
 #include "register/registerwindow.h"
 #include "sale/sale.h"
 #include "sale/takings.h"
@@ -100,6 +101,8 @@ private slots:
     void cleanup();
 
     void dayThroughMidnightAndClockChange();
+    void hoursAndDaysOfSales_data();
+    void hoursAndDaysOfSales();
     void zReportWithOpenSales();
     void closeKilledLeavesTheDayWholeOrOpen();
     void backupAtZIsCheckedAndTheLastThirtyKept();
@@ -200,6 +203,78 @@ void TestTakings::dayThroughMidnightAndClockChange()
     QCOMPARE(second->openSales.size(), 1);
 }
 
+void TestTakings::hoursAndDaysOfSales_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QStringList>("sales"); // "paid-at total", each opened a minute before
+    QTest::addColumn<bool>("asReals");      // another program wrote the amounts as real numbers
+    QTest::addColumn<QStringList>("hours"); // "start sales takings"
+    QTest::addColumn<QString>("takings");
+    QTest::addColumn<QList<int>>("perDay"); // paid sales of 22 and of 23 December, local days
+
+    QTest::newRow("milliseconds, two quarters of one hour")
+        << QByteArray("UTC")
+        << QStringList{u"2026-12-22T09:05:10.250Z 2.20"_s, u"2026-12-22T09:35:20.750Z 1.00"_s}
+        << false << QStringList{u"2026-12-22T09:00:00.000Z 2 3.2"_s} << u"3.2"_s
+        << QList<int>{2, 0};
+    // 10:50 and 11:05 in a zone 5:45 ahead of UTC: one UTC half hour, two local hours.
+    QTest::newRow("a zone 45 minutes off the hour")
+        << QByteArray("Asia/Kathmandu")
+        << QStringList{u"2026-12-22T05:05:00.000Z 2.20"_s, u"2026-12-22T05:20:00.000Z 1.00"_s}
+        << false
+        << QStringList{u"2026-12-22T04:15:00.000Z 1 2.2"_s, u"2026-12-22T05:15:00.000Z 1 1"_s}
+        << u"3.2"_s << QList<int>{2, 0};
+    QTest::newRow("paid at midnight")
+        << QByteArray("UTC") << QStringList{u"2026-12-23T00:00:00.000Z 3.00"_s} << false
+        << QStringList{u"2026-12-23T00:00:00.000Z 1 3"_s} << u"3"_s << QList<int>{0, 1};
+    QTest::newRow("amounts kept as real numbers")
+        << QByteArray("UTC")
+        << QStringList{u"2026-12-22T10:00:00.000Z 1.15"_s, u"2026-12-22T10:20:00.000Z 0.57"_s}
+        << true << QStringList{u"2026-12-22T10:00:00.000Z 2 1.72"_s} << u"1.72"_s
+        << QList<int>{2, 0};
+}
+
+// How the paid sales fall into the local hours and days, each counted once and at its amount.
+void TestTakings::hoursAndDaysOfSales()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QStringList, sales);
+    QFETCH(bool, asReals);
+    QFETCH(QStringList, hours);
+    QFETCH(QString, takings);
+    QFETCH(QList<int>, perDay);
+    LocalZone local(zone);
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    for (const QString& sale : sales) {
+        const QDateTime paidAt = QDateTime::fromString(sale.section(u' ', 0, 0), Qt::ISODateWithMs);
+        const QString total = sale.section(u' ', 1);
+        QVERIFY(!sell(db, paidAt.addSecs(-60), paidAt, total, total).isEmpty());
+    }
+    if (asReals)
+        QVERIFY(store.exec(u"UPDATE tbltrans SET paid = CAST(paid AS REAL),"
+                           " totalamount = CAST(totalamount AS REAL)"_s));
+
+    const sale::Outcome<sale::Takings> x = sale::takingsOfSession(db);
+    QVERIFY(x);
+    QStringList shown;
+    for (const sale::HourTakings& hour : x->perHour)
+        shown << u"%1 %2 %3"_s.arg(hour.start.toUTC().toString(Qt::ISODateWithMs))
+                     .arg(hour.sales)
+                     .arg(hour.takings.toText());
+    QCOMPARE(shown, hours);
+    QCOMPARE(x->takings.toText(), takings);
+    QList<int> counted;
+    for (const QDate day : {QDate(2026, 12, 22), QDate(2026, 12, 23)}) {
+        const sale::Outcome<sale::Takings> ofDay = sale::takingsBetween(db, day, day);
+        QVERIFY(ofDay);
+        counted << ofDay->paidSales;
+    }
+    QCOMPARE(counted, perDay);
+}
+
 void TestTakings::zReportWithOpenSales()
 {
     StoreFixture store;
@@ -209,8 +284,12 @@ void TestTakings::zReportWithOpenSales()
     QVERIFY(store.addItem(u"4001"_s, u"Bread"_s, u"2.20"_s));
 
     at(utc("2026-12-22T08:00:00Z"));
-    QCOMPARE(sale::setOpeningFloat(db, u"fifty"_s).refusal().reason,
-             sale::Refusal::Reason::BadAmount);
+    for (const QString& text : {u"fifty"_s, u"-5.00"_s}) {
+        const sale::Outcome<sale::Done> badFloat = sale::setOpeningFloat(db, text);
+        QVERIFY2(!badFloat, qPrintable(text));
+        QCOMPARE(badFloat.refusal().reason, sale::Refusal::Reason::BadAmount);
+    }
+    QCOMPARE(store.value(u"SELECT count(*) FROM tblsession"_s).toInt(), 0);
     QVERIFY(sale::setOpeningFloat(db, u"50.00"_s));
     const QDateTime t = utc("2026-12-22T09:00:00Z");
     const QString first = sell(db, t, t.addSecs(60), u"12.50"_s, u"20.00"_s);
@@ -228,7 +307,11 @@ void TestTakings::zReportWithOpenSales()
     QVERIFY(!sell(db, t.addSecs(180), t.addSecs(240), u"2.20"_s, u"5.00"_s).isEmpty());
 
     at(t.addSecs(3600));
-    QCOMPARE(sale::closeDay(db, u""_s).refusal().reason, sale::Refusal::Reason::BadAmount);
+    for (const QString& text : {u""_s, u"-5.00"_s}) {
+        const sale::Outcome<sale::Takings> badCount = sale::closeDay(db, text);
+        QVERIFY2(!badCount, qPrintable(text));
+        QCOMPARE(badCount.refusal().reason, sale::Refusal::Reason::BadAmount);
+    }
     QCOMPARE(store.value(u"SELECT count(*) FROM tblsession WHERE closed IS NULL"_s).toInt(), 1);
     const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"64.00"_s);
     QVERIFY(z);
@@ -283,7 +366,9 @@ void TestTakings::zReportWithOpenSales()
     at(t.addSecs(7200));
     QVERIFY(sale::changeLine(
         db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
-    QCOMPARE(sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s}).value(), u"3.4"_s);
+    const sale::Outcome<QString> change = sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s});
+    QVERIFY(change);
+    QCOMPARE(change.value(), u"3.4"_s);
     QVERIFY(!sell(db, t.addSecs(7260), t.addSecs(7320), u"1.00"_s, u"1.00"_s).isEmpty());
     const sale::Outcome<sale::Takings> z2 = sale::closeDay(db, u"7.60"_s);
     QVERIFY(z2);
@@ -301,7 +386,9 @@ void TestTakings::zReportWithOpenSales()
     const sale::Outcome<sale::Takings> between = sale::takingsOfSession(db);
     QVERIFY(between);
     QVERIFY(!between->session);
-    QCOMPARE(sale::closeDay(db, u"0"_s).refusal().reason, sale::Refusal::Reason::NoSessionOpen);
+    const sale::Outcome<sale::Takings> nothingOpen = sale::closeDay(db, u"0"_s);
+    QVERIFY(!nothingOpen);
+    QCOMPARE(nothingOpen.refusal().reason, sale::Refusal::Reason::NoSessionOpen);
     // The first Z reads as it was closed, its open sale listed, though it was paid since.
     const sale::Outcome<sale::Takings> z1 = sale::takingsOfZ(db, 1);
     QVERIFY(z1);
@@ -597,6 +684,10 @@ void TestTakings::storeToolReports()
     at(t.addSecs(7200));
     QVERIFY(sale::closeDay(db, u"10.00"_s));
     QVERIFY(!sell(db, t.addDays(1), t.addDays(1).addSecs(5), u"4.00"_s, u"5.00"_s).isEmpty());
+    // A sale another program left open, numbered with a comma.
+    QVERIFY(store.exec(u"INSERT INTO tbltrans (transid) VALUES ('B,12')"_s));
+    QVERIFY(store.exec(u"INSERT INTO tbltranstime (transid, session, openedat)"
+                       " VALUES ('B,12', 2, '2026-12-23T10:00:00.000Z')"_s));
 
     const ToolRun json =
         runTool({u"report"_s, store.storePath(), u"--session"_s, u"1"_s, u"--format"_s, u"json"_s});
@@ -629,6 +720,17 @@ void TestTakings::storeToolReports()
     QVERIFY2(csv.out.startsWith("record,key,value,sales\n"), csv.out.constData());
     QVERIFY2(csv.out.contains("figure,takings,4.00,\n"), csv.out.constData());
     QVERIFY2(csv.out.contains("hour,2026-12-23T09:00:00Z,4.00,1\n"), csv.out.constData());
+    // Read back as a spreadsheet reads it, the sale number is one field.
+    QList<QStringList> openSales;
+    const QString csvText = QString::fromUtf8(csv.out);
+    for (csv::Reader reader(csvText, u','); !reader.atEnd();) {
+        const csv::Record record = reader.next();
+        QVERIFY2(record.problem.isEmpty(), qPrintable(record.problem));
+        if (record.fields.value(0) == u"open_sale"_s)
+            openSales << record.fields;
+    }
+    QCOMPARE(openSales, (QList<QStringList>{
+                            {u"open_sale"_s, u"B,12"_s, u"2026-12-23T10:00:00Z"_s, QString()}}));
 
     // A half range, two choices, an unknown session: usage or a clear refusal, no report.
     QCOMPARE(runTool({u"report"_s, store.storePath(), u"--from"_s, u"2026-12-23"_s}).exitCode, 2);

@@ -320,37 +320,6 @@ QString cannotOpen(const QString& name, const QString& path, int error)
     }
 }
 
-// A printer device file (/dev/usb/lp0) is written and never read: the printer's answers do not
-// come back through it. A printer that stops taking data holds the write back, for the timeout.
-QString writeDeviceFile(int fd, const QString& name, const QByteArray& stream, int timeoutMs,
-                        const QString& document)
-{
-    qsizetype sent = 0;
-    while (sent < stream.size()) {
-        const ssize_t written =
-            ::write(fd, stream.constData() + sent, size_t(stream.size() - sent));
-        if (written > 0) {
-            sent += written;
-            continue;
-        }
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && errno != EAGAIN)
-            return name + u" refused the %1: "_s.arg(document) +
-                   QString::fromLocal8Bit(std::strerror(errno));
-        pollfd wait{fd, POLLOUT, 0};
-        const int ready = ::poll(&wait, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0)
-            return name + u" took nothing more of the %1 for %2; it may be out of paper or "
-                          "switched off"_s.arg(document, secondsText(timeoutMs));
-        if (ready < 0 || (wait.revents & (POLLERR | POLLHUP)) != 0)
-            return name +
-                   u" went away in the middle of the %1; the %1 may be cut short"_s.arg(document);
-    }
-    return {};
-}
 
 Printed sendToDevice(const QString& path, int baud, const QByteArray& stream,
                      const LinkOptions& options)
@@ -393,6 +362,38 @@ Printed sendToDevice(const QString& path, int baud, const QByteArray& stream,
 }
 
 } // namespace
+
+// A printer device file (/dev/usb/lp0) is written and never read: the printer's answers do not
+// come back through it. A printer that stops taking data holds the write back, for the timeout.
+QString writeDeviceFile(int fd, const QString& name, const QByteArray& stream, int timeoutMs,
+                        const QString& document)
+{
+    qsizetype sent = 0;
+    while (sent < stream.size()) {
+        const ssize_t written =
+            ::write(fd, stream.constData() + sent, size_t(stream.size() - sent));
+        if (written > 0) {
+            sent += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN)
+            return name + u" refused the %1: "_s.arg(document) +
+                   QString::fromLocal8Bit(std::strerror(errno));
+        pollfd wait{fd, POLLOUT, 0};
+        const int ready = ::poll(&wait, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return name + u" took nothing more of the %1 for %2; it may be out of paper or "
+                          "switched off"_s.arg(document, secondsText(timeoutMs));
+        if (ready < 0 || (wait.revents & (POLLERR | POLLHUP)) != 0)
+            return name +
+                   u" went away in the middle of the %1; the %1 may be cut short"_s.arg(document);
+    }
+    return {};
+}
 
 Printed sendToReceiptPrinter(const Settings::Printer& printer, int baud, const QByteArray& stream,
                              const LinkOptions& options)

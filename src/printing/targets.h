@@ -33,4 +33,9 @@ struct LinkOptions
 Printed sendToReceiptPrinter(const Settings::Printer& printer, int baud, const QByteArray& stream,
                              const LinkOptions& options);
 
+// Writes stream into an opened, non-blocking printer device file (name says which in a failure's
+// reason), waiting at most timeoutMs each time the device takes nothing more.
+QString writeDeviceFile(int fd, const QString& name, const QByteArray& stream, int timeoutMs,
+                        const QString& document);
+
 } // namespace printing

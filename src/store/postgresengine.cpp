@@ -228,6 +228,9 @@ public:
     {
         const QVariant transaction = db.driver()->property(transactionKey);
         db.driver()->setProperty(transactionKey, QVariant());
+        // The server process is known only while the connection stands.
+        PGconn* connection = connectionOf(db);
+        const int lostBackend = connection ? PQbackendPID(connection) : 0;
         QSqlQuery commit(db);
         if (commit.exec(sql::commit))
             return {};
@@ -235,8 +238,6 @@ public:
         commit.finish();
         if (!isConnectionLost(error))
             return error;
-        PGconn* lost = connectionOf(db);
-        const int lostBackend = lost ? PQbackendPID(lost) : 0;
         if (transaction.toLongLong() == 0 || reopen(db).isValid())
             return lostConnection(db, error);
         QString status = statusOf(db, transaction);

@@ -6,6 +6,15 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -50,6 +59,7 @@ void PrinterStandIn::hangUp()
 void PrinterStandIn::startConnection()
 {
     m_connections.append(QByteArray());
+    m_connectionStart = m_received.size();
     m_answered = 0;
     m_dropped = false;
 }
@@ -69,6 +79,12 @@ void PrinterStandIn::take(QIODevice& link, const QByteArray& bytes)
             continue;
         case Behaviour::OutOfPaper:
             link.putChar(asked == 1 ? offline : asked == 2 ? stoppedAtPaperEnd : paperEnd);
+            continue;
+        case Behaviour::RunsOutOfPaper:
+            link.putChar(m_answered == 0 ? online
+                         : asked == 1    ? offline
+                         : asked == 2    ? stoppedAtPaperEnd
+                                         : paperEnd);
             continue;
         case Behaviour::DropsMidReceipt:
             if (m_answered == 0)
@@ -95,6 +111,9 @@ void PrinterStandIn::take(QIODevice& link, const QByteArray& bytes)
         connection.truncate(dropAt);
         drop();
     }
+    // Past the paper's end nothing reaches the paper; the questions are still answered.
+    if (m_behaviour == Behaviour::RunsOutOfPaper && m_answered > 0 && connection.size() > dropAt)
+        m_received.truncate(m_connectionStart + dropAt);
 }
 
 // --- A network printer ---
@@ -134,6 +153,44 @@ void NetworkPrinterStandIn::drop()
 {
     if (m_socket)
         m_socket->abort();
+}
+
+// --- A printer lost off the network ---
+
+FullListener::FullListener()
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A backlog of none holds one connection, which nobody takes; the connections after it wait
+    // for an answer that does not come.
+    if (m_listener < 0 ||
+        ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 0) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        qWarning("no listener for a full backlog: %s", std::strerror(errno));
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const int waiting = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (waiting < 0)
+            return;
+        m_waiting << waiting;
+        if (::connect(waiting, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+            errno != EINPROGRESS)
+            return;
+    }
+    m_port = ntohs(address.sin_port);
+}
+
+FullListener::~FullListener()
+{
+    for (const int waiting : std::as_const(m_waiting))
+        ::close(waiting);
+    if (m_listener >= 0)
+        ::close(m_listener);
 }
 
 // --- A serial printer ---

@@ -29,6 +29,7 @@ public:
                          // command language) does
         BabblesAfter,    // answers the first status request, and the next ones with a line of
                          // text
+        RunsOutOfPaper,  // online at the first request, then out of paper a little way in
     };
 
     explicit PrinterStandIn(Behaviour behaviour) : m_behaviour(behaviour) {}
@@ -62,6 +63,7 @@ private:
     Behaviour m_behaviour;
     QByteArray m_received;
     QList<QByteArray> m_connections;
+    qsizetype m_connectionStart = 0; // where the connection's bytes begin in m_received
     qsizetype m_answered = 0;
     bool m_dropped = false;
 };
@@ -85,6 +87,25 @@ private:
     QTcpServer m_server;
     QTcpSocket* m_socket = nullptr;
     int m_connections = 0;
+};
+
+// A listener on a port of 127.0.0.1 that never takes a connection, its backlog full already: a
+// new connection to it is neither taken nor refused, as with a printer lost off the network.
+class FullListener
+{
+public:
+    FullListener();
+    ~FullListener();
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    // 0 when the listener could not be made.
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    QList<int> m_waiting; // the connections that fill the backlog
+    quint16 m_port = 0;
 };
 
 class SerialPrinterStandIn : public PrinterStandIn
