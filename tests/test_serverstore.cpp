@@ -1123,8 +1123,8 @@ void TestServerStore::receiptNamesTheTill()
         tool.waitForFinished(30000);
         return QString::fromUtf8(tool.readAllStandardOutput()).simplified();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && text().contains(u"Till Till 2"_s), 20000);
-    QVERIFY2(text().contains(u"Sale 1"_s), qPrintable(text()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && text().contains(u"Till 2"_s), 20000);
+    QVERIFY2(text().contains(u"Sale 1"_s) && !text().contains(u"Till Till"_s), qPrintable(text()));
 
     // The takings so far, printed at this till: the shop's day, with the till that printed it.
     QString outcome;
@@ -1146,7 +1146,8 @@ void TestServerStore::receiptNamesTheTill()
     tool.start(u"pdftotext"_s, {u"-layout"_s, QDir(receipts).filePath(reports.first()), u"-"_s});
     QVERIFY(tool.waitForFinished(30000));
     const QString report = QString::fromUtf8(tool.readAllStandardOutput()).simplified();
-    QVERIFY2(report.contains(u"Till Till 2"_s) && report.contains(u"Paid sales 1"_s),
+    QVERIFY2(report.contains(u"Till 2"_s) && !report.contains(u"Till Till"_s) &&
+                 report.contains(u"Paid sales 1"_s),
              qPrintable(report));
 }
 
