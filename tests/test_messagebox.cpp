@@ -7,6 +7,7 @@
 #include "toolkit/messagebox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
@@ -48,6 +49,8 @@ private slots:
     void cleanup();
     void realBox_data();
     void realBox();
+    void realQuestion_data();
+    void realQuestion();
 };
 
 void TestMessageBox::cleanup()
@@ -116,6 +119,70 @@ void TestMessageBox::realBox()
     QCOMPARE(shown.buttons, QStringList{u"OK"_s});
     QVERIFY(shown.closedByOk);
     QCOMPARE(shown.parent, parent);
+}
+
+void TestMessageBox::realQuestion_data()
+{
+    QTest::addColumn<int>("defaultButton"); // MessageBox::Button
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("focused");
+    // Enter presses the default button, which has the focus; Escape says No whatever the default.
+    QTest::newRow("default No, Enter") << int(MessageBox::Button::No) << int(Qt::Key_Return)
+                                       << false << u"No"_s;
+    QTest::newRow("default Yes, Enter") << int(MessageBox::Button::Yes) << int(Qt::Key_Return)
+                                        << true << u"Yes"_s;
+    QTest::newRow("default Yes, Escape") << int(MessageBox::Button::Yes) << int(Qt::Key_Escape)
+                                         << false << u"Yes"_s;
+}
+
+void TestMessageBox::realQuestion()
+{
+    QFETCH(int, defaultButton);
+    QFETCH(int, key);
+    QFETCH(bool, yes);
+    QFETCH(QString, focused);
+
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ShownBox shown;
+    QString focusedButton;
+    whenModalOpens([&](QDialog* dialog) {
+        shown.opened = true;
+        shown.caption = dialog->windowTitle();
+        shown.parent = dialog->parentWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            shown.isMessageBox = true;
+            shown.text = box->text();
+            shown.icon = box->icon();
+            for (QAbstractButton* button : box->buttons()) {
+                const auto standard = box->standardButton(button);
+                shown.buttons << (standard == QMessageBox::Yes  ? u"Yes"_s
+                                  : standard == QMessageBox::No ? u"No"_s
+                                                                : buttonName(standard));
+                if (button->hasFocus())
+                    focusedButton = shown.buttons.last();
+            }
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                            Qt::Key(key));
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    const bool answer = MessageBox::question(&window, u"Close the day?"_s,
+                                             MessageBox::Button(defaultButton));
+
+    QVERIFY(shown.opened);
+    QVERIFY(shown.isMessageBox);
+    QCOMPARE(shown.caption, u"kel"_s);
+    QCOMPARE(shown.text, u"Close the day?"_s);
+    QCOMPARE(shown.icon, QMessageBox::Question);
+    shown.buttons.sort();
+    QCOMPARE(shown.buttons, (QStringList{u"No"_s, u"Yes"_s}));
+    QCOMPARE(focusedButton, focused);
+    QCOMPARE(answer, yes);
+    QCOMPARE(shown.parent, &window);
 }
 
 QTEST_MAIN(TestMessageBox)
