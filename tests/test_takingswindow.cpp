@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -174,20 +175,37 @@ void TestTakingsWindow::openingFloatIsTheOpenDays()
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = m_fixture->makeRegister();
     auto* entry = control<QAction>(&window, u"mnufloat"_s);
-    whenModalOpens([](QDialog* dialog) {
+    // A float refused keeps the dialog open with the text typed, to be mended there.
+    QStringList shownAtOpening;
+    int opened = 0;
+    std::function<void(QDialog*)> answer = [&](QDialog* dialog) {
         QCOMPARE(dialog->objectName(), u"frmfloat"_s);
-        static_cast<QInputDialog*>(dialog)->setTextValue(u"a lot"_s);
+        auto* input = static_cast<QInputDialog*>(dialog);
+        shownAtOpening << input->textValue();
+        if (++opened == 1) {
+            input->setTextValue(u"a lot"_s);
+            // Opened again once the cashier has read the refusal.
+            whenModalOpens(answer);
+        } else {
+            input->setTextValue(u"25.00"_s);
+        }
         dialog->accept();
-    });
+    };
+    whenModalOpens(answer);
     entry->trigger();
     QCOMPARE(messages.only(), u"Please enter the opening float as an amount, such as 50.00."_s);
-    QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s), QVariant(u"0"_s));
+    QCOMPARE(shownAtOpening, (QStringList{u"0.00"_s, u"a lot"_s}));
+    QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s),
+             QVariant(u"25.00"_s));
 
-    whenModalOpens([](QDialog* dialog) {
-        static_cast<QInputDialog*>(dialog)->setTextValue(u"25.00"_s);
+    // The dialog opens at the float set: Enter keeps it.
+    QString shown;
+    whenModalOpens([&shown](QDialog* dialog) {
+        shown = static_cast<QInputDialog*>(dialog)->textValue();
         dialog->accept();
     });
     entry->trigger();
+    QCOMPARE(shown, u"25.00"_s);
     QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s),
              QVariant(u"25.00"_s));
     frmtakings report(frmtakings::Kind::X, m_fixture->db(), m_fixture->store().storePath());

@@ -85,6 +85,9 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
     connectHandlers();
     addTakingsEntries(this);
     addCatalogueEntries(this);
+    // The window's commands answer their keys in the middle of typing too.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        new WindowShortcutsFirst(box, this);
     m_receipts = new ReceiptPrinting(m_store, this);
 
     // Load: the receipt opens with its header block.
@@ -179,6 +182,8 @@ void frmmain::connectHandlers()
     connect(Timer1, &QTimer::timeout, this, &frmmain::Timer1_Timer);
     new KeyPressFilter(txtitemcode, [this](int key) { return txtitemcode_KeyPress(key); });
     new KeyPressFilter(txtqty, [this](int key) { return txtqty_KeyPress(key); });
+    new KeyPressFilter(txtpaid, [this](int key) { return txtpaid_KeyPress(key); });
+    new KeyDownFilter(ListView1, Qt::Key_Delete, [this] { ListView1_KeyDown(); });
     new LostFocusFilter(txtpaid, [this] { txtpaid_LostFocus(); });
 }
 
@@ -332,6 +337,8 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
         return keyAscii;
     }
     txtitemname->setText(item->name);
+    // A long name shows its start, as the cashier reads it.
+    txtitemname->setCursorPosition(0);
     txtprice->setText(item->price);
     m_lookedUpCode = txtitemcode->text();
     txtqty->setFocus();
@@ -355,6 +362,24 @@ void frmmain::focusItemCode()
 {
     txtitemcode->setFocus();
     txtitemcode->selectAll();
+}
+
+void frmmain::focusPaid()
+{
+    txtpaid->setFocus();
+    txtpaid->selectAll();
+}
+
+int frmmain::txtpaid_KeyPress(int keyAscii)
+{
+    if (keyAscii != enterKey)
+        return keyAscii;
+    // Enter pays, as a click on Compute does once the box has put the amount in its format.
+    if (cmdcompute->isEnabled()) {
+        txtpaid_LostFocus();
+        cmdcompute_Click();
+    }
+    return 0;
 }
 
 void frmmain::cmdadd_Click()
@@ -386,6 +411,9 @@ void frmmain::cmdcompute_Click()
     const auto change = sale::pay(m_store, {txttransid->text(), txtpaid->text(), lbltotal->text()});
     if (!change) {
         showRefusal(change.refusal());
+        // Too little paid: the cashier types the amount again, over the one refused.
+        if (change.refusal().reason == Refusal::Reason::InsufficientFunds)
+            focusPaid();
         return;
     }
 
@@ -397,11 +425,12 @@ void frmmain::cmdcompute_Click()
                            change.value(), Clock::now()});
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
-    // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the
-    // cashier's next step, rather than wherever the tab order would drop it. The window's own
-    // focus is asked, not the application's: on a desktop the message has just taken the
-    // activation away, and the window gets it back only later, with the focus set here.
-    const bool computeHadFocus = focusWidget() == cmdcompute;
+    // Compute disables itself; when it (or the paid box, by Enter) had the focus, the focus goes
+    // on to New Transaction, the cashier's next step, rather than wherever the tab order would
+    // drop it. The window's own focus is asked, not the application's: on a desktop the message
+    // has just taken the activation away, and the window gets it back only later, with the focus
+    // set here.
+    const bool computeHadFocus = focusWidget() == cmdcompute || focusWidget() == txtpaid;
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();
@@ -422,6 +451,17 @@ void frmmain::ListView1_ItemClick(const QModelIndex& row)
     Itemo = row.siblingAtColumn(1).data().toString();
     const QVariant line = row.data(sale::ReceiptModel::LineRole);
     m_pickedLine = line.isValid() ? std::optional<qint64>(line.toLongLong()) : std::nullopt;
+}
+
+void frmmain::ListView1_KeyDown()
+{
+    // Delete takes the row the cashier sees picked, with the checks of Delete Selected Item.
+    if (!cmddelete->isEnabled())
+        return;
+    const QModelIndex current = ListView1->currentIndex();
+    if (current.isValid() && ListView1->selectionModel()->isSelected(current))
+        ListView1_ItemClick(current);
+    cmddelete_Click();
 }
 
 void frmmain::cmddelete_Click()

@@ -92,6 +92,8 @@ private:
     // Puts the focus into the item code box with its text selected, so that the next scan or
     // keystroke replaces a refused code instead of joining it.
     void focusItemCode();
+    // The paid box with its text selected, for the cashier to type the amount anew.
+    void focusPaid();
 
     // Handlers, one per control and event.
     void cmdnew_Click();
@@ -103,8 +105,10 @@ private:
     void mnuitems_Click();
     void mnufind_Click();
     void ListView1_ItemClick(const QModelIndex& row);
+    void ListView1_KeyDown();
     int txtitemcode_KeyPress(int keyAscii);
     int txtqty_KeyPress(int keyAscii);
+    int txtpaid_KeyPress(int keyAscii);
     void lbltotal_Change();
     void txtprice_Change();
     void txtpaid_LostFocus();

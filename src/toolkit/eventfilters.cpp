@@ -1,5 +1,6 @@
 #include "toolkit/eventfilters.h"
 
+#include <QAction>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -69,6 +70,44 @@ bool LostFocusFilter::eventFilter(QObject* watched, QEvent* event)
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             m_handler();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+KeyDownFilter::KeyDownFilter(QWidget* widget, int key, std::function<void()> handler)
+    : QObject(widget), m_key(key), m_handler(std::move(handler))
+{
+    widget->installEventFilter(this);
+}
+
+bool KeyDownFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
+        if (keyEvent.key() == m_key && keyEvent.modifiers() == Qt::NoModifier) {
+            m_handler();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+WindowShortcutsFirst::WindowShortcutsFirst(QWidget* box, const QWidget* window)
+    : QObject(box), m_window(window)
+{
+    box->installEventFilter(this);
+}
+
+bool WindowShortcutsFirst::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return QObject::eventFilter(watched, event);
+    // The box never hears of a key a command of the window answers, so it cannot claim it: the
+    // override stays unclaimed and the shortcut runs.
+    const QKeySequence pressed(static_cast<const QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : m_window->actions()) {
+        if (action->isEnabled() && action->shortcuts().contains(pressed))
+            return true;
     }
     return QObject::eventFilter(watched, event);
 }

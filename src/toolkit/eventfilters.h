@@ -49,3 +49,38 @@ protected:
 private:
     std::function<void()> m_handler;
 };
+
+// Calls a handler for a key pressed in a widget (Delete on a list, say), which then takes the
+// key; other keys pass untouched.
+class KeyDownFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    KeyDownFilter(QWidget* widget, int key, std::function<void()> handler);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int m_key;
+    std::function<void()> m_handler;
+};
+
+// A box claims the keys of its own editing commands before any shortcut sees them: in a line
+// edit Ctrl+Shift+Z is Redo, so a window's command on those keys would do nothing while the
+// focus is in a box. With this filter on the box, the window's own commands (the actions of
+// `window`) take their keys first, wherever the focus is; every other key stays the box's.
+class WindowShortcutsFirst : public QObject
+{
+    Q_OBJECT
+
+public:
+    WindowShortcutsFirst(QWidget* box, const QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const QWidget* m_window;
+};
