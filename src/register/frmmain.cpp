@@ -17,6 +17,7 @@
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -322,6 +323,73 @@ void frmmain::cmdnew_Click()
     txtqty->clear();
     m_lookedUpCode.reset();
     setControlState(ControlState::TransactionOpen);
+    if (m_note)
+        m_note->write(txttransid->text());
+}
+
+// --- A sale left open ---
+
+void frmmain::setOpenSaleNote(const QString& settingsPath)
+{
+    m_note.emplace(settingsPath);
+}
+
+void frmmain::reopenSaleLeftOpen()
+{
+    const auto left = sale::saleLeftOpen(m_store, m_note ? m_note->read() : std::nullopt);
+    if (!left) {
+        showRefusal(left.refusal());
+        return;
+    }
+    if (!left.value()) {
+        // A note of a sale paid or gone since names nothing to go on with.
+        if (m_note)
+            m_note->clear();
+        return;
+    }
+    const QString transid = *left.value();
+    const auto stored = sale::readSale(m_store, transid);
+    if (!stored || !stored->total) {
+        MessageBox::error(this, stored ? u"Sale %1 was left open, but its lines add up to more "
+                                         "than the register can take."_s.arg(transid)
+                                       : stored.refusal().message);
+        return;
+    }
+    txttransid->setText(transid);
+    clear();
+    m_receipt->append(stored->lines);
+    lbltotal->setText(stored->total->toText());
+    txtpaid->clear();
+    txtchange->clear();
+    txtitemcode->clear();
+    txtitemname->clear();
+    txtprice->clear();
+    txtqty->clear();
+    m_lookedUpCode.reset();
+    setControlState(ControlState::TransactionOpen);
+    focusItemCode();
+}
+
+bool frmmain::mayClose()
+{
+    if (m_state != ControlState::TransactionOpen)
+        return true;
+    // The sale is in the store line by line; closing keeps it, to be opened again at the start.
+    return MessageBox::question(this,
+                                u"Sale %1 is still open. Close the register anyway?\n\nThe sale is "
+                                "kept: the register opens it again when it next starts, to be "
+                                "paid or corrected."_s.arg(txttransid->text()),
+                                MessageBox::Button::No);
+}
+
+void frmmain::closeEvent(QCloseEvent* event)
+{
+    // On its own the window is the register; inside the register's main window, that one asks.
+    if (isWindow() && !mayClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 // --- Item entry and line posting ---
@@ -418,6 +486,8 @@ void frmmain::cmdcompute_Click()
     }
 
     txtchange->setText(change.value());
+    if (m_note)
+        m_note->clear();
     // The payment is saved and the change shown: now the receipt, of the lines the cashier saw
     // paid for. It is printed off this thread, so whatever the printer does, the cashier is not
     // kept waiting and the sale stands.
