@@ -64,6 +64,8 @@ void frmmain::mnutakings_Click()
 
 void frmmain::printReportsOf(frmtakings& report)
 {
+    // The PDF of a report names the shop as its receipts do.
+    report.setShopHeader(m_receipts->settings().values.header);
     // A shop without a receipt printer gets no Print button that could only say so.
     if (!m_receipts->settings().printerNamed)
         return;

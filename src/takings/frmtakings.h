@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,6 +37,12 @@ public:
     // Shows the Print button, which prints through `print`.
     void setPrintReport(PrintReport print);
 
+    // The shop's lines (its receipt header), which head the PDF.
+    void setShopHeader(const QStringList& header) { m_shopHeader = header; }
+
+    // The name Save as PDF suggests: the Z report's number, or the time of the X report.
+    QString suggestedPdfName() const;
+
     // Reads the figures anew; false (with a message) when the store could not give them.
     bool refresh();
     // Writes the report, figures and chart, as a PDF; false with the reason when it cannot.
@@ -44,6 +51,8 @@ public:
 
 private:
     void display(const sale::Takings& takings);
+    // The report's lines as the window shows them.
+    QStringList shownLines() const;
     void fillChart(const sale::Takings& takings);
     void txtcounted_Change();
     void cmdclose_Click();
@@ -56,6 +65,7 @@ private:
     sale::Takings m_takings;
     bool m_closed = false;
     PrintReport m_print;
+    QStringList m_shopHeader;
 
     QPlainTextEdit* txtreport = nullptr;
     QChartView* chtperhour = nullptr;
