@@ -86,6 +86,8 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
     connectHandlers();
     addTakingsEntries(this);
     addCatalogueEntries(this);
+    // After every dialog of the register, the register takes the keys again.
+    new DialogReturnFilter(this);
     // The window's commands answer their keys in the middle of typing too.
     for (QLineEdit* box : findChildren<QLineEdit*>())
         new WindowShortcutsFirst(box, this);

@@ -1,6 +1,10 @@
 #include "toolkit/eventfilters.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -109,5 +113,27 @@ bool WindowShortcutsFirst::eventFilter(QObject* watched, QEvent* event)
         if (action->isEnabled() && action->shortcuts().contains(pressed))
             return true;
     }
+    return QObject::eventFilter(watched, event);
+}
+
+DialogReturnFilter::DialogReturnFilter(QObject* parent) : QObject(parent)
+{
+    qApp->installEventFilter(this);
+}
+
+bool DialogReturnFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Hide || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow() || !dialog->parentWidget())
+        return QObject::eventFilter(watched, event);
+    // Once the dialog's own handler has run on: a dialog closed by a message that closes just
+    // before it hands the activation back to the dialog's owner, not to the dialog.
+    QPointer<QWidget> owner = dialog->parentWidget()->window();
+    QTimer::singleShot(0, owner, [owner] {
+        if (owner && owner->isVisible() && !owner->isActiveWindow())
+            owner->activateWindow();
+    });
     return QObject::eventFilter(watched, event);
 }

@@ -84,3 +84,18 @@ protected:
 private:
     const QWidget* m_window;
 };
+
+// When a dialog closes, the window it was opened over becomes the active window again, with its
+// focus where it was. A window manager hands the activation on as it sees fit once a dialog is
+// gone, and with fast input the desktop itself could keep it: the next scan would go nowhere.
+// One filter for the application, living as long as its parent.
+class DialogReturnFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DialogReturnFilter(QObject* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
