@@ -306,8 +306,8 @@ void TestCorrections::deleteKey_data()
                              << QStringList{both.at(1)};
     QTest::newRow("arrows") << u"arrows"_s << QStringList{u"Successfully deleted"_s}
                             << QStringList{both.at(0)};
-    QTest::newRow("nothing picked") << u"none"_s << QStringList{u"Please choose a item first"_s}
-                                    << both;
+    QTest::newRow("nothing picked")
+        << u"none"_s << QStringList{u"Please choose a item first"_s} << both;
     QTest::newRow("after payment") << u"paid"_s << QStringList{} << both;
 }
 

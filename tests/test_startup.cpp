@@ -399,8 +399,9 @@ void TestStartup::onlyTheLastSaleComesBack_data()
     QTest::newRow("no sale") << QStringList{} << QString();
     QTest::newRow("last one open") << QStringList{paid.arg(1), open.arg(2)} << u"2"_s;
     QTest::newRow("last one paid") << QStringList{open.arg(1), paid.arg(2)} << QString();
-    QTest::newRow("paid without change") << QStringList{
-        u"INSERT INTO tbltrans (transid, paid, totalamount) VALUES ('1', '5', 5)"_s} << QString();
+    QTest::newRow("paid without change")
+        << QStringList{u"INSERT INTO tbltrans (transid, paid, totalamount) VALUES ('1', '5', 5)"_s}
+        << QString();
 }
 
 void TestStartup::onlyTheLastSaleComesBack()

@@ -19,16 +19,16 @@
 #include <QChartView>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QValueAxis>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QValueAxis>
 
 #include <cmath>
 #include <functional>

@@ -316,6 +316,14 @@ void frmmain::cmdnew_Click()
     clear();
     lbltotal->setText(u"0"_s);
     txtitemcode->setFocus();
+    emptyBoxes();
+    setControlState(ControlState::TransactionOpen);
+    if (m_note)
+        m_note->write(txttransid->text());
+}
+
+void frmmain::emptyBoxes()
+{
     txtpaid->clear();
     txtchange->clear();
     // Nothing typed before the sale joins its first scan.
@@ -324,9 +332,6 @@ void frmmain::cmdnew_Click()
     txtprice->clear();
     txtqty->clear();
     m_lookedUpCode.reset();
-    setControlState(ControlState::TransactionOpen);
-    if (m_note)
-        m_note->write(txttransid->text());
 }
 
 // --- A sale left open ---
@@ -361,13 +366,7 @@ void frmmain::reopenSaleLeftOpen()
     clear();
     m_receipt->append(stored->lines);
     lbltotal->setText(stored->total->toText());
-    txtpaid->clear();
-    txtchange->clear();
-    txtitemcode->clear();
-    txtitemname->clear();
-    txtprice->clear();
-    txtqty->clear();
-    m_lookedUpCode.reset();
+    emptyBoxes();
     setControlState(ControlState::TransactionOpen);
     focusItemCode();
 }

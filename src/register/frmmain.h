@@ -105,6 +105,8 @@ private:
     // Puts the focus into the item code box with its text selected, so that the next scan or
     // keystroke replaces a refused code instead of joining it.
     void focusItemCode();
+    // The payment and entry boxes of a sale that opens, empty.
+    void emptyBoxes();
     // The paid box with its text selected, for the cashier to type the amount anew.
     void focusPaid();
 

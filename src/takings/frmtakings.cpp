@@ -223,8 +223,8 @@ void frmtakings::cmdclose_Click()
     if (counted && !(*counted < Currency()) &&
         !MessageBox::question(this,
                               u"Close the day with %1 counted in the drawer? The day's takings "
-                              "are then final, and the next sale starts a new day."_s
-                                  .arg(txtcounted->text().trimmed()),
+                              "are then final, and the next sale starts a new day."_s.arg(
+                                  txtcounted->text().trimmed()),
                               MessageBox::Button::No))
         return;
     const sale::Outcome<sale::Takings> closed = sale::closeDay(m_store, txtcounted->text());

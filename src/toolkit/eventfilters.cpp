@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QPointer>
-#include <QTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -131,8 +131,10 @@ bool DialogReturnFilter::eventFilter(QObject* watched, QEvent* event)
     // Once the dialog's own handler has run on: a dialog closed by a message that closes just
     // before it hands the activation back to the dialog's owner, not to the dialog.
     QPointer<QWidget> owner = dialog->parentWidget()->window();
+    // Another dialog opened meanwhile (a message about what was entered) keeps the activation.
     QTimer::singleShot(0, owner, [owner] {
-        if (owner && owner->isVisible() && !owner->isActiveWindow())
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (owner && owner->isVisible() && !owner->isActiveWindow() && (!modal || modal == owner))
             owner->activateWindow();
     });
     return QObject::eventFilter(watched, event);

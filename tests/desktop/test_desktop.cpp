@@ -455,8 +455,7 @@ void TestDesktop::focusAfterLineEditor()
     QTRY_VERIFY(lineRow(window, u"Apple"_s) >= 0);
     ReportList* list = receipt(window);
     const QPoint row = list->viewport()->mapTo(
-        &window,
-        list->visualRect(list->model()->index(lineRow(window, u"Apple"_s), 1)).center());
+        &window, list->visualRect(list->model()->index(lineRow(window, u"Apple"_s), 1)).center());
     QVERIFY(xdotool({u"mousemove"_s, u"--window"_s, QString::number(window.winId()),
                      QString::number(row.x()), QString::number(row.y()), u"click"_s, u"1"_s}));
     QTRY_COMPARE(window.pickedItemName(), u"Apple"_s);
@@ -486,10 +485,10 @@ void TestDesktop::focusAfterLineEditor()
 
 void TestDesktop::focusAfterDialogs_data()
 {
-    QTest::addColumn<QString>("control");    // where the focus is when the dialog opens
-    QTest::addColumn<QString>("open");       // the keys that open it
-    QTest::addColumn<QString>("dialog");     // the dialog, if any
-    QTest::addColumn<QString>("message");    // the message, if any
+    QTest::addColumn<QString>("control"); // where the focus is when the dialog opens
+    QTest::addColumn<QString>("open");    // the keys that open it
+    QTest::addColumn<QString>("dialog");  // the dialog, if any
+    QTest::addColumn<QString>("message"); // the message, if any
     // Each dialog of the register, closed: the register is active again with its focus where
     // it was, on the control the cashier used to open it.
     QTest::newRow("new item") << u"cmdaddnew"_s << u"Return"_s << u"frmadd"_s << QString();
