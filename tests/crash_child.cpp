@@ -56,7 +56,22 @@ void say(const QString& line)
 class Cashier
 {
 public:
-    Cashier(frmmain& window, quint32 seed) : m_window(window), m_random(seed) {}
+    Cashier(frmmain& window, quint32 seed) : m_window(window), m_random(seed)
+    {
+        // A register killed in the middle of a sale opens it again at its start: the cashier
+        // goes on with it, its lines as the receipt shows them.
+        if (m_window.controlState() != frmmain::ControlState::TransactionOpen)
+            return;
+        m_transid = find<QLineEdit>(u"txttransid"_s)->text();
+        for (const QString& row : saleLines(m_window)) {
+            const QStringList cells = row.split(u'|');
+            for (const auto& [itemcode, itemname] : catalogue) {
+                if (itemname == cells.value(1))
+                    m_lines[itemcode] = cells.value(0).toInt();
+            }
+        }
+        say(u"reopened "_s + m_transid);
+    }
 
     void step()
     {

@@ -85,6 +85,7 @@ private slots:
     void tabOrder();
     void window();
     void addsItem();
+    void longNameShowsItsStart();
     void existingCode_data();
     void existingCode();
     void codeHeldAsNumber_data();
@@ -252,6 +253,28 @@ void TestCatalogue::addsItem()
     QCOMPARE(messages.texts(), (QStringList{u"Successfully added"_s, u"Successfully added"_s}));
     QCOMPARE(catalogue(m_fixture->store()), (QStringList{item(u"N1"_s, u"Nut"_s, u"0.75"_s),
                                                          item(u"B2"_s, u"Bolt"_s, u"1.10"_s)}));
+}
+
+// A long name typed shows its beginning again once the cashier has gone on to the price.
+void TestCatalogue::longNameShowsItsStart()
+{
+    frmmain& window = openRegister();
+    const QString name = u"Ground coffee, dark roast, extra fine grind, 500 g"_s;
+    int position = -1;
+    bool wider = false;
+    QVERIFY(inNewItem(window, [&](QDialog* dialog) {
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        auto* nameBox = control<QLineEdit>(dialog, u"txtitemname"_s);
+        nameBox->setFocus();
+        QTest::keyClicks(nameBox, name);
+        QTest::keyClick(nameBox, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"txtprice"_s);
+        position = nameBox->cursorPosition();
+        wider = nameBox->fontMetrics().horizontalAdvance(name) > nameBox->width();
+        dialog->reject();
+    }));
+    QCOMPARE(position, 0);
+    QVERIFY(wider);
 }
 
 void TestCatalogue::existingCode_data()

@@ -57,6 +57,8 @@ private slots:
     void pickWithoutLine_data();
     void pickWithoutLine();
     void deleteLine();
+    void deleteKey_data();
+    void deleteKey();
     void deleteSubtractsStoredTotal();
     void sameNameUnderTwoCodes_data();
     void sameNameUnderTwoCodes();
@@ -289,6 +291,55 @@ void TestCorrections::deleteLine()
     QCOMPARE(storedLines(m_fixture->store()), QStringList{u"1|G1|Gadget|1|35.00|35"_s});
     // The pick still names the deleted line.
     QCOMPARE(window.pickedItemName(), u"Widget"_s);
+}
+
+void TestCorrections::deleteKey_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("stored");
+    const QStringList both{u"1|W1|Widget|1|12.50|12.5"_s, u"1|G1|Gadget|1|35.00|35"_s};
+    // Delete on the list deletes the row the cashier picked, by a click or by the arrows, with
+    // the checks of Delete Selected Item; a row that shows no line is refused as the button
+    // refuses it.
+    QTest::newRow("clicked") << u"click"_s << QStringList{u"Successfully deleted"_s}
+                             << QStringList{both.at(1)};
+    QTest::newRow("arrows") << u"arrows"_s << QStringList{u"Successfully deleted"_s}
+                            << QStringList{both.at(0)};
+    QTest::newRow("nothing picked")
+        << u"none"_s << QStringList{u"Please choose a item first"_s} << both;
+    QTest::newRow("after payment") << u"paid"_s << QStringList{} << both;
+}
+
+void TestCorrections::deleteKey()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, stored);
+    MessageRecorder& recorder = m_fixture->messages();
+    frmmain& window = openRegister();
+    newTransaction(window);
+    ringUp(window, u"W1"_s, u"1"_s);
+    ringUp(window, u"G1"_s, u"1"_s);
+    ReportList* list = receipt(window);
+    if (how == u"click"_s) {
+        clickRow(window, lineRow(window, u"Widget"_s));
+    } else if (how == u"arrows"_s) {
+        QCOMPARE(receiptRowCount(window), receiptHeaderRows + 2);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+    } else if (how == u"paid"_s) {
+        clickRow(window, lineRow(window, u"Widget"_s));
+        QLineEdit* paid = box(window, u"txtpaid"_s);
+        QTest::mouseClick(paid, Qt::LeftButton);
+        QTest::keyClicks(paid, u"50"_s);
+        QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
+        recorder.clear();
+    }
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(recorder.texts(), messages);
+    QCOMPARE(storedLines(m_fixture->store()), stored);
 }
 
 void TestCorrections::deleteSubtractsStoredTotal()

@@ -1499,13 +1499,16 @@ void TestPrinting::zReportAsPdf()
 
     QString shown;
     QString outcome;
+    // The cashier says Yes to closing the day; the Z report goes to the printer by itself.
+    m_fixture->messages().answer(MessageBox::Button::Yes);
     whenModalOpens([&](QDialog* dialog) {
         QTest::keyClicks(dialog->findChild<QLineEdit*>(u"txtcounted"_s), u"34.50"_s);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdclose"_s), Qt::LeftButton);
         shown = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
         auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdprint"_s), Qt::LeftButton);
-        if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
+        if (QTest::qWaitFor(
+                [&] { return !printed->text().isEmpty() && printed->text() != u"Printing..."_s; },
+                patience))
             outcome = printed->text();
         dialog->accept();
     });
@@ -1514,7 +1517,9 @@ void TestPrinting::zReportAsPdf()
     QCOMPARE(outcome, u"Written to %1."_s.arg(pdf));
     QVERIFY2(shown.startsWith(u"Z report 1\n"_s), qPrintable(shown));
     QVERIFY2(shown.contains(u"Difference                         -0.10\n"_s), qPrintable(shown));
-    QCOMPARE(m_fixture->messages().messages().size(), 1); // the close and its backup
+    // The question, then the close and its backup.
+    QCOMPARE(m_fixture->messages().texts().size(), 2);
+    QCOMPARE(iconName(m_fixture->messages().messages().first().icon), "question");
 
     // Real text on a page as wide as the paper, 32 cells on 58 mm: the same texts and figures in
     // the same order, a label too long for the paper wrapped, and its figure on a line of its

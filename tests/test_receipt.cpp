@@ -515,6 +515,16 @@ void TestReceipt::saleNumberDateAndTill_data()
     QTest::newRow("48, till") << 48 << "Front" << utf8({
         "Sale 1042                    22/12/2026 14:03:05",
         "Till Front"});
+    // A name that already says it is a till is printed as it is set, the word not doubled.
+    QTest::newRow("48, till named Till 2") << 48 << "Till 2" << utf8({
+        "Sale 1042                    22/12/2026 14:03:05",
+        "Till 2"});
+    QTest::newRow("48, till named TILL-3") << 48 << "TILL-3" << utf8({
+        "Sale 1042                    22/12/2026 14:03:05",
+        "TILL-3"});
+    QTest::newRow("48, a name that only begins with the letters") << 48 << "Tillside" << utf8({
+        "Sale 1042                    22/12/2026 14:03:05",
+        "Till Tillside"});
     QTest::newRow("28, date and time on a line of their own") << 28 << "" << utf8({
         "Sale 1042",
         "         22/12/2026 14:03:05"});

@@ -189,6 +189,7 @@ private slots:
     void lookup_data();
     void lookup();
     void invalidCodeKeepsEarlierItem();
+    void longNameShowsItsStart();
     void literalCodes_data();
     void literalCodes();
     void codesHeldAsNumbers_data();
@@ -226,6 +227,10 @@ private slots:
     void compute_data();
     void compute();
     void successBeforeFooter();
+    void enterInPaidBox_data();
+    void enterInPaidBox();
+    void commandKeysInEveryBox_data();
+    void commandKeysInEveryBox();
     void focusAfterComputeWhileInactive();
     void paymentRefusedByStore();
     void paymentForDeletedRecord();
@@ -783,6 +788,19 @@ void TestRegister::lookup()
     QCOMPARE(focused(), u"txtqty"_s);
     // A lookup posts nothing.
     QVERIFY(storedLines(m_fixture->store()).isEmpty());
+}
+
+// A name longer than the box shows its beginning, where the cashier starts reading.
+void TestRegister::longNameShowsItsStart()
+{
+    const QString name = u"Ground coffee, dark roast, extra fine grind for espresso, 500 g"_s;
+    QVERIFY(m_fixture->store().addItem(u"L1"_s, name, u"7.20"_s));
+    frmmain& window = openSale();
+    lookUp(window, u"L1"_s);
+    QLineEdit* shown = box(window, u"txtitemname"_s);
+    QCOMPARE(shown->text(), name);
+    QCOMPARE(shown->cursorPosition(), 0);
+    QVERIFY(shown->fontMetrics().horizontalAdvance(name) > shown->width());
 }
 
 void TestRegister::invalidCodeKeepsEarlierItem()
@@ -1605,6 +1623,11 @@ void TestRegister::compute()
         QCOMPARE(buttonFlags(window), u"011111"_s);
         QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
         QCOMPARE(saleLines(window), linesBefore);
+        // Too little paid: the cashier types the amount again over the one refused.
+        if (message == u"Insufficient funds"_s) {
+            QCOMPARE(focused(), u"txtpaid"_s);
+            QCOMPARE(box(window, u"txtpaid"_s)->selectedText(), shownPaid);
+        }
         return;
     }
     QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
@@ -1618,6 +1641,82 @@ void TestRegister::compute()
     QCOMPARE(saleLines(window), linesBefore + footerBlock(total, shownPaid, change));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     QCOMPARE(buttonFlags(window), u"100001"_s);
+}
+
+void TestRegister::enterInPaidBox_data()
+{
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("focus");
+    // Enter pays as Compute does, the amount put into its format first; the focus goes on to the
+    // next sale, or back over an amount too small.
+    QTest::newRow("enough") << u"20"_s << u"Transaction Successfull!"_s << u"7.5"_s << u"cmdnew"_s;
+    QTest::newRow("too little") << u"10"_s << u"Insufficient funds"_s << QString() << u"txtpaid"_s;
+    QTest::newRow("nothing") << QString() << u"Please entere a amount paid"_s << QString()
+                             << u"txtpaid"_s;
+}
+
+void TestRegister::enterInPaidBox()
+{
+    QFETCH(QString, paid);
+    QFETCH(QString, message);
+    QFETCH(QString, change);
+    QFETCH(QString, focus);
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"1"_s);
+    typePaid(window, paid);
+    QTest::keyClick(box(window, u"txtpaid"_s), Qt::Key_Return);
+    QCOMPARE(m_fixture->messages().only(), message);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), change);
+    QCOMPARE(focused(), focus);
+    if (change.isEmpty()) {
+        QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+        return;
+    }
+    QCOMPARE(box(window, u"txtpaid"_s)->text(), u"20.00"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
+
+    // Outside an open sale Enter in the box pays nothing.
+    m_fixture->messages().clear();
+    QTest::keyClick(box(window, u"txtpaid"_s), Qt::Key_Return);
+    QVERIFY(m_fixture->messages().texts().isEmpty());
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+}
+
+void TestRegister::commandKeysInEveryBox_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opened");
+    // Ctrl+Shift+Z is Redo to a text box; the register's commands come first wherever the
+    // focus is.
+    for (const QString& name : {u"txtitemcode"_s, u"txtqty"_s, u"txtpaid"_s}) {
+        QTest::addRow("%s, close the day", qPrintable(name))
+            << name << int(Qt::Key_Z) << u"Close the day"_s;
+        QTest::addRow("%s, takings so far", qPrintable(name))
+            << name << int(Qt::Key_X) << u"Takings so far"_s;
+    }
+}
+
+void TestRegister::commandKeysInEveryBox()
+{
+    QFETCH(QString, boxName);
+    QFETCH(int, key);
+    QFETCH(QString, opened);
+    frmmain& window = openRegister();
+    QLineEdit* typedIn = box(window, boxName);
+    typedIn->setFocus();
+    QTest::keyClicks(typedIn, u"12"_s);
+    QCOMPARE(focused(), boxName);
+    QString title;
+    whenModalOpens([&title](QDialog* dialog) {
+        title = dialog->windowTitle();
+        dialog->reject();
+    });
+    QTest::keyClick(typedIn, Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(title, opened);
+    QCOMPARE(typedIn->text(), u"12"_s);
 }
 
 void TestRegister::successBeforeFooter()

@@ -6,6 +6,7 @@
 
 #include "core/conversions.h"
 #include "core/programfolder.h"
+#include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
 #include "sale/receipt.h"
@@ -378,6 +379,7 @@ private slots:
     void startUpOnTheServer();
     void startUpWithoutAUrlOpensTheFile();
     void receiptNamesTheTill();
+    void tillReopensOnlyItsOwnSale();
     void storeToolMakesAServerStoreOnce();
     void zBackupOfAServerStore();
 };
@@ -1226,8 +1228,8 @@ void TestServerStore::receiptNamesTheTill()
         tool.waitForFinished(30000);
         return QString::fromUtf8(tool.readAllStandardOutput()).simplified();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && text().contains(u"Till Till 2"_s), 20000);
-    QVERIFY2(text().contains(u"Sale 1"_s), qPrintable(text()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && text().contains(u"Till 2"_s), 20000);
+    QVERIFY2(text().contains(u"Sale 1"_s) && !text().contains(u"Till Till"_s), qPrintable(text()));
 
     // The takings so far, printed at this till: the shop's day, with the till that printed it.
     QString outcome;
@@ -1249,8 +1251,73 @@ void TestServerStore::receiptNamesTheTill()
     tool.start(u"pdftotext"_s, {u"-layout"_s, QDir(receipts).filePath(reports.first()), u"-"_s});
     QVERIFY(tool.waitForFinished(30000));
     const QString report = QString::fromUtf8(tool.readAllStandardOutput()).simplified();
-    QVERIFY2(report.contains(u"Till Till 2"_s) && report.contains(u"Paid sales 1"_s),
+    QVERIFY2(report.contains(u"Till 2"_s) && !report.contains(u"Till Till"_s) &&
+                 report.contains(u"Paid sales 1"_s),
              qPrintable(report));
+}
+
+// Tills share the server, and the store does not say which till opened a sale: a till closed
+// during a sale opens again the sale it noted beside its kel.ini, never another till's.
+void TestServerStore::tillReopensOnlyItsOwnSale()
+{
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(first.isValid() && second.isValid());
+    for (const QTemporaryDir* folder : {&first, &second}) {
+        QFile ini(folder->filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=" + server.url().toUtf8() + "\n");
+    }
+    MessageRecorder messages;
+    messages.answer(MessageBox::Button::Yes);
+    const auto start = [](const QTemporaryDir& folder) {
+        StoreConnection::release();
+        ProgramFolder::setPathForTesting(folder.path());
+        return modmain::Main();
+    };
+
+    auto window = start(first);
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    QVERIFY(addCatalogue(StoreConnection::get()));
+    newTransaction(*window);
+    ringUp(*window, u"100"_s, u"2"_s);
+    // Another till opens the next sale meanwhile, and leaves it open too.
+    const auto other = sale::openSale(StoreConnection::get());
+    QVERIFY(other.ok());
+    QCOMPARE(other.value(), u"2"_s);
+    QVERIFY(window->close());
+    QCOMPARE(messages.messages().size(), 1);
+    window.reset();
+
+    // The till that had sale 1 open has it back; a till that left none opens none.
+    window = start(first);
+    QVERIFY(window);
+    QCOMPARE(window->form().controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(box(*window, u"txttransid"_s)->text(), u"1"_s);
+    QCOMPARE(saleLines(*window), QStringList{u"2|Bread|2.20|4.4"_s});
+    QCOMPARE(runningTotal(*window), u"4.40"_s);
+    window.reset();
+    window = start(second);
+    QVERIFY(window);
+    QCOMPARE(window->form().controlState(), frmmain::ControlState::Design);
+    QCOMPARE(box(*window, u"txttransid"_s)->text(), QString());
+    window.reset();
+
+    // Paid, the sale is done with: the till starts without it.
+    window = start(first);
+    QVERIFY(window);
+    QLineEdit* paid = box(*window, u"txtpaid"_s);
+    QTest::mouseClick(paid, Qt::LeftButton);
+    QTest::keyClicks(paid, u"5"_s);
+    QTest::mouseClick(button(*window, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(messages.texts().last(), u"Transaction Successfull!"_s);
+    window.reset();
+    window = start(first);
+    QVERIFY(window);
+    QCOMPARE(window->form().controlState(), frmmain::ControlState::Design);
+    QVERIFY(messages.texts().size() == 2);
 }
 
 // An empty url= keeps the store file beside the program, as without kel.ini's [store].

@@ -137,6 +137,9 @@ private slots:
     void noUsableStore();
     void opensTheRegister();
     void storeBesideTheProgramNotInTheWorkingFolder();
+    void saleLeftOpenComesBack();
+    void onlyTheLastSaleComesBack_data();
+    void onlyTheLastSaleComesBack();
 
     void toolInitCreatesEmptyStore();
     void toolInitDemoCatalogue();
@@ -310,6 +313,115 @@ void TestStartup::storeBesideTheProgramNotInTheWorkingFolder()
     ProgramFolder::setPathForTesting(QString());
     QCOMPARE(ProgramFolder::path(), QCoreApplication::applicationDirPath());
     QVERIFY(!ProgramFolder::path().endsWith(u'/'));
+}
+
+// A register closed, or stopped, in the middle of a sale opens that sale again at its next
+// start: its lines on the receipt, its total, ready to be paid or corrected.
+void TestStartup::saleLeftOpenComesBack()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    MessageRecorder recorder;
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    QVERIFY(store.addItem(u"A1"_s, u"Apple"_s, u"12.50"_s));
+    QVERIFY(store.addItem(u"B2"_s, u"Bread"_s, u"1.50"_s));
+    newTransaction(*m_window);
+    ringUp(*m_window, u"A1"_s, u"2"_s);
+    ringUp(*m_window, u"B2"_s, u"1"_s);
+    const QStringList lines = saleLines(*m_window);
+    QCOMPARE(lines, (QStringList{u"2|Apple|12.50|25"_s, u"1|Bread|1.50|1.5"_s}));
+    QVERIFY(recorder.messages().isEmpty());
+
+    // Closing asks first, No by default: the register stays as it was.
+    QVERIFY(!m_window->close());
+    QCOMPARE(recorder.texts(),
+             QStringList{u"Sale 1 is still open. Close the register anyway?\n\nThe sale is kept: "
+                         "the register opens it again when it next starts, to be paid or "
+                         "corrected."_s});
+    QCOMPARE(iconName(recorder.messages().first().icon), "question");
+    QVERIFY(recorder.messages().first().defaultButton == MessageBox::Button::No);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->form().controlState(), frmmain::ControlState::TransactionOpen);
+    recorder.clear();
+    recorder.answer(MessageBox::Button::Yes);
+    QVERIFY(m_window->close());
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(recorder.messages().size(), 1);
+    recorder.clear();
+
+    // Closed (with Yes), then stopped without a word: each time the sale is back.
+    for (const char* how : {"closed", "stopped"}) {
+        m_window.reset();
+        StoreConnection::release();
+        m_window = modmain::Main();
+        QVERIFY2(m_window, how);
+        const frmmain& form = m_window->form();
+        QCOMPARE(form.controlState(), frmmain::ControlState::TransactionOpen);
+        QCOMPARE(box(*m_window, u"txttransid"_s)->text(), u"1"_s);
+        QCOMPARE(saleLines(*m_window), lines);
+        QCOMPARE(runningTotal(*m_window), u"26.50"_s);
+        QVERIFY(button(*m_window, u"cmdcompute"_s)->isEnabled());
+        QVERIFY(!button(*m_window, u"cmdnew"_s)->isEnabled());
+        QCOMPARE(form.focusWidget(), box(*m_window, u"txtitemcode"_s));
+    }
+    QVERIFY(recorder.messages().isEmpty());
+
+    // Paid, the sale is done: the next start opens none, and a close asks nothing.
+    ringUp(*m_window, u"B2"_s, u"1"_s);
+    QCOMPARE(runningTotal(*m_window), u"28.00"_s);
+    QLineEdit* paid = box(*m_window, u"txtpaid"_s);
+    QTest::mouseClick(paid, Qt::LeftButton);
+    QTest::keyClicks(paid, u"30"_s);
+    QTest::mouseClick(button(*m_window, u"cmdcompute"_s), Qt::LeftButton);
+    QCOMPARE(recorder.texts(), QStringList{u"Transaction Successfull!"_s});
+    recorder.clear();
+    QVERIFY(m_window->close());
+    QVERIFY(recorder.messages().isEmpty());
+    m_window.reset();
+    StoreConnection::release();
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    QCOMPARE(m_window->form().controlState(), frmmain::ControlState::Design);
+    QCOMPARE(box(*m_window, u"txttransid"_s)->text(), QString());
+}
+
+void TestStartup::onlyTheLastSaleComesBack_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("reopened");
+    // The store of one till: the sale it left is its last one, when that is not paid. An older
+    // sale left open by an earlier version of the register stays as it is, listed among the open
+    // sales of the takings.
+    const QString open = u"INSERT INTO tbltrans (transid) VALUES ('%1')"_s;
+    const QString paid =
+        u"INSERT INTO tbltrans (transid, paid, \"Change\", totalamount) VALUES ('%1', '5', 0, 5)"_s;
+    QTest::newRow("no sale") << QStringList{} << QString();
+    QTest::newRow("last one open") << QStringList{paid.arg(1), open.arg(2)} << u"2"_s;
+    QTest::newRow("last one paid") << QStringList{open.arg(1), paid.arg(2)} << QString();
+    QTest::newRow("paid without change")
+        << QStringList{u"INSERT INTO tbltrans (transid, paid, totalamount) VALUES ('1', '5', 5)"_s}
+        << QString();
+}
+
+void TestStartup::onlyTheLastSaleComesBack()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, reopened);
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    for (const QString& statement : std::as_const(statements))
+        QVERIFY(store.exec(statement));
+    StoreConnection::release();
+    MessageRecorder recorder;
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    QVERIFY(recorder.messages().isEmpty());
+    QCOMPARE(box(*m_window, u"txttransid"_s)->text(), reopened);
+    QCOMPARE(m_window->form().controlState(), reopened.isEmpty()
+                                                  ? frmmain::ControlState::Design
+                                                  : frmmain::ControlState::TransactionOpen);
 }
 
 void TestStartup::toolInitCreatesEmptyStore()

@@ -2,6 +2,7 @@
 // counted and its difference, the close with its Z number and backup, and the register's entries.
 
 #include "core/clock.h"
+#include "core/conversions.h"
 #include "register/frmmain.h"
 #include "sale/sale.h"
 #include "store/zbackups.h"
@@ -17,6 +18,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,9 +27,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QValueAxis>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -104,14 +111,56 @@ void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
     QCOMPARE(bars->at(0), 14.70);
     QCOMPARE(bars->at(1), 7.30);
 
-    const QString pdf = m_fixture->store().folder() + u"/x.pdf"_s;
-    QString reason;
-    QVERIFY2(window.savePdf(pdf, &reason), qPrintable(reason));
+    // The axis climbs in round steps (1, 2 or 5 times a power of ten) from 0 past the highest bar.
+    const auto* axis = static_cast<QValueAxis*>(view->chart()->axes(Qt::Vertical).first());
+    QCOMPARE(axis->min(), 0.0);
+    QVERIFY(axis->max() >= 14.70);
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    const double scale = std::pow(10.0, std::floor(std::log10(step)));
+    QVERIFY2(QList<double>({1, 2, 5, 10}).contains(std::round(step / scale * 1000) / 1000),
+             qPrintable(u"steps of %1"_s.arg(step)));
+
+    // Save as PDF suggests a name, and a name typed without its ending gets ".pdf".
+    window.setShopHeader({u"KEL System"_s, u"Access and Orvik"_s});
+    QString suggested;
+    const QString typed = m_fixture->store().folder() + u"/takings"_s;
+    whenModalOpens([&](QDialog* dialog) {
+        if (auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s))
+            suggested = name->text();
+        static_cast<QFileDialog*>(dialog)->selectFile(typed);
+        dialog->accept();
+    });
+    QTest::mouseClick(control<QPushButton>(&window, u"cmdpdf"_s), Qt::LeftButton);
+    QCOMPARE(suggested, u"x-report-20261222-110000.pdf"_s);
+    const QString pdf = typed + u".pdf"_s;
+    QVERIFY(QFileInfo::exists(pdf));
+    QVERIFY(!QFileInfo::exists(typed));
+
+    // The shop and the time it was made head the page, inside margins any printer prints.
     QProcess toText;
     toText.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
     QVERIFY2(toText.waitForFinished(30000), "pdftotext did not run");
     const QString read = QString::fromUtf8(toText.readAllStandardOutput());
     QVERIFY2(read.contains(u"Takings so far"_s) && read.contains(u"22.00"_s), qPrintable(read));
+    const QStringList lines = read.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0).trimmed(), u"KEL System"_s);
+    QCOMPARE(lines.value(1).trimmed(), u"Access and Orvik"_s);
+    QCOMPARE(lines.value(2).simplified(),
+             u"Printed "_s + conversions::dateText(QDate(2026, 12, 22)) + u" 11:00:00"_s);
+    QProcess boxes;
+    boxes.start(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
+    QVERIFY2(boxes.waitForFinished(30000), "pdftotext did not run");
+    const QString words = QString::fromUtf8(boxes.readAllStandardOutput());
+    const QRegularExpression box(u"<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\""_s);
+    double left = 1e9;
+    double top = 1e9;
+    for (auto match = box.globalMatch(words); match.hasNext();) {
+        const auto word = match.next();
+        left = std::min(left, word.captured(1).toDouble());
+        top = std::min(top, word.captured(2).toDouble());
+    }
+    // 20 mm is 56.7 points.
+    QVERIFY2(left >= 56 && top >= 56, qPrintable(u"text from %1, %2 points"_s.arg(left).arg(top)));
     QVERIFY(!window.savePdf(m_fixture->store().folder() + u"/no/such/folder/x.pdf"_s));
 }
 
@@ -126,7 +175,14 @@ void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(QApplication::focusWidget(), counted);
+    // Until the day is closed the window says what the cashier is doing.
+    const QString before = control<QPlainTextEdit>(&window, u"txtreport"_s)->toPlainText();
+    QVERIFY2(before.startsWith(u"Close the day\n"_s), qPrintable(before));
 
+    // A drawer never holds less than nothing: a minus count is refused as it is typed.
+    QTest::keyClicks(counted, u"-5"_s);
+    QCOMPARE(difference->text(), u"refused: the cash counted cannot be less than 0.00"_s);
+    counted->clear();
     QTest::keyClicks(counted, u"21.5"_s);
     QCOMPARE(difference->text(), u"-0.50 (less than expected)"_s);
     counted->clear();
@@ -140,10 +196,20 @@ void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
     counted->clear();
     QTest::keyClicks(counted, u"22.00"_s);
     QCOMPARE(difference->text(), u"0.00"_s);
+    // The close is asked for once more, No by default: the day stays open.
+    QTest::mouseClick(close, Qt::LeftButton);
+    QCOMPARE(messages.only(), u"Close the day with 22.00 counted in the drawer? The day's takings "
+                              "are then final, and the next sale starts a new day."_s);
+    QVERIFY(messages.messages().first().defaultButton == MessageBox::Button::No);
+    QVERIFY(m_fixture->store().value(u"SELECT closed FROM tblsession"_s).isNull());
+    QVERIFY(close->isEnabled());
+    messages.clear();
+    messages.answer(MessageBox::Button::Yes);
     QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY(!window.writingBackup());
-    QVERIFY2(messages.only().startsWith(u"The day is closed with Z report 1."_s),
-             qPrintable(messages.only()));
+    QCOMPARE(messages.texts().size(), 2);
+    QVERIFY2(messages.texts().last().startsWith(u"The day is closed with Z report 1."_s),
+             qPrintable(messages.texts().last()));
     QCOMPARE(m_fixture->store().value(u"SELECT znumber FROM tblsession"_s).toInt(), 1);
     QCOMPARE(m_fixture->store().value(u"SELECT cashcounted FROM tblsession"_s),
              QVariant(u"22.00"_s));
@@ -180,20 +246,37 @@ void TestTakingsWindow::openingFloatIsTheOpenDays()
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = m_fixture->makeRegister();
     auto* entry = control<QAction>(&window, u"mnufloat"_s);
-    whenModalOpens([](QDialog* dialog) {
+    // A float refused keeps the dialog open with the text typed, to be mended there.
+    QStringList shownAtOpening;
+    int opened = 0;
+    std::function<void(QDialog*)> answer = [&](QDialog* dialog) {
         QCOMPARE(dialog->objectName(), u"frmfloat"_s);
-        static_cast<QInputDialog*>(dialog)->setTextValue(u"a lot"_s);
+        auto* input = static_cast<QInputDialog*>(dialog);
+        shownAtOpening << input->textValue();
+        if (++opened == 1) {
+            input->setTextValue(u"a lot"_s);
+            // Opened again once the cashier has read the refusal.
+            whenModalOpens(answer);
+        } else {
+            input->setTextValue(u"25.00"_s);
+        }
         dialog->accept();
-    });
+    };
+    whenModalOpens(answer);
     entry->trigger();
     QCOMPARE(messages.only(), u"Please enter the opening float as an amount, such as 50.00."_s);
-    QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s), QVariant(u"0"_s));
+    QCOMPARE(shownAtOpening, (QStringList{u"0.00"_s, u"a lot"_s}));
+    QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s),
+             QVariant(u"25.00"_s));
 
-    whenModalOpens([](QDialog* dialog) {
-        static_cast<QInputDialog*>(dialog)->setTextValue(u"25.00"_s);
+    // The dialog opens at the float set: Enter keeps it.
+    QString shown;
+    whenModalOpens([&shown](QDialog* dialog) {
+        shown = static_cast<QInputDialog*>(dialog)->textValue();
         dialog->accept();
     });
     entry->trigger();
+    QCOMPARE(shown, u"25.00"_s);
     QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s),
              QVariant(u"25.00"_s));
     frmtakings report(frmtakings::Kind::X, m_fixture->db(), m_fixture->store().storePath());
@@ -223,9 +306,11 @@ void TestTakingsWindow::closeOfADayNoLongerOpenIsRefused()
         QVERIFY(!sell(db, morning.addSecs(7300), u"4.00"_s, u"5.00"_s).isEmpty());
 
     QTest::keyClicks(control<QLineEdit>(&window, u"txtcounted"_s), u"99.00"_s);
+    messages.answer(MessageBox::Button::Yes);
     QTest::mouseClick(control<QPushButton>(&window, u"cmdclose"_s), Qt::LeftButton);
-    QVERIFY2(messages.only().startsWith(u"The day shown is no longer the open one"_s),
-             qPrintable(messages.only()));
+    QCOMPARE(messages.texts().size(), 2); // the close asked for, then refused
+    QVERIFY2(messages.texts().last().startsWith(u"The day shown is no longer the open one"_s),
+             qPrintable(messages.texts().last()));
     QCOMPARE(m_fixture->store()
                  .value(u"SELECT COUNT(*) FROM tblsession WHERE znumber IS NOT "
                         "NULL"_s)
@@ -252,10 +337,13 @@ void TestTakingsWindow::backupIsWrittenOffTheWindowsThread()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::keyClicks(control<QLineEdit>(&window, u"txtcounted"_s), u"22.00"_s);
     DiskFaults::setFlushDelay(std::chrono::milliseconds(400));
+    messages.answer(MessageBox::Button::Yes);
     QTest::mouseClick(control<QPushButton>(&window, u"cmdclose"_s), Qt::LeftButton);
 
     // The day is closed and shown; the backup is still being written.
     QCOMPARE(m_fixture->store().value(u"SELECT znumber FROM tblsession"_s).toInt(), 1);
+    QCOMPARE(messages.texts().size(), 1); // the close asked for
+    messages.clear();
     QVERIFY(control<QPlainTextEdit>(&window, u"txtreport"_s)
                 ->toPlainText()
                 .startsWith(u"Z report 1\n"_s));

@@ -87,6 +87,9 @@ int main(int argc, char* argv[])
         lastMessage = text;
     });
 
+    // The cashier of this script means what it does: asked to confirm, it says Yes.
+    MessageBox::setQuestioner([](QWidget*, const QString&, MessageBox::Button) { return true; });
+
     const auto shown = modmain::Main();
     if (!shown) {
         say(u"fail no window: "_s + lastMessage);

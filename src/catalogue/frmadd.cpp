@@ -61,6 +61,9 @@ frmadd::frmadd(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(s
         button->setDefault(false);
     }
     txtitemcode->setFocus();
+    // A long name typed shows its start again once the cashier goes on to the price.
+    connect(txtitemname, &QLineEdit::editingFinished, txtitemname,
+            [box = txtitemname] { box->setCursorPosition(0); });
 
     connect(cmdadd, &QPushButton::clicked, this, &frmadd::cmdadd_Click);
     connect(cmdcancel, &QPushButton::clicked, this, &QDialog::reject);

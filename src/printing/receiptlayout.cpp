@@ -204,7 +204,7 @@ ReceiptLayout layoutReceipt(const Receipt& receipt, int columns)
         when.append(timeUnknownNote);
     out.leftAndRight(labelled(saleLabel, receipt.saleNumber), when.join(u' '));
     if (!printableText(receipt.till).trimmed().isEmpty())
-        out.leftAndRight(labelled(tillLabel, receipt.till), QString());
+        out.leftAndRight(tillText(receipt.till), QString());
 
     addSaleLines(out, receipt.lines, width);
 
@@ -220,6 +220,16 @@ ReceiptLayout layoutReceipt(const Receipt& receipt, int columns)
     if (receipt.copy)
         out.centred(copyMark, bold);
     return out.take();
+}
+
+QString tillText(const QString& name)
+{
+    const QString printable = printableText(name).trimmed();
+    // A till named "Till 2" is printed as it is named, not as "Till Till 2".
+    const bool saysTill = printable.startsWith(tillLabel, Qt::CaseInsensitive) &&
+                          (printable.size() == tillLabel.size() ||
+                           !printable.at(tillLabel.size()).isLetterOrNumber());
+    return saysTill ? printable : labelled(tillLabel, printable);
 }
 
 ReceiptLayout layoutReport(const Report& report, int columns)

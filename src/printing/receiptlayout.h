@@ -89,6 +89,10 @@ using ReceiptLayout = QList<LayoutLine>;
 // The receipt laid out `columns` cells wide (at least 1).
 ReceiptLayout layoutReceipt(const Receipt& receipt, int columns);
 
+// The line that names the till: "Till Front" for a till named "Front", and a name that begins
+// with the word Till ("Till 2") as it stands.
+QString tillText(const QString& name);
+
 // A report of the takings in the same grid: the header lines centred, the title centred and
 // bold, the time it was printed, a rule, then each line with its text on the left and its figure
 // on the right (each on lines of its own when they do not fit on one), and a rule at the end.

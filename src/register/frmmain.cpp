@@ -17,6 +17,7 @@
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -85,6 +86,11 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
     connectHandlers();
     addTakingsEntries(this);
     addCatalogueEntries(this);
+    // After every dialog of the register, the register takes the keys again.
+    new DialogReturnFilter(this);
+    // The window's commands answer their keys in the middle of typing too.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        new WindowShortcutsFirst(box, this);
     m_receipts = new ReceiptPrinting(m_store, this);
 
     // Load: the receipt opens with its header block.
@@ -179,6 +185,8 @@ void frmmain::connectHandlers()
     connect(Timer1, &QTimer::timeout, this, &frmmain::Timer1_Timer);
     new KeyPressFilter(txtitemcode, [this](int key) { return txtitemcode_KeyPress(key); });
     new KeyPressFilter(txtqty, [this](int key) { return txtqty_KeyPress(key); });
+    new KeyPressFilter(txtpaid, [this](int key) { return txtpaid_KeyPress(key); });
+    new KeyDownFilter(ListView1, Qt::Key_Delete, [this] { ListView1_KeyDown(); });
     new LostFocusFilter(txtpaid, [this] { txtpaid_LostFocus(); });
 }
 
@@ -308,6 +316,14 @@ void frmmain::cmdnew_Click()
     clear();
     lbltotal->setText(u"0"_s);
     txtitemcode->setFocus();
+    emptyBoxes();
+    setControlState(ControlState::TransactionOpen);
+    if (m_note)
+        m_note->write(txttransid->text());
+}
+
+void frmmain::emptyBoxes()
+{
     txtpaid->clear();
     txtchange->clear();
     // Nothing typed before the sale joins its first scan.
@@ -316,7 +332,65 @@ void frmmain::cmdnew_Click()
     txtprice->clear();
     txtqty->clear();
     m_lookedUpCode.reset();
+}
+
+// --- A sale left open ---
+
+void frmmain::setOpenSaleNote(const QString& settingsPath)
+{
+    m_note.emplace(settingsPath);
+}
+
+void frmmain::reopenSaleLeftOpen()
+{
+    const auto left = sale::saleLeftOpen(m_store, m_note ? m_note->read() : std::nullopt);
+    if (!left) {
+        showRefusal(left.refusal());
+        return;
+    }
+    if (!left.value()) {
+        // A note of a sale paid or gone since names nothing to go on with.
+        if (m_note)
+            m_note->clear();
+        return;
+    }
+    const QString transid = *left.value();
+    const auto stored = sale::readSale(m_store, transid);
+    if (!stored || !stored->total) {
+        MessageBox::error(this, stored ? u"Sale %1 was left open, but its lines add up to more "
+                                         "than the register can take."_s.arg(transid)
+                                       : stored.refusal().message);
+        return;
+    }
+    txttransid->setText(transid);
+    clear();
+    m_receipt->append(stored->lines);
+    lbltotal->setText(stored->total->toText());
+    emptyBoxes();
     setControlState(ControlState::TransactionOpen);
+    focusItemCode();
+}
+
+bool frmmain::mayClose()
+{
+    if (m_state != ControlState::TransactionOpen)
+        return true;
+    // The sale is in the store line by line; closing keeps it, to be opened again at the start.
+    return MessageBox::question(this,
+                                u"Sale %1 is still open. Close the register anyway?\n\nThe sale is "
+                                "kept: the register opens it again when it next starts, to be "
+                                "paid or corrected."_s.arg(txttransid->text()),
+                                MessageBox::Button::No);
+}
+
+void frmmain::closeEvent(QCloseEvent* event)
+{
+    // On its own the window is the register; inside the register's main window, that one asks.
+    if (isWindow() && !mayClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 // --- Item entry and line posting ---
@@ -332,6 +406,8 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
         return keyAscii;
     }
     txtitemname->setText(item->name);
+    // A long name shows its start, as the cashier reads it.
+    txtitemname->setCursorPosition(0);
     txtprice->setText(item->price);
     m_lookedUpCode = txtitemcode->text();
     txtqty->setFocus();
@@ -355,6 +431,24 @@ void frmmain::focusItemCode()
 {
     txtitemcode->setFocus();
     txtitemcode->selectAll();
+}
+
+void frmmain::focusPaid()
+{
+    txtpaid->setFocus();
+    txtpaid->selectAll();
+}
+
+int frmmain::txtpaid_KeyPress(int keyAscii)
+{
+    if (keyAscii != enterKey)
+        return keyAscii;
+    // Enter pays, as a click on Compute does once the box has put the amount in its format.
+    if (cmdcompute->isEnabled()) {
+        txtpaid_LostFocus();
+        cmdcompute_Click();
+    }
+    return 0;
 }
 
 void frmmain::cmdadd_Click()
@@ -386,10 +480,15 @@ void frmmain::cmdcompute_Click()
     const auto change = sale::pay(m_store, {txttransid->text(), txtpaid->text(), lbltotal->text()});
     if (!change) {
         showRefusal(change.refusal());
+        // Too little paid: the cashier types the amount again, over the one refused.
+        if (change.refusal().reason == Refusal::Reason::InsufficientFunds)
+            focusPaid();
         return;
     }
 
     txtchange->setText(change.value());
+    if (m_note)
+        m_note->clear();
     // The payment is saved and the change shown: now the receipt, of the lines the cashier saw
     // paid for. It is printed off this thread, so whatever the printer does, the cashier is not
     // kept waiting and the sale stands.
@@ -397,11 +496,12 @@ void frmmain::cmdcompute_Click()
                            change.value(), Clock::now()});
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
-    // Compute disables itself; when it had the focus, the focus goes on to New Transaction, the
-    // cashier's next step, rather than wherever the tab order would drop it. The window's own
-    // focus is asked, not the application's: on a desktop the message has just taken the
-    // activation away, and the window gets it back only later, with the focus set here.
-    const bool computeHadFocus = focusWidget() == cmdcompute;
+    // Compute disables itself; when it (or the paid box, by Enter) had the focus, the focus goes
+    // on to New Transaction, the cashier's next step, rather than wherever the tab order would
+    // drop it. The window's own focus is asked, not the application's: on a desktop the message
+    // has just taken the activation away, and the window gets it back only later, with the focus
+    // set here.
+    const bool computeHadFocus = focusWidget() == cmdcompute || focusWidget() == txtpaid;
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();
@@ -422,6 +522,17 @@ void frmmain::ListView1_ItemClick(const QModelIndex& row)
     Itemo = row.siblingAtColumn(1).data().toString();
     const QVariant line = row.data(sale::ReceiptModel::LineRole);
     m_pickedLine = line.isValid() ? std::optional<qint64>(line.toLongLong()) : std::nullopt;
+}
+
+void frmmain::ListView1_KeyDown()
+{
+    // Delete takes the row the cashier sees picked, with the checks of Delete Selected Item.
+    if (!cmddelete->isEnabled())
+        return;
+    const QModelIndex current = ListView1->currentIndex();
+    if (current.isValid() && ListView1->selectionModel()->isSelected(current))
+        ListView1_ItemClick(current);
+    cmddelete_Click();
 }
 
 void frmmain::cmddelete_Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/salehost.h"
+#include "register/opensalenote.h"
 #include "sale/outcome.h"
 #include "sale/receipt.h"
 #include "sale/receiptmodel.h"
@@ -64,12 +65,24 @@ public:
     // store refuses it, the cashier is told why, txttransid stays as it was, and it gives false.
     bool no();
 
+    // On a server: the till notes the sale it has open beside its settings, so that it opens
+    // that sale again after it was closed (or stopped) in the middle of it.
+    void setOpenSaleNote(const QString& settingsPath);
+    // At the start: opens again the sale this register left open, with its lines on the receipt
+    // and its total, in the state of an open sale, to be paid or corrected.
+    void reopenSaleLeftOpen();
+    // Closing the register with a sale open asks first; false when the cashier keeps it open.
+    bool mayClose();
+
     // The entries the register window's menus show: the day's takings ("Takings so far",
     // Ctrl+Shift+X; "Opening float..."; "Close the day...", Ctrl+Shift+Z) and the catalogue
     // ("Items...", F3; "Find by Name...", F2). The window itself answers their keys, in the middle
     // of a sale too.
     const QList<QAction*>& takingsEntries() const { return m_takingsEntries; }
     const QList<QAction*>& catalogueEntries() const { return m_catalogueEntries; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Each adds its entries to a widget whose actions answer them (the window), and to its list.
@@ -92,6 +105,10 @@ private:
     // Puts the focus into the item code box with its text selected, so that the next scan or
     // keystroke replaces a refused code instead of joining it.
     void focusItemCode();
+    // The payment and entry boxes of a sale that opens, empty.
+    void emptyBoxes();
+    // The paid box with its text selected, for the cashier to type the amount anew.
+    void focusPaid();
 
     // Handlers, one per control and event.
     void cmdnew_Click();
@@ -103,8 +120,10 @@ private:
     void mnuitems_Click();
     void mnufind_Click();
     void ListView1_ItemClick(const QModelIndex& row);
+    void ListView1_KeyDown();
     int txtitemcode_KeyPress(int keyAscii);
     int txtqty_KeyPress(int keyAscii);
+    int txtpaid_KeyPress(int keyAscii);
     void lbltotal_Change();
     void txtprice_Change();
     void txtpaid_LostFocus();
@@ -121,6 +140,7 @@ private:
     std::optional<qint64> m_pickedLine;
     // The item code whose item the name and price boxes show, set by a lookup that filled both.
     std::optional<QString> m_lookedUpCode;
+    std::optional<OpenSaleNote> m_note;
 
     // The receipt's rows, which ListView1 shows.
     sale::ReceiptModel* m_receipt = nullptr;

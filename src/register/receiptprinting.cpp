@@ -4,6 +4,7 @@
 #include "core/conversions.h"
 #include "printing/printjob.h"
 #include "printing/receipt.h"
+#include "printing/receiptlayout.h"
 #include "printing/receiptprinter.h"
 #include "sale/paidsale.h"
 #include "sale/takingsreport.h"
@@ -267,7 +268,7 @@ void ReceiptPrinting::printReport(const sale::Takings& takings, QObject* context
     report.printed = conversions::dateText(now.date()) + u' ' + conversions::timeText(now.time());
     // Where tills share a server the day is the shop's; the paper says which till printed it.
     if (!m_till.trimmed().isEmpty())
-        report.lines.append({u"Till"_s, m_till});
+        report.lines.append({printing::tillText(m_till), {}});
     for (const sale::ReportRow& row : rows) {
         if (row.kind == sale::ReportRow::Kind::Title)
             report.title = row.text;

@@ -5,6 +5,7 @@
 #include "settings/settingsdialog.h"
 #include "toolkit/messagebox.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,8 +27,21 @@ RegisterWindow::RegisterWindow(QSqlDatabase store, const QString& settingsPath, 
     applySettings(Settings::read(m_settingsPath).texts);
     // Where tills share a server, each receipt says which till took the payment.
     if (const Settings::StorePlace place = Settings::storePlace(m_settingsPath);
-        !place.url.isEmpty())
+        !place.url.isEmpty()) {
         m_form->receipts().setTill(place.tillName);
+        m_form->setOpenSaleNote(m_settingsPath);
+    }
+    // A sale this register left open when it was closed or stopped is open again, to be paid.
+    m_form->reopenSaleLeftOpen();
+}
+
+void RegisterWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_form->mayClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 RegisterWindow::~RegisterWindow() = default;

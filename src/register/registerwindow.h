@@ -25,6 +25,9 @@ public:
 
     frmmain& form() const { return *m_form; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createMenus();
     void applySettings(const Settings::Texts& texts);

@@ -8,6 +8,7 @@
 #include "toolkit/messagebox.h"
 
 #include "sale/takings.h"
+#include "sale/takingsreport.h"
 #include "store/connection.h"
 
 #include <QAction>
@@ -63,6 +64,8 @@ void frmmain::mnutakings_Click()
 
 void frmmain::printReportsOf(frmtakings& report)
 {
+    // The PDF of a report names the shop as its receipts do.
+    report.setShopHeader(m_receipts->settings().values.header);
     // A shop without a receipt printer gets no Print button that could only say so.
     if (!m_receipts->settings().printerNamed)
         return;
@@ -75,17 +78,25 @@ void frmmain::printReportsOf(frmtakings& report)
 
 void frmmain::mnufloat_Click()
 {
-    // The float is the day's: it is set for the open session, or opens the next one with it.
+    // The float is the day's: it is set for the open session, or opens the next one with it. The
+    // dialog shows the float set so far, so that Enter keeps it rather than setting it to 0.
+    const sale::Outcome<sale::Takings> today = sale::takingsOfSession(m_store);
+    if (!today) {
+        MessageBox::error(this, today.refusal().message);
+        return;
+    }
     QInputDialog dialog(this);
     dialog.setObjectName(u"frmfloat"_s);
     dialog.setWindowTitle(u"Opening float"_s);
     dialog.setLabelText(u"Cash in the drawer at the start of the day:"_s);
-    dialog.setTextValue(u"0.00"_s);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const sale::Outcome<sale::Done> set = sale::setOpeningFloat(m_store, dialog.textValue());
-    if (!set)
+    dialog.setTextValue(sale::reportAmount(today->openingFloat));
+    // A float refused opens the dialog again with the text the cashier typed, to be mended.
+    while (dialog.exec() == QDialog::Accepted) {
+        const sale::Outcome<sale::Done> set = sale::setOpeningFloat(m_store, dialog.textValue());
+        if (set)
+            return;
         MessageBox::error(this, set.refusal().message);
+    }
 }
 
 void frmmain::mnucloseday_Click()

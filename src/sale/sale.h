@@ -18,6 +18,16 @@ namespace sale {
 // Takes the next transaction number and saves the sale's transaction record; gives the number.
 Outcome<QString> openSale(QSqlDatabase store);
 
+// --- A sale left open (leftopen.cpp) ---
+
+// The sale a register left open when it was closed, or stopped, in the middle of it, which it
+// opens again at its next start: the sale `noted` when the till noted the sale it had open, and
+// that sale is in the store without a payment. Without a note, on a store of one till, its last
+// sale when that holds no payment; on a server, none, since the store does not say which till
+// opened a sale and another till's sale must stay with that till.
+Outcome<std::optional<QString>> saleLeftOpen(QSqlDatabase store,
+                                             const std::optional<QString>& noted);
+
 // --- Looking an item up (lookup.cpp) ---
 
 struct Item

@@ -26,6 +26,10 @@ public:
 
     virtual ~StoreEngine() = default;
 
+    // True when the store serves the tills of a shop at once (a server); a store file serves
+    // the one till that has it open.
+    virtual bool sharedByTills() const { return false; }
+
     // --- Store order ---
 
     // The column that gives a record's place in the store: records in its order come in the

@@ -72,6 +72,7 @@ class PostgresEngine final : public StoreEngine
 {
 public:
     // The ordering key every table has, filled by the server as records are added.
+    bool sharedByTills() const override { return true; }
     QString storeOrder() const override { return sql::postgres::storeOrder; }
 
     // The driver's last insert id rests on OIDs, which the tables do not have: the insert hands

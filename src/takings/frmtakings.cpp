@@ -1,6 +1,7 @@
 #include "takings/frmtakings.h"
 
 #include "core/clock.h"
+#include "core/conversions.h"
 #include "sale/takingsreport.h"
 #include "store/zbackups.h"
 #include "toolkit/messagebox.h"
@@ -21,6 +22,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -146,12 +148,23 @@ bool frmtakings::refresh()
 void frmtakings::display(const sale::Takings& takings)
 {
     m_takings = takings;
-    txtreport->setPlainText(sale::reportLines(takings).join(u'\n'));
+    txtreport->setPlainText(shownLines().join(u'\n'));
     fillChart(takings);
     if (cmdclose)
         cmdclose->setEnabled(!m_closed && takings.session.has_value());
     if (txtcounted)
         txtcounted_Change();
+}
+
+QStringList frmtakings::shownLines() const
+{
+    QStringList lines = sale::reportLines(m_takings);
+    // The day being closed is headed as what the cashier is doing; once closed, by its Z number.
+    const QString soFar = u"Takings so far"_s;
+    if (m_kind == Kind::Z && !m_takings.znumber && !lines.isEmpty() &&
+        lines.first().startsWith(soFar))
+        lines.first().replace(0, soFar.size(), u"Close the day"_s);
+    return lines;
 }
 
 void frmtakings::fillChart(const sale::Takings& takings)
@@ -183,7 +196,9 @@ void frmtakings::fillChart(const sale::Takings& takings)
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
     auto* axisY = new QValueAxis;
-    axisY->setRange(0, highest > 0 ? highest * 1.1 : 1);
+    axisY->setRange(0, highest > 0 ? highest : 1);
+    // Steps of 1, 2 or 5 times a power of ten, from 0 to the first step above the highest bar.
+    axisY->applyNiceNumbers();
     axisY->setLabelFormat(u"%.2f"_s);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
@@ -195,6 +210,12 @@ void frmtakings::fillChart(const sale::Takings& takings)
 void frmtakings::txtcounted_Change()
 {
     const auto counted = Currency::fromText(txtcounted->text().trimmed());
+    // A drawer never holds less than nothing: a minus typed is refused as it is typed, before
+    // any difference is worked out from it.
+    if (counted && *counted < Currency()) {
+        lbldifference->setText(u"refused: the cash counted cannot be less than 0.00"_s);
+        return;
+    }
     if (!counted) {
         lbldifference->setText(txtcounted->text().trimmed().isEmpty() ? QString()
                                                                       : u"not an amount"_s);
@@ -215,8 +236,18 @@ void frmtakings::txtcounted_Change()
 
 void frmtakings::cmdclose_Click()
 {
-    // The close names the day this window shows, so a window left open past another till's close
-    // does not close the next day with this count.
+    // Closing the day cannot be undone: the cashier says so once more, for a count that can be
+    // taken (one that cannot is refused with its own message). The close names the day this
+    // window shows, so a window left open past another till's close does not close the next day
+    // with this count.
+    const auto counted = Currency::fromText(txtcounted->text().trimmed());
+    if (counted && !(*counted < Currency()) &&
+        !MessageBox::question(this,
+                              u"Close the day with %1 counted in the drawer? The day's takings "
+                              "are then final, and the next sale starts a new day."_s.arg(
+                                  txtcounted->text().trimmed()),
+                              MessageBox::Button::No))
+        return;
     const sale::Outcome<sale::Takings> closed =
         sale::closeDay(m_store, txtcounted->text(), m_takings.session);
     if (!closed) {
@@ -231,6 +262,10 @@ void frmtakings::cmdclose_Click()
     display(closed.value());
     txtcounted->setReadOnly(true);
     cmdok->setText(u"OK"_s);
+    // Where the shop has a receipt printer, the Z report goes on paper at once, as a till's
+    // close of the day always has.
+    if (m_print)
+        cmdprint_Click();
     // The day is closed whatever becomes of the backup; a failed one is said so, once.
     writeBackup(*closed->znumber);
 }
@@ -285,12 +320,29 @@ void frmtakings::tellBackup(QWidget* parent)
     MessageBox::information(parent, text);
 }
 
+QString frmtakings::suggestedPdfName() const
+{
+    if (m_takings.znumber)
+        return u"z-report-%1.pdf"_s.arg(*m_takings.znumber);
+    return (m_kind == Kind::Z ? u"close-the-day-"_s : u"x-report-"_s) +
+           Clock::now().toLocalTime().toString(u"yyyyMMdd-HHmmss"_s) + u".pdf"_s;
+}
+
 void frmtakings::cmdpdf_Click()
 {
-    const QString path = QFileDialog::getSaveFileName(this, u"Save the report as PDF"_s, QString(),
-                                                      u"PDF (*.pdf)"_s);
-    if (path.isEmpty())
+    QFileDialog dialog(this, u"Save the report as PDF"_s,
+                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                       u"PDF (*.pdf)"_s);
+    dialog.setObjectName(u"dlgpdf"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(u"pdf"_s);
+    dialog.selectFile(suggestedPdfName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    QString path = dialog.selectedFiles().first();
+    // A name typed with another ending is still a PDF, and named as one.
+    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
+        path += u".pdf"_s;
     QString reason;
     if (!savePdf(path, &reason))
         MessageBox::error(this, u"The report could not be saved as %1: %2"_s.arg(path, reason));
@@ -299,9 +351,12 @@ void frmtakings::cmdpdf_Click()
 bool frmtakings::savePdf(const QString& path, QString* reason) const
 {
     QPdfWriter pdf(path);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
+    // Margins every printer can print within, should the PDF go on paper.
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                  QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
     pdf.setResolution(96);
-    pdf.setTitle(sale::reportLines(m_takings).value(0));
+    const QStringList lines = shownLines();
+    pdf.setTitle(lines.value(0));
     QPainter painter;
     if (!painter.begin(&pdf)) {
         if (reason)
@@ -313,13 +368,20 @@ bool frmtakings::savePdf(const QString& path, QString* reason) const
     painter.setFont(font);
     const int lineHeight = painter.fontMetrics().lineSpacing();
     int y = lineHeight;
-    for (const QString& line : sale::reportLines(m_takings)) {
+    // The shop it is of, and when it was made, as on the paper reports.
+    const QDateTime now = Clock::now().toLocalTime();
+    QStringList page = m_shopHeader;
+    page << u"Printed %1 %2"_s.arg(conversions::dateText(now.date()),
+                                   conversions::timeText(now.time()))
+         << QString();
+    page << lines;
+    for (const QString& line : std::as_const(page)) {
         painter.drawText(0, y, line);
         y += lineHeight;
     }
-    const QRect page = painter.viewport();
+    const QRect area = painter.viewport();
     if (!m_takings.perHour.isEmpty())
-        chtperhour->render(&painter, QRectF(0, y + lineHeight, page.width(), page.width() * 0.5));
+        chtperhour->render(&painter, QRectF(0, y + lineHeight, area.width(), area.width() * 0.5));
     painter.end();
     return true;
 }

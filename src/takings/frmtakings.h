@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,12 @@ public:
     // Shows the Print button, which prints through `print`.
     void setPrintReport(PrintReport print);
 
+    // The shop's lines (its receipt header), which head the PDF.
+    void setShopHeader(const QStringList& header) { m_shopHeader = header; }
+
+    // The name Save as PDF suggests: the Z report's number, or the time of the X report.
+    QString suggestedPdfName() const;
+
     // Reads the figures anew; false (with a message) when the store could not give them.
     bool refresh();
     // Writes the report, figures and chart, as a PDF; false with the reason when it cannot.
@@ -52,6 +59,8 @@ public:
 
 private:
     void display(const sale::Takings& takings);
+    // The report's lines as the window shows them.
+    QStringList shownLines() const;
     void fillChart(const sale::Takings& takings);
     void txtcounted_Change();
     void cmdclose_Click();
@@ -70,6 +79,7 @@ private:
     QThread* m_backupThread = nullptr;
     qint64 m_backupZ = 0;
     std::shared_ptr<std::optional<StoreBackup::Outcome>> m_backup;
+    QStringList m_shopHeader;
 
     QPlainTextEdit* txtreport = nullptr;
     QChartView* chtperhour = nullptr;

@@ -1,8 +1,13 @@
 #include "toolkit/eventfilters.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -70,5 +75,67 @@ bool LostFocusFilter::eventFilter(QObject* watched, QEvent* event)
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             m_handler();
     }
+    return QObject::eventFilter(watched, event);
+}
+
+KeyDownFilter::KeyDownFilter(QWidget* widget, int key, std::function<void()> handler)
+    : QObject(widget), m_key(key), m_handler(std::move(handler))
+{
+    widget->installEventFilter(this);
+}
+
+bool KeyDownFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
+        if (keyEvent.key() == m_key && keyEvent.modifiers() == Qt::NoModifier) {
+            m_handler();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+WindowShortcutsFirst::WindowShortcutsFirst(QWidget* box, const QWidget* window)
+    : QObject(box), m_window(window)
+{
+    box->installEventFilter(this);
+}
+
+bool WindowShortcutsFirst::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return QObject::eventFilter(watched, event);
+    // The box never hears of a key a command of the window answers, so it cannot claim it: the
+    // override stays unclaimed and the shortcut runs.
+    const QKeySequence pressed(static_cast<const QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : m_window->actions()) {
+        if (action->isEnabled() && action->shortcuts().contains(pressed))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+DialogReturnFilter::DialogReturnFilter(QObject* parent) : QObject(parent)
+{
+    qApp->installEventFilter(this);
+}
+
+bool DialogReturnFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Hide || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow() || !dialog->parentWidget())
+        return QObject::eventFilter(watched, event);
+    // Once the dialog's own handler has run on: a dialog closed by a message that closes just
+    // before it hands the activation back to the dialog's owner, not to the dialog.
+    QPointer<QWidget> owner = dialog->parentWidget()->window();
+    // Another dialog opened meanwhile (a message about what was entered) keeps the activation.
+    QTimer::singleShot(0, owner, [owner] {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (owner && owner->isVisible() && !owner->isActiveWindow() && (!modal || modal == owner))
+            owner->activateWindow();
+    });
     return QObject::eventFilter(watched, event);
 }

@@ -11,6 +11,12 @@ Presenter& presenter()
     return current;
 }
 
+Questioner& questioner()
+{
+    static Questioner current;
+    return current;
+}
+
 QMessageBox::Icon boxIcon(Icon icon)
 {
     switch (icon) {
@@ -18,6 +24,8 @@ QMessageBox::Icon boxIcon(Icon icon)
         return QMessageBox::Information;
     case Icon::Critical:
         return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
     case Icon::None:
         break;
     }
@@ -39,6 +47,22 @@ void show(QWidget* parent, Icon icon, const QString& text)
 void setPresenter(Presenter replacement)
 {
     presenter() = std::move(replacement);
+}
+
+bool question(QWidget* parent, const QString& text, Button defaultButton)
+{
+    if (questioner())
+        return questioner()(parent, text, defaultButton);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("kel"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(defaultButton == Button::Yes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void setQuestioner(Questioner replacement)
+{
+    questioner() = std::move(replacement);
 }
 
 } // namespace MessageBox

@@ -12,9 +12,12 @@
 #include "support/storefixture.h"
 #include "support/storetexts.h"
 #include "support/windowfixture.h"
+#include "toolkit/reportlist.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -136,6 +140,39 @@ private:
     int m_ownerActive = 0;
 };
 
+// Works each dialog of the register other than a message box, once the window manager has given
+// it the activation, with a script of keys sent through the X server: the dialog's exec() holds
+// the test's code until it closes, so the script runs from the dialog's own event loop.
+class DialogDriver
+{
+public:
+    explicit DialogDriver(std::function<void(QDialog*)> script) : m_script(std::move(script))
+    {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
+        m_poll.start();
+    }
+
+    QStringList names() const { return m_names; }
+
+private:
+    void poll()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || qobject_cast<QMessageBox*>(dialog) || dialog == m_driven ||
+            !dialog->isVisible() || !dialog->isActiveWindow())
+            return;
+        m_driven = dialog;
+        m_names << dialog->objectName();
+        m_script(dialog);
+    }
+
+    std::function<void(QDialog*)> m_script;
+    QTimer m_poll;
+    QPointer<QDialog> m_driven;
+    QStringList m_names;
+};
+
 // Serves a text as the clipboard or the primary selection from another program, as the
 // clipboard of a desktop holds what another program copied.
 class SelectionOwner
@@ -179,6 +216,9 @@ private slots:
     void quantityPastes();
     void quantityDeadKeys();
     void saleWithScanner();
+    void focusAfterLineEditor();
+    void focusAfterDialogs_data();
+    void focusAfterDialogs();
 
 private:
     // The register, shown and activated by the window manager, with a sale open.
@@ -402,6 +442,91 @@ void TestDesktop::saleWithScanner()
     QCOMPARE(rowTexts(m_fixture->store(),
                       u"SELECT transid, itemcode, qty FROM tbltrans2 WHERE transid = '2'"_s),
              QStringList{u"2|A1|1"_s});
+}
+
+// Thirty edits in a row, by the keyboard and as fast as the windows come: each time the editor
+// and its message close, the register is the active window again with the focus on Edit Item,
+// so the next Enter opens the editor once more.
+void TestDesktop::focusAfterLineEditor()
+{
+    frmmain& window = openSale();
+    QVERIFY(scan({u"A1"_s, u"1"_s}));
+    QTRY_COMPARE(runningTotal(window), u"1.50"_s);
+    QTRY_VERIFY(lineRow(window, u"Apple"_s) >= 0);
+    ReportList* list = receipt(window);
+    const QPoint row = list->viewport()->mapTo(
+        &window, list->visualRect(list->model()->index(lineRow(window, u"Apple"_s), 1)).center());
+    QVERIFY(xdotool({u"mousemove"_s, u"--window"_s, QString::number(window.winId()),
+                     QString::number(row.x()), QString::number(row.y()), u"click"_s, u"1"_s}));
+    QTRY_COMPARE(window.pickedItemName(), u"Apple"_s);
+    button(window, u"cmdedit"_s)->setFocus();
+    QTRY_COMPARE(focused(), u"cmdedit"_s);
+
+    int edit = 0;
+    // To New QTY, the quantity, on to Change and press it.
+    DialogDriver editor([&edit](QDialog*) {
+        keys({u"Tab"_s, u"Tab"_s, u"Tab"_s});
+        type(QString::number(edit % 9 + 1));
+        keys({u"Tab"_s, u"Tab"_s, u"Tab"_s, u"space"_s});
+    });
+    for (edit = 1; edit <= 30; ++edit) {
+        QVERIFY(keys({u"Return"_s}));
+        QTRY_COMPARE(m_answerer->texts().size(), edit);
+        QCOMPARE(m_answerer->texts().last(), u"Successfully changed"_s);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY2(window.isActiveWindow(),
+                     qPrintable(u"edit %1: the register is not active"_s.arg(edit)));
+        QCOMPARE(focused(), u"cmdedit"_s);
+        QCOMPARE(rowTexts(m_fixture->store(), u"SELECT qty FROM tbltrans2"_s),
+                 QStringList{QString::number(edit % 9 + 1)});
+    }
+    QCOMPARE(editor.names(), QStringList(30, u"frmedit"_s));
+}
+
+void TestDesktop::focusAfterDialogs_data()
+{
+    QTest::addColumn<QString>("control"); // where the focus is when the dialog opens
+    QTest::addColumn<QString>("open");    // the keys that open it
+    QTest::addColumn<QString>("dialog");  // the dialog, if any
+    QTest::addColumn<QString>("message"); // the message, if any
+    // Each dialog of the register, closed: the register is active again with its focus where
+    // it was, on the control the cashier used to open it.
+    QTest::newRow("new item") << u"cmdaddnew"_s << u"Return"_s << u"frmadd"_s << QString();
+    QTest::newRow("takings so far")
+        << u"txtitemcode"_s << u"ctrl+shift+x"_s << u"frmtakings"_s << QString();
+    QTest::newRow("close the day refused")
+        << u"txtqty"_s << u"ctrl+shift+z"_s << QString()
+        << u"Please finish the open sale before closing the day."_s;
+    QTest::newRow("items") << u"txtpaid"_s << u"F3"_s << u"frmitems"_s << QString();
+    QTest::newRow("nothing to delete")
+        << u"cmddelete"_s << u"Return"_s << QString() << u"Please choose a item first"_s;
+}
+
+void TestDesktop::focusAfterDialogs()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, open);
+    QFETCH(QString, dialog);
+    QFETCH(QString, message);
+    frmmain& window = openSale();
+    DialogDriver closer([](QDialog*) { keys({u"Escape"_s}); });
+    for (int round = 1; round <= 10; ++round) {
+        QWidget* start = window.findChild<QWidget*>(control);
+        QVERIFY(start);
+        start->setFocus();
+        QTRY_COMPARE(focused(), control);
+        QVERIFY(keys({open}));
+        if (!dialog.isEmpty())
+            QTRY_COMPARE(closer.names().size(), round);
+        if (!message.isEmpty())
+            QTRY_COMPARE(m_answerer->texts().size(), round);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY2(window.isActiveWindow(),
+                     qPrintable(u"round %1: the register is not active"_s.arg(round)));
+        QCOMPARE(focused(), control);
+    }
+    QCOMPARE(closer.names(), dialog.isEmpty() ? QStringList() : QStringList(10, dialog));
+    QCOMPARE(m_answerer->texts(), message.isEmpty() ? QStringList() : QStringList(10, message));
 }
 
 QTEST_MAIN(TestDesktop)

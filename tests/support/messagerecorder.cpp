@@ -9,11 +9,19 @@ MessageRecorder::MessageRecorder()
         if (auto check = std::exchange(m_whileOpen, nullptr))
             check(m_messages.last());
     });
+    MessageBox::setQuestioner(
+        [this](QWidget*, const QString& text, MessageBox::Button defaultButton) {
+            m_messages.append({MessageBox::Icon::Question, text, defaultButton});
+            if (auto check = std::exchange(m_whileOpen, nullptr))
+                check(m_messages.last());
+            return m_answer.value_or(defaultButton) == MessageBox::Button::Yes;
+        });
 }
 
 MessageRecorder::~MessageRecorder()
 {
     MessageBox::setPresenter(nullptr);
+    MessageBox::setQuestioner(nullptr);
 }
 
 QStringList MessageRecorder::texts() const
@@ -44,6 +52,8 @@ const char* iconName(MessageBox::Icon icon)
         return "information";
     case MessageBox::Icon::Critical:
         return "critical";
+    case MessageBox::Icon::Question:
+        return "question";
     }
     return "?";
 }
