@@ -7,6 +7,7 @@
 #include "toolkit/messagebox.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
@@ -33,6 +34,10 @@ QString buttonName(QMessageBox::StandardButton button)
 {
     if (button == QMessageBox::Ok)
         return u"OK"_s;
+    if (button == QMessageBox::Yes)
+        return u"Yes"_s;
+    if (button == QMessageBox::No)
+        return u"No"_s;
     if (button == QMessageBox::NoButton)
         return u"(not a standard button)"_s;
     return u"standard button 0x%1"_s.arg(uint(button), 0, 16);
@@ -48,6 +53,8 @@ private slots:
     void cleanup();
     void realBox_data();
     void realBox();
+    void question_data();
+    void question();
 };
 
 void TestMessageBox::cleanup()
@@ -116,6 +123,66 @@ void TestMessageBox::realBox()
     QCOMPARE(shown.buttons, QStringList{u"OK"_s});
     QVERIFY(shown.closedByOk);
     QCOMPARE(shown.parent, parent);
+}
+
+void TestMessageBox::question_data()
+{
+    QTest::addColumn<QString>("press"); // the button clicked, or the key pressed
+    QTest::addColumn<int>("answer");    // MessageBox::Answer
+    QTest::newRow("Yes") << u"Yes"_s << int(MessageBox::Answer::Yes);
+    QTest::newRow("No") << u"No"_s << int(MessageBox::Answer::No);
+    // A scan or a key meant for the register must never say Yes.
+    QTest::newRow("Enter") << u"Enter"_s << int(MessageBox::Answer::No);
+    QTest::newRow("Escape") << u"Escape"_s << int(MessageBox::Answer::No);
+}
+
+void TestMessageBox::question()
+{
+    QFETCH(QString, press);
+    QFETCH(int, answer);
+
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    ShownBox shown;
+    QString defaultButton;
+    whenModalOpens([&](QDialog* dialog) {
+        shown.opened = true;
+        shown.caption = dialog->windowTitle();
+        shown.parent = dialog->parentWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            shown.isMessageBox = true;
+            shown.text = box->text();
+            shown.icon = box->icon();
+            for (QAbstractButton* button : box->buttons())
+                shown.buttons << buttonName(box->standardButton(button));
+            if (box->defaultButton())
+                defaultButton = buttonName(box->standardButton(box->defaultButton()));
+            if (press == u"Enter"_s)
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (press == u"Escape"_s)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                QTest::mouseClick(box->button(press == u"Yes"_s ? QMessageBox::Yes
+                                                                : QMessageBox::No),
+                                  Qt::LeftButton);
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    const MessageBox::Answer given =
+        MessageBox::ask(&window, u"Post 50025 x O'Hara's oat biscuits?"_s);
+
+    QVERIFY(shown.opened);
+    QVERIFY(shown.isMessageBox);
+    QCOMPARE(shown.caption, u"kel"_s);
+    QCOMPARE(shown.text, u"Post 50025 x O'Hara's oat biscuits?"_s);
+    QCOMPARE(shown.icon, QMessageBox::Question);
+    QCOMPARE(shown.buttons, (QStringList{u"Yes"_s, u"No"_s}));
+    QCOMPARE(defaultButton, u"No"_s);
+    QCOMPARE(shown.parent, &window);
+    QCOMPARE(int(given), answer);
 }
 
 QTEST_MAIN(TestMessageBox)

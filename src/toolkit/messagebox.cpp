@@ -11,6 +11,12 @@ Presenter& presenter()
     return current;
 }
 
+Questioner& questioner()
+{
+    static Questioner current;
+    return current;
+}
+
 QMessageBox::Icon boxIcon(Icon icon)
 {
     switch (icon) {
@@ -36,9 +42,26 @@ void show(QWidget* parent, Icon icon, const QString& text)
     box.exec();
 }
 
+Answer ask(QWidget* parent, const QString& text)
+{
+    if (questioner())
+        return questioner()(parent, text);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("kel"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
+}
+
 void setPresenter(Presenter replacement)
 {
     presenter() = std::move(replacement);
+}
+
+void setQuestioner(Questioner replacement)
+{
+    questioner() = std::move(replacement);
 }
 
 } // namespace MessageBox

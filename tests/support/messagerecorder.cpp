@@ -9,11 +9,28 @@ MessageRecorder::MessageRecorder()
         if (auto check = std::exchange(m_whileOpen, nullptr))
             check(m_messages.last());
     });
+    MessageBox::setQuestioner([this](QWidget*, const QString& text) {
+        m_messages.append({MessageBox::Icon::None, text, true});
+        if (auto check = std::exchange(m_whileOpen, nullptr))
+            check(m_messages.last());
+        return m_answers.isEmpty() ? MessageBox::Answer::No : m_answers.takeFirst();
+    });
 }
 
 MessageRecorder::~MessageRecorder()
 {
     MessageBox::setPresenter(nullptr);
+    MessageBox::setQuestioner(nullptr);
+}
+
+QStringList MessageRecorder::questions() const
+{
+    QStringList list;
+    for (const Message& message : m_messages) {
+        if (message.question)
+            list << message.text;
+    }
+    return list;
 }
 
 QStringList MessageRecorder::texts() const
