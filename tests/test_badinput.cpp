@@ -10,6 +10,7 @@
 // line breaks, NUL, direction marks, a lone surrogate), which reach a box only by pasting.
 
 #include "core/conversions.h"
+#include "core/plainamount.h"
 #include "register/frmmain.h"
 #include "store/recordset.h"
 #include "store/schema.h"
@@ -460,18 +461,18 @@ void TestBadInput::amountPaid()
     QCOMPARE(box(u"txtpaid"_s)->text(), text);
     QTest::mouseClick(button(u"cmdcompute"_s), Qt::LeftButton);
 
-    // The box is put into the amount format when the focus leaves it; a text that is no number
-    // stays as it was.
+    // The box is put into the amount format when the focus leaves it; a text that is no plain
+    // amount stays as it was, and is refused with the text selected.
+    const bool plain = isPlainAmount(text);
     const QString shown = box(u"txtpaid"_s)->text();
-    QCOMPARE(shown, conversions::amountFormat(text));
-    const double paid = conversions::numberValue(shown);
+    QCOMPARE(shown, plain ? conversions::amountFormat(text) : text);
     const Changes changed = changes(before, snapshot(m_fixture->store()));
-    if (!std::isfinite(paid)) {
-        QCOMPARE(m_fixture->messages().only(), u"The amount is too large for the register."_s);
+    if (!plain) {
+        QVERIFY(m_fixture->messages().only().startsWith(u"The amount paid "_s));
         QCOMPARE(changed.added, QStringList());
-    } else if (paid < 0) {
-        QCOMPARE(m_fixture->messages().only(), u"Insufficient funds"_s);
-        QCOMPARE(changed.added, QStringList());
+        QCOMPARE(changed.gone, QStringList());
+        QCOMPARE(QApplication::focusWidget(), box(u"txtpaid"_s));
+        QCOMPARE(box(u"txtpaid"_s)->selectedText(), text);
     } else {
         QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
         // Only the sale's own record changed, and it holds the amount paid exactly as shown.
@@ -483,7 +484,7 @@ void TestBadInput::amountPaid()
                             {transid, stored(shown)})
                      .toInt(),
                  1);
-        QCOMPARE(box(u"txtchange"_s)->text(), conversions::generalNumberText(paid));
+        QCOMPARE(box(u"txtchange"_s)->text(), shown);
     }
     checkIntegrity();
 }

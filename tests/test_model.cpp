@@ -653,17 +653,19 @@ private:
             m_model.expect(MessageBox::Icon::Critical, u"Please entere a amount paid"_s);
             return;
         }
+        if (shown == typed && (typed == u"abc"_s || typed == u"5 cash"_s)) {
+            m_model.expect(MessageBox::Icon::Critical,
+                           u"The amount paid must be a plain amount such as 20.00 or 20: digits, "
+                           u"with a point and one or two decimals if it has any."_s);
+            ++m_figures.refusals;
+            return;
+        }
         if (worth < total) {
             m_model.expect(MessageBox::Icon::Critical, u"Insufficient funds"_s);
             return;
         }
-        // The change is the difference of the two amounts as doubles, not rounded.
-        m_model.change =
-            conversions::generalNumberText(double(worth) / 100.0 - double(total) / 100.0);
-        expect(std::abs(conversions::numberValue(m_model.change) * 100.0 - double(worth - total)) <
-                   1e-6,
-               u"the change is the amount paid less the total"_s, m_model.change,
-               centsText(worth - total));
+        // The change is the difference to the cent, in the amount format.
+        m_model.change = centsText(worth - total);
         m_model.expect(MessageBox::Icon::Information, u"Transaction Successfull!"_s);
         m_model.footer = true;
         m_model.state = State::Closed;

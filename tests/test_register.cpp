@@ -45,6 +45,8 @@ namespace {
 const QDateTime fixedNow(QDate(2026, 3, 14), QTime(9, 26, 53));
 
 const QString tooLarge = u"The amount is too large for the register."_s;
+const QString paidNotPlain = u"The amount paid must be a plain amount such as 20.00 or 20: digits, "
+                             u"with a point and one or two decimals if it has any."_s;
 
 const QStringList buttonNames{u"cmdnew"_s,    u"cmdadd"_s,     u"cmdedit"_s,
                               u"cmddelete"_s, u"cmdcompute"_s, u"cmdaddnew"_s};
@@ -254,6 +256,7 @@ void TestRegister::init()
     QVERIFY(store.addItem(u"B2"_s, u"Bread"_s, u"1.50"_s));
     QVERIFY(store.addItem(u"C3"_s, u"Cheese"_s, 9.99));
     QVERIFY(store.addItem(u"O'1"_s, u"Bob's tea"_s, u"1.50"_s));
+    QVERIFY(store.addItem(u"D4"_s, u"Dates"_s, u"4.95"_s));
 }
 
 void TestRegister::cleanup()
@@ -532,7 +535,12 @@ void TestRegister::paidFormattedOnLeaving_data()
     QTest::newRow("12.5, Compute")
         << u"12.5"_s << true << u"12.50"_s << u"Transaction Successfull!"_s;
     QTest::newRow("10, Compute") << u"10"_s << true << u"10.00"_s << u"Insufficient funds"_s;
-    QTest::newRow("letters, Compute") << u"abc"_s << true << u"abc"_s << u"Insufficient funds"_s;
+    QTest::newRow("letters, Compute") << u"abc"_s << true << u"abc"_s << paidNotPlain;
+    // Only an amount the register takes is formatted; anything else is left to be refused as
+    // typed, not turned into another amount.
+    QTest::newRow("exponent, Tab") << u"1e3"_s << false << u"1e3"_s << QString();
+    QTest::newRow("exponent, Compute") << u"1e3"_s << true << u"1e3"_s << paidNotPlain;
+    QTest::newRow("blank before, Compute") << u" 20"_s << true << u" 20"_s << paidNotPlain;
 }
 
 void TestRegister::paidFormattedOnLeaving()
@@ -654,7 +662,7 @@ void TestRegister::numberingAfterRestart()
     QCOMPARE(box(second, u"txttransid"_s)->text(), u"2"_s);
     QCOMPARE(runningTotal(second), u"0"_s);
     QCOMPARE(storedTransactions(m_fixture->store()),
-             (QStringList{u"1|5.00|2|3.00"_s, u"2|NULL|NULL|NULL"_s}));
+             (QStringList{u"1|5.00|2.00|3.00"_s, u"2|NULL|NULL|NULL"_s}));
 }
 
 void TestRegister::newSaleTakesNoLinesOver()
@@ -693,7 +701,7 @@ void TestRegister::newTransactionResets()
     ringUp(window, u"A1"_s, u"1"_s);
     pay(window, u"20"_s);
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
-    QCOMPARE(box(window, u"txtchange"_s)->text(), u"7.5"_s);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), u"7.50"_s);
 
     // Text left in the entry boxes is emptied with the payment boxes, so that it cannot join
     // the next sale's first scan; the receipt is reset.
@@ -1563,20 +1571,27 @@ void TestRegister::compute_data()
     QTest::newRow("too little") << u"A1"_s << u"10"_s << insufficient << u"10.00"_s << QString()
                                 << u"12.50"_s;
     QTest::newRow("letters on a sale")
-        << u"A1"_s << u"abc"_s << insufficient << u"abc"_s << QString() << u"12.50"_s;
-    QTest::newRow("exact") << u"A1"_s << u"12.50"_s << success << u"12.50"_s << u"0"_s
-                           << u"12.50"_s;
-    QTest::newRow("more") << u"A1"_s << u"20"_s << success << u"20.00"_s << u"7.5"_s << u"12.50"_s;
+        << u"A1"_s << u"abc"_s << paidNotPlain << u"abc"_s << QString() << u"12.50"_s;
+    QTest::newRow("decimal comma")
+        << u"A1"_s << u"20,50"_s << paidNotPlain << u"20,50"_s << QString() << u"12.50"_s;
     QTest::newRow("number then text")
-        << u"A1"_s << u"20 cash"_s << success << u"20 cash"_s << u"7.5"_s << u"12.50"_s;
-    QTest::newRow("unrounded change")
-        << u"C3"_s << u"10"_s << success << u"10.00"_s << u"0.00999999999999979"_s << u"9.99"_s;
+        << u"A1"_s << u"20 cash"_s << paidNotPlain << u"20 cash"_s << QString() << u"12.50"_s;
+    QTest::newRow("number then letters")
+        << u"A1"_s << u"20abc"_s << paidNotPlain << u"20abc"_s << QString() << u"12.50"_s;
+    QTest::newRow("exact") << u"A1"_s << u"12.50"_s << success << u"12.50"_s << u"0.00"_s
+                           << u"12.50"_s;
+    QTest::newRow("more") << u"A1"_s << u"20"_s << success << u"20.00"_s << u"7.50"_s
+                          << u"12.50"_s;
+    QTest::newRow("change to the cent")
+        << u"C3"_s << u"10"_s << success << u"10.00"_s << u"0.01"_s << u"9.99"_s;
+    QTest::newRow("5.00 on 4.95")
+        << u"D4"_s << u"5"_s << success << u"5.00"_s << u"0.05"_s << u"4.95"_s;
     QTest::newRow("paid beyond any number")
-        << u"A1"_s << u"1e400"_s << tooLarge << u"1e400"_s << QString() << u"12.50"_s;
+        << u"A1"_s << u"1e400"_s << paidNotPlain << u"1e400"_s << QString() << u"12.50"_s;
     QTest::newRow("letters on an empty sale")
-        << QString() << u"abc"_s << success << u"abc"_s << u"0"_s << u"0"_s;
+        << QString() << u"abc"_s << paidNotPlain << u"abc"_s << QString() << u"0"_s;
     QTest::newRow("zero on an empty sale")
-        << QString() << u"0"_s << success << u"0.00"_s << u"0"_s << u"0"_s;
+        << QString() << u"0"_s << success << u"0.00"_s << u"0.00"_s << u"0"_s;
 }
 
 void TestRegister::compute()
@@ -1605,6 +1620,11 @@ void TestRegister::compute()
         QCOMPARE(buttonFlags(window), u"011111"_s);
         QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
         QCOMPARE(saleLines(window), linesBefore);
+        // A refused amount is selected in its box, so the next keys replace it.
+        if (message == paidNotPlain) {
+            QCOMPARE(focused(), u"txtpaid"_s);
+            QCOMPARE(box(window, u"txtpaid"_s)->selectedText(), shownPaid);
+        }
         return;
     }
     QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
@@ -1641,11 +1661,11 @@ void TestRegister::successBeforeFooter()
     // payment already in the store.
     QCOMPARE(rowsWhileOpen, receiptHeaderRows + 1);
     QCOMPARE(flagsWhileOpen, u"011111"_s);
-    QCOMPARE(changeWhileOpen, u"7.5"_s);
-    QCOMPARE(storedWhileOpen, QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(changeWhileOpen, u"7.50"_s);
+    QCOMPARE(storedWhileOpen, QStringList{u"1|20.00|7.50|12.50"_s});
     // Then the footer and the closed state.
     QCOMPARE(receiptTexts(window), headerBlock() << u"1|Apple|12.50|12.5"_s
-                                                 << footerBlock(u"12.50"_s, u"20.00"_s, u"7.5"_s));
+                                                 << footerBlock(u"12.50"_s, u"20.00"_s, u"7.50"_s));
     QCOMPARE(buttonFlags(window), u"100001"_s);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
 }
@@ -1697,7 +1717,7 @@ void TestRegister::paymentRefusedByStore()
     m_fixture->messages().clear();
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
-    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.50|12.50"_s});
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
 }
 
@@ -1708,7 +1728,7 @@ void TestRegister::paymentForDeletedRecord()
     QVERIFY(m_fixture->store().exec(u"DELETE FROM tbltrans"_s));
     pay(window, u"20"_s);
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
-    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.50|12.50"_s});
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
 }
 
@@ -1724,7 +1744,7 @@ void TestRegister::paidSaleIsInTheStoreFile()
     // Once the window has shown the paid sale, the store file alone holds it, and the log is
     // empty: nothing of it is lost with a copy of kel.mdb, or with a log that is deleted.
     QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s),
-                 (QStringList{u"1|30.00|5|25.00"_s, u"A1|2|25"_s}));
+                 (QStringList{u"1|30.00|5.00|25.00"_s, u"A1|2|25"_s}));
     QCOMPARE(QFileInfo(m_fixture->store().storePath() + u"-wal"_s).size(), 0);
     QCOMPARE(m_fixture->messages().messages().size(), 1);
 }
@@ -1754,7 +1774,7 @@ void TestRegister::paidSaleWhileAnotherProgramReads()
                  "the register waited for the other program");
         QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
         QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
-        QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
+        QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.50|12.50"_s});
 
         // What stayed in the log goes into the store file after the next sale.
         query.finish();
@@ -1765,9 +1785,9 @@ void TestRegister::paidSaleWhileAnotherProgramReads()
         pay(window, u"5"_s);
         QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
         QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"2"_s),
-                     (QStringList{u"2|5.00|2|3.00"_s, u"B2|2|3"_s}));
+                     (QStringList{u"2|5.00|2.00|3.00"_s, u"B2|2|3"_s}));
         QCOMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s),
-                 (QStringList{u"1|20.00|7.5|12.50"_s, u"A1|1|12.5"_s}));
+                 (QStringList{u"1|20.00|7.50|12.50"_s, u"A1|1|12.5"_s}));
         reader.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -1830,10 +1850,10 @@ void TestRegister::wholeSaleByKeyboard()
     QVERIFY(m_fixture->messages().messages().isEmpty());
     press(Qt::Key_Return);
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
-    QCOMPARE(box(window, u"txtchange"_s)->text(), u"9"_s);
-    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|40.00|9|31.00"_s});
+    QCOMPARE(box(window, u"txtchange"_s)->text(), u"9.00"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|40.00|9.00|31.00"_s});
     QCOMPARE(saleLines(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}
-                                 << footerBlock(u"31.00"_s, u"40.00"_s, u"9"_s)));
+                                 << footerBlock(u"31.00"_s, u"40.00"_s, u"9.00"_s)));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     QCOMPARE(storedLines(m_fixture->store()).size(), 2);
 

@@ -229,18 +229,33 @@ void TestSale::pay_data()
     QTest::addColumn<QString>("change"); // empty: refused
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("more than the total") << u"20.00"_s << u"12.50"_s << u"7.5"_s << QString();
-    QTest::newRow("exact") << u"12.50"_s << u"12.50"_s << u"0"_s << QString();
-    QTest::newRow("unrounded difference")
-        << u"10.00"_s << u"9.99"_s << u"0.00999999999999979"_s << QString();
-    QTest::newRow("letters against a zero total") << u"abc"_s << u"0"_s << u"0"_s << QString();
+    const QString notPlain = u"The amount paid must be a plain amount such as 20.00 or 20: digits, "
+                             u"with a point and one or two decimals if it has any."_s;
+    QTest::newRow("more than the total") << u"20.00"_s << u"12.50"_s << u"7.50"_s << QString();
+    QTest::newRow("exact") << u"12.50"_s << u"12.50"_s << u"0.00"_s << QString();
+    QTest::newRow("whole amount") << u"20"_s << u"12.50"_s << u"7.50"_s << QString();
+    QTest::newRow("one decimal") << u"20.5"_s << u"12.50"_s << u"8.00"_s << QString();
+    // Worked out in doubles, these were 0.0499999999999998 and 0.00999999999999979.
+    QTest::newRow("5.00 on 4.95") << u"5.00"_s << u"4.95"_s << u"0.05"_s << QString();
+    QTest::newRow("10.00 on 9.99") << u"10.00"_s << u"9.99"_s << u"0.01"_s << QString();
+    QTest::newRow("on the first sale's 0") << u"0"_s << u"0"_s << u"0.00"_s << QString();
+    QTest::newRow("the largest amount")
+        << u"922337203685477.58"_s << u"0.00"_s << u"922337203685477.58"_s << QString();
     QTest::newRow("empty") << QString() << u"12.50"_s << QString()
                            << u"Please entere a amount paid"_s;
     QTest::newRow("too little") << u"10.00"_s << u"12.50"_s << QString() << u"Insufficient funds"_s;
-    QTest::newRow("letters against a total")
-        << u"abc"_s << u"12.50"_s << QString() << u"Insufficient funds"_s;
-    QTest::newRow("beyond a double")
-        << u"1e400"_s << u"12.50"_s << QString() << u"The amount is too large for the register."_s;
+    QTest::newRow("decimal comma") << u"20,50"_s << u"2.20"_s << QString() << notPlain;
+    QTest::newRow("number then letters") << u"20abc"_s << u"2.20"_s << QString() << notPlain;
+    QTest::newRow("letters against a zero total") << u"abc"_s << u"0"_s << QString() << notPlain;
+    QTest::newRow("letters against a total") << u"abc"_s << u"12.50"_s << QString() << notPlain;
+    QTest::newRow("negative") << u"-5.00"_s << u"0"_s << QString() << notPlain;
+    QTest::newRow("exponent") << u"1e3"_s << u"12.50"_s << QString() << notPlain;
+    QTest::newRow("three decimals") << u"20.005"_s << u"12.50"_s << QString() << notPlain;
+    QTest::newRow("blank before") << u" 20"_s << u"12.50"_s << QString() << notPlain;
+    QTest::newRow("beyond a double") << u"1e400"_s << u"12.50"_s << QString() << notPlain;
+    QTest::newRow("beyond the currency")
+        << u"922337203685477.59"_s << u"12.50"_s << QString()
+        << u"The amount paid is too large for the register."_s;
 }
 
 void TestSale::pay()

@@ -277,7 +277,7 @@ void TestTakings::zReportWithOpenSales()
     at(t.addSecs(7200));
     QVERIFY(sale::changeLine(
         db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
-    QCOMPARE(sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s}).value(), u"3.4"_s);
+    QCOMPARE(sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s}).value(), u"3.40"_s);
     QVERIFY(!sell(db, t.addSecs(7260), t.addSecs(7320), u"1.00"_s, u"1.00"_s).isEmpty());
     const sale::Outcome<sale::Takings> z2 = sale::closeDay(db, u"7.60"_s);
     QVERIFY(z2);

@@ -5,6 +5,7 @@
 #include "catalogue/frmitems.h"
 #include "core/clock.h"
 #include "core/conversions.h"
+#include "core/plainamount.h"
 #include "editor/frmedit.h"
 #include "register/receiptprinting.h"
 #include "sale/receipt.h"
@@ -386,6 +387,11 @@ void frmmain::cmdcompute_Click()
     const auto change = sale::pay(m_store, {txttransid->text(), txtpaid->text(), lbltotal->text()});
     if (!change) {
         showRefusal(change.refusal());
+        // The refused amount is selected, so what the cashier types next replaces it.
+        if (change.refusal().reason == Refusal::Reason::BadAmount) {
+            txtpaid->setFocus();
+            txtpaid->selectAll();
+        }
         return;
     }
 
@@ -523,7 +529,10 @@ void frmmain::txtprice_Change()
 
 void frmmain::txtpaid_LostFocus()
 {
-    txtpaid->setText(conversions::amountFormat(txtpaid->text()));
+    // Only an amount the register takes is put into the amount format; anything else stays as
+    // typed ("1e3" does not become 1000.00), for Compute to refuse as the cashier wrote it.
+    if (isPlainAmount(txtpaid->text()))
+        txtpaid->setText(conversions::amountFormat(txtpaid->text()));
 }
 
 void frmmain::Timer1_Timer()

@@ -57,8 +57,9 @@ struct Payment
     QString runningTotal;
 };
 
-// Checks the amount paid against the running total and saves the payment in the transaction
-// record; gives the change, in general number text.
+// Checks that the amount paid is a plain amount and no less than the running total, and saves the
+// payment in the transaction record; gives the change, worked out in the register's currency,
+// in the amount format (0.05).
 Outcome<QString> pay(QSqlDatabase store, const Payment& payment);
 
 // --- The picked line (pick.cpp) ---
