@@ -514,6 +514,9 @@ void TestBadInput::lineEditor()
     bool stayedOpen = false;
     ModalScript script([&](QDialog* editor) {
         auto* target = control<QLineEdit>(editor, box);
+        // A new total is typed over the one a good quantity works out.
+        if (box == u"txtntotal"_s)
+            QTest::keyClicks(control<QLineEdit>(editor, u"txtnqty"_s), u"2"_s);
         enter(target, text, typed);
         if (box == u"txtprice"_s) {
             // The price only counts through the new total that a typed quantity works out.
@@ -526,13 +529,27 @@ void TestBadInput::lineEditor()
         newTotal = control<QLineEdit>(editor, u"txtntotal"_s)->text();
         QTest::mouseClick(control<QPushButton>(editor, u"cmdchange"_s), Qt::LeftButton);
         stayedOpen = editor->isVisible();
+        if (stayedOpen)
+            editor->reject();
     });
     QTest::mouseClick(button(u"cmdedit"_s), Qt::LeftButton);
     QVERIFY(script.ran());
 
     const Changes changed = changes(before, snapshot(m_fixture->store()));
-    if (m_fixture->messages().texts() ==
-        QStringList{u"The amount is too large for the register."_s}) {
+    // No hostile text is a quantity or a plain amount: the quantity and the total typed are
+    // refused; a price only makes a total, which is saved when the line can take it.
+    const bool refusedExpected = box != u"txtprice"_s || !isPlainAmount(newTotal);
+    if (refusedExpected) {
+        const QStringList refusals{
+            u"The new quantity must be a whole number greater than 0, such as 2."_s,
+            u"The new total must be a plain amount such as 25.00 or 25: digits, with a point and "
+            u"one or two decimals if it has any."_s,
+            u"The new total is too large for the register."_s,
+            u"The amount is too large for the register."_s};
+        QVERIFY2(refusals.contains(m_fixture->messages().only()),
+                 qPrintable(m_fixture->messages().only()));
+        if (box == u"txtnqty"_s)
+            QCOMPARE(m_fixture->messages().only(), refusals.first());
         QVERIFY(stayedOpen);
         QCOMPARE(changed.added, QStringList());
         QCOMPARE(changed.gone, QStringList());
@@ -549,8 +566,8 @@ void TestBadInput::lineEditor()
         QCOMPARE(line[0][0].toString(), u"W1"_s);
         QCOMPARE(line[0][1].toString(), u"Widget"_s);
         QCOMPARE(line[0][2].toString(), u"12.50"_s);
-        QCOMPARE(line[0][3].toString(), stored(newQuantity));
-        QCOMPARE(line[0][4].toString(), stored(newTotal));
+        QCOMPARE(line[0][3].toString(), u"3"_s);
+        QCOMPARE(line[0][4].toString(), newTotal);
     }
     checkRunningTotal();
     checkIntegrity();

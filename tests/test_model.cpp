@@ -558,6 +558,8 @@ private:
             QTest::mouseClick(control<QPushButton>(editor, u"cmdcancel"_s), Qt::LeftButton);
         };
 
+        const QString quantityRefused =
+            u"The new quantity must be a whole number greater than 0, such as 2."_s;
         if (plan <= 5) {
             const QString quantity = chance(10) ? u"0"_s + QString::number(m_random.bounded(10))
                                                 : QString::number(m_random.bounded(30));
@@ -565,31 +567,39 @@ private:
             const qint64 cents = quantity.toLongLong() * textCents(line.price);
             same(editorBox(u"txtntotal"_s)->text(), centsText(cents), u"editor new total"_s);
             change();
-            m_model.expect(MessageBox::Icon::Information, u"Successfully changed"_s);
-            m_model.writeTotal(m_model.running + cents - line.cents);
-            line.qty = quantity;
-            line.total = centsText(cents);
-            line.cents = cents;
-            ++m_figures.edits;
+            if (quantity.toLongLong() == 0) {
+                // A line of none is no line: refused, and the editor stays open.
+                m_model.expect(MessageBox::Icon::Critical, quantityRefused);
+                expect(editor->isVisible(), u"the editor stays open after a refused change"_s,
+                       u"closed"_s, u"open"_s);
+                ++m_figures.refusals;
+                cancel();
+            } else {
+                m_model.expect(MessageBox::Icon::Information, u"Successfully changed"_s);
+                m_model.writeTotal(m_model.running + cents - line.cents);
+                line.qty = quantity;
+                line.total = centsText(cents);
+                line.cents = cents;
+                ++m_figures.edits;
+            }
         } else if (plan == 6) {
             cancel();
         } else if (plan == 7) {
             QTest::keyClicks(editorBox(u"txtnqty"_s), QString::number(1 + m_random.bounded(9)));
             editor->close();
         } else if (plan == 8) {
-            // Nothing typed: the line is saved with an empty quantity and total.
+            // Nothing typed: no quantity, refused, and the editor stays open.
             change();
-            m_model.expect(MessageBox::Icon::Information, u"Successfully changed"_s);
-            m_model.writeTotal(m_model.running - line.cents);
-            line.qty.clear();
-            line.total.clear();
-            line.cents = 0;
-            ++m_figures.edits;
+            m_model.expect(MessageBox::Icon::Critical, quantityRefused);
+            expect(editor->isVisible(), u"the editor stays open after a refused change"_s,
+                   u"closed"_s, u"open"_s);
+            ++m_figures.refusals;
+            cancel();
         } else {
             QTest::keyClicks(editorBox(u"txtnqty"_s), u"99999999999999999"_s);
             change();
             m_model.expect(MessageBox::Icon::Critical,
-                           u"The amount is too large for the register."_s);
+                           u"The new total is too large for the register."_s);
             expect(editor->isVisible(), u"the editor stays open after a refused change"_s,
                    u"closed"_s, u"open"_s);
             ++m_figures.refusals;

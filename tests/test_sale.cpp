@@ -327,21 +327,53 @@ void TestSale::deleteLine()
 
 void TestSale::changeLine_data()
 {
+    QTest::addColumn<QString>("qty");
     QTest::addColumn<QString>("newTotal");
     QTest::addColumn<bool>("lineThere");
     QTest::addColumn<QString>("runningTotal"); // what the running total becomes; "-" unmoved
     QTest::addColumn<QString>("message");      // empty: saved
 
-    QTest::newRow("total moves") << u"25.00"_s << true << u"35"_s << QString();
-    QTest::newRow("same total") << u"12.50"_s << true << u"-"_s << QString();
-    QTest::newRow("line gone") << u"25.00"_s << false << QString()
+    const QString badQuantity = u"The new quantity must be a whole number greater than 0, such "
+                                u"as 2."_s;
+    const QString badTotal = u"The new total must be a plain amount such as 25.00 or 25: digits, "
+                             u"with a point and one or two decimals if it has any."_s;
+    QTest::newRow("total moves") << u"2"_s << u"25.00"_s << true << u"35"_s << QString();
+    QTest::newRow("same total") << u"2"_s << u"12.50"_s << true << u"-"_s << QString();
+    QTest::newRow("a total of 0") << u"2"_s << u"0.00"_s << true << u"10"_s << QString();
+    QTest::newRow("a whole total") << u"2"_s << u"25"_s << true << u"35"_s << QString();
+    QTest::newRow("line gone") << u"2"_s << u"25.00"_s << false << QString()
                                << u"The line is no longer in the sale."_s;
+    QTest::newRow("quantity letters") << u"abc"_s << u"0.00"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity empty") << QString() << u"0.00"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity 0") << u"0"_s << u"0.00"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity 00") << u"00"_s << u"0.00"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity negative")
+        << u"-1"_s << u"12.50"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity a fraction")
+        << u"1.5"_s << u"18.75"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity with a blank")
+        << u"2 "_s << u"25.00"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity after letters")
+        << u"2abc"_s << u"25.00"_s << true << QString() << badQuantity;
+    QTest::newRow("total negative") << u"2"_s << u"-10"_s << true << QString() << badTotal;
+    QTest::newRow("total empty") << u"2"_s << QString() << true << QString() << badTotal;
+    QTest::newRow("total letters") << u"2"_s << u"abc"_s << true << QString() << badTotal;
+    QTest::newRow("total decimal comma") << u"2"_s << u"25,00"_s << true << QString() << badTotal;
+    QTest::newRow("total three decimals")
+        << u"2"_s << u"25.005"_s << true << QString() << badTotal;
+    QTest::newRow("total beyond a double")
+        << u"2"_s << u"1e300"_s << true << QString() << badTotal;
     QTest::newRow("total beyond the currency")
-        << u"1e300"_s << true << QString() << u"The amount is too large for the register."_s;
+        << u"2"_s << u"922337203685477.59"_s << true << QString()
+        << u"The new total is too large for the register."_s;
+    QTest::newRow("quantity beyond the currency")
+        << u"99999999999999999999999"_s << u"25.00"_s << true << QString()
+        << u"The amount is too large for the register."_s;
 }
 
 void TestSale::changeLine()
 {
+    QFETCH(QString, qty);
     QFETCH(QString, newTotal);
     QFETCH(bool, lineThere);
     QFETCH(QString, runningTotal);
@@ -354,18 +386,20 @@ void TestSale::changeLine()
     QCOMPARE(line->total, u"12.5"_s);
     if (!lineThere)
         QVERIFY(m_store->exec(u"DELETE FROM tbltrans2"_s));
+    const QStringList before = storedLines(*m_store);
 
     const auto changed =
-        sale::changeLine(m_store->db(), {u"5"_s, u"Apple"_s, line->place, u"2"_s, u"12.50"_s,
+        sale::changeLine(m_store->db(), {u"5"_s, u"Apple"_s, line->place, qty, u"12.50"_s,
                                          u"12.50"_s, newTotal, u"22.50"_s});
     if (!message.isEmpty()) {
         QVERIFY(!changed.ok());
         QCOMPARE(changed.refusal().message, message);
+        QCOMPARE(storedLines(*m_store), before);
         return;
     }
     QVERIFY(changed.ok());
     QCOMPARE(changed.value().value_or(u"-"_s), runningTotal);
-    QCOMPARE(storedLines(*m_store), QStringList{u"5|A1|Apple|2|12.50|"_s + newTotal});
+    QCOMPARE(storedLines(*m_store), QStringList{u"5|A1|Apple|"_s + qty + u"|12.50|"_s + newTotal});
 }
 
 void TestSale::addItem_data()

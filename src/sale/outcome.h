@@ -16,6 +16,7 @@ struct Refusal
     enum class Reason {
         NoItemChosen,
         NoQuantity,
+        BadQuantity,
         NoAmountPaid,
         InsufficientFunds,
         TooLarge,

@@ -111,7 +111,8 @@ struct LineChange
     QString runningTotal;
 };
 
-// Saves the new quantity and total of the line; gives the new running total when it moves.
+// Saves the new quantity (a whole number above 0) and the new total (a plain amount) of the line;
+// gives the new running total when it moves.
 Outcome<std::optional<QString>> changeLine(QSqlDatabase store, const LineChange& change);
 
 // --- The catalogue (newitem.cpp) ---
