@@ -213,6 +213,7 @@ private slots:
     void refusalSelectsCode();
     void newLine();
     void merge();
+    void priceChangedDuringSale();
     void mergeCodeHeldAsNumber_data();
     void mergeCodeHeldAsNumber();
     void quantityZero();
@@ -1361,6 +1362,24 @@ void TestRegister::merge()
     QCOMPARE(storedLines(m_fixture->store()).mid(2), QStringList{u"2|B2|Bread|5|1.50|7.5"_s});
     QCOMPARE(runningTotal(next), u"7.50"_s);
     QCOMPARE(saleLines(next), QStringList{u"5|Bread|1.50|7.5"_s});
+}
+
+void TestRegister::priceChangedDuringSale()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"B2"_s, u"1"_s);
+    // The shop changes the price in the middle of the sale (another till, or the Items window).
+    QVERIFY(m_fixture->store().exec(u"UPDATE tblitem SET price = '1.70' WHERE itemcode = 'B2'"_s));
+    ringUp(window, u"B2"_s, u"2"_s);
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    // Each price its own line, each line its quantity times its price.
+    QCOMPARE(saleLines(window), (QStringList{u"1|Bread|1.50|1.5"_s, u"2|Bread|1.70|3.4"_s}));
+    QCOMPARE(runningTotal(window), u"4.90"_s);
+    // The old price again joins its own line.
+    QVERIFY(m_fixture->store().exec(u"UPDATE tblitem SET price = '1.50' WHERE itemcode = 'B2'"_s));
+    ringUp(window, u"B2"_s, u"1"_s);
+    QCOMPARE(saleLines(window), (QStringList{u"2|Bread|1.50|3"_s, u"2|Bread|1.70|3.4"_s}));
+    QCOMPARE(runningTotal(window), u"6.40"_s);
 }
 
 void TestRegister::mergeCodeHeldAsNumber_data()

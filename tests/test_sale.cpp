@@ -49,6 +49,8 @@ private slots:
     void lookUp();
     void post_data();
     void post();
+    void postAtAnotherPrice_data();
+    void postAtAnotherPrice();
     void postRefusedByStoreChangesNothing();
     void pay_data();
     void pay();
@@ -207,6 +209,50 @@ void TestSale::post()
     const auto totalGrowth =
         Currency::fromText(merged.value())->minus(*Currency::fromText(posted.value()));
     QCOMPARE(lineGrowth, totalGrowth);
+}
+
+void TestSale::postAtAnotherPrice_data()
+{
+    // Postings of A1 in one sale, each "quantity x price" at the price shown when it was looked
+    // up; the lines they leave, and the running total.
+    QTest::addColumn<QStringList>("postings");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("runningTotal");
+    QTest::newRow("same price: one line")
+        << QStringList{u"1 x 3.10"_s, u"1 x 3.10"_s} << QStringList{u"7|A1|Apple|2|3.10|6.2"_s}
+        << u"6.2"_s;
+    QTest::newRow("price raised during the sale: a line of its own")
+        << QStringList{u"1 x 3.10"_s, u"1 x 3.30"_s}
+        << QStringList{u"7|A1|Apple|1|3.10|3.1"_s, u"7|A1|Apple|1|3.30|3.3"_s} << u"6.4"_s;
+    QTest::newRow("price lowered and back: each price keeps its line")
+        << QStringList{u"1 x 3.10"_s, u"2 x 2.90"_s, u"2 x 3.10"_s, u"1 x 2.90"_s}
+        << QStringList{u"7|A1|Apple|3|3.10|9.3"_s, u"7|A1|Apple|3|2.90|8.7"_s} << u"18"_s;
+}
+
+void TestSale::postAtAnotherPrice()
+{
+    QFETCH(QStringList, postings);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, runningTotal);
+    QString running = u"0"_s;
+    for (const QString& posting : postings) {
+        const QStringList parts = posting.split(u" x "_s);
+        const auto posted = sale::post(
+            m_store->db(), {u"7"_s, u"A1"_s, u"A1"_s, u"Apple"_s, parts[0], parts[1], running});
+        QVERIFY(posted.ok());
+        running = posted.value();
+    }
+    QCOMPARE(storedLines(*m_store), lines);
+    QCOMPARE(running, runningTotal);
+    // Every line's quantity times its price is its total, to the cent.
+    for (const QVariantList& line : m_store->rows(u"SELECT qty, price, total FROM tbltrans2"_s)) {
+        const auto worth = Currency::fromDouble(conversions::numberOfValue(line[0]) *
+                                                conversions::numberOfValue(line[1]));
+        const auto total = Currency::fromDouble(conversions::numberOfValue(line[2]));
+        QVERIFY(worth && total);
+        QCOMPARE(conversions::amountFormat(worth->toText()),
+                 conversions::amountFormat(total->toText()));
+    }
 }
 
 void TestSale::postRefusedByStoreChangesNothing()

@@ -32,8 +32,11 @@ Outcome<QString> post(QSqlDatabase store, const Posting& posting)
 
     const QString failed = u"The item could not be added."_s;
     RecordSet lines(store);
-    if (const QSqlError error =
-            lines.open(selections::lineByCode(posting.transid, posting.itemcode));
+    // A posting joins the line of its item only at that line's price: when the price has changed
+    // during the sale, the new price makes a line of its own, so that each line's quantity times
+    // its price is its total.
+    if (const QSqlError error = lines.open(
+            selections::lineByCodeAt(posting.transid, posting.itemcode, posting.price));
         error.isValid())
         return Refusal::storeFailed(failed, error);
     if (lines.eof()) {

@@ -44,8 +44,8 @@ struct Posting
     QString runningTotal;
 };
 
-// Adds a line to the sale, or merges the posting into the sale's line of the same code; gives
-// the new running total as currency text.
+// Adds a line to the sale, or merges the posting into the sale's line of the same code and the
+// same price; gives the new running total as currency text.
 Outcome<QString> post(QSqlDatabase store, const Posting& posting);
 
 // --- Payment (payment.cpp) ---
