@@ -420,19 +420,26 @@ void TestBadInput::quantity()
             digits += c;
     }
     QCOMPARE(box(u"txtqty"_s)->text(), digits);
+    // A quantity above the limit is asked about; said Yes to, it is posted if it can be.
+    m_fixture->messages().answerQuestions(MessageBox::Answer::Yes);
     QTest::keyClick(box(u"txtqty"_s), Qt::Key_Return);
+    const QStringList asked = conversions::numberValue(digits) > 999
+                                  ? QStringList{u"Post %1 x Widget?"_s.arg(digits)}
+                                  : QStringList();
+    QCOMPARE(m_fixture->messages().questions(), asked);
+    const QStringList told = m_fixture->messages().texts().mid(asked.size());
 
     const Changes changed = changes(before, snapshot(m_fixture->store()));
     const double posted = conversions::numberValue(digits) * 12.5;
     if (digits.isEmpty()) {
-        QCOMPARE(m_fixture->messages().only(), u"Please enter quantity"_s);
+        QCOMPARE(told, QStringList{u"Please enter quantity"_s});
         QCOMPARE(changed.added, QStringList());
     } else if (!conversions::Currency::fromDouble(posted)) {
-        QCOMPARE(m_fixture->messages().only(), u"The amount is too large for the register."_s);
+        QCOMPARE(told, QStringList{u"The amount is too large for the register."_s});
         QCOMPARE(changed.added, QStringList());
         QCOMPARE(runningTotal(), u"0"_s);
     } else {
-        QCOMPARE(m_fixture->messages().texts(), QStringList());
+        QCOMPARE(told, QStringList());
         QCOMPARE(tables(changed.added), QStringList{u"tbltrans2"_s});
         QCOMPARE(m_fixture->store().value(u"SELECT qty FROM tbltrans2"_s).toString(), digits);
     }

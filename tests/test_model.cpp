@@ -112,6 +112,10 @@ struct Model
     std::optional<QString> focus;
 
     void expect(MessageBox::Icon icon, const QString& text) { messages.append({icon, text}); }
+    void expectQuestion(const QString& text)
+    {
+        messages.append({MessageBox::Icon::None, text, true});
+    }
 
     // The register writes the running total to its label as a plain number, and the label
     // formats itself only when its text changes: a text it shows already raises nothing and is
@@ -416,6 +420,9 @@ private:
         log(u"%1quantity \"%2\", %3"_s.arg(retype ? QString() : u"keep the "_s, typed,
                                            byEnter ? u"Enter"_s : u"Add Item"_s));
         QLineEdit* qtyBox = box(u"txtqty"_s);
+        // A quantity above the register's limit (999) is asked about; the cashier says Yes or No.
+        const bool sayYes = chance(50);
+        m_messages.answerQuestions(sayYes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
         if (retype) {
             type(qtyBox, typed);
             QString digits;
@@ -447,6 +454,14 @@ private:
             return;
         }
         const Wide quantity = m_model.qty.toLongLong();
+        if (quantity > 999) {
+            m_model.expectQuestion(u"Post %1 x %2?"_s.arg(m_model.qty, m_model.name));
+            if (!sayYes) {
+                // Said No: nothing posted, the quantity left selected in its box.
+                m_model.focus = u"txtqty"_s;
+                return;
+            }
+        }
         const Wide posted = quantity * textCents(m_model.price);
         const Wide running = m_model.running + posted;
         qsizetype merge = -1;
@@ -771,10 +786,14 @@ private:
     {
         QStringList messages;
         for (const MessageRecorder::Message& message : m_messages.messages())
-            messages << QString::fromLatin1(iconName(message.icon)) + u": "_s + message.text;
+            messages << (message.question ? u"question"_s
+                                          : QString::fromLatin1(iconName(message.icon))) +
+                            u": "_s + message.text;
         QStringList expected;
         for (const MessageRecorder::Message& message : std::as_const(m_model.messages))
-            expected << QString::fromLatin1(iconName(message.icon)) + u": "_s + message.text;
+            expected << (message.question ? u"question"_s
+                                          : QString::fromLatin1(iconName(message.icon))) +
+                            u": "_s + message.text;
         same(messages, expected, u"the messages shown"_s);
         m_model.messages.clear();
 

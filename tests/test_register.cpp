@@ -217,6 +217,10 @@ private slots:
     void mergeCodeHeldAsNumber_data();
     void mergeCodeHeldAsNumber();
     void quantityZero();
+    void largeQuantityAsks_data();
+    void largeQuantityAsks();
+    void emptyQuantityPostsOne_data();
+    void emptyQuantityPostsOne();
     void sameCodeInTwoTransactions();
     void enterWhileAddDisabled_data();
     void enterWhileAddDisabled();
@@ -1099,6 +1103,8 @@ void TestRegister::quantityOtherDoors()
     lookUp(window, u"A1"_s);
     QLineEdit* quantity = box(window, u"txtqty"_s);
     QCOMPARE(focused(), u"txtqty"_s);
+    // The quantities here are about the doors, not about the question a large one brings.
+    window.setQuantityRules(100000, false);
     QTest::keyClicks(quantity, u"12"_s);
 
     if (door == u"Shift+Insert"_s) {
@@ -1466,6 +1472,115 @@ void TestRegister::sameCodeInTwoTransactions()
     QCOMPARE(runningTotal(window), u"6.00"_s);
 }
 
+void TestRegister::largeQuantityAsks_data()
+{
+    QTest::addColumn<QString>("quantity"); // typed, or scanned, into the quantity box
+    QTest::addColumn<bool>("byEnter");     // else a click on Add Item
+    QTest::addColumn<bool>("sayYes");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("posted");
+    QTest::newRow("at the limit") << u"999"_s << true << false << false << true;
+    QTest::newRow("a code scanned into the quantity box, No")
+        << u"50025"_s << true << false << true << false;
+    QTest::newRow("a code scanned into the quantity box, Yes")
+        << u"50025"_s << true << true << true << true;
+    QTest::newRow("just above, Add Item, No") << u"1000"_s << false << false << true << false;
+    QTest::newRow("just above, Add Item, Yes") << u"1000"_s << false << true << true << true;
+}
+
+void TestRegister::largeQuantityAsks()
+{
+    QFETCH(QString, quantity);
+    QFETCH(bool, byEnter);
+    QFETCH(bool, sayYes);
+    QFETCH(bool, asked);
+    QFETCH(bool, posted);
+    QVERIFY(m_fixture->store().addItem(u"4002"_s, u"O'Hara's oat biscuits"_s, u"0.85"_s));
+    frmmain& window = openSale();
+    QLineEdit* code = box(window, u"txtitemcode"_s);
+    QLineEdit* qty = box(window, u"txtqty"_s);
+    QTest::keyClicks(code, u"4002"_s);
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(focused(), u"txtqty"_s);
+    m_fixture->messages().answerQuestions(sayYes ? MessageBox::Answer::Yes
+                                                 : MessageBox::Answer::No);
+    QString storedWhileAsked;
+    m_fixture->messages().whileOpen([&](const MessageRecorder::Message&) {
+        storedWhileAsked = storedLines(m_fixture->store()).join(u';');
+    });
+    QTest::keyClicks(qty, quantity);
+    if (byEnter)
+        QTest::keyClick(qty, Qt::Key_Return);
+    else
+        QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+
+    const QString question = u"Post %1 x O'Hara's oat biscuits?"_s.arg(quantity);
+    QCOMPARE(m_fixture->messages().questions(), asked ? QStringList{question} : QStringList());
+    QCOMPARE(m_fixture->messages().texts(), asked ? QStringList{question} : QStringList());
+    // Nothing is posted while the question is open.
+    QCOMPARE(storedWhileAsked, QString());
+    if (posted) {
+        const QString total =
+            conversions::Currency::fromDouble(quantity.toDouble() * 0.85)->toText();
+        QCOMPARE(saleLines(window),
+                 QStringList{u"%1|O'Hara's oat biscuits|0.85|%2"_s.arg(quantity, total)});
+        QCOMPARE(runningTotal(window), conversions::amountFormat(total));
+        QCOMPARE(qty->text(), QString());
+        if (byEnter)
+            QCOMPARE(focused(), u"txtitemcode"_s);
+        return;
+    }
+    // Said No: nothing posted, the item still chosen and the quantity selected, so the next
+    // keys replace it.
+    QCOMPARE(saleLines(window), QStringList());
+    QCOMPARE(storedLines(m_fixture->store()), QStringList());
+    QCOMPARE(runningTotal(window), u"0"_s);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"O'Hara's oat biscuits"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
+    QCOMPARE(qty->selectedText(), quantity);
+    QTest::keyClicks(qty, u"2"_s);
+    QTest::keyClick(qty, Qt::Key_Return);
+    QCOMPARE(saleLines(window), QStringList{u"2|O'Hara's oat biscuits|0.85|1.7"_s});
+}
+
+void TestRegister::emptyQuantityPostsOne_data()
+{
+    QTest::addColumn<bool>("postsOne"); // [register] default_quantity=1
+    QTest::addColumn<bool>("lookedUp");
+    QTest::addColumn<bool>("byEnter"); // else a click on Add Item
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("lines");
+    const QString noQuantity = u"Please enter quantity"_s;
+    QTest::newRow("set, Enter") << true << true << true << QString()
+                                << QStringList{u"1|Bread|1.50|1.5"_s};
+    QTest::newRow("not set, Enter") << false << true << true << noQuantity << QStringList();
+    QTest::newRow("set, Add Item") << true << true << false << noQuantity << QStringList();
+    QTest::newRow("set, Enter with no item")
+        << true << false << true << u"Please choose a itemcode first"_s << QStringList();
+}
+
+void TestRegister::emptyQuantityPostsOne()
+{
+    QFETCH(bool, postsOne);
+    QFETCH(bool, lookedUp);
+    QFETCH(bool, byEnter);
+    QFETCH(QString, message);
+    QFETCH(QStringList, lines);
+    frmmain& window = openSale();
+    window.setQuantityRules(999, postsOne);
+    if (lookedUp)
+        lookUp(window, u"B2"_s);
+    QLineEdit* qty = box(window, u"txtqty"_s);
+    QCOMPARE(qty->text(), QString());
+    if (byEnter)
+        QTest::keyClick(qty, Qt::Key_Return);
+    else
+        QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+    QCOMPARE(m_fixture->messages().texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(saleLines(window), lines);
+    QCOMPARE(storedLines(m_fixture->store()).size(), lines.size());
+}
+
 void TestRegister::enterWhileAddDisabled_data()
 {
     QTest::addColumn<bool>("afterPayment");
@@ -1527,9 +1642,15 @@ void TestRegister::amountOutOfRange()
     QTest::keyClicks(box(window, u"txtqty"_s), quantity);
     const QStringList before = snapshot(window);
 
+    // A large quantity is asked about first; said Yes to, it meets the currency's range.
+    m_fixture->messages().answerQuestions(MessageBox::Answer::Yes);
     QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
-    QCOMPARE(m_fixture->messages().only(), tooLarge);
-    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
+    const bool asked = quantity.size() > 3;
+    QCOMPARE(m_fixture->messages().questions(),
+             asked ? QStringList{u"Post %1 x Bread?"_s.arg(quantity)} : QStringList());
+    QCOMPARE(m_fixture->messages().texts().last(), tooLarge);
+    QCOMPARE(m_fixture->messages().messages().last().icon, MessageBox::Icon::Critical);
+    QCOMPARE(m_fixture->messages().texts().size(), asked ? 2 : 1);
     QCOMPARE(snapshot(window), before);
     QCOMPARE(storedLines(m_fixture->store()), linesBefore);
 }

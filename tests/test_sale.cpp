@@ -49,6 +49,8 @@ private slots:
     void lookUp();
     void post_data();
     void post();
+    void postAboveLimit_data();
+    void postAboveLimit();
     void postAtAnotherPrice_data();
     void postAtAnotherPrice();
     void postRefusedByStoreChangesNothing();
@@ -209,6 +211,41 @@ void TestSale::post()
     const auto totalGrowth =
         Currency::fromText(merged.value())->minus(*Currency::fromText(posted.value()));
     QCOMPARE(lineGrowth, totalGrowth);
+}
+
+void TestSale::postAboveLimit_data()
+{
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<qint64>("limit"); // 0: none, as for a quantity the cashier confirmed
+    QTest::addColumn<QString>("question"); // empty: posted
+    QTest::newRow("below") << u"998"_s << qint64(999) << QString();
+    QTest::newRow("at the limit") << u"999"_s << qint64(999) << QString();
+    QTest::newRow("above") << u"1000"_s << qint64(999) << u"Post 1000 x O'Hara's oat biscuits?"_s;
+    QTest::newRow("a scanned code") << u"50025"_s << qint64(999)
+                                    << u"Post 50025 x O'Hara's oat biscuits?"_s;
+    QTest::newRow("a lower limit") << u"11"_s << qint64(10)
+                                   << u"Post 11 x O'Hara's oat biscuits?"_s;
+    QTest::newRow("confirmed") << u"50025"_s << qint64(0) << QString();
+}
+
+void TestSale::postAboveLimit()
+{
+    QFETCH(QString, qty);
+    QFETCH(qint64, limit);
+    QFETCH(QString, question);
+    const QString name = u"O'Hara's oat biscuits"_s;
+    const auto posted =
+        sale::post(m_store->db(), {u"7"_s, u"4002"_s, u"4002"_s, name, qty, u"0.85"_s, u"0"_s,
+                                   limit});
+    if (!question.isEmpty()) {
+        QVERIFY(!posted.ok());
+        QCOMPARE(posted.refusal().reason, Refusal::Reason::QuantityAboveLimit);
+        QCOMPARE(posted.refusal().message, question);
+        QVERIFY(storedLines(*m_store).isEmpty());
+        return;
+    }
+    QVERIFY(posted.ok());
+    QCOMPARE(storedLines(*m_store).size(), 1);
 }
 
 void TestSale::postAtAnotherPrice_data()

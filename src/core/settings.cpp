@@ -22,6 +22,8 @@ const QString copiesKey = u"receipt/copies"_s;
 const QString imageKey = u"receipt/image"_s;
 const QString codepageKey = u"receipt/codepage"_s;
 const QString kickKey = u"drawer/kick"_s;
+const QString quantityLimitKey = u"register/quantity_limit"_s;
+const QString defaultQuantityKey = u"register/default_quantity"_s;
 
 // The port receipt printers listen on, as a rule.
 constexpr int rawPrintingPort = 9100;
@@ -177,6 +179,8 @@ Texts defaults()
     texts.image = u"no"_s;
     texts.codepage = u"pc437"_s;
     texts.kick = u"none"_s;
+    texts.quantityLimit = u"999"_s;
+    texts.defaultQuantity = u"0"_s;
     return texts;
 }
 
@@ -211,6 +215,8 @@ Read read(const QString& path)
     scalar(imageKey, texts.image);
     scalar(codepageKey, texts.codepage);
     scalar(kickKey, texts.kick);
+    scalar(quantityLimitKey, texts.quantityLimit);
+    scalar(defaultQuantityKey, texts.defaultQuantity);
     return result;
 }
 
@@ -226,6 +232,8 @@ QString write(const QString& path, const Texts& texts)
     file.setValue(imageKey, texts.image);
     file.setValue(codepageKey, texts.codepage);
     file.setValue(kickKey, texts.kick);
+    file.setValue(quantityLimitKey, texts.quantityLimit);
+    file.setValue(defaultQuantityKey, texts.defaultQuantity);
     file.sync();
     if (file.status() != QSettings::NoError)
         return u"The settings file %1 could not be written: the register may not write into "
@@ -305,6 +313,20 @@ Checked check(const Texts& texts, const QString& folder)
     } else {
         problems << problem(kickKey, texts.kick, u"write none, pin2 or pin5"_s);
     }
+
+    if (const auto limit = wholeNumber(texts.quantityLimit); limit && *limit >= 1)
+        values.quantityLimit = *limit;
+    else
+        problems << problem(quantityLimitKey, texts.quantityLimit,
+                            u"the largest quantity posted without asking is a whole number of 1 "
+                            "or more"_s);
+
+    if (const auto one = wholeNumber(texts.defaultQuantity); one && (*one == 0 || *one == 1))
+        values.emptyQuantityPostsOne = *one == 1;
+    else
+        problems << problem(defaultQuantityKey, texts.defaultQuantity,
+                            u"write 0 (Enter in an empty quantity box asks for a quantity) or 1 "
+                            "(it posts one)"_s);
     return result;
 }
 

@@ -21,6 +21,9 @@
 //     codepage=pc437           the receipt printer's code page: pc437 or pc858 (with the euro)
 //     [drawer]
 //     kick=none                none | pin2 | pin5
+//     [register]
+//     quantity_limit=999       a larger quantity is posted only after "Post N x ITEM?" says Yes
+//     default_quantity=0       0: Enter in an empty quantity box asks for one; 1: posts one
 //
 // A key the file lacks reads as its default. A value the register cannot use is never guessed
 // at: check() names it in a message of its own, which the Settings dialog and the print of a
@@ -59,6 +62,8 @@ struct Texts
     QString image;
     QString codepage;
     QString kick;
+    QString quantityLimit;
+    QString defaultQuantity;
 
     friend bool operator==(const Texts&, const Texts&) = default;
 };
@@ -108,6 +113,9 @@ struct Values
     Image image = Image::No;
     CodePage codePage = CodePage::Pc437;
     Kick kick = Kick::None;
+    int quantityLimit = 999;
+    // Enter in an empty quantity box posts one.
+    bool emptyQuantityPostsOne = false;
 };
 
 struct Checked

@@ -339,13 +339,21 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
     return keyAscii;
 }
 
+void frmmain::setQuantityRules(int limit, bool emptyPostsOne)
+{
+    m_quantityLimit = limit;
+    m_emptyQuantityPostsOne = emptyPostsOne;
+}
+
 int frmmain::txtqty_KeyPress(int keyAscii)
 {
     if (keyAscii == enterKey) {
         // Outside an open sale there is no transaction to post to: the key is only discarded.
         if (cmdadd->isEnabled()) {
-            cmdadd_Click();
-            focusItemCode();
+            const bool postsOne = m_emptyQuantityPostsOne && txtqty->text().isEmpty();
+            // Said No to, the quantity stays selected for the cashier to type over.
+            if (postLine(postsOne ? u"1"_s : txtqty->text()))
+                focusItemCode();
         }
     }
     const bool digit = keyAscii >= u'0' && keyAscii <= u'9';
@@ -360,14 +368,31 @@ void frmmain::focusItemCode()
 
 void frmmain::cmdadd_Click()
 {
-    const auto newTotal = sale::post(m_store, {txttransid->text(), txtitemcode->text(),
-                                               m_lookedUpCode, txtitemname->text(), txtqty->text(),
-                                               txtprice->text(), lbltotal->text()});
+    postLine(txtqty->text());
+}
+
+bool frmmain::postLine(const QString& qty)
+{
+    sale::Posting posting{txttransid->text(), txtitemcode->text(), m_lookedUpCode,
+                          txtitemname->text(), qty,  txtprice->text(),
+                          lbltotal->text(),    m_quantityLimit};
+    auto newTotal = sale::post(m_store, posting);
+    if (!newTotal && newTotal.refusal().reason == Refusal::Reason::QuantityAboveLimit) {
+        // A code scanned into the quantity box looks like a large quantity: it is posted only
+        // when the cashier says so, and No is what Enter answers.
+        if (MessageBox::ask(this, newTotal.refusal().message) != MessageBox::Answer::Yes) {
+            txtqty->setFocus();
+            txtqty->selectAll();
+            return false;
+        }
+        posting.quantityLimit = 0;
+        newTotal = sale::post(m_store, posting);
+    }
     if (!newTotal) {
         showRefusal(newTotal.refusal());
         if (newTotal.refusal().reason == Refusal::Reason::NoItemChosen)
             focusItemCode();
-        return;
+        return true;
     }
 
     // The total moves only once the line is in the store, so the two never disagree.
@@ -378,6 +403,7 @@ void frmmain::cmdadd_Click()
     txtqty->clear();
     clear();
     additem();
+    return true;
 }
 
 // --- Payment ---

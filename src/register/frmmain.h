@@ -64,6 +64,10 @@ public:
     // store refuses it, the cashier is told why, txttransid stays as it was, and it gives false.
     bool no();
 
+    // A quantity above the limit is posted only once the cashier says Yes to it; with
+    // emptyPostsOne, Enter in an empty quantity box posts one.
+    void setQuantityRules(int limit, bool emptyPostsOne);
+
     // The entries the register window's menus show: the day's takings ("Takings so far",
     // Ctrl+Shift+X; "Opening float..."; "Close the day...", Ctrl+Shift+Z) and the catalogue
     // ("Items...", F3; "Find by Name...", F2). The window itself answers their keys, in the middle
@@ -92,6 +96,9 @@ private:
     // Puts the focus into the item code box with its text selected, so that the next scan or
     // keystroke replaces a refused code instead of joining it.
     void focusItemCode();
+    // Posts the looked-up item in the quantity given; false when the cashier said No to a
+    // quantity above the limit (the quantity box then has the focus, its text selected).
+    bool postLine(const QString& qty);
 
     // Handlers, one per control and event.
     void cmdnew_Click();
@@ -121,6 +128,8 @@ private:
     std::optional<qint64> m_pickedLine;
     // The item code whose item the name and price boxes show, set by a lookup that filled both.
     std::optional<QString> m_lookedUpCode;
+    int m_quantityLimit = 999;
+    bool m_emptyQuantityPostsOne = false;
 
     // The receipt's rows, which ListView1 shows.
     sale::ReceiptModel* m_receipt = nullptr;

@@ -17,6 +17,7 @@ struct Refusal
         NoItemChosen,
         NoQuantity,
         BadQuantity,
+        QuantityAboveLimit,
         NoAmountPaid,
         InsufficientFunds,
         TooLarge,

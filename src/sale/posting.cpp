@@ -19,6 +19,10 @@ Outcome<QString> post(QSqlDatabase store, const Posting& posting)
         return Refusal::because(Refusal::Reason::NoItemChosen, u"Please choose a itemcode first"_s);
     if (posting.qty.isEmpty())
         return Refusal::because(Refusal::Reason::NoQuantity, u"Please enter quantity"_s);
+    if (posting.quantityLimit > 0 &&
+        conversions::numberValue(posting.qty) > double(posting.quantityLimit))
+        return Refusal::because(Refusal::Reason::QuantityAboveLimit,
+                                u"Post %1 x %2?"_s.arg(posting.qty, posting.itemname));
 
     const Refusal tooLarge = Refusal::because(Refusal::Reason::TooLarge, tooLargeMessage());
     const double quantity = conversions::numberValue(posting.qty);

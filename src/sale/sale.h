@@ -42,10 +42,14 @@ struct Posting
     QString qty;
     QString price; // as shown
     QString runningTotal;
+    // A quantity above this is posted only once the cashier has said yes to it (a scan into the
+    // quantity box looks like a quantity); 0 sets no limit, as for a quantity confirmed.
+    qint64 quantityLimit = 0;
 };
 
 // Adds a line to the sale, or merges the posting into the sale's line of the same code and the
-// same price; gives the new running total as currency text.
+// same price; gives the new running total as currency text. A quantity above the posting's limit
+// is refused with the question to ask ("Post 50025 x Oat biscuits?"), reason QuantityAboveLimit.
 Outcome<QString> post(QSqlDatabase store, const Posting& posting);
 
 // --- Payment (payment.cpp) ---

@@ -40,4 +40,6 @@ private:
     QComboBox* cboimage = nullptr;
     QComboBox* cbocodepage = nullptr;
     QComboBox* cbokick = nullptr;
+    QLineEdit* txtqtylimit = nullptr;
+    QComboBox* cbodefaultqty = nullptr;
 };

@@ -13,7 +13,7 @@ MessageRecorder::MessageRecorder()
         m_messages.append({MessageBox::Icon::None, text, true});
         if (auto check = std::exchange(m_whileOpen, nullptr))
             check(m_messages.last());
-        return m_answers.isEmpty() ? MessageBox::Answer::No : m_answers.takeFirst();
+        return m_answer;
     });
 }
 

@@ -9,7 +9,7 @@
 
 // Stands in for the real message boxes while it lives: every message is recorded and answered
 // at once, as if the cashier pressed OK. A question is recorded among the messages and answered
-// as the test said with answer(), or, when it said nothing, as Enter answers it: No, the default.
+// as the test said with answerQuestions(), or, when it said nothing, as Enter answers it: No.
 // A check can run "while the box is open", to look at the windows before the handler goes on.
 class MessageRecorder
 {
@@ -32,8 +32,8 @@ public:
     QString only() const;
     void clear() { m_messages.clear(); }
 
-    // The answers to the next questions, in turn; a question asked after them is answered No.
-    void answer(std::initializer_list<MessageBox::Answer> answers) { m_answers << answers; }
+    // How the questions from now on are answered (No until a test says otherwise).
+    void answerQuestions(MessageBox::Answer answer) { m_answer = answer; }
     // The questions asked since the last clear().
     QStringList questions() const;
 
@@ -43,7 +43,7 @@ public:
 private:
     QList<Message> m_messages;
     std::function<void(const Message&)> m_whileOpen;
-    QList<MessageBox::Answer> m_answers;
+    MessageBox::Answer m_answer = MessageBox::Answer::No;
 };
 
 const char* iconName(MessageBox::Icon icon);
