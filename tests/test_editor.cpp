@@ -323,7 +323,8 @@ void TestEditor::newTotalTyped_data()
     QTest::newRow("three decimals") << u"7.125"_s << false << u"7.125"_s << u"50.00"_s << refused;
     QTest::newRow("not a number") << u"abc"_s << false << u"abc"_s << u"50.00"_s << refused;
     QTest::newRow("negative") << u"-10"_s << false << u"-10"_s << u"50.00"_s << refused;
-    QTest::newRow("decimal comma, Tab") << u"20,50"_s << true << u"20,50"_s << u"50.00"_s << refused;
+    QTest::newRow("decimal comma, Tab")
+        << u"20,50"_s << true << u"20,50"_s << u"50.00"_s << refused;
     QTest::newRow("exponent") << u"1e1"_s << false << u"1e1"_s << u"50.00"_s << refused;
 }
 

@@ -7,8 +7,8 @@
 #include "toolkit/messagebox.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -41,6 +41,23 @@ QString buttonName(QMessageBox::StandardButton button)
     if (button == QMessageBox::NoButton)
         return u"(not a standard button)"_s;
     return u"standard button 0x%1"_s.arg(uint(button), 0, 16);
+}
+
+// Reads what the dialog shows; gives the message box it is, or null.
+QMessageBox* readShown(QDialog* dialog, ShownBox& shown)
+{
+    shown.opened = true;
+    shown.caption = dialog->windowTitle();
+    shown.parent = dialog->parentWidget();
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    if (!box)
+        return nullptr;
+    shown.isMessageBox = true;
+    shown.text = box->text();
+    shown.icon = box->icon();
+    for (QAbstractButton* button : box->buttons())
+        shown.buttons << buttonName(box->standardButton(button));
+    return box;
 }
 
 } // namespace
@@ -94,16 +111,8 @@ void TestMessageBox::realBox()
 
     ShownBox shown;
     whenModalOpens([&shown](QDialog* dialog) {
-        shown.opened = true;
-        shown.caption = dialog->windowTitle();
-        shown.parent = dialog->parentWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-            shown.isMessageBox = true;
-            shown.text = box->text();
-            shown.icon = box->icon();
+        if (QMessageBox* box = readShown(dialog, shown)) {
             const QList<QAbstractButton*> buttons = box->buttons();
-            for (QAbstractButton* button : buttons)
-                shown.buttons << buttonName(box->standardButton(button));
             if (buttons.size() == 1) {
                 QTest::mouseClick(buttons.first(), Qt::LeftButton);
                 shown.closedByOk = !dialog->isVisible() && box->clickedButton() == buttons.first();
@@ -148,15 +157,7 @@ void TestMessageBox::question()
     ShownBox shown;
     QString defaultButton;
     whenModalOpens([&](QDialog* dialog) {
-        shown.opened = true;
-        shown.caption = dialog->windowTitle();
-        shown.parent = dialog->parentWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-            shown.isMessageBox = true;
-            shown.text = box->text();
-            shown.icon = box->icon();
-            for (QAbstractButton* button : box->buttons())
-                shown.buttons << buttonName(box->standardButton(button));
+        if (QMessageBox* box = readShown(dialog, shown)) {
             if (box->defaultButton())
                 defaultButton = buttonName(box->standardButton(box->defaultButton()));
             if (press == u"Enter"_s)
@@ -164,9 +165,9 @@ void TestMessageBox::question()
             else if (press == u"Escape"_s)
                 QTest::keyClick(box, Qt::Key_Escape);
             else
-                QTest::mouseClick(box->button(press == u"Yes"_s ? QMessageBox::Yes
-                                                                : QMessageBox::No),
-                                  Qt::LeftButton);
+                QTest::mouseClick(
+                    box->button(press == u"Yes"_s ? QMessageBox::Yes : QMessageBox::No),
+                    Qt::LeftButton);
         }
         if (dialog->isVisible())
             dialog->reject();

@@ -575,6 +575,14 @@ private:
 
         const QString quantityRefused =
             u"The new quantity must be a whole number greater than 0, such as 2."_s;
+        // A refused change keeps the editor open; the cashier then gives up with Cancel.
+        auto refused = [&](const QString& message) {
+            m_model.expect(MessageBox::Icon::Critical, message);
+            expect(editor->isVisible(), u"the editor stays open after a refused change"_s,
+                   u"closed"_s, u"open"_s);
+            ++m_figures.refusals;
+            cancel();
+        };
         if (plan <= 5) {
             const QString quantity = chance(10) ? u"0"_s + QString::number(m_random.bounded(10))
                                                 : QString::number(m_random.bounded(30));
@@ -584,11 +592,7 @@ private:
             change();
             if (quantity.toLongLong() == 0) {
                 // A line of none is no line: refused, and the editor stays open.
-                m_model.expect(MessageBox::Icon::Critical, quantityRefused);
-                expect(editor->isVisible(), u"the editor stays open after a refused change"_s,
-                       u"closed"_s, u"open"_s);
-                ++m_figures.refusals;
-                cancel();
+                refused(quantityRefused);
             } else {
                 m_model.expect(MessageBox::Icon::Information, u"Successfully changed"_s);
                 m_model.writeTotal(m_model.running + cents - line.cents);
@@ -605,20 +609,11 @@ private:
         } else if (plan == 8) {
             // Nothing typed: no quantity, refused, and the editor stays open.
             change();
-            m_model.expect(MessageBox::Icon::Critical, quantityRefused);
-            expect(editor->isVisible(), u"the editor stays open after a refused change"_s,
-                   u"closed"_s, u"open"_s);
-            ++m_figures.refusals;
-            cancel();
+            refused(quantityRefused);
         } else {
             QTest::keyClicks(editorBox(u"txtnqty"_s), u"99999999999999999"_s);
             change();
-            m_model.expect(MessageBox::Icon::Critical,
-                           u"The new total is too large for the register."_s);
-            expect(editor->isVisible(), u"the editor stays open after a refused change"_s,
-                   u"closed"_s, u"open"_s);
-            ++m_figures.refusals;
-            cancel();
+            refused(u"The new total is too large for the register."_s);
         }
         expect(!editor->isVisible(), u"the editor closed"_s, u"open"_s, u"closed"_s);
     }

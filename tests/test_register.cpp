@@ -1576,7 +1576,8 @@ void TestRegister::emptyQuantityPostsOne()
         QTest::keyClick(qty, Qt::Key_Return);
     else
         QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
-    QCOMPARE(m_fixture->messages().texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_fixture->messages().texts(),
+             message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(saleLines(window), lines);
     QCOMPARE(storedLines(m_fixture->store()).size(), lines.size());
 }
@@ -1720,12 +1721,11 @@ void TestRegister::compute_data()
         << u"A1"_s << u"20abc"_s << paidNotPlain << u"20abc"_s << QString() << u"12.50"_s;
     QTest::newRow("exact") << u"A1"_s << u"12.50"_s << success << u"12.50"_s << u"0.00"_s
                            << u"12.50"_s;
-    QTest::newRow("more") << u"A1"_s << u"20"_s << success << u"20.00"_s << u"7.50"_s
-                          << u"12.50"_s;
+    QTest::newRow("more") << u"A1"_s << u"20"_s << success << u"20.00"_s << u"7.50"_s << u"12.50"_s;
     QTest::newRow("change to the cent")
         << u"C3"_s << u"10"_s << success << u"10.00"_s << u"0.01"_s << u"9.99"_s;
-    QTest::newRow("5.00 on 4.95")
-        << u"D4"_s << u"5"_s << success << u"5.00"_s << u"0.05"_s << u"4.95"_s;
+    QTest::newRow("5.00 on 4.95") << u"D4"_s << u"5"_s << success << u"5.00"_s << u"0.05"_s
+                                  << u"4.95"_s;
     QTest::newRow("paid beyond any number")
         << u"A1"_s << u"1e400"_s << paidNotPlain << u"1e400"_s << QString() << u"12.50"_s;
     QTest::newRow("letters on an empty sale")

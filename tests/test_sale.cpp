@@ -216,15 +216,15 @@ void TestSale::post()
 void TestSale::postAboveLimit_data()
 {
     QTest::addColumn<QString>("qty");
-    QTest::addColumn<qint64>("limit"); // 0: none, as for a quantity the cashier confirmed
+    QTest::addColumn<qint64>("limit");     // 0: none, as for a quantity the cashier confirmed
     QTest::addColumn<QString>("question"); // empty: posted
     QTest::newRow("below") << u"998"_s << qint64(999) << QString();
     QTest::newRow("at the limit") << u"999"_s << qint64(999) << QString();
     QTest::newRow("above") << u"1000"_s << qint64(999) << u"Post 1000 x O'Hara's oat biscuits?"_s;
-    QTest::newRow("a scanned code") << u"50025"_s << qint64(999)
-                                    << u"Post 50025 x O'Hara's oat biscuits?"_s;
-    QTest::newRow("a lower limit") << u"11"_s << qint64(10)
-                                   << u"Post 11 x O'Hara's oat biscuits?"_s;
+    QTest::newRow("a scanned code")
+        << u"50025"_s << qint64(999) << u"Post 50025 x O'Hara's oat biscuits?"_s;
+    QTest::newRow("a lower limit")
+        << u"11"_s << qint64(10) << u"Post 11 x O'Hara's oat biscuits?"_s;
     QTest::newRow("confirmed") << u"50025"_s << qint64(0) << QString();
 }
 
@@ -234,9 +234,8 @@ void TestSale::postAboveLimit()
     QFETCH(qint64, limit);
     QFETCH(QString, question);
     const QString name = u"O'Hara's oat biscuits"_s;
-    const auto posted =
-        sale::post(m_store->db(), {u"7"_s, u"4002"_s, u"4002"_s, name, qty, u"0.85"_s, u"0"_s,
-                                   limit});
+    const auto posted = sale::post(
+        m_store->db(), {u"7"_s, u"4002"_s, u"4002"_s, name, qty, u"0.85"_s, u"0"_s, limit});
     if (!question.isEmpty()) {
         QVERIFY(!posted.ok());
         QCOMPARE(posted.refusal().reason, Refusal::Reason::QuantityAboveLimit);
@@ -255,9 +254,8 @@ void TestSale::postAtAnotherPrice_data()
     QTest::addColumn<QStringList>("postings");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("runningTotal");
-    QTest::newRow("same price: one line")
-        << QStringList{u"1 x 3.10"_s, u"1 x 3.10"_s} << QStringList{u"7|A1|Apple|2|3.10|6.2"_s}
-        << u"6.2"_s;
+    QTest::newRow("same price: one line") << QStringList{u"1 x 3.10"_s, u"1 x 3.10"_s}
+                                          << QStringList{u"7|A1|Apple|2|3.10|6.2"_s} << u"6.2"_s;
     QTest::newRow("price raised during the sale: a line of its own")
         << QStringList{u"1 x 3.10"_s, u"1 x 3.30"_s}
         << QStringList{u"7|A1|Apple|1|3.10|3.1"_s, u"7|A1|Apple|1|3.30|3.3"_s} << u"6.4"_s;
@@ -336,9 +334,8 @@ void TestSale::pay_data()
     QTest::newRow("three decimals") << u"20.005"_s << u"12.50"_s << QString() << notPlain;
     QTest::newRow("blank before") << u" 20"_s << u"12.50"_s << QString() << notPlain;
     QTest::newRow("beyond a double") << u"1e400"_s << u"12.50"_s << QString() << notPlain;
-    QTest::newRow("beyond the currency")
-        << u"922337203685477.59"_s << u"12.50"_s << QString()
-        << u"The amount paid is too large for the register."_s;
+    QTest::newRow("beyond the currency") << u"922337203685477.59"_s << u"12.50"_s << QString()
+                                         << u"The amount paid is too large for the register."_s;
 }
 
 void TestSale::pay()
@@ -430,8 +427,7 @@ void TestSale::changeLine_data()
     QTest::newRow("quantity empty") << QString() << u"0.00"_s << true << QString() << badQuantity;
     QTest::newRow("quantity 0") << u"0"_s << u"0.00"_s << true << QString() << badQuantity;
     QTest::newRow("quantity 00") << u"00"_s << u"0.00"_s << true << QString() << badQuantity;
-    QTest::newRow("quantity negative")
-        << u"-1"_s << u"12.50"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity negative") << u"-1"_s << u"12.50"_s << true << QString() << badQuantity;
     QTest::newRow("quantity a fraction")
         << u"1.5"_s << u"18.75"_s << true << QString() << badQuantity;
     QTest::newRow("quantity with a blank")
@@ -442,10 +438,8 @@ void TestSale::changeLine_data()
     QTest::newRow("total empty") << u"2"_s << QString() << true << QString() << badTotal;
     QTest::newRow("total letters") << u"2"_s << u"abc"_s << true << QString() << badTotal;
     QTest::newRow("total decimal comma") << u"2"_s << u"25,00"_s << true << QString() << badTotal;
-    QTest::newRow("total three decimals")
-        << u"2"_s << u"25.005"_s << true << QString() << badTotal;
-    QTest::newRow("total beyond a double")
-        << u"2"_s << u"1e300"_s << true << QString() << badTotal;
+    QTest::newRow("total three decimals") << u"2"_s << u"25.005"_s << true << QString() << badTotal;
+    QTest::newRow("total beyond a double") << u"2"_s << u"1e300"_s << true << QString() << badTotal;
     QTest::newRow("total beyond the currency")
         << u"2"_s << u"922337203685477.59"_s << true << QString()
         << u"The new total is too large for the register."_s;

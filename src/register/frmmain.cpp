@@ -373,9 +373,10 @@ void frmmain::cmdadd_Click()
 
 bool frmmain::postLine(const QString& qty)
 {
-    sale::Posting posting{txttransid->text(), txtitemcode->text(), m_lookedUpCode,
-                          txtitemname->text(), qty,  txtprice->text(),
-                          lbltotal->text(),    m_quantityLimit};
+    sale::Posting posting{
+        txttransid->text(), txtitemcode->text(), m_lookedUpCode, txtitemname->text(), qty,
+        txtprice->text(),   lbltotal->text()};
+    posting.quantityLimit = m_quantityLimit;
     auto newTotal = sale::post(m_store, posting);
     if (!newTotal && newTotal.refusal().reason == Refusal::Reason::QuantityAboveLimit) {
         // A code scanned into the quantity box looks like a large quantity: it is posted only

@@ -58,7 +58,8 @@ void RegisterWindow::createMenus()
 
 void RegisterWindow::applySettings(const Settings::Texts& texts)
 {
-    const Settings::Checked checked = Settings::check(texts, QFileInfo(m_settingsPath).absolutePath());
+    const Settings::Checked checked =
+        Settings::check(texts, QFileInfo(m_settingsPath).absolutePath());
     m_form->receipts().setSettings(checked);
     m_form->setQuantityRules(checked.values.quantityLimit, checked.values.emptyQuantityPostsOne);
 }

@@ -342,10 +342,9 @@ void checkSales(QSqlDatabase db, sqlite3* handle, QStringList& faults)
 // total below zero (which a payment would hand out of the drawer).
 void checkLines(QSqlDatabase db, sqlite3* handle, QStringList& faults)
 {
-    if (!handle || sqlite3_create_function_v2(handle, sql::check::oddLine, 2,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                              oddLineTest, nullptr, nullptr,
-                                              nullptr) != SQLITE_OK) {
+    if (!handle || sqlite3_create_function_v2(
+                       handle, sql::check::oddLine, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                       oddLineTest, nullptr, nullptr, nullptr) != SQLITE_OK) {
         faults << storeFault(QStringLiteral("the lines could not be checked: the engine refused "
                                             "the test of a line"));
         return;
@@ -360,8 +359,7 @@ void checkLines(QSqlDatabase db, sqlite3* handle, QStringList& faults)
         const QVariant qty = lines.value(2);
         const QVariant total = lines.value(3);
         if (!isQuantity(qty))
-            faults << record +
-                          QStringLiteral("quantity %1 is no number").arg(quotedIfText(qty));
+            faults << record + QStringLiteral("quantity %1 is no number").arg(quotedIfText(qty));
         if (isNegative(total))
             faults << record + QStringLiteral("total %1 is negative").arg(shown(total));
     }
