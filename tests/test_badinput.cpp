@@ -10,6 +10,7 @@
 // line breaks, NUL, direction marks, a lone surrogate), which reach a box only by pasting.
 
 #include "core/conversions.h"
+#include "core/plainamount.h"
 #include "register/frmmain.h"
 #include "store/recordset.h"
 #include "store/schema.h"
@@ -419,19 +420,26 @@ void TestBadInput::quantity()
             digits += c;
     }
     QCOMPARE(box(u"txtqty"_s)->text(), digits);
+    // A quantity above the limit is asked about; said Yes to, it is posted if it can be.
+    m_fixture->messages().answer(MessageBox::Button::Yes);
     QTest::keyClick(box(u"txtqty"_s), Qt::Key_Return);
+    const QStringList asked = conversions::numberValue(digits) > 999
+                                  ? QStringList{u"Post %1 x Widget?"_s.arg(digits)}
+                                  : QStringList();
+    QCOMPARE(m_fixture->messages().questions(), asked);
+    const QStringList told = m_fixture->messages().texts().mid(asked.size());
 
     const Changes changed = changes(before, snapshot(m_fixture->store()));
     const double posted = conversions::numberValue(digits) * 12.5;
     if (digits.isEmpty()) {
-        QCOMPARE(m_fixture->messages().only(), u"Please enter quantity"_s);
+        QCOMPARE(told, QStringList{u"Please enter quantity"_s});
         QCOMPARE(changed.added, QStringList());
     } else if (!conversions::Currency::fromDouble(posted)) {
-        QCOMPARE(m_fixture->messages().only(), u"The amount is too large for the register."_s);
+        QCOMPARE(told, QStringList{u"The amount is too large for the register."_s});
         QCOMPARE(changed.added, QStringList());
         QCOMPARE(runningTotal(), u"0"_s);
     } else {
-        QCOMPARE(m_fixture->messages().texts(), QStringList());
+        QCOMPARE(told, QStringList());
         QCOMPARE(tables(changed.added), QStringList{u"tbltrans2"_s});
         QCOMPARE(m_fixture->store().value(u"SELECT qty FROM tbltrans2"_s).toString(), digits);
     }
@@ -460,18 +468,18 @@ void TestBadInput::amountPaid()
     QCOMPARE(box(u"txtpaid"_s)->text(), text);
     QTest::mouseClick(button(u"cmdcompute"_s), Qt::LeftButton);
 
-    // The box is put into the amount format when the focus leaves it; a text that is no number
-    // stays as it was.
+    // The box is put into the amount format when the focus leaves it; a text that is no plain
+    // amount stays as it was, and is refused with the text selected.
+    const bool plain = isPlainAmount(text);
     const QString shown = box(u"txtpaid"_s)->text();
-    QCOMPARE(shown, conversions::amountFormat(text));
-    const double paid = conversions::numberValue(shown);
+    QCOMPARE(shown, plain ? conversions::amountFormat(text) : text);
     const Changes changed = changes(before, snapshot(m_fixture->store()));
-    if (!std::isfinite(paid)) {
-        QCOMPARE(m_fixture->messages().only(), u"The amount is too large for the register."_s);
+    if (!plain) {
+        QVERIFY(m_fixture->messages().only().startsWith(u"The amount paid "_s));
         QCOMPARE(changed.added, QStringList());
-    } else if (paid < 0) {
-        QCOMPARE(m_fixture->messages().only(), u"Insufficient funds"_s);
-        QCOMPARE(changed.added, QStringList());
+        QCOMPARE(changed.gone, QStringList());
+        QCOMPARE(QApplication::focusWidget(), box(u"txtpaid"_s));
+        QCOMPARE(box(u"txtpaid"_s)->selectedText(), text);
     } else {
         QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
         // Only the sale's own record changed, and it holds the amount paid exactly as shown.
@@ -483,7 +491,7 @@ void TestBadInput::amountPaid()
                             {transid, stored(shown)})
                      .toInt(),
                  1);
-        QCOMPARE(box(u"txtchange"_s)->text(), conversions::generalNumberText(paid));
+        QCOMPARE(box(u"txtchange"_s)->text(), shown);
     }
     checkIntegrity();
 }
@@ -513,6 +521,9 @@ void TestBadInput::lineEditor()
     bool stayedOpen = false;
     ModalScript script([&](QDialog* editor) {
         auto* target = control<QLineEdit>(editor, box);
+        // A new total is typed over the one a good quantity works out.
+        if (box == u"txtntotal"_s)
+            QTest::keyClicks(control<QLineEdit>(editor, u"txtnqty"_s), u"2"_s);
         enter(target, text, typed);
         if (box == u"txtprice"_s) {
             // The price only counts through the new total that a typed quantity works out.
@@ -525,13 +536,27 @@ void TestBadInput::lineEditor()
         newTotal = control<QLineEdit>(editor, u"txtntotal"_s)->text();
         QTest::mouseClick(control<QPushButton>(editor, u"cmdchange"_s), Qt::LeftButton);
         stayedOpen = editor->isVisible();
+        if (stayedOpen)
+            editor->reject();
     });
     QTest::mouseClick(button(u"cmdedit"_s), Qt::LeftButton);
     QVERIFY(script.ran());
 
     const Changes changed = changes(before, snapshot(m_fixture->store()));
-    if (m_fixture->messages().texts() ==
-        QStringList{u"The amount is too large for the register."_s}) {
+    // No hostile text is a quantity or a plain amount: the quantity and the total typed are
+    // refused; a price only makes a total, which is saved when the line can take it.
+    const bool refusedExpected = box != u"txtprice"_s || !isPlainAmount(newTotal);
+    if (refusedExpected) {
+        const QStringList refusals{
+            u"The new quantity must be a whole number greater than 0, such as 2."_s,
+            u"The new total must be a plain amount such as 25.00 or 25: digits, with a point and "
+            u"one or two decimals if it has any."_s,
+            u"The new total is too large for the register."_s,
+            u"The amount is too large for the register."_s};
+        QVERIFY2(refusals.contains(m_fixture->messages().only()),
+                 qPrintable(m_fixture->messages().only()));
+        if (box == u"txtnqty"_s)
+            QCOMPARE(m_fixture->messages().only(), refusals.first());
         QVERIFY(stayedOpen);
         QCOMPARE(changed.added, QStringList());
         QCOMPARE(changed.gone, QStringList());
@@ -548,8 +573,8 @@ void TestBadInput::lineEditor()
         QCOMPARE(line[0][0].toString(), u"W1"_s);
         QCOMPARE(line[0][1].toString(), u"Widget"_s);
         QCOMPARE(line[0][2].toString(), u"12.50"_s);
-        QCOMPARE(line[0][3].toString(), stored(newQuantity));
-        QCOMPARE(line[0][4].toString(), stored(newTotal));
+        QCOMPARE(line[0][3].toString(), u"3"_s);
+        QCOMPARE(line[0][4].toString(), newTotal);
     }
     checkRunningTotal();
     checkIntegrity();

@@ -311,12 +311,21 @@ void TestEditor::newTotalTyped_data()
     QTest::addColumn<bool>("byTab");      // the focus leaves by Tab, else by a click on Change
     QTest::addColumn<QString>("shown");   // once the focus has left
     QTest::addColumn<QString>("running"); // the running total after Change (50.00 before)
-    QTest::newRow("whole, Tab") << u"25"_s << true << u"25.00"_s << u"37.50"_s;
-    QTest::newRow("whole, Change") << u"25"_s << false << u"25.00"_s << u"37.50"_s;
-    QTest::newRow("one decimal") << u"3.5"_s << false << u"3.50"_s << u"16.00"_s;
-    QTest::newRow("two decimals") << u"30.25"_s << true << u"30.25"_s << u"42.75"_s;
-    QTest::newRow("rounded") << u"7.125"_s << false << u"7.13"_s << u"19.63"_s;
-    QTest::newRow("not a number") << u"abc"_s << false << u"abc"_s << u"12.50"_s;
+    QTest::addColumn<QString>("message"); // empty: "Successfully changed"
+    const QString refused = u"The new total must be a plain amount such as 25.00 or 25: digits, "
+                            u"with a point and one or two decimals if it has any."_s;
+    QTest::newRow("whole, Tab") << u"25"_s << true << u"25.00"_s << u"37.50"_s << QString();
+    QTest::newRow("whole, Change") << u"25"_s << false << u"25.00"_s << u"37.50"_s << QString();
+    QTest::newRow("one decimal") << u"3.5"_s << false << u"3.50"_s << u"16.00"_s << QString();
+    QTest::newRow("two decimals") << u"30.25"_s << true << u"30.25"_s << u"42.75"_s << QString();
+    QTest::newRow("zero") << u"0"_s << false << u"0.00"_s << u"12.50"_s << QString();
+    // Refused as typed and left selected; nothing is written.
+    QTest::newRow("three decimals") << u"7.125"_s << false << u"7.125"_s << u"50.00"_s << refused;
+    QTest::newRow("not a number") << u"abc"_s << false << u"abc"_s << u"50.00"_s << refused;
+    QTest::newRow("negative") << u"-10"_s << false << u"-10"_s << u"50.00"_s << refused;
+    QTest::newRow("decimal comma, Tab")
+        << u"20,50"_s << true << u"20,50"_s << u"50.00"_s << refused;
+    QTest::newRow("exponent") << u"1e1"_s << false << u"1e1"_s << u"50.00"_s << refused;
 }
 
 // A new total typed into "New Total" stays as typed while it is typed, and shows in the amount
@@ -327,11 +336,14 @@ void TestEditor::newTotalTyped()
     QFETCH(bool, byTab);
     QFETCH(QString, shown);
     QFETCH(QString, running);
+    QFETCH(QString, message);
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
+    const QString lineBefore = storedLine(m_fixture->store(), u"W1"_s);
 
     QStringList whileTyping;
     QString afterLeaving;
+    QString selectedAfter;
     QVERIFY(editLine(window, u"Widget"_s, [&](QDialog* editor) {
         QTRY_COMPARE(QApplication::activeWindow(), editor);
         QTest::keyClicks(box(editor, u"txtnqty"_s), u"2"_s);
@@ -352,12 +364,24 @@ void TestEditor::newTotalTyped()
                 afterLeaving = total->text();
         });
         QTest::mouseClick(button(editor, u"cmdchange"_s), Qt::LeftButton);
+        if (editor->isVisible()) {
+            if (editor->focusWidget() == total)
+                selectedAfter = total->selectedText();
+            editor->reject();
+        }
     }));
     QStringList prefixes;
     for (qsizetype i = 1; i <= typed.size(); ++i)
         prefixes << typed.left(i);
     QCOMPARE(whileTyping, prefixes);
     QCOMPARE(afterLeaving, shown);
+    if (!message.isEmpty()) {
+        QCOMPARE(messages.only(), message);
+        QCOMPARE(selectedAfter, shown);
+        QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), lineBefore);
+        QCOMPARE(runningTotal(window), running);
+        return;
+    }
     QCOMPARE(messages.only(), u"Successfully changed"_s);
     QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), u"text 2|text 12.50|text "_s + shown);
     QCOMPARE(runningTotal(window), running);
@@ -514,20 +538,32 @@ void TestEditor::totalStaysSumOfLines_data()
 {
     QTest::addColumn<QStringList>("keys"); // typed into New QTY; "\b" is Backspace
     QTest::addColumn<QString>("total");
-    QTest::newRow("fewer") << QStringList{u"1"_s} << u"25.00"_s;
-    QTest::newRow("more") << QStringList{u"7"_s} << u"100.00"_s;
-    QTest::newRow("none") << QStringList{u"0"_s} << u"12.50"_s;
-    QTest::newRow("typed and cleared") << QStringList{u"5"_s, u"\b"_s} << u"12.50"_s;
-    QTest::newRow("many") << QStringList{u"1"_s, u"2"_s, u"3"_s} << u"1550.00"_s;
+    QTest::addColumn<QString>("message");
+    const QString saved = u"Successfully changed"_s;
+    const QString refused = u"The new quantity must be a whole number greater than 0, such as 2."_s;
+    QTest::newRow("fewer") << QStringList{u"1"_s} << u"25.00"_s << saved;
+    QTest::newRow("more") << QStringList{u"7"_s} << u"100.00"_s << saved;
+    QTest::newRow("many") << QStringList{u"1"_s, u"2"_s, u"3"_s} << u"1550.00"_s << saved;
+    // A line of none is deleted, not kept at 0; an empty box is no quantity.
+    QTest::newRow("none") << QStringList{u"0"_s} << u"50.00"_s << refused;
+    QTest::newRow("typed and cleared") << QStringList{u"5"_s, u"\b"_s} << u"50.00"_s << refused;
+    QTest::newRow("letters") << QStringList{u"abc"_s} << u"50.00"_s << refused;
+    QTest::newRow("a sign") << QStringList{u"-"_s, u"2"_s} << u"50.00"_s << refused;
 }
 
 void TestEditor::totalStaysSumOfLines()
 {
     QFETCH(QStringList, keys);
     QFETCH(QString, total);
+    QFETCH(QString, message);
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openSale();
-    QVERIFY(editLine(window, u"Widget"_s, [&keys](QDialog* editor) {
+    const QString lineBefore = storedLine(m_fixture->store(), u"W1"_s);
+    bool stayedOpen = false;
+    QString focusAfter;
+    QString selectedAfter;
+    QString typed;
+    QVERIFY(editLine(window, u"Widget"_s, [&](QDialog* editor) {
         QLineEdit* quantity = box(editor, u"txtnqty"_s);
         for (const QString& key : keys) {
             if (key == u"\b")
@@ -535,10 +571,24 @@ void TestEditor::totalStaysSumOfLines()
             else
                 QTest::keyClicks(quantity, key);
         }
+        typed = quantity->text();
         QTest::mouseClick(button(editor, u"cmdchange"_s), Qt::LeftButton);
+        stayedOpen = editor->isVisible();
+        if (stayedOpen) {
+            focusAfter = editor->focusWidget() ? editor->focusWidget()->objectName() : QString();
+            selectedAfter = quantity->selectedText();
+            editor->reject();
+        }
     }));
-    QCOMPARE(messages.only(), u"Successfully changed"_s);
+    QCOMPARE(messages.only(), message);
     QCOMPARE(runningTotal(window), total);
+    if (message != u"Successfully changed"_s) {
+        // Refused: nothing written, the editor still open with the quantity selected.
+        QVERIFY(stayedOpen);
+        QCOMPARE(focusAfter, u"txtnqty"_s);
+        QCOMPARE(selectedAfter, typed);
+        QCOMPARE(storedLine(m_fixture->store(), u"W1"_s), lineBefore);
+    }
     double sum = 0;
     for (const QVariantList& row :
          m_fixture->store().rows(u"SELECT total FROM tbltrans2 WHERE transid = '1'"_s))

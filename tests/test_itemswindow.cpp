@@ -210,12 +210,13 @@ void TestItemsWindow::priceChangeWhileSaleOpen()
     QCOMPARE(messages.texts().size(), 1);
     QVERIFY(messages.texts().first().startsWith(u"The price must be a plain amount"_s));
 
-    // The posted line keeps its price; the next posting of the item takes the new one.
+    // The posted line keeps its price; the next posting of the item takes the new one, on a line
+    // of its own.
     QCOMPARE(receiptTexts(window).mid(receiptHeaderRows), QStringList{u"2|Crème brûlée|1.50|3"_s});
     ringUp(window, u"102"_s, u"1"_s);
     QCOMPARE(runningTotal(window), u"5.00"_s);
     QCOMPARE(m_fixture->store().rows(u"SELECT qty, price, total FROM tbltrans2"_s),
-             (QList<QVariantList>{{3.0, u"1.50"_s, 5.0}}));
+             (QList<QVariantList>{{u"2"_s, u"1.50"_s, 3.0}, {u"1"_s, u"2.00"_s, 2.0}}));
 }
 
 void TestItemsWindow::itemsWindowFiltersAndKeeps()

@@ -112,6 +112,10 @@ struct Model
     std::optional<QString> focus;
 
     void expect(MessageBox::Icon icon, const QString& text) { messages.append({icon, text}); }
+    void expectQuestion(const QString& text)
+    {
+        messages.append({MessageBox::Icon::Question, text, MessageBox::Button::No});
+    }
 
     // The register writes the running total to its label as a plain number, and the label
     // formats itself only when its text changes: a text it shows already raises nothing and is
@@ -416,6 +420,9 @@ private:
         log(u"%1quantity \"%2\", %3"_s.arg(retype ? QString() : u"keep the "_s, typed,
                                            byEnter ? u"Enter"_s : u"Add Item"_s));
         QLineEdit* qtyBox = box(u"txtqty"_s);
+        // A quantity above the register's limit (999) is asked about; the cashier says Yes or No.
+        const bool sayYes = chance(50);
+        m_messages.answer(sayYes ? MessageBox::Button::Yes : MessageBox::Button::No);
         if (retype) {
             type(qtyBox, typed);
             QString digits;
@@ -447,6 +454,14 @@ private:
             return;
         }
         const Wide quantity = m_model.qty.toLongLong();
+        if (quantity > 999) {
+            m_model.expectQuestion(u"Post %1 x %2?"_s.arg(m_model.qty, m_model.name));
+            if (!sayYes) {
+                // Said No: nothing posted, the quantity left selected in its box.
+                m_model.focus = u"txtqty"_s;
+                return;
+            }
+        }
         const Wide posted = quantity * textCents(m_model.price);
         const Wide running = m_model.running + posted;
         qsizetype merge = -1;
@@ -558,6 +573,16 @@ private:
             QTest::mouseClick(control<QPushButton>(editor, u"cmdcancel"_s), Qt::LeftButton);
         };
 
+        const QString quantityRefused =
+            u"The new quantity must be a whole number greater than 0, such as 2."_s;
+        // A refused change keeps the editor open; the cashier then gives up with Cancel.
+        auto refused = [&](const QString& message) {
+            m_model.expect(MessageBox::Icon::Critical, message);
+            expect(editor->isVisible(), u"the editor stays open after a refused change"_s,
+                   u"closed"_s, u"open"_s);
+            ++m_figures.refusals;
+            cancel();
+        };
         if (plan <= 5) {
             const QString quantity = chance(10) ? u"0"_s + QString::number(m_random.bounded(10))
                                                 : QString::number(m_random.bounded(30));
@@ -565,35 +590,30 @@ private:
             const qint64 cents = quantity.toLongLong() * textCents(line.price);
             same(editorBox(u"txtntotal"_s)->text(), centsText(cents), u"editor new total"_s);
             change();
-            m_model.expect(MessageBox::Icon::Information, u"Successfully changed"_s);
-            m_model.writeTotal(m_model.running + cents - line.cents);
-            line.qty = quantity;
-            line.total = centsText(cents);
-            line.cents = cents;
-            ++m_figures.edits;
+            if (quantity.toLongLong() == 0) {
+                // A line of none is no line: refused, and the editor stays open.
+                refused(quantityRefused);
+            } else {
+                m_model.expect(MessageBox::Icon::Information, u"Successfully changed"_s);
+                m_model.writeTotal(m_model.running + cents - line.cents);
+                line.qty = quantity;
+                line.total = centsText(cents);
+                line.cents = cents;
+                ++m_figures.edits;
+            }
         } else if (plan == 6) {
             cancel();
         } else if (plan == 7) {
             QTest::keyClicks(editorBox(u"txtnqty"_s), QString::number(1 + m_random.bounded(9)));
             editor->close();
         } else if (plan == 8) {
-            // Nothing typed: the line is saved with an empty quantity and total.
+            // Nothing typed: no quantity, refused, and the editor stays open.
             change();
-            m_model.expect(MessageBox::Icon::Information, u"Successfully changed"_s);
-            m_model.writeTotal(m_model.running - line.cents);
-            line.qty.clear();
-            line.total.clear();
-            line.cents = 0;
-            ++m_figures.edits;
+            refused(quantityRefused);
         } else {
             QTest::keyClicks(editorBox(u"txtnqty"_s), u"99999999999999999"_s);
             change();
-            m_model.expect(MessageBox::Icon::Critical,
-                           u"The amount is too large for the register."_s);
-            expect(editor->isVisible(), u"the editor stays open after a refused change"_s,
-                   u"closed"_s, u"open"_s);
-            ++m_figures.refusals;
-            cancel();
+            refused(u"The new total is too large for the register."_s);
         }
         expect(!editor->isVisible(), u"the editor closed"_s, u"open"_s, u"closed"_s);
     }
@@ -653,17 +673,19 @@ private:
             m_model.expect(MessageBox::Icon::Critical, u"Please entere a amount paid"_s);
             return;
         }
+        if (shown == typed && (typed == u"abc"_s || typed == u"5 cash"_s)) {
+            m_model.expect(MessageBox::Icon::Critical,
+                           u"The amount paid must be a plain amount such as 20.00 or 20: digits, "
+                           u"with a point and one or two decimals if it has any."_s);
+            ++m_figures.refusals;
+            return;
+        }
         if (worth < total) {
             m_model.expect(MessageBox::Icon::Critical, u"Insufficient funds"_s);
             return;
         }
-        // The change is the difference of the two amounts as doubles, not rounded.
-        m_model.change =
-            conversions::generalNumberText(double(worth) / 100.0 - double(total) / 100.0);
-        expect(std::abs(conversions::numberValue(m_model.change) * 100.0 - double(worth - total)) <
-                   1e-6,
-               u"the change is the amount paid less the total"_s, m_model.change,
-               centsText(worth - total));
+        // The change is the difference to the cent, in the amount format.
+        m_model.change = centsText(worth - total);
         m_model.expect(MessageBox::Icon::Information, u"Transaction Successfull!"_s);
         m_model.footer = true;
         m_model.state = State::Closed;

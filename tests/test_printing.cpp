@@ -94,7 +94,7 @@ printing::Receipt firstSale()
     receipt.lines = {{u"2"_s, u"Apple"_s, u"12.50"_s, u"25"_s}};
     receipt.total = u"25.00"_s;
     receipt.paid = u"30.00"_s;
-    receipt.change = u"5"_s;
+    receipt.change = u"5.00"_s;
     return receipt;
 }
 
@@ -341,11 +341,11 @@ void TestPrinting::receiptOnANetworkPrinter()
         changeWhileOpen = box(form, u"txtchange"_s)->text();
     });
     QCOMPARE(sell({{u"A1"_s, u"2"_s}}, u"30"_s), u"1"_s);
-    QCOMPARE(changeWhileOpen, u"5"_s);
+    QCOMPARE(changeWhileOpen, u"5.00"_s);
     QVERIFY(receiptsDone(1));
     QCOMPARE(m_done->first().first().toString(), QString());
     QCOMPARE(m_fixture->messages().texts(), QStringList{u"Transaction Successfull!"_s});
-    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5.00|25.00"_s);
 
     // The receipt is the register's: the same texts and figures, the sale line as the list shows
     // it, every amount in the amount format.
@@ -506,9 +506,9 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     });
     QCOMPARE(sell({{u"A1"_s, u"2"_s}}, u"30"_s), u"1"_s);
     QVERIFY(!doneWhileOpen);
-    QCOMPARE(changeWhileOpen, u"5"_s);
+    QCOMPARE(changeWhileOpen, u"5.00"_s);
     QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
-    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5.00|25.00"_s);
 
     // One message, with the reason.
     QVERIFY(receiptsDone(1));
@@ -528,8 +528,8 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     m_fixture->messages().clear();
     QCOMPARE(sell({{u"B2"_s, u"3"_s}}, u"5"_s), u"2"_s);
     QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
-    QCOMPARE(box(form, u"txtchange"_s)->text(), u"0.5"_s);
-    QCOMPARE(paidRecord(u"2"_s), u"5.00|0.5|4.50"_s);
+    QCOMPARE(box(form, u"txtchange"_s)->text(), u"0.50"_s);
+    QCOMPARE(paidRecord(u"2"_s), u"5.00|0.50|4.50"_s);
     QVERIFY(receiptsDone(2));
     QCOMPARE(
         m_fixture->messages().texts(),
@@ -704,7 +704,7 @@ void TestPrinting::failureWaitsForTheSaleBeingRungUp()
     QTest::mouseClick(box(form, u"txtpaid"_s), Qt::LeftButton);
     QTest::keyClicks(box(form, u"txtpaid"_s), u"30"_s);
     QTest::mouseClick(button(form, u"cmdcompute"_s), Qt::LeftButton);
-    QCOMPARE(box(form, u"txtchange"_s)->text(), u"6.6"_s);
+    QCOMPARE(box(form, u"txtchange"_s)->text(), u"6.60"_s);
     QTRY_COMPARE(shown.size(), 3);
     QCOMPARE(shown.at(1), u"Transaction Successfull!"_s);
     QCOMPARE(shown.at(2),
@@ -715,7 +715,7 @@ void TestPrinting::failureWaitsForTheSaleBeingRungUp()
     QVERIFY(receiptsDone(2));
     QCOMPARE(m_done->last().first().toString(), QString());
     QCOMPARE(printer.cuts(), 1);
-    QCOMPARE(paidRecord(u"2"_s), u"30.00|6.6|23.40"_s);
+    QCOMPARE(paidRecord(u"2"_s), u"30.00|6.60|23.40"_s);
 }
 
 void TestPrinting::failureWaitsForADialogToClose()
@@ -780,7 +780,7 @@ void TestPrinting::reprintTheLastPaidSale()
                   {u"1"_s, u"Crème brûlée"_s, u"3.20"_s, u"3.2"_s}};
     copy.total = u"6.20"_s;
     copy.paid = u"10.00"_s;
-    copy.change = u"3.8"_s;
+    copy.change = u"3.80"_s;
     const Decoded copyStream = decode(printer.connectionsReceived().at(2));
     QCOMPARE(copyStream.lines, printedLines(copy));
     QCOMPARE(copyStream.lines.first().trimmed(), u"COPY"_s);
@@ -1093,7 +1093,7 @@ void TestPrinting::printerDeviceNotThere()
              (QStringList{u"Transaction Successfull!"_s,
                           notPrinted(u"1"_s, u"the receipt printer %1 is not connected: there is "
                                              "no such device"_s.arg(device))}));
-    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5.00|25.00"_s);
     QVERIFY(button(form, u"cmdnew"_s)->isEnabled());
     // Nothing was made where the device should be.
     QVERIFY(!QFile::exists(device));
@@ -1154,7 +1154,7 @@ void TestPrinting::deviceThatIsNoPrinter()
     QCOMPARE(m_fixture->messages().texts(),
              (QStringList{u"Transaction Successfull!"_s,
                           notPrinted(u"1"_s, u"the receipt printer "_s + device + u' ' + clause)}));
-    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5.00|25.00"_s);
     QVERIFY(button(form, u"cmdnew"_s)->isEnabled());
     // Nothing was written anywhere.
     QCOMPARE(contents(bashrc), heldInBashrc);
@@ -1191,7 +1191,7 @@ void TestPrinting::receiptAsPdf()
     printing::Receipt expected = firstSale();
     expected.lines.append({u"1"_s, u"Crème brûlée"_s, u"3.20"_s, u"3.2"_s});
     expected.total = u"28.20"_s;
-    expected.change = u"1.8"_s;
+    expected.change = u"1.80"_s;
     QStringList read;
     for (const QString& line : runTool(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}).split(u'\n'))
         if (!line.trimmed().isEmpty())
@@ -1334,7 +1334,7 @@ void TestPrinting::systemQueueRefuses()
         (QStringList{
             u"Transaction Successfull!"_s,
             notPrinted(u"1"_s, QString(reason).replace(u"%1"_s, name).replace(u"%2"_s, server))}));
-    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5.00|25.00"_s);
     // Nothing waits in the queue to print later, after the cashier reprinted the receipt.
     QCOMPARE(made.jobs(), QStringList());
     QCOMPARE(printer.received(), QByteArray());
@@ -1390,7 +1390,7 @@ void TestPrinting::unusableSettingsAtPrintTime()
                   [&](Settings::Texts& texts) { texts.width = width; });
     frmmain& form = openRegister();
     sell({{u"A1"_s, u"2"_s}}, u"30"_s);
-    QCOMPARE(paidRecord(u"1"_s), u"30.00|5|25.00"_s);
+    QCOMPARE(paidRecord(u"1"_s), u"30.00|5.00|25.00"_s);
     QStringList expected{u"Transaction Successfull!"_s};
     if (!problem.isEmpty())
         expected << notPrinted(u"1"_s,

@@ -25,8 +25,8 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,6 +45,8 @@ namespace {
 const QDateTime fixedNow(QDate(2026, 3, 14), QTime(9, 26, 53));
 
 const QString tooLarge = u"The amount is too large for the register."_s;
+const QString paidNotPlain = u"The amount paid must be a plain amount such as 20.00 or 20: digits, "
+                             u"with a point and one or two decimals if it has any."_s;
 
 const QStringList buttonNames{u"cmdnew"_s,    u"cmdadd"_s,     u"cmdedit"_s,
                               u"cmddelete"_s, u"cmdcompute"_s, u"cmdaddnew"_s};
@@ -212,9 +214,14 @@ private slots:
     void refusalSelectsCode();
     void newLine();
     void merge();
+    void priceChangedDuringSale();
     void mergeCodeHeldAsNumber_data();
     void mergeCodeHeldAsNumber();
     void quantityZero();
+    void largeQuantityAsks_data();
+    void largeQuantityAsks();
+    void emptyQuantityPostsOne_data();
+    void emptyQuantityPostsOne();
     void sameCodeInTwoTransactions();
     void enterWhileAddDisabled_data();
     void enterWhileAddDisabled();
@@ -259,6 +266,7 @@ void TestRegister::init()
     QVERIFY(store.addItem(u"B2"_s, u"Bread"_s, u"1.50"_s));
     QVERIFY(store.addItem(u"C3"_s, u"Cheese"_s, 9.99));
     QVERIFY(store.addItem(u"O'1"_s, u"Bob's tea"_s, u"1.50"_s));
+    QVERIFY(store.addItem(u"D4"_s, u"Dates"_s, u"4.95"_s));
 }
 
 void TestRegister::cleanup()
@@ -537,7 +545,12 @@ void TestRegister::paidFormattedOnLeaving_data()
     QTest::newRow("12.5, Compute")
         << u"12.5"_s << true << u"12.50"_s << u"Transaction Successfull!"_s;
     QTest::newRow("10, Compute") << u"10"_s << true << u"10.00"_s << u"Insufficient funds"_s;
-    QTest::newRow("letters, Compute") << u"abc"_s << true << u"abc"_s << u"Insufficient funds"_s;
+    QTest::newRow("letters, Compute") << u"abc"_s << true << u"abc"_s << paidNotPlain;
+    // Only an amount the register takes is formatted; anything else is left to be refused as
+    // typed, not turned into another amount.
+    QTest::newRow("exponent, Tab") << u"1e3"_s << false << u"1e3"_s << QString();
+    QTest::newRow("exponent, Compute") << u"1e3"_s << true << u"1e3"_s << paidNotPlain;
+    QTest::newRow("blank before, Compute") << u" 20"_s << true << u" 20"_s << paidNotPlain;
 }
 
 void TestRegister::paidFormattedOnLeaving()
@@ -659,7 +672,7 @@ void TestRegister::numberingAfterRestart()
     QCOMPARE(box(second, u"txttransid"_s)->text(), u"2"_s);
     QCOMPARE(runningTotal(second), u"0"_s);
     QCOMPARE(storedTransactions(m_fixture->store()),
-             (QStringList{u"1|5.00|2|3.00"_s, u"2|NULL|NULL|NULL"_s}));
+             (QStringList{u"1|5.00|2.00|3.00"_s, u"2|NULL|NULL|NULL"_s}));
 }
 
 void TestRegister::newSaleTakesNoLinesOver()
@@ -698,7 +711,7 @@ void TestRegister::newTransactionResets()
     ringUp(window, u"A1"_s, u"1"_s);
     pay(window, u"20"_s);
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
-    QCOMPARE(box(window, u"txtchange"_s)->text(), u"7.5"_s);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), u"7.50"_s);
 
     // Text left in the entry boxes is emptied with the payment boxes, so that it cannot join
     // the next sale's first scan; the receipt is reset.
@@ -1108,6 +1121,8 @@ void TestRegister::quantityOtherDoors()
     lookUp(window, u"A1"_s);
     QLineEdit* quantity = box(window, u"txtqty"_s);
     QCOMPARE(focused(), u"txtqty"_s);
+    // The quantities here are about the doors, not about the question a large one brings.
+    window.setQuantityRules(100000, false);
     QTest::keyClicks(quantity, u"12"_s);
 
     if (door == u"Shift+Insert"_s) {
@@ -1319,13 +1334,13 @@ void TestRegister::newLine()
     ringUp(window, u"A1"_s, u"2"_s);
     QVERIFY(m_fixture->messages().messages().isEmpty());
     // The quantity as typed and the price as shown are texts; the total is a number.
-    QCOMPARE(rowTexts(m_fixture->store(),
-                      u"SELECT transid, itemcode, itemname, qty, %1, price, %2, total, %3 "
-                      "FROM tbltrans2"_s.arg(StoreFixture::kindOf(u"qty"_s),
-                                             StoreFixture::kindOf(u"price"_s),
-                                             StoreFixture::kindOf(u"total"_s))),
-             QStringList{u"1|A1|Apple|2|text|12.50|text|25|%1"_s.arg(
-                 StoreFixture::keptAs(u"real"_s))});
+    QCOMPARE(
+        rowTexts(m_fixture->store(),
+                 u"SELECT transid, itemcode, itemname, qty, %1, price, %2, total, %3 "
+                 "FROM tbltrans2"_s.arg(StoreFixture::kindOf(u"qty"_s),
+                                        StoreFixture::kindOf(u"price"_s),
+                                        StoreFixture::kindOf(u"total"_s))),
+        QStringList{u"1|A1|Apple|2|text|12.50|text|25|%1"_s.arg(StoreFixture::keptAs(u"real"_s))});
     QCOMPARE(runningTotal(window), u"25.00"_s);
     // The running total label keeps its place and grows with its caption.
     auto* total = control<QLabel>(&window, u"lbltotal"_s);
@@ -1351,14 +1366,13 @@ void TestRegister::merge()
     ringUp(window, u"O'1"_s, u"3"_s);
     QVERIFY(m_fixture->messages().messages().isEmpty());
     // One line for the code, grown by quantity and amount as numbers; it keeps its place.
-    QCOMPARE(rowTexts(m_fixture->store(),
-                      u"SELECT itemcode, itemname, qty, %1, price, total, %2 FROM tbltrans2 "
-                      "ORDER BY %3"_s.arg(StoreFixture::kindOf(u"qty"_s),
-                                          StoreFixture::kindOf(u"total"_s),
-                                          StoreFixture::storeOrder())),
-             (QStringList{u"O'1|Bob's tea|5|%1|1.50|7.5|%1"_s.arg(StoreFixture::keptAs(u"real"_s)),
-                          u"A1|Apple|1|text|12.50|12.5|%1"_s.arg(
-                              StoreFixture::keptAs(u"real"_s))}));
+    QCOMPARE(
+        rowTexts(m_fixture->store(),
+                 u"SELECT itemcode, itemname, qty, %1, price, total, %2 FROM tbltrans2 "
+                 "ORDER BY %3"_s.arg(StoreFixture::kindOf(u"qty"_s),
+                                     StoreFixture::kindOf(u"total"_s), StoreFixture::storeOrder())),
+        (QStringList{u"O'1|Bob's tea|5|%1|1.50|7.5|%1"_s.arg(StoreFixture::keptAs(u"real"_s)),
+                     u"A1|Apple|1|text|12.50|12.5|%1"_s.arg(StoreFixture::keptAs(u"real"_s))}));
     QCOMPARE(saleLines(window), (QStringList{u"5|Bob's tea|1.50|7.5"_s, u"1|Apple|12.50|12.5"_s}));
     QCOMPARE(runningTotal(window), u"20.00"_s);
 
@@ -1371,6 +1385,24 @@ void TestRegister::merge()
     QCOMPARE(storedLines(m_fixture->store()).mid(2), QStringList{u"2|B2|Bread|5|1.50|7.5"_s});
     QCOMPARE(runningTotal(next), u"7.50"_s);
     QCOMPARE(saleLines(next), QStringList{u"5|Bread|1.50|7.5"_s});
+}
+
+void TestRegister::priceChangedDuringSale()
+{
+    frmmain& window = openSale();
+    ringUp(window, u"B2"_s, u"1"_s);
+    // The shop changes the price in the middle of the sale (another till, or the Items window).
+    QVERIFY(m_fixture->store().exec(u"UPDATE tblitem SET price = '1.70' WHERE itemcode = 'B2'"_s));
+    ringUp(window, u"B2"_s, u"2"_s);
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    // Each price its own line, each line its quantity times its price.
+    QCOMPARE(saleLines(window), (QStringList{u"1|Bread|1.50|1.5"_s, u"2|Bread|1.70|3.4"_s}));
+    QCOMPARE(runningTotal(window), u"4.90"_s);
+    // The old price again joins its own line.
+    QVERIFY(m_fixture->store().exec(u"UPDATE tblitem SET price = '1.50' WHERE itemcode = 'B2'"_s));
+    ringUp(window, u"B2"_s, u"1"_s);
+    QCOMPARE(saleLines(window), (QStringList{u"2|Bread|1.50|3"_s, u"2|Bread|1.70|3.4"_s}));
+    QCOMPARE(runningTotal(window), u"6.40"_s);
 }
 
 void TestRegister::mergeCodeHeldAsNumber_data()
@@ -1421,8 +1453,8 @@ void TestRegister::mergeCodeHeldAsNumber()
     QCOMPARE(rowTexts(m_fixture->store(),
                       u"SELECT %1, itemcode, qty, total FROM tbltrans2 ORDER BY %2"_s.arg(
                           StoreFixture::kindOf(u"itemcode"_s), StoreFixture::storeOrder())),
-             (QStringList{StoreFixture::keptAs(merged.section(u'|', 0, 0)) + u'|'
-                              + merged.section(u'|', 1),
+             (QStringList{StoreFixture::keptAs(merged.section(u'|', 0, 0)) + u'|' +
+                              merged.section(u'|', 1),
                           u"text|0%1|1|1"_s.arg(typed)}));
     QCOMPARE(saleLines(window), (QStringList{u"5|Widget|2.00|10"_s, u"1|Decoy|1.00|1"_s}));
 }
@@ -1455,6 +1487,115 @@ void TestRegister::sameCodeInTwoTransactions()
     // The receipt shows the current sale's line only.
     QCOMPARE(saleLines(window), QStringList{u"4|Bread|1.50|6"_s});
     QCOMPARE(runningTotal(window), u"6.00"_s);
+}
+
+void TestRegister::largeQuantityAsks_data()
+{
+    QTest::addColumn<QString>("quantity"); // typed, or scanned, into the quantity box
+    QTest::addColumn<bool>("byEnter");     // else a click on Add Item
+    QTest::addColumn<bool>("sayYes");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("posted");
+    QTest::newRow("at the limit") << u"999"_s << true << false << false << true;
+    QTest::newRow("a code scanned into the quantity box, No")
+        << u"50025"_s << true << false << true << false;
+    QTest::newRow("a code scanned into the quantity box, Yes")
+        << u"50025"_s << true << true << true << true;
+    QTest::newRow("just above, Add Item, No") << u"1000"_s << false << false << true << false;
+    QTest::newRow("just above, Add Item, Yes") << u"1000"_s << false << true << true << true;
+}
+
+void TestRegister::largeQuantityAsks()
+{
+    QFETCH(QString, quantity);
+    QFETCH(bool, byEnter);
+    QFETCH(bool, sayYes);
+    QFETCH(bool, asked);
+    QFETCH(bool, posted);
+    QVERIFY(m_fixture->store().addItem(u"4002"_s, u"O'Hara's oat biscuits"_s, u"0.85"_s));
+    frmmain& window = openSale();
+    QLineEdit* code = box(window, u"txtitemcode"_s);
+    QLineEdit* qty = box(window, u"txtqty"_s);
+    QTest::keyClicks(code, u"4002"_s);
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(focused(), u"txtqty"_s);
+    m_fixture->messages().answer(sayYes ? MessageBox::Button::Yes : MessageBox::Button::No);
+    QString storedWhileAsked;
+    m_fixture->messages().whileOpen([&](const MessageRecorder::Message&) {
+        storedWhileAsked = storedLines(m_fixture->store()).join(u';');
+    });
+    QTest::keyClicks(qty, quantity);
+    if (byEnter)
+        QTest::keyClick(qty, Qt::Key_Return);
+    else
+        QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+
+    const QString question = u"Post %1 x O'Hara's oat biscuits?"_s.arg(quantity);
+    QCOMPARE(m_fixture->messages().questions(), asked ? QStringList{question} : QStringList());
+    QCOMPARE(m_fixture->messages().texts(), asked ? QStringList{question} : QStringList());
+    // Nothing is posted while the question is open.
+    QCOMPARE(storedWhileAsked, QString());
+    if (posted) {
+        const QString total =
+            conversions::Currency::fromDouble(quantity.toDouble() * 0.85)->toText();
+        QCOMPARE(saleLines(window),
+                 QStringList{u"%1|O'Hara's oat biscuits|0.85|%2"_s.arg(quantity, total)});
+        QCOMPARE(runningTotal(window), conversions::amountFormat(total));
+        QCOMPARE(qty->text(), QString());
+        if (byEnter)
+            QCOMPARE(focused(), u"txtitemcode"_s);
+        return;
+    }
+    // Said No: nothing posted, the item still chosen and the quantity selected, so the next
+    // keys replace it.
+    QCOMPARE(saleLines(window), QStringList());
+    QCOMPARE(storedLines(m_fixture->store()), QStringList());
+    QCOMPARE(runningTotal(window), u"0"_s);
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"O'Hara's oat biscuits"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
+    QCOMPARE(qty->selectedText(), quantity);
+    QTest::keyClicks(qty, u"2"_s);
+    QTest::keyClick(qty, Qt::Key_Return);
+    QCOMPARE(saleLines(window), QStringList{u"2|O'Hara's oat biscuits|0.85|1.7"_s});
+}
+
+void TestRegister::emptyQuantityPostsOne_data()
+{
+    QTest::addColumn<bool>("postsOne"); // [register] default_quantity=1
+    QTest::addColumn<bool>("lookedUp");
+    QTest::addColumn<bool>("byEnter"); // else a click on Add Item
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("lines");
+    const QString noQuantity = u"Please enter quantity"_s;
+    QTest::newRow("set, Enter") << true << true << true << QString()
+                                << QStringList{u"1|Bread|1.50|1.5"_s};
+    QTest::newRow("not set, Enter") << false << true << true << noQuantity << QStringList();
+    QTest::newRow("set, Add Item") << true << true << false << noQuantity << QStringList();
+    QTest::newRow("set, Enter with no item")
+        << true << false << true << u"Please choose a itemcode first"_s << QStringList();
+}
+
+void TestRegister::emptyQuantityPostsOne()
+{
+    QFETCH(bool, postsOne);
+    QFETCH(bool, lookedUp);
+    QFETCH(bool, byEnter);
+    QFETCH(QString, message);
+    QFETCH(QStringList, lines);
+    frmmain& window = openSale();
+    window.setQuantityRules(999, postsOne);
+    if (lookedUp)
+        lookUp(window, u"B2"_s);
+    QLineEdit* qty = box(window, u"txtqty"_s);
+    QCOMPARE(qty->text(), QString());
+    if (byEnter)
+        QTest::keyClick(qty, Qt::Key_Return);
+    else
+        QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
+    QCOMPARE(m_fixture->messages().texts(),
+             message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(saleLines(window), lines);
+    QCOMPARE(storedLines(m_fixture->store()).size(), lines.size());
 }
 
 void TestRegister::enterWhileAddDisabled_data()
@@ -1518,9 +1659,15 @@ void TestRegister::amountOutOfRange()
     QTest::keyClicks(box(window, u"txtqty"_s), quantity);
     const QStringList before = snapshot(window);
 
+    // A large quantity is asked about first; said Yes to, it meets the currency's range.
+    m_fixture->messages().answer(MessageBox::Button::Yes);
     QTest::mouseClick(button(window, u"cmdadd"_s), Qt::LeftButton);
-    QCOMPARE(m_fixture->messages().only(), tooLarge);
-    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
+    const bool asked = quantity.size() > 3;
+    QCOMPARE(m_fixture->messages().questions(),
+             asked ? QStringList{u"Post %1 x Bread?"_s.arg(quantity)} : QStringList());
+    QCOMPARE(m_fixture->messages().texts().last(), tooLarge);
+    QCOMPARE(m_fixture->messages().messages().last().icon, MessageBox::Icon::Critical);
+    QCOMPARE(m_fixture->messages().texts().size(), asked ? 2 : 1);
     QCOMPARE(snapshot(window), before);
     QCOMPARE(storedLines(m_fixture->store()), linesBefore);
 }
@@ -1538,9 +1685,8 @@ void TestRegister::postingRefusedByStore()
     frmmain& window = openSale();
     ringUp(window, u"A1"_s, u"1"_s);
     QCOMPARE(runningTotal(window), u"12.50"_s);
-    QVERIFY(m_fixture->store().refuseWrites(u"refuse_line"_s, u"tbltrans2"_s,
-                                            merging ? u"UPDATE"_s : u"INSERT"_s,
-                                            u"line refused"_s));
+    QVERIFY(m_fixture->store().refuseWrites(
+        u"refuse_line"_s, u"tbltrans2"_s, merging ? u"UPDATE"_s : u"INSERT"_s, u"line refused"_s));
     const QStringList linesBefore = storedLines(m_fixture->store());
     lookUp(window, merging ? u"A1"_s : u"B2"_s);
     QTest::keyClicks(box(window, u"txtqty"_s), u"2"_s);
@@ -1581,20 +1727,26 @@ void TestRegister::compute_data()
     QTest::newRow("too little") << u"A1"_s << u"10"_s << insufficient << u"10.00"_s << QString()
                                 << u"12.50"_s;
     QTest::newRow("letters on a sale")
-        << u"A1"_s << u"abc"_s << insufficient << u"abc"_s << QString() << u"12.50"_s;
-    QTest::newRow("exact") << u"A1"_s << u"12.50"_s << success << u"12.50"_s << u"0"_s
-                           << u"12.50"_s;
-    QTest::newRow("more") << u"A1"_s << u"20"_s << success << u"20.00"_s << u"7.5"_s << u"12.50"_s;
+        << u"A1"_s << u"abc"_s << paidNotPlain << u"abc"_s << QString() << u"12.50"_s;
+    QTest::newRow("decimal comma")
+        << u"A1"_s << u"20,50"_s << paidNotPlain << u"20,50"_s << QString() << u"12.50"_s;
     QTest::newRow("number then text")
-        << u"A1"_s << u"20 cash"_s << success << u"20 cash"_s << u"7.5"_s << u"12.50"_s;
-    QTest::newRow("unrounded change")
-        << u"C3"_s << u"10"_s << success << u"10.00"_s << u"0.00999999999999979"_s << u"9.99"_s;
+        << u"A1"_s << u"20 cash"_s << paidNotPlain << u"20 cash"_s << QString() << u"12.50"_s;
+    QTest::newRow("number then letters")
+        << u"A1"_s << u"20abc"_s << paidNotPlain << u"20abc"_s << QString() << u"12.50"_s;
+    QTest::newRow("exact") << u"A1"_s << u"12.50"_s << success << u"12.50"_s << u"0.00"_s
+                           << u"12.50"_s;
+    QTest::newRow("more") << u"A1"_s << u"20"_s << success << u"20.00"_s << u"7.50"_s << u"12.50"_s;
+    QTest::newRow("change to the cent")
+        << u"C3"_s << u"10"_s << success << u"10.00"_s << u"0.01"_s << u"9.99"_s;
+    QTest::newRow("5.00 on 4.95") << u"D4"_s << u"5"_s << success << u"5.00"_s << u"0.05"_s
+                                  << u"4.95"_s;
     QTest::newRow("paid beyond any number")
-        << u"A1"_s << u"1e400"_s << tooLarge << u"1e400"_s << QString() << u"12.50"_s;
+        << u"A1"_s << u"1e400"_s << paidNotPlain << u"1e400"_s << QString() << u"12.50"_s;
     QTest::newRow("letters on an empty sale")
-        << QString() << u"abc"_s << success << u"abc"_s << u"0"_s << u"0"_s;
+        << QString() << u"abc"_s << paidNotPlain << u"abc"_s << QString() << u"0"_s;
     QTest::newRow("zero on an empty sale")
-        << QString() << u"0"_s << success << u"0.00"_s << u"0"_s << u"0"_s;
+        << QString() << u"0"_s << success << u"0.00"_s << u"0.00"_s << u"0"_s;
 }
 
 void TestRegister::compute()
@@ -1623,8 +1775,9 @@ void TestRegister::compute()
         QCOMPARE(buttonFlags(window), u"011111"_s);
         QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
         QCOMPARE(saleLines(window), linesBefore);
-        // Too little paid: the cashier types the amount again over the one refused.
-        if (message == u"Insufficient funds"_s) {
+        // Too little paid, or no plain amount: the cashier types the amount again over the one
+        // refused.
+        if (message == u"Insufficient funds"_s || message == paidNotPlain) {
             QCOMPARE(focused(), u"txtpaid"_s);
             QCOMPARE(box(window, u"txtpaid"_s)->selectedText(), shownPaid);
         }
@@ -1632,12 +1785,12 @@ void TestRegister::compute()
     }
     QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
     // The record keeps the texts the window shows.
-    QCOMPARE(rowTexts(m_fixture->store(),
-                      u"SELECT transid, paid, %1, \"Change\", %2, totalamount, %3 FROM tbltrans"_s
-                          .arg(StoreFixture::kindOf(u"paid"_s),
-                               StoreFixture::kindOf(u"\"Change\""_s),
-                               StoreFixture::kindOf(u"totalamount"_s))),
-             QStringList{u"1|%1|text|%2|text|%3|text"_s.arg(shownPaid, change, total)});
+    QCOMPARE(
+        rowTexts(m_fixture->store(),
+                 u"SELECT transid, paid, %1, \"Change\", %2, totalamount, %3 FROM tbltrans"_s.arg(
+                     StoreFixture::kindOf(u"paid"_s), StoreFixture::kindOf(u"\"Change\""_s),
+                     StoreFixture::kindOf(u"totalamount"_s))),
+        QStringList{u"1|%1|text|%2|text|%3|text"_s.arg(shownPaid, change, total)});
     QCOMPARE(saleLines(window), linesBefore + footerBlock(total, shownPaid, change));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     QCOMPARE(buttonFlags(window), u"100001"_s);
@@ -1651,7 +1804,12 @@ void TestRegister::enterInPaidBox_data()
     QTest::addColumn<QString>("focus");
     // Enter pays as Compute does, the amount put into its format first; the focus goes on to the
     // next sale, or back over an amount too small.
-    QTest::newRow("enough") << u"20"_s << u"Transaction Successfull!"_s << u"7.5"_s << u"cmdnew"_s;
+    QTest::newRow("enough") << u"20"_s << u"Transaction Successfull!"_s << u"7.50"_s << u"cmdnew"_s;
+    QTest::newRow("no plain amount")
+        << u"20,50"_s
+        << u"The amount paid must be a plain amount such as 20.00 or 20: digits, with a point and "
+           "one or two decimals if it has any."_s
+        << QString() << u"txtpaid"_s;
     QTest::newRow("too little") << u"10"_s << u"Insufficient funds"_s << QString() << u"txtpaid"_s;
     QTest::newRow("nothing") << QString() << u"Please entere a amount paid"_s << QString()
                              << u"txtpaid"_s;
@@ -1675,7 +1833,7 @@ void TestRegister::enterInPaidBox()
         return;
     }
     QCOMPARE(box(window, u"txtpaid"_s)->text(), u"20.00"_s);
-    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.50|12.50"_s});
 
     // Outside an open sale Enter in the box pays nothing.
     m_fixture->messages().clear();
@@ -1740,11 +1898,11 @@ void TestRegister::successBeforeFooter()
     // payment already in the store.
     QCOMPARE(rowsWhileOpen, receiptHeaderRows + 1);
     QCOMPARE(flagsWhileOpen, u"011111"_s);
-    QCOMPARE(changeWhileOpen, u"7.5"_s);
-    QCOMPARE(storedWhileOpen, QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(changeWhileOpen, u"7.50"_s);
+    QCOMPARE(storedWhileOpen, QStringList{u"1|20.00|7.50|12.50"_s});
     // Then the footer and the closed state.
     QCOMPARE(receiptTexts(window), headerBlock() << u"1|Apple|12.50|12.5"_s
-                                                 << footerBlock(u"12.50"_s, u"20.00"_s, u"7.5"_s));
+                                                 << footerBlock(u"12.50"_s, u"20.00"_s, u"7.50"_s));
     QCOMPARE(buttonFlags(window), u"100001"_s);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
 }
@@ -1796,7 +1954,7 @@ void TestRegister::paymentRefusedByStore()
     m_fixture->messages().clear();
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
-    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.50|12.50"_s});
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
 }
 
@@ -1807,7 +1965,7 @@ void TestRegister::paymentForDeletedRecord()
     QVERIFY(m_fixture->store().exec(u"DELETE FROM tbltrans"_s));
     pay(window, u"20"_s);
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
-    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.50|12.50"_s});
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
 }
 
@@ -1823,7 +1981,7 @@ void TestRegister::paidSaleIsInTheStoreFile()
     // Once the window has shown the paid sale, the store file alone holds it, and the log is
     // empty: nothing of it is lost with a copy of kel.mdb, or with a log that is deleted.
     QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s),
-                 (QStringList{u"1|30.00|5|25.00"_s, u"A1|2|25"_s}));
+                 (QStringList{u"1|30.00|5.00|25.00"_s, u"A1|2|25"_s}));
     QCOMPARE(QFileInfo(m_fixture->store().storePath() + u"-wal"_s).size(), 0);
     QCOMPARE(m_fixture->messages().messages().size(), 1);
 }
@@ -1853,7 +2011,7 @@ void TestRegister::paidSaleWhileAnotherProgramReads()
                  "the register waited for the other program");
         QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
         QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
-        QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.5|12.50"_s});
+        QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.50|12.50"_s});
 
         // What stayed in the log goes into the store file after the next sale.
         query.finish();
@@ -1864,9 +2022,9 @@ void TestRegister::paidSaleWhileAnotherProgramReads()
         pay(window, u"5"_s);
         QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
         QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"2"_s),
-                     (QStringList{u"2|5.00|2|3.00"_s, u"B2|2|3"_s}));
+                     (QStringList{u"2|5.00|2.00|3.00"_s, u"B2|2|3"_s}));
         QCOMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s),
-                 (QStringList{u"1|20.00|7.5|12.50"_s, u"A1|1|12.5"_s}));
+                 (QStringList{u"1|20.00|7.50|12.50"_s, u"A1|1|12.5"_s}));
         reader.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -1929,10 +2087,10 @@ void TestRegister::wholeSaleByKeyboard()
     QVERIFY(m_fixture->messages().messages().isEmpty());
     press(Qt::Key_Return);
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
-    QCOMPARE(box(window, u"txtchange"_s)->text(), u"9"_s);
-    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|40.00|9|31.00"_s});
+    QCOMPARE(box(window, u"txtchange"_s)->text(), u"9.00"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|40.00|9.00|31.00"_s});
     QCOMPARE(saleLines(window), (QStringList{u"2|Apple|12.50|25"_s, u"4|Bob's tea|1.50|6"_s}
-                                 << footerBlock(u"31.00"_s, u"40.00"_s, u"9"_s)));
+                                 << footerBlock(u"31.00"_s, u"40.00"_s, u"9.00"_s)));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     QCOMPARE(storedLines(m_fixture->store()).size(), 2);
 

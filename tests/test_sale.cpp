@@ -50,6 +50,10 @@ private slots:
     void lookUp();
     void post_data();
     void post();
+    void postAboveLimit_data();
+    void postAboveLimit();
+    void postAtAnotherPrice_data();
+    void postAtAnotherPrice();
     void postRefusedByStoreChangesNothing();
     void pay_data();
     void pay();
@@ -223,6 +227,83 @@ void TestSale::post()
              qPrintable(QString::number(lineAfter - lineBefore, 'g', 17)));
 }
 
+void TestSale::postAboveLimit_data()
+{
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<qint64>("limit");     // 0: none, as for a quantity the cashier confirmed
+    QTest::addColumn<QString>("question"); // empty: posted
+    QTest::newRow("below") << u"998"_s << qint64(999) << QString();
+    QTest::newRow("at the limit") << u"999"_s << qint64(999) << QString();
+    QTest::newRow("above") << u"1000"_s << qint64(999) << u"Post 1000 x O'Hara's oat biscuits?"_s;
+    QTest::newRow("a scanned code")
+        << u"50025"_s << qint64(999) << u"Post 50025 x O'Hara's oat biscuits?"_s;
+    QTest::newRow("a lower limit")
+        << u"11"_s << qint64(10) << u"Post 11 x O'Hara's oat biscuits?"_s;
+    QTest::newRow("confirmed") << u"50025"_s << qint64(0) << QString();
+}
+
+void TestSale::postAboveLimit()
+{
+    QFETCH(QString, qty);
+    QFETCH(qint64, limit);
+    QFETCH(QString, question);
+    const QString name = u"O'Hara's oat biscuits"_s;
+    const auto posted = sale::post(
+        m_store->db(), {u"7"_s, u"4002"_s, u"4002"_s, name, qty, u"0.85"_s, u"0"_s, limit});
+    if (!question.isEmpty()) {
+        QVERIFY(!posted.ok());
+        QCOMPARE(posted.refusal().reason, Refusal::Reason::QuantityAboveLimit);
+        QCOMPARE(posted.refusal().message, question);
+        QVERIFY(storedLines(*m_store).isEmpty());
+        return;
+    }
+    QVERIFY(posted.ok());
+    QCOMPARE(storedLines(*m_store).size(), 1);
+}
+
+void TestSale::postAtAnotherPrice_data()
+{
+    // Postings of A1 in one sale, each "quantity x price" at the price shown when it was looked
+    // up; the lines they leave, and the running total.
+    QTest::addColumn<QStringList>("postings");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("runningTotal");
+    QTest::newRow("same price: one line") << QStringList{u"1 x 3.10"_s, u"1 x 3.10"_s}
+                                          << QStringList{u"7|A1|Apple|2|3.10|6.2"_s} << u"6.2"_s;
+    QTest::newRow("price raised during the sale: a line of its own")
+        << QStringList{u"1 x 3.10"_s, u"1 x 3.30"_s}
+        << QStringList{u"7|A1|Apple|1|3.10|3.1"_s, u"7|A1|Apple|1|3.30|3.3"_s} << u"6.4"_s;
+    QTest::newRow("price lowered and back: each price keeps its line")
+        << QStringList{u"1 x 3.10"_s, u"2 x 2.90"_s, u"2 x 3.10"_s, u"1 x 2.90"_s}
+        << QStringList{u"7|A1|Apple|3|3.10|9.3"_s, u"7|A1|Apple|3|2.90|8.7"_s} << u"18"_s;
+}
+
+void TestSale::postAtAnotherPrice()
+{
+    QFETCH(QStringList, postings);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, runningTotal);
+    QString running = u"0"_s;
+    for (const QString& posting : postings) {
+        const QStringList parts = posting.split(u" x "_s);
+        const auto posted = sale::post(
+            m_store->db(), {u"7"_s, u"A1"_s, u"A1"_s, u"Apple"_s, parts[0], parts[1], running});
+        QVERIFY(posted.ok());
+        running = posted.value();
+    }
+    QCOMPARE(storedLines(*m_store), lines);
+    QCOMPARE(running, runningTotal);
+    // Every line's quantity times its price is its total, to the cent.
+    for (const QVariantList& line : m_store->rows(u"SELECT qty, price, total FROM tbltrans2"_s)) {
+        const auto worth = Currency::fromDouble(conversions::numberOfValue(line[0]) *
+                                                conversions::numberOfValue(line[1]));
+        const auto total = Currency::fromDouble(conversions::numberOfValue(line[2]));
+        QVERIFY(worth && total);
+        QCOMPARE(conversions::amountFormat(worth->toText()),
+                 conversions::amountFormat(total->toText()));
+    }
+}
+
 void TestSale::postRefusedByStoreChangesNothing()
 {
     QVERIFY(m_store->refuseWrites(u"lines_closed"_s, u"tbltrans2"_s, u"INSERT"_s,
@@ -243,18 +324,32 @@ void TestSale::pay_data()
     QTest::addColumn<QString>("change"); // empty: refused
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("more than the total") << u"20.00"_s << u"12.50"_s << u"7.5"_s << QString();
-    QTest::newRow("exact") << u"12.50"_s << u"12.50"_s << u"0"_s << QString();
-    QTest::newRow("unrounded difference")
-        << u"10.00"_s << u"9.99"_s << u"0.00999999999999979"_s << QString();
-    QTest::newRow("letters against a zero total") << u"abc"_s << u"0"_s << u"0"_s << QString();
+    const QString notPlain = u"The amount paid must be a plain amount such as 20.00 or 20: digits, "
+                             u"with a point and one or two decimals if it has any."_s;
+    QTest::newRow("more than the total") << u"20.00"_s << u"12.50"_s << u"7.50"_s << QString();
+    QTest::newRow("exact") << u"12.50"_s << u"12.50"_s << u"0.00"_s << QString();
+    QTest::newRow("whole amount") << u"20"_s << u"12.50"_s << u"7.50"_s << QString();
+    QTest::newRow("one decimal") << u"20.5"_s << u"12.50"_s << u"8.00"_s << QString();
+    // Worked out in doubles, these were 0.0499999999999998 and 0.00999999999999979.
+    QTest::newRow("5.00 on 4.95") << u"5.00"_s << u"4.95"_s << u"0.05"_s << QString();
+    QTest::newRow("10.00 on 9.99") << u"10.00"_s << u"9.99"_s << u"0.01"_s << QString();
+    QTest::newRow("on the first sale's 0") << u"0"_s << u"0"_s << u"0.00"_s << QString();
+    QTest::newRow("the largest amount")
+        << u"922337203685477.58"_s << u"0.00"_s << u"922337203685477.58"_s << QString();
     QTest::newRow("empty") << QString() << u"12.50"_s << QString()
                            << u"Please entere a amount paid"_s;
     QTest::newRow("too little") << u"10.00"_s << u"12.50"_s << QString() << u"Insufficient funds"_s;
-    QTest::newRow("letters against a total")
-        << u"abc"_s << u"12.50"_s << QString() << u"Insufficient funds"_s;
-    QTest::newRow("beyond a double")
-        << u"1e400"_s << u"12.50"_s << QString() << u"The amount is too large for the register."_s;
+    QTest::newRow("decimal comma") << u"20,50"_s << u"2.20"_s << QString() << notPlain;
+    QTest::newRow("number then letters") << u"20abc"_s << u"2.20"_s << QString() << notPlain;
+    QTest::newRow("letters against a zero total") << u"abc"_s << u"0"_s << QString() << notPlain;
+    QTest::newRow("letters against a total") << u"abc"_s << u"12.50"_s << QString() << notPlain;
+    QTest::newRow("negative") << u"-5.00"_s << u"0"_s << QString() << notPlain;
+    QTest::newRow("exponent") << u"1e3"_s << u"12.50"_s << QString() << notPlain;
+    QTest::newRow("three decimals") << u"20.005"_s << u"12.50"_s << QString() << notPlain;
+    QTest::newRow("blank before") << u" 20"_s << u"12.50"_s << QString() << notPlain;
+    QTest::newRow("beyond a double") << u"1e400"_s << u"12.50"_s << QString() << notPlain;
+    QTest::newRow("beyond the currency") << u"922337203685477.59"_s << u"12.50"_s << QString()
+                                         << u"The amount paid is too large for the register."_s;
 }
 
 void TestSale::pay()
@@ -326,21 +421,50 @@ void TestSale::deleteLine()
 
 void TestSale::changeLine_data()
 {
+    QTest::addColumn<QString>("qty");
     QTest::addColumn<QString>("newTotal");
     QTest::addColumn<bool>("lineThere");
     QTest::addColumn<QString>("runningTotal"); // what the running total becomes; "-" unmoved
     QTest::addColumn<QString>("message");      // empty: saved
 
-    QTest::newRow("total moves") << u"25.00"_s << true << u"35"_s << QString();
-    QTest::newRow("same total") << u"12.50"_s << true << u"-"_s << QString();
-    QTest::newRow("line gone") << u"25.00"_s << false << QString()
+    const QString badQuantity = u"The new quantity must be a whole number greater than 0, such "
+                                u"as 2."_s;
+    const QString badTotal = u"The new total must be a plain amount such as 25.00 or 25: digits, "
+                             u"with a point and one or two decimals if it has any."_s;
+    QTest::newRow("total moves") << u"2"_s << u"25.00"_s << true << u"35"_s << QString();
+    QTest::newRow("same total") << u"2"_s << u"12.50"_s << true << u"-"_s << QString();
+    QTest::newRow("a total of 0") << u"2"_s << u"0.00"_s << true << u"10"_s << QString();
+    QTest::newRow("a whole total") << u"2"_s << u"25"_s << true << u"35"_s << QString();
+    QTest::newRow("line gone") << u"2"_s << u"25.00"_s << false << QString()
                                << u"The line is no longer in the sale."_s;
+    QTest::newRow("quantity letters") << u"abc"_s << u"0.00"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity empty") << QString() << u"0.00"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity 0") << u"0"_s << u"0.00"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity 00") << u"00"_s << u"0.00"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity negative") << u"-1"_s << u"12.50"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity a fraction")
+        << u"1.5"_s << u"18.75"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity with a blank")
+        << u"2 "_s << u"25.00"_s << true << QString() << badQuantity;
+    QTest::newRow("quantity after letters")
+        << u"2abc"_s << u"25.00"_s << true << QString() << badQuantity;
+    QTest::newRow("total negative") << u"2"_s << u"-10"_s << true << QString() << badTotal;
+    QTest::newRow("total empty") << u"2"_s << QString() << true << QString() << badTotal;
+    QTest::newRow("total letters") << u"2"_s << u"abc"_s << true << QString() << badTotal;
+    QTest::newRow("total decimal comma") << u"2"_s << u"25,00"_s << true << QString() << badTotal;
+    QTest::newRow("total three decimals") << u"2"_s << u"25.005"_s << true << QString() << badTotal;
+    QTest::newRow("total beyond a double") << u"2"_s << u"1e300"_s << true << QString() << badTotal;
     QTest::newRow("total beyond the currency")
-        << u"1e300"_s << true << QString() << u"The amount is too large for the register."_s;
+        << u"2"_s << u"922337203685477.59"_s << true << QString()
+        << u"The new total is too large for the register."_s;
+    QTest::newRow("quantity beyond the currency")
+        << u"99999999999999999999999"_s << u"25.00"_s << true << QString()
+        << u"The amount is too large for the register."_s;
 }
 
 void TestSale::changeLine()
 {
+    QFETCH(QString, qty);
     QFETCH(QString, newTotal);
     QFETCH(bool, lineThere);
     QFETCH(QString, runningTotal);
@@ -353,18 +477,20 @@ void TestSale::changeLine()
     QCOMPARE(line->total, u"12.5"_s);
     if (!lineThere)
         QVERIFY(m_store->exec(u"DELETE FROM tbltrans2"_s));
+    const QStringList before = storedLines(*m_store);
 
     const auto changed =
-        sale::changeLine(m_store->db(), {u"5"_s, u"Apple"_s, line->place, u"2"_s, u"12.50"_s,
+        sale::changeLine(m_store->db(), {u"5"_s, u"Apple"_s, line->place, qty, u"12.50"_s,
                                          u"12.50"_s, newTotal, u"22.50"_s});
     if (!message.isEmpty()) {
         QVERIFY(!changed.ok());
         QCOMPARE(changed.refusal().message, message);
+        QCOMPARE(storedLines(*m_store), before);
         return;
     }
     QVERIFY(changed.ok());
     QCOMPARE(changed.value().value_or(u"-"_s), runningTotal);
-    QCOMPARE(storedLines(*m_store), QStringList{u"5|A1|Apple|2|12.50|"_s + newTotal});
+    QCOMPARE(storedLines(*m_store), QStringList{u"5|A1|Apple|"_s + qty + u"|12.50|"_s + newTotal});
 }
 
 void TestSale::addItem_data()

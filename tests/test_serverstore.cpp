@@ -468,7 +468,7 @@ void TestServerStore::saleOnEitherEngine()
     QCOMPARE(tooLittle.refusal().reason, Refusal::Reason::InsufficientFunds);
     const auto paid = sale::pay(db, {transid, u"20"_s, running});
     QVERIFY(paid.ok());
-    QCOMPARE(paid.value(), u"8.8"_s);
+    QCOMPARE(paid.value(), u"8.80"_s);
 
     QCOMPARE(storedLines(db),
              (QStringList{u"1|100|Bread|3|2.20|6.6"_s, u"1|200|Milk|4|1.15|4.6"_s}));
@@ -476,7 +476,7 @@ void TestServerStore::saleOnEitherEngine()
         db, u"SELECT paid, \"Change\", totalamount FROM tbltrans WHERE transid = ?"_s, {transid});
     QCOMPARE(record.size(), 1);
     QCOMPARE(record[0][0].toString(), u"20"_s);
-    QCOMPARE(record[0][1].toString(), u"8.8"_s);
+    QCOMPARE(record[0][1].toString(), u"8.80"_s);
     QCOMPARE(record[0][2].toString(), u"11.2"_s);
     QVERIFY(
         !valueOf(db, u"SELECT paidat FROM tbltranstime WHERE transid = ?"_s, {transid}).isNull());

@@ -88,17 +88,23 @@ QString meaning(const Settings::Values& values, const QString& key)
         return QString::number(values.dots);
     if (key == u"status")
         return values.askStatus ? u"yes"_s : u"no"_s;
+    if (key == u"quantity_limit")
+        return QString::number(values.quantityLimit);
+    if (key == u"default_quantity")
+        return values.emptyQuantityPostsOne ? u"posts one"_s : u"asks"_s;
     return u"no such key"_s;
 }
 
 void setText(Settings::Texts& texts, const QString& key, const QString& text)
 {
-    QString* fields[] = {&texts.printer, &texts.baud,     &texts.width, &texts.copies,
-                         &texts.image,   &texts.codepage, &texts.kick,  &texts.columns,
-                         &texts.dots,    &texts.status};
-    const char* names[] = {"printer",  "baud", "width",   "copies", "image",
-                           "codepage", "kick", "columns", "dots",   "status"};
-    for (int i = 0; i < 10; ++i) {
+    QString* fields[] = {&texts.printer, &texts.baud,          &texts.width,
+                         &texts.copies,  &texts.image,         &texts.codepage,
+                         &texts.kick,    &texts.columns,       &texts.dots,
+                         &texts.status,  &texts.quantityLimit, &texts.defaultQuantity};
+    const char* names[] = {"printer", "baud",     "width",          "copies",
+                           "image",   "codepage", "kick",           "columns",
+                           "dots",    "status",   "quantity_limit", "default_quantity"};
+    for (int i = 0; i < 12; ++i) {
         if (key == QLatin1String(names[i]))
             *fields[i] = text;
     }
@@ -204,7 +210,8 @@ void TestSettings::madeWithItsDefaults()
          {u"[receipt]"_s, u"printer=none"_s, u"baud=9600"_s, u"width=80"_s,
           u"header=KEL System, Access and Orvik"_s, u"footer=Thank you"_s, u"copies=1"_s,
           u"image=no"_s, u"codepage=pc437"_s, u"columns=auto"_s, u"dots=auto"_s, u"status=yes"_s,
-          u"[drawer]"_s, u"kick=none"_s})
+          u"[drawer]"_s, u"kick=none"_s, u"[register]"_s, u"quantity_limit=999"_s,
+          u"default_quantity=0"_s})
         QVERIFY2(text.split(u'\n').contains(line), qPrintable(line + u" in:\n"_s + text));
 
     // The defaults print nothing and open no drawer: the register works as it always has.
@@ -275,7 +282,7 @@ void TestSettings::check_data()
         QTest::newRow(name) << key << text << meaning << QString();
     };
     auto bad = [](const char* name, const QString& key, const QString& text, const QString& rule) {
-        QTest::newRow(name) << key << text << QString() << u"[%1] %2=%3: %4"_s.arg(key == u"kick" ? u"drawer"_s : u"receipt"_s, key, text, rule);
+        QTest::newRow(name) << key << text << QString() << u"[%1] %2=%3: %4"_s.arg(key == u"kick" ? u"drawer"_s : key.contains(u"quantity") ? u"register"_s : u"receipt"_s, key, text, rule);
     };
     good("no printer", u"printer"_s, u"none"_s, u"none"_s);
     good("no printer, empty", u"printer"_s, QString(), u"none"_s);
@@ -357,6 +364,20 @@ void TestSettings::check_data()
     good("drawer on pin 2", u"kick"_s, u"pin2"_s, u"pin2"_s);
     good("drawer on pin 5", u"kick"_s, u"PIN5"_s, u"pin5"_s);
     bad("a pin the drawer port lacks", u"kick"_s, u"pin3"_s, u"write none, pin2 or pin5."_s);
+
+    const QString limitRule = u"the largest quantity posted without asking is a whole number of 1 or more."_s;
+    good("the usual limit", u"quantity_limit"_s, u"999"_s, u"999"_s);
+    good("a limit of one", u"quantity_limit"_s, u"1"_s, u"1"_s);
+    good("a high limit, blanks round it", u"quantity_limit"_s, u" 50000 "_s, u"50000"_s);
+    bad("a limit of none", u"quantity_limit"_s, u"0"_s, limitRule);
+    bad("a negative limit", u"quantity_limit"_s, u"-5"_s, limitRule);
+    bad("a limit in words", u"quantity_limit"_s, u"many"_s, limitRule);
+    bad("no limit written", u"quantity_limit"_s, QString(), limitRule);
+    const QString oneRule = u"write 0 (Enter in an empty quantity box asks for a quantity) or 1 (it posts one)."_s;
+    good("an empty quantity asks", u"default_quantity"_s, u"0"_s, u"asks"_s);
+    good("an empty quantity posts one", u"default_quantity"_s, u"1"_s, u"posts one"_s);
+    bad("an empty quantity posts two", u"default_quantity"_s, u"2"_s, oneRule);
+    bad("yes for one", u"default_quantity"_s, u"yes"_s, oneRule);
 }
 // clang-format on
 
@@ -508,7 +529,13 @@ void TestSettings::dialogShowsAndSaves()
         QCOMPARE(chosen(dialog, u"cbocolumns"_s), u"auto"_s);
         QCOMPARE(chosen(dialog, u"cbodots"_s), u"auto"_s);
         QCOMPARE(chosen(dialog, u"cbostatus"_s), u"yes"_s);
+        QCOMPARE(field<QLineEdit>(dialog, u"txtqtylimit"_s)->text(), u"999"_s);
+        QCOMPARE(chosen(dialog, u"cbodefaultqty"_s), u"0"_s);
 
+        auto* limit = field<QLineEdit>(dialog, u"txtqtylimit"_s);
+        limit->selectAll();
+        QTest::keyClicks(limit, u"50"_s);
+        choose(dialog, u"cbodefaultqty"_s, u"1"_s);
         auto* printer = field<QLineEdit>(dialog, u"txtprinter"_s);
         printer->selectAll();
         QTest::keyClicks(printer, u"pdf:"_s + receipts.path());
@@ -541,7 +568,18 @@ void TestSettings::dialogShowsAndSaves()
     saved.columns = u"32"_s;
     saved.dots = u"384"_s;
     saved.status = u"no"_s;
+    saved.quantityLimit = u"50"_s;
+    saved.defaultQuantity = u"1"_s;
     QCOMPARE(Settings::read(settingsPath()).texts, saved);
+    // The register sells with them from now on: Enter in the empty quantity box posts one, and
+    // 51 is asked about.
+    QVERIFY(m_fixture->store().addItem(u"T1"_s, u"Tea"_s, u"1.00"_s));
+    newTransaction(window.form());
+    lookUp(window.form(), u"T1"_s);
+    QTest::keyClick(box(window.form(), u"txtqty"_s), Qt::Key_Return);
+    ringUp(window.form(), u"T1"_s, u"51"_s);
+    QCOMPARE(m_fixture->messages().questions(), QStringList{u"Post 51 x Tea?"_s});
+    QCOMPARE(saleLines(window.form()), QStringList{u"1|Tea|1.00|1"_s});
     // The register prints with them from now on.
     const Settings::Checked& now = window.form().receipts().settings();
     QVERIFY(now.ok());

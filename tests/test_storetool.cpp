@@ -362,6 +362,31 @@ void TestStoreTool::checkStore_data()
         << QStringList{u"INSERT INTO tbltrans VALUES ('1', '5.00', '0', '5.00')"_s,
                        u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '5', 'abc')"_s}
         << QStringList{u"tbltrans2 record 1 (sale 1): total \"abc\" is no amount"_s};
+    // What the line editor let through once: a quantity typed as letters or left empty, a new
+    // total below zero that "paid" money out of the drawer.
+    QTest::newRow("a negative line total in an open sale")
+        << QStringList{u"INSERT INTO tbltrans (transid) VALUES ('1')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', '-10.00')"_s}
+        << QStringList{u"tbltrans2 record 1 (sale 1): total -10.00 is negative"_s};
+    QTest::newRow("a negative sale, its line negative too")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '0.00', '10', '-10.00')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', -10)"_s}
+        << QStringList{u"tbltrans record 1 (sale 1): total -10.00 is negative"_s,
+                       u"tbltrans2 record 1 (sale 1): total -10 is negative"_s};
+    QTest::newRow("quantities that are no number")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '10.00', '5.60', '4.40')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', 'abc', '2.20', 2.2)"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '102', 'Milk', '', '2.20', 2.2)"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '103', 'Tea', NULL, '0', 0)"_s}
+        << QStringList{u"tbltrans2 record 1 (sale 1): quantity \"abc\" is no number"_s,
+                       u"tbltrans2 record 2 (sale 1): quantity \"\" is no number"_s,
+                       u"tbltrans2 record 3 (sale 1): quantity (missing) is no number"_s};
+    QTest::newRow("sound: quantities as numbers, texts of numbers, and 0")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '10.00', '3.40', '6.60')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', 1, '2.20', 2.2)"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '102', 'Milk', '2', '2.20', '4.40')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '103', 'Tea', '0', '1.00', 0)"_s}
+        << QStringList{};
     QTest::newRow("several faults, in record order")
         << QStringList{u"INSERT INTO tbltrans VALUES ('1', '1.00', '0', '2.20')"_s,
                        u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', 2.2)"_s,

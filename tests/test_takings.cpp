@@ -368,7 +368,7 @@ void TestTakings::zReportWithOpenSales()
         db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
     const sale::Outcome<QString> change = sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s});
     QVERIFY(change);
-    QCOMPARE(change.value(), u"3.4"_s);
+    QCOMPARE(change.value(), u"3.40"_s);
     QVERIFY(!sell(db, t.addSecs(7260), t.addSecs(7320), u"1.00"_s, u"1.00"_s).isEmpty());
     const sale::Outcome<sale::Takings> z2 = sale::closeDay(db, u"7.60"_s);
     QVERIFY(z2);

@@ -31,6 +31,8 @@ const QString statusKey = u"receipt/status"_s;
 // Receipt printers print 8 dots a millimetre; fewer than 8 dots a character cannot be read.
 constexpr int dotsPerMillimetre = 8;
 constexpr int fewestDotsPerColumn = 8;
+const QString quantityLimitKey = u"register/quantity_limit"_s;
+const QString defaultQuantityKey = u"register/default_quantity"_s;
 
 // The port receipt printers listen on, as a rule.
 constexpr int rawPrintingPort = 9100;
@@ -195,6 +197,8 @@ Texts defaults()
     texts.columns = u"auto"_s;
     texts.dots = u"auto"_s;
     texts.status = u"yes"_s;
+    texts.quantityLimit = u"999"_s;
+    texts.defaultQuantity = u"0"_s;
     return texts;
 }
 
@@ -232,6 +236,8 @@ Read read(const QString& path)
     scalar(columnsKey, texts.columns);
     scalar(dotsKey, texts.dots);
     scalar(statusKey, texts.status);
+    scalar(quantityLimitKey, texts.quantityLimit);
+    scalar(defaultQuantityKey, texts.defaultQuantity);
     return result;
 }
 
@@ -250,6 +256,8 @@ QString write(const QString& path, const Texts& texts)
     file.setValue(dotsKey, texts.dots);
     file.setValue(statusKey, texts.status);
     file.setValue(kickKey, texts.kick);
+    file.setValue(quantityLimitKey, texts.quantityLimit);
+    file.setValue(defaultQuantityKey, texts.defaultQuantity);
     file.sync();
     if (file.status() != QSettings::NoError)
         return u"The settings file %1 could not be written: the register may not write into "
@@ -405,6 +413,20 @@ Checked check(const Texts& texts, const QString& folder)
     } else {
         problems << problem(kickKey, texts.kick, u"write none, pin2 or pin5"_s);
     }
+
+    if (const auto limit = wholeNumber(texts.quantityLimit); limit && *limit >= 1)
+        values.quantityLimit = *limit;
+    else
+        problems << problem(quantityLimitKey, texts.quantityLimit,
+                            u"the largest quantity posted without asking is a whole number of 1 "
+                            "or more"_s);
+
+    if (const auto one = wholeNumber(texts.defaultQuantity); one && (*one == 0 || *one == 1))
+        values.emptyQuantityPostsOne = *one == 1;
+    else
+        problems << problem(defaultQuantityKey, texts.defaultQuantity,
+                            u"write 0 (Enter in an empty quantity box asks for a quantity) or 1 "
+                            "(it posts one)"_s);
     return result;
 }
 

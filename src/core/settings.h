@@ -30,6 +30,9 @@
 //                              printer or print server that never answers)
 //     [drawer]
 //     kick=none                none | pin2 | pin5
+//     [register]
+//     quantity_limit=999       a larger quantity is posted only after "Post N x ITEM?" says Yes
+//     default_quantity=0       0: Enter in an empty quantity box asks for one; 1: posts one
 //
 // A key the file lacks reads as its default. A value the register cannot use is never guessed
 // at: check() names it in a message of its own, which the Settings dialog and the print of a
@@ -71,6 +74,8 @@ struct Texts
     QString columns;
     QString dots;
     QString status;
+    QString quantityLimit;
+    QString defaultQuantity;
 
     friend bool operator==(const Texts&, const Texts&) = default;
 };
@@ -125,6 +130,9 @@ struct Values
     int dots = 0;
     // Whether a network or serial receipt printer is asked for its status.
     bool askStatus = true;
+    int quantityLimit = 999;
+    // Enter in an empty quantity box posts one.
+    bool emptyQuantityPostsOne = false;
 };
 
 struct Checked

@@ -1,6 +1,7 @@
 #include "editor/frmedit.h"
 
 #include "core/conversions.h"
+#include "core/plainamount.h"
 #include "editor/salehost.h"
 #include "sale/sale.h"
 #include "toolkit/eventfilters.h"
@@ -128,7 +129,10 @@ void frmedit::txtnqty_Change()
 
 void frmedit::txtntotal_LostFocus()
 {
-    txtntotal->setText(conversions::amountFormat(txtntotal->text()));
+    // Only a total the line can take is put into the amount format; anything else stays as typed
+    // for Change to refuse.
+    if (isPlainAmount(txtntotal->text()))
+        txtntotal->setText(conversions::amountFormat(txtntotal->text()));
 }
 
 void frmedit::txtototal_Change()
@@ -155,6 +159,14 @@ void frmedit::cmdchange_Click()
         // again from the receipt.
         if (resynced)
             reject();
+        // A refused box is selected, so what the cashier types next replaces it.
+        QLineEdit* refused = refusal.reason == sale::Refusal::Reason::BadQuantity ? txtnqty
+                             : refusal.reason == sale::Refusal::Reason::BadAmount ? txtntotal
+                                                                                  : nullptr;
+        if (refused && !resynced) {
+            refused->setFocus();
+            refused->selectAll();
+        }
         return;
     }
 

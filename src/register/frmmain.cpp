@@ -5,6 +5,7 @@
 #include "catalogue/frmitems.h"
 #include "core/clock.h"
 #include "core/conversions.h"
+#include "core/plainamount.h"
 #include "editor/frmedit.h"
 #include "register/receiptprinting.h"
 #include "sale/receipt.h"
@@ -414,13 +415,21 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
     return keyAscii;
 }
 
+void frmmain::setQuantityRules(int limit, bool emptyPostsOne)
+{
+    m_quantityLimit = limit;
+    m_emptyQuantityPostsOne = emptyPostsOne;
+}
+
 int frmmain::txtqty_KeyPress(int keyAscii)
 {
     if (keyAscii == enterKey) {
         // Outside an open sale there is no transaction to post to: the key is only discarded.
         if (cmdadd->isEnabled()) {
-            cmdadd_Click();
-            focusItemCode();
+            const bool postsOne = m_emptyQuantityPostsOne && txtqty->text().isEmpty();
+            // Said No to, the quantity stays selected for the cashier to type over.
+            if (postLine(postsOne ? u"1"_s : txtqty->text()))
+                focusItemCode();
         }
     }
     const bool digit = keyAscii >= u'0' && keyAscii <= u'9';
@@ -453,14 +462,32 @@ int frmmain::txtpaid_KeyPress(int keyAscii)
 
 void frmmain::cmdadd_Click()
 {
-    const auto newTotal = sale::post(m_store, {txttransid->text(), txtitemcode->text(),
-                                               m_lookedUpCode, txtitemname->text(), txtqty->text(),
-                                               txtprice->text(), lbltotal->text()});
+    postLine(txtqty->text());
+}
+
+bool frmmain::postLine(const QString& qty)
+{
+    sale::Posting posting{
+        txttransid->text(), txtitemcode->text(), m_lookedUpCode, txtitemname->text(), qty,
+        txtprice->text(),   lbltotal->text()};
+    posting.quantityLimit = m_quantityLimit;
+    auto newTotal = sale::post(m_store, posting);
+    if (!newTotal && newTotal.refusal().reason == Refusal::Reason::QuantityAboveLimit) {
+        // A code scanned into the quantity box looks like a large quantity: it is posted only
+        // when the cashier says so, and No is what Enter answers.
+        if (!MessageBox::question(this, newTotal.refusal().message, MessageBox::Button::No)) {
+            txtqty->setFocus();
+            txtqty->selectAll();
+            return false;
+        }
+        posting.quantityLimit = 0;
+        newTotal = sale::post(m_store, posting);
+    }
     if (!newTotal) {
         showRefusal(newTotal.refusal());
         if (newTotal.refusal().reason == Refusal::Reason::NoItemChosen)
             focusItemCode();
-        return;
+        return true;
     }
 
     // The total moves only once the line is in the store, so the two never disagree.
@@ -471,6 +498,7 @@ void frmmain::cmdadd_Click()
     txtqty->clear();
     clear();
     additem();
+    return true;
 }
 
 // --- Payment ---
@@ -480,8 +508,10 @@ void frmmain::cmdcompute_Click()
     const auto change = sale::pay(m_store, {txttransid->text(), txtpaid->text(), lbltotal->text()});
     if (!change) {
         showRefusal(change.refusal());
-        // Too little paid: the cashier types the amount again, over the one refused.
-        if (change.refusal().reason == Refusal::Reason::InsufficientFunds)
+        // Too little paid, or no plain amount: the cashier types the amount again, over the one
+        // refused.
+        if (change.refusal().reason == Refusal::Reason::InsufficientFunds ||
+            change.refusal().reason == Refusal::Reason::BadAmount)
             focusPaid();
         return;
     }
@@ -634,7 +664,10 @@ void frmmain::txtprice_Change()
 
 void frmmain::txtpaid_LostFocus()
 {
-    txtpaid->setText(conversions::amountFormat(txtpaid->text()));
+    // Only an amount the register takes is put into the amount format; anything else stays as
+    // typed ("1e3" does not become 1000.00), for Compute to refuse as the cashier wrote it.
+    if (isPlainAmount(txtpaid->text()))
+        txtpaid->setText(conversions::amountFormat(txtpaid->text()));
 }
 
 void frmmain::Timer1_Timer()

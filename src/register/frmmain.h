@@ -73,6 +73,9 @@ public:
     void reopenSaleLeftOpen();
     // Closing the register with a sale open asks first; false when the cashier keeps it open.
     bool mayClose();
+    // A quantity above the limit is posted only once the cashier says Yes to it; with
+    // emptyPostsOne, Enter in an empty quantity box posts one.
+    void setQuantityRules(int limit, bool emptyPostsOne);
 
     // The entries the register window's menus show: the day's takings ("Takings so far",
     // Ctrl+Shift+X; "Opening float..."; "Close the day...", Ctrl+Shift+Z) and the catalogue
@@ -109,6 +112,9 @@ private:
     void emptyBoxes();
     // The paid box with its text selected, for the cashier to type the amount anew.
     void focusPaid();
+    // Posts the looked-up item in the quantity given; false when the cashier said No to a
+    // quantity above the limit (the quantity box then has the focus, its text selected).
+    bool postLine(const QString& qty);
 
     // Handlers, one per control and event.
     void cmdnew_Click();
@@ -141,6 +147,8 @@ private:
     // The item code whose item the name and price boxes show, set by a lookup that filled both.
     std::optional<QString> m_lookedUpCode;
     std::optional<OpenSaleNote> m_note;
+    int m_quantityLimit = 999;
+    bool m_emptyQuantityPostsOne = false;
 
     // The receipt's rows, which ListView1 shows.
     sale::ReceiptModel* m_receipt = nullptr;

@@ -75,8 +75,10 @@ void RegisterWindow::createMenus()
 
 void RegisterWindow::applySettings(const Settings::Texts& texts)
 {
-    m_form->receipts().setSettings(
-        Settings::check(texts, QFileInfo(m_settingsPath).absolutePath()));
+    const Settings::Checked checked =
+        Settings::check(texts, QFileInfo(m_settingsPath).absolutePath());
+    m_form->receipts().setSettings(checked);
+    m_form->setQuantityRules(checked.values.quantityLimit, checked.values.emptyQuantityPostsOne);
 }
 
 void RegisterWindow::mnureprint_Click()

@@ -16,6 +16,8 @@ struct Refusal
     enum class Reason {
         NoItemChosen,
         NoQuantity,
+        BadQuantity,
+        QuantityAboveLimit,
         NoAmountPaid,
         InsufficientFunds,
         TooLarge,

@@ -1,3 +1,4 @@
+#include "sale/amountrule.h"
 #include "sale/limits.h"
 #include "sale/sale.h"
 
@@ -8,9 +9,8 @@
 #include "store/schema.h"
 #include "store/sessions.h"
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
+using conversions::Currency;
 namespace column = schema::column;
 
 namespace sale {
@@ -19,13 +19,22 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
 {
     if (payment.paid.isEmpty())
         return Refusal::because(Refusal::Reason::NoAmountPaid, u"Please entere a amount paid"_s);
-    const double paid = conversions::numberValue(payment.paid);
-    const double total = conversions::numberValue(payment.runningTotal);
-    if (!std::isfinite(paid))
+    // Read from its start, "20,50" would pay 20 and "20abc" would be kept as paid: the amount is
+    // taken only when it is written as the register counts money.
+    if (const auto bad = refuseAmount(payment.paid, Refusal::Reason::BadAmount,
+                                      u"The amount paid"_s, u"20.00 or 20"_s))
+        return *bad;
+    // Counted in the register's currency, so that 5.00 paid on 4.95 gives 0.05 and not the
+    // nearest double to it.
+    const auto paid = Currency::fromText(payment.paid);
+    const auto total = Currency::fromText(payment.runningTotal);
+    const auto difference = paid && total ? paid->minus(*total) : std::nullopt;
+    if (!difference)
         return Refusal::because(Refusal::Reason::TooLarge, tooLargeMessage());
-    if (paid < total)
+    if (*paid < *total)
         return Refusal::because(Refusal::Reason::InsufficientFunds, u"Insufficient funds"_s);
-    const QString change = conversions::generalNumberText(paid - total);
+    // In the amount format, as the total and the amount paid are shown, kept and printed.
+    const QString change = conversions::amountFormat(difference->toText());
 
     const QString notSaved = u"The payment could not be saved; the sale is still open."_s;
     // The payment and the time it was made are saved in one transaction, so a sale that counts

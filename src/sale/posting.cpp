@@ -19,6 +19,10 @@ Outcome<QString> post(QSqlDatabase store, const Posting& posting)
         return Refusal::because(Refusal::Reason::NoItemChosen, u"Please choose a itemcode first"_s);
     if (posting.qty.isEmpty())
         return Refusal::because(Refusal::Reason::NoQuantity, u"Please enter quantity"_s);
+    if (posting.quantityLimit > 0 &&
+        conversions::numberValue(posting.qty) > double(posting.quantityLimit))
+        return Refusal::because(Refusal::Reason::QuantityAboveLimit,
+                                u"Post %1 x %2?"_s.arg(posting.qty, posting.itemname));
 
     const Refusal tooLarge = Refusal::because(Refusal::Reason::TooLarge, tooLargeMessage());
     const double quantity = conversions::numberValue(posting.qty);
@@ -32,8 +36,11 @@ Outcome<QString> post(QSqlDatabase store, const Posting& posting)
 
     const QString failed = u"The item could not be added."_s;
     RecordSet lines(store);
+    // A posting joins the line of its item only at that line's price: when the price has changed
+    // during the sale, the new price makes a line of its own, so that each line's quantity times
+    // its price is its total.
     if (const QSqlError error =
-            lines.open(selections::lineByCode(posting.transid, posting.itemcode));
+            lines.open(selections::lineByCodeAt(posting.transid, posting.itemcode, posting.price));
         error.isValid())
         return Refusal::storeFailed(failed, error);
     if (lines.eof()) {

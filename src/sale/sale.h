@@ -52,10 +52,14 @@ struct Posting
     QString qty;
     QString price; // as shown
     QString runningTotal;
+    // A quantity above this is posted only once the cashier has said yes to it (a scan into the
+    // quantity box looks like a quantity); 0 sets no limit, as for a quantity confirmed.
+    qint64 quantityLimit = 0;
 };
 
-// Adds a line to the sale, or merges the posting into the sale's line of the same code; gives
-// the new running total as currency text.
+// Adds a line to the sale, or merges the posting into the sale's line of the same code and the
+// same price; gives the new running total as currency text. A quantity above the posting's limit
+// is refused with the question to ask ("Post 50025 x Oat biscuits?"), reason QuantityAboveLimit.
 Outcome<QString> post(QSqlDatabase store, const Posting& posting);
 
 // --- Payment (payment.cpp) ---
@@ -67,8 +71,9 @@ struct Payment
     QString runningTotal;
 };
 
-// Checks the amount paid against the running total and saves the payment in the transaction
-// record; gives the change, in general number text.
+// Checks that the amount paid is a plain amount and no less than the running total, and saves the
+// payment in the transaction record; gives the change, worked out in the register's currency,
+// in the amount format (0.05).
 Outcome<QString> pay(QSqlDatabase store, const Payment& payment);
 
 // --- The picked line (pick.cpp) ---
@@ -120,7 +125,8 @@ struct LineChange
     QString runningTotal;
 };
 
-// Saves the new quantity and total of the line; gives the new running total when it moves.
+// Saves the new quantity (a whole number above 0) and the new total (a plain amount) of the line;
+// gives the new running total when it moves.
 Outcome<std::optional<QString>> changeLine(QSqlDatabase store, const LineChange& change);
 
 // --- The catalogue (newitem.cpp) ---

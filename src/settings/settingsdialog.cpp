@@ -137,6 +137,12 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
                        {u"Pulse on pin 5"_s, u"pin5"_s}});
     choose(cbokick, texts.kick);
 
+    txtqtylimit = new QLineEdit(texts.quantityLimit, this);
+    txtqtylimit->setObjectName(u"txtqtylimit"_s);
+    cbodefaultqty = choices(this, u"cbodefaultqty"_s,
+                            {{u"Asks for a quantity"_s, u"0"_s}, {u"Posts one"_s, u"1"_s}});
+    choose(cbodefaultqty, texts.defaultQuantity);
+
     auto* form = new QFormLayout;
     const auto row = [form](const QString& label, QWidget* field) {
         form->addRow(label, field);
@@ -155,6 +161,8 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
     row(u"C&ode page:"_s, cbocodepage);
     row(u"Printer s&tatus:"_s, cbostatus);
     row(u"Cash &drawer:"_s, cbokick);
+    row(u"&Quantity asked above:"_s, txtqtylimit);
+    row(u"&Enter in an empty quantity:"_s, cbodefaultqty);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(u"buttons"_s);
@@ -181,6 +189,8 @@ Settings::Texts SettingsDialog::texts() const
     texts.columns = chosen(cbocolumns);
     texts.dots = chosen(cbodots);
     texts.status = chosen(cbostatus);
+    texts.quantityLimit = txtqtylimit->text().trimmed();
+    texts.defaultQuantity = chosen(cbodefaultqty);
     return texts;
 }
 

@@ -45,4 +45,6 @@ private:
     QComboBox* cbocodepage = nullptr;
     QComboBox* cbostatus = nullptr;
     QComboBox* cbokick = nullptr;
+    QLineEdit* txtqtylimit = nullptr;
+    QComboBox* cbodefaultqty = nullptr;
 };

@@ -85,6 +85,14 @@ Selection lineByCode(const QString& transid, const QString& itemcode)
         schema::table::tbltrans2, {}, {is(schema::column::transid, transid), codeMatch(itemcode)}};
 }
 
+Selection lineByCodeAt(const QString& transid, const QString& itemcode, const QString& price)
+{
+    return {schema::table::tbltrans2,
+            {},
+            {is(schema::column::transid, transid), codeMatch(itemcode),
+             is(schema::column::price, price)}};
+}
+
 Selection linesOfItem(const QString& itemcode)
 {
     return {schema::table::tbltrans2, {}, {codeMatch(itemcode)}};

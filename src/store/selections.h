@@ -41,6 +41,9 @@ Selection newRecords(QStringView table);
 
 Selection itemByCode(const QString& itemcode);
 Selection lineByCode(const QString& transid, const QString& itemcode);
+// The sale's line of an item code posted at the price, the price compared as the text it was
+// posted with.
+Selection lineByCodeAt(const QString& transid, const QString& itemcode, const QString& price);
 // The sale lines of an item code in every sale.
 Selection linesOfItem(const QString& itemcode);
 Selection linesOfTransaction(const QString& transid);

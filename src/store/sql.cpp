@@ -752,6 +752,13 @@ const QString salesWithTheirLines = named(
 const QString linesOfSale =
     named(u"SELECT rowid, {total} FROM {tbltrans2} WHERE {transid} = ? ORDER BY rowid");
 
+const char* const oddLine = "kel_odd_line";
+
+// One pass over the lines in the engine; only the odd ones come back through the driver.
+const QString oddLines =
+    named(u"SELECT rowid, {transid}, {qty}, {total} FROM {tbltrans2} WHERE %1({qty}, {total})"
+          " ORDER BY rowid"_s.arg(QLatin1String(oddLine)));
+
 // A number and a real of the same value are one value.
 QString repeatedValues(QStringView table, QStringView column)
 {

@@ -254,6 +254,11 @@ extern const char* const currencySum;
 // sale no sale record has.
 extern const QString salesWithTheirLines;
 extern const QString linesOfSale;
+// The name of the test of one line the check gives the engine: true for a line whose quantity is
+// no number or whose total is below zero.
+extern const char* const oddLine;
+// Every line that test picks, in store order.
+extern const QString oddLines;
 // Each value that records of the table hold more than once, with those records.
 QString repeatedValues(QStringView table, QStringView column);
 // The records that hold the column as a number.

@@ -58,6 +58,23 @@ struct LineSum
     bool unreadable;
 };
 
+// A value the engine hands a function, as the register's currency, like amountOf.
+std::optional<Currency> amountOfValue(sqlite3_value* value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return amountOfWhole(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+        return Currency::fromDouble(sqlite3_value_double(value));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return Currency::fromText(QString::fromUtf8(text, sqlite3_value_bytes(value)));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 void lineSumStep(sqlite3_context* context, int, sqlite3_value** values)
 {
     auto* sum = static_cast<LineSum*>(sqlite3_aggregate_context(context, sizeof(LineSum)));
@@ -67,22 +84,7 @@ void lineSumStep(sqlite3_context* context, int, sqlite3_value** values)
     }
     if (sum->unreadable)
         return;
-    std::optional<Currency> amount;
-    switch (sqlite3_value_type(values[0])) {
-    case SQLITE_INTEGER:
-        amount = amountOfWhole(sqlite3_value_int64(values[0]));
-        break;
-    case SQLITE_FLOAT:
-        amount = Currency::fromDouble(sqlite3_value_double(values[0]));
-        break;
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
-        amount = Currency::fromText(QString::fromUtf8(text, sqlite3_value_bytes(values[0])));
-        break;
-    }
-    default:
-        break;
-    }
+    const std::optional<Currency> amount = amountOfValue(values[0]);
     const auto total = amount ? Currency::fromUnits(sum->units)->plus(*amount) : std::nullopt;
     if (total)
         sum->units = total->units();
@@ -97,6 +99,55 @@ void lineSumFinal(sqlite3_context* context)
         sqlite3_result_null(context);
     else
         sqlite3_result_int64(context, sum ? sum->units : 0);
+}
+
+// A stored quantity counts items: a number, or a text that is one (the register keeps the digits
+// typed). A missing value, an empty text or "abc" counts none.
+bool isQuantity(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return true;
+    case QMetaType::Double:
+        return std::isfinite(value.toDouble());
+    case QMetaType::QString:
+        return conversions::isNumber(value.toString());
+    default:
+        return false;
+    }
+}
+
+bool isNegative(const QVariant& value)
+{
+    const auto amount = amountOf(value);
+    return amount && *amount < Currency();
+}
+
+// The engine's side of the test of one line: values as the driver would hand them.
+QVariant variantOf(sqlite3_value* value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(value));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
+    }
+    case SQLITE_BLOB:
+        return QVariant(QByteArray());
+    default:
+        return QVariant();
+    }
+}
+
+void oddLineTest(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const QVariant qty = variantOf(values[0]);
+    const QVariant total = variantOf(values[1]);
+    sqlite3_result_int(context, !isQuantity(qty) || isNegative(total) ? 1 : 0);
 }
 
 // --- texts of faults ---
@@ -120,7 +171,9 @@ QString shown(const QVariant& value)
 
 QString quotedIfText(const QVariant& value)
 {
-    return value.typeId() == QMetaType::QString ? u'"' + shown(value) + u'"' : shown(value);
+    // The driver hands a missing value over as a null text, which is no text.
+    return value.typeId() == QMetaType::QString && !value.isNull() ? u'"' + shown(value) + u'"'
+                                                                   : shown(value);
 }
 
 QString recordList(QList<qint64> rowids)
@@ -263,6 +316,8 @@ void checkSale(QSqlDatabase db, const QSqlQuery& sale, QStringList& faults)
                                    .arg(shown(total), shownSum);
         }
     }
+    if (totalAmount && *totalAmount < Currency())
+        faults << record + QStringLiteral("total %1 is negative").arg(shown(total));
     if (totalAmount && paidAmount && *paidAmount < *totalAmount)
         faults << record + QStringLiteral("paid %1 is less than the total %2")
                                .arg(shown(paid), shown(total));
@@ -283,6 +338,34 @@ void checkSales(QSqlDatabase db, sqlite3* handle, QStringList& faults)
     while (sales.next())
         checkSale(db, sales, faults);
     readError(sales, QStringLiteral("the sales"), faults);
+}
+
+// Lines the register never writes, in a sale paid or open: a quantity that counts no items, a
+// total below zero (which a payment would hand out of the drawer).
+void checkLines(QSqlDatabase db, sqlite3* handle, QStringList& faults)
+{
+    if (!handle || sqlite3_create_function_v2(
+                       handle, sql::check::oddLine, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                       oddLineTest, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        faults << storeFault(QStringLiteral("the lines could not be checked: the engine refused "
+                                            "the test of a line"));
+        return;
+    }
+    QSqlQuery lines(db);
+    if (!run(lines, sql::check::oddLines, {}, QStringLiteral("the lines"), faults))
+        return;
+    while (lines.next()) {
+        const QString record = QStringLiteral("tbltrans2 record %1 (sale %2): ")
+                                   .arg(lines.value(0).toLongLong())
+                                   .arg(shown(lines.value(1)));
+        const QVariant qty = lines.value(2);
+        const QVariant total = lines.value(3);
+        if (!isQuantity(qty))
+            faults << record + QStringLiteral("quantity %1 is no number").arg(quotedIfText(qty));
+        if (isNegative(total))
+            faults << record + QStringLiteral("total %1 is negative").arg(shown(total));
+    }
+    readError(lines, QStringLiteral("the lines"), faults);
 }
 
 // The text that spells a stored number the way an item code or a sale number spells it: the
@@ -381,6 +464,7 @@ QStringList faults(QSqlDatabase db, Scope scope)
     if (scope == Scope::SoundStore)
         return found;
     checkSales(db, sqliteHandle(db), found);
+    checkLines(db, sqliteHandle(db), found);
     checkRepeats(db,
                  {schema::table::tbltrans.toString(), schema::column::transid,
                   QStringLiteral("sale"), QStringLiteral("sale number")},

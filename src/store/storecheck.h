@@ -14,9 +14,10 @@ enum class Scope { Everything, SoundStore };
 
 // Every fault of the store, one line of text each that names the record it is about, in a
 // fixed order: the engine's integrity check, then each paid sale whose total is not the sum of
-// its lines or whose payment falls short, each line without its sale, each sale number and
-// each item code held twice. Empty when the store is sound. A sale not yet paid is open, not a
-// fault, whatever its lines.
+// its lines, is negative or whose payment falls short, each line without its sale, each line
+// whose quantity is no number or whose total is negative, each sale number and each item code
+// held twice. Empty when the store is sound. A sale not yet paid is open, not a fault, whatever
+// the sum of its lines.
 //
 // A paid sale's total and the sum of its lines are compared to the cent: the line totals are
 // summed as currency (each rounded to four decimals, the sum exact), and the two agree when

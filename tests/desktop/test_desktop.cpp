@@ -219,6 +219,7 @@ private slots:
     void focusAfterLineEditor();
     void focusAfterDialogs_data();
     void focusAfterDialogs();
+    void scanIntoTheQuantityBox();
 
 private:
     // The register, shown and activated by the window manager, with a sale open.
@@ -289,7 +290,7 @@ void TestDesktop::focusAfterCompute()
     QVERIFY(byMouse ? click(button(window, u"cmdcompute"_s)) : keys({u"Tab"_s, u"Return"_s}));
     QTRY_COMPARE(m_answerer->texts(), QStringList{u"Transaction Successfull!"_s});
     QTRY_COMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
-    QCOMPARE(box(window, u"txtchange"_s)->text(), u"2"_s);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), u"2.00"_s);
     // The desktop is a real one: the box held the activation while it was open.
     QCOMPARE(m_answerer->ownerActiveWhileOpen(), 0);
 
@@ -332,6 +333,8 @@ void TestDesktop::quantityPastes()
     QFETCH(QString, expected);
     frmmain& window = openSale();
     lookUp(window, u"A1"_s);
+    // The quantities here are about the doors, not about the question a large one brings.
+    window.setQuantityRules(100000, false);
     QLineEdit* quantity = box(window, u"txtqty"_s);
     QVERIFY(click(quantity));
     QTRY_COMPARE(focused(), u"txtqty"_s);
@@ -389,6 +392,25 @@ void TestDesktop::quantityDeadKeys()
     QCOMPARE(quantity->text(), u"25"_s);
 }
 
+void TestDesktop::scanIntoTheQuantityBox()
+{
+    frmmain& window = openSale();
+    QVERIFY(scan({u"A1"_s}));
+    QTRY_COMPARE(focused(), u"txtqty"_s);
+    // The next item's code scanned where the quantity goes: the real box asks, and the Enter
+    // the answerer presses (as the scanner's would) answers No, its default.
+    QVERIFY(scan({u"4006381333931"_s}));
+    QTRY_COMPARE(m_answerer->texts(), QStringList{u"Post 4006381333931 x Apple?"_s});
+    QTRY_VERIFY(window.isActiveWindow());
+    QTRY_COMPARE(focused(), u"txtqty"_s);
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT qty FROM tbltrans2"_s), QStringList());
+    QCOMPARE(box(window, u"txtqty"_s)->selectedText(), u"4006381333931"_s);
+    // The quantity typed over it is posted.
+    QVERIFY(scan({u"2"_s}));
+    QTRY_COMPARE(runningTotal(window), u"3.00"_s);
+    QCOMPARE(m_answerer->texts().size(), 1);
+}
+
 void TestDesktop::saleWithScanner()
 {
     frmmain& window = m_fixture->makeRegister();
@@ -428,10 +450,10 @@ void TestDesktop::saleWithScanner()
     QCOMPARE(m_answerer->texts(),
              (QStringList{u"Invalid item code"_s, u"Transaction Successfull!"_s}));
     QCOMPARE(box(window, u"txtpaid"_s)->text(), u"20.00"_s);
-    QCOMPARE(box(window, u"txtchange"_s)->text(), u"9.3"_s);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), u"9.30"_s);
     QCOMPARE(rowTexts(m_fixture->store(),
                       u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans"_s),
-             QStringList{u"1|20.00|9.3|10.70"_s});
+             QStringList{u"1|20.00|9.30|10.70"_s});
 
     // The next customer: Enter, and the first scan goes into the item code box of sale 2.
     QTRY_VERIFY(window.isActiveWindow());

@@ -24,6 +24,16 @@ MessageRecorder::~MessageRecorder()
     MessageBox::setQuestioner(nullptr);
 }
 
+QStringList MessageRecorder::questions() const
+{
+    QStringList list;
+    for (const Message& message : m_messages) {
+        if (message.icon == MessageBox::Icon::Question)
+            list << message.text;
+    }
+    return list;
+}
+
 QStringList MessageRecorder::texts() const
 {
     QStringList list;

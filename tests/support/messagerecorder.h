@@ -36,6 +36,8 @@ public:
 
     // Every question from now on is answered Yes (or No), whatever its default button.
     void answer(MessageBox::Button button) { m_answer = button; }
+    // The texts of the questions asked since the last clear().
+    QStringList questions() const;
 
     // Runs once, for the next message, before it is "closed".
     void whileOpen(std::function<void(const Message&)> check) { m_whileOpen = std::move(check); }
