@@ -144,9 +144,9 @@ QSqlError open(QSqlDatabase& db, const QString& connectionText)
     return openPath(db, pathFromConnectionText(connectionText));
 }
 
-void moveLogIntoStore(QSqlDatabase db)
+bool moveLogIntoStore(QSqlDatabase db)
 {
-    StoreEngine::of(db).moveLogIntoStore(db);
+    return StoreEngine::of(db).moveLogIntoStore(db);
 }
 
 QSqlError openPath(QSqlDatabase& db, const QString& path)

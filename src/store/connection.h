@@ -75,7 +75,8 @@ QString urlOf(const QSqlDatabase& db);
 // Moves what the store's log (kel.mdb-wal) holds into the store file and empties the log, so
 // that the file alone holds every saved action. It does what it can at once and waits for no
 // other connection: while another program reads or writes the store, what it cannot move stays
-// in the log, where the store still reads it, until the next time. It reports nothing.
-void moveLogIntoStore(QSqlDatabase db);
+// in the log, where the store still reads it, until the next time. True when the file alone
+// holds every saved action now (always on a server, which keeps its own log).
+[[nodiscard]] bool moveLogIntoStore(QSqlDatabase db);
 
 } // namespace StoreConnection
