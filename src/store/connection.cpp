@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <unistd.h>
 
 namespace StoreConnection {
 namespace {
@@ -137,6 +138,21 @@ QString pathFromConnectionText(const QString& connectionText)
     QString path = connectionText.mid(from, end < 0 ? -1 : end - from);
     path.replace(u'\\', u'/');
     return path;
+}
+
+Unwritable unwritablePartOf(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return Unwritable::Nothing;
+    const auto writable = [](const QString& name, int mode) {
+        return ::access(QFile::encodeName(name).constData(), mode) == 0;
+    };
+    if (!writable(file.absolutePath(), W_OK | X_OK))
+        return Unwritable::Folder;
+    if (!writable(file.absoluteFilePath(), W_OK))
+        return Unwritable::File;
+    return Unwritable::Nothing;
 }
 
 QSqlError open(QSqlDatabase& db, const QString& connectionText)

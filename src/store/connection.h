@@ -51,6 +51,13 @@ QString urlOf(const QSqlDatabase& db);
 // file that is no store.
 [[nodiscard]] QSqlError open(QSqlDatabase& db, const QString& connectionText);
 
+// What of a store file that is there this process may not write, which opening it then fails
+// on: the folder, where the engine makes the store's log (kel.mdb-wal) and its index
+// (kel.mdb-shm) beside it while it is open, or the file itself. Asked of the system for this
+// process, so a folder on a read-only disk or one marked immutable counts whoever runs it.
+enum class Unwritable { Nothing, Folder, File };
+Unwritable unwritablePartOf(const QString& path);
+
 // The same for a file path, with a connection of its own name (tools and benchmarks).
 [[nodiscard]] QSqlError openPath(QSqlDatabase& db, const QString& path);
 
