@@ -550,9 +550,8 @@ void TestTakings::backupAtZOnAFailingDisk()
     QVERIFY2(DiskFaults::failedWrites() > failedBefore, "no write of the copy failed");
 
     QVERIFY(!failed.ok());
-    QCOMPARE(failed.failure,
-             u"the copy could not be written to %1: %2"_s.arg(QFileInfo(folder).absoluteFilePath(),
-                                                             why));
+    QCOMPARE(failed.failure, u"the copy could not be written to %1: %2"_s.arg(
+                                 QFileInfo(folder).absoluteFilePath(), why));
     QVERIFY(failed.faults.isEmpty());
     // Nothing of the failed copy is left, and once the disk takes it the backup is written.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());

@@ -44,7 +44,7 @@ Outcome<QDateTime> paymentTime(QSqlDatabase store, const QString& transid)
     QDateTime paidAt;
     if (const QSqlError error = Sessions::paidTime(store, transid, paidAt); error.isValid())
         return Refusal::readFailed(u"The time sale %1 was paid could not be read."_s.arg(transid),
-                                    error);
+                                   error);
     return paidAt;
 }
 
