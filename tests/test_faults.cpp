@@ -1,5 +1,6 @@
 // The register facing a store that fails it: at start-up it tells the cashier "Could not find
-// database", or that another program holds the store locked, and opens no window; in the middle
+// database", or that another program holds the store locked, or that it cannot write into the
+// store's folder, to the store, or onto a full disk, and opens no window; in the middle
 // of a sale each action that cannot be saved gets one error with the store's reason, and leaves
 // the window and every saved record as they were, so the sale can go on once the store is back.
 // On a disk whose flushes fail, a write the register reported as failed is not in the store
@@ -588,6 +589,10 @@ void TestFaults::storeFails_data()
     const QString file = u"The register cannot write to the store %1/kel.mdb: the file is "
                          "read-only to it. Let the register write to kel.mdb, then start it "
                          "again."_s;
+    const QString fullDisk =
+        u"The disk that holds the folder %1, where the store kel.mdb is, is full. The register "
+        "needs room there for the store's log kel.mdb-wal and its index kel.mdb-shm. Make room "
+        "on that disk, then start the register again."_s;
 
     QTest::newRow("start-up: missing file")
         << Fault::Missing << S << refused << QStringList() << notFound;
@@ -619,7 +624,7 @@ void TestFaults::storeFails_data()
     QTest::newRow("start-up: held exclusively past the timeout")
         << Fault::HeldExclusively << S << refused << QStringList() << locked;
     QTest::newRow("start-up: full disk")
-        << Fault::FullDisk << S << refused << QStringList() << notFound;
+        << Fault::FullDisk << S << refused << QStringList() << fullDisk;
 
     QTest::newRow("mid-sale: read-only file")
         << Fault::ReadOnlyFile << M << refused << every << u"disk I/O error"_s;

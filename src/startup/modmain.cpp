@@ -69,6 +69,11 @@ QString notOpenedText(const QSqlError& error, const QString& storePath)
         return u"The register cannot write to the store %1: the file is read-only to it. Let the "
                "register write to kel.mdb, then start it again."_s.arg(
                    QDir::toNativeSeparators(store.absoluteFilePath()));
+    case StoreConnection::Unwritable::Disk:
+        return u"The disk that holds the folder %1, where the store kel.mdb is, is full. The "
+               "register needs room there for the store's log kel.mdb-wal and its index "
+               "kel.mdb-shm. Make room on that disk, then start the register again."_s.arg(
+                   QDir::toNativeSeparators(store.absolutePath()));
     case StoreConnection::Unwritable::Nothing:
         break;
     }

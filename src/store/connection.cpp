@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <atomic>
@@ -152,6 +153,9 @@ Unwritable unwritablePartOf(const QString& path)
         return Unwritable::Folder;
     if (!writable(file.absoluteFilePath(), W_OK))
         return Unwritable::File;
+    const QStorageInfo disk(file.absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < diskRoomNeeded)
+        return Unwritable::Disk;
     return Unwritable::Nothing;
 }
 

@@ -53,9 +53,11 @@ QString urlOf(const QSqlDatabase& db);
 
 // What of a store file that is there this process may not write, which opening it then fails
 // on: the folder, where the engine makes the store's log (kel.mdb-wal) and its index
-// (kel.mdb-shm) beside it while it is open, or the file itself. Asked of the system for this
-// process, so a folder on a read-only disk or one marked immutable counts whoever runs it.
-enum class Unwritable { Nothing, Folder, File };
+// (kel.mdb-shm) beside it while it is open, or the file itself; or the disk, when it has no
+// room left for them (less than diskRoomNeeded). Asked of the system for this process, so a
+// folder on a read-only disk or one marked immutable counts whoever runs it.
+enum class Unwritable { Nothing, Folder, File, Disk };
+inline constexpr qint64 diskRoomNeeded = 64 * 1024;
 Unwritable unwritablePartOf(const QString& path);
 
 // The same for a file path, with a connection of its own name (tools and benchmarks).
