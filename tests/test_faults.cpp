@@ -1,5 +1,6 @@
 // The register facing a store that fails it: at start-up it tells the cashier "Could not find
-// database", or that another program holds the store locked, and opens no window; in the middle
+// database", or that another program holds the store locked, or that it cannot write into the
+// store's folder, to the store, or onto a full disk, and opens no window; in the middle
 // of a sale each action that cannot be saved gets one error with the store's reason, and leaves
 // the window and every saved record as they were, so the sale can go on once the store is back.
 // On a disk whose flushes fail, a write the register reported as failed is not in the store
@@ -506,7 +507,7 @@ private slots:
     void importFails();
 
 private:
-    void startUp(Fault fault, Outcome outcome);
+    void startUp(Fault fault, Outcome outcome, const QString& message);
     void midSale(Fault fault, Outcome outcome, const QStringList& tried, const QString& reason);
     enum class Applied { Done, Skipped, Failed };
     // Puts the fault in place; skips the test when this system cannot have it.
@@ -570,7 +571,8 @@ void TestFaults::storeFails_data()
     QTest::addColumn<Phase>("phase");
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QStringList>("tried"); // mid-sale: the actions tried under the fault
-    QTest::addColumn<QString>("reason");    // mid-sale: words of the store's reason
+    // Mid-sale: words of the store's reason. Start-up: the whole message, %1 the program folder.
+    QTest::addColumn<QString>("reason");
 
     const auto S = Phase::StartUp;
     const auto M = Phase::MidSale;
@@ -578,38 +580,54 @@ void TestFaults::storeFails_data()
     const auto saved = Outcome::Saved;
     const QStringList sale{u"add"_s, u"merge"_s, u"delete"_s, u"edit"_s, u"pay"_s};
     const QStringList every = sale + QStringList{u"newitem"_s, u"new"_s};
+    // A store that is there is never called missing.
+    const QString notFound = u"Could not find database"_s;
+    const QString locked = u"The store kel.mdb is locked by another program. Close that "
+                           "program, then start the register again."_s;
+    const QString folder =
+        u"The register cannot write into the folder %1, where the store kel.mdb is. It needs to "
+        "write there: while it runs, it keeps the store's log kel.mdb-wal and its index "
+        "kel.mdb-shm beside kel.mdb. Let the register write into that folder, then start it "
+        "again."_s;
+    const QString file = u"The register cannot write to the store %1/kel.mdb: the file is "
+                         "read-only to it. Let the register write to kel.mdb, then start it "
+                         "again."_s;
+    const QString fullDisk =
+        u"The disk that holds the folder %1, where the store kel.mdb is, is full. The register "
+        "needs room there for the store's log kel.mdb-wal and its index kel.mdb-shm. Make room "
+        "on that disk, then start the register again."_s;
 
     QTest::newRow("start-up: missing file")
-        << Fault::Missing << S << refused << QStringList() << QString();
+        << Fault::Missing << S << refused << QStringList() << notFound;
     QTest::newRow("start-up: zero-byte file")
-        << Fault::ZeroBytes << S << refused << QStringList() << QString();
+        << Fault::ZeroBytes << S << refused << QStringList() << notFound;
     QTest::newRow("start-up: junk file")
-        << Fault::Junk << S << refused << QStringList() << QString();
+        << Fault::Junk << S << refused << QStringList() << notFound;
     QTest::newRow("start-up: truncated store")
-        << Fault::Truncated << S << refused << QStringList() << QString();
+        << Fault::Truncated << S << refused << QStringList() << notFound;
     QTest::newRow("start-up: damaged table page")
-        << Fault::DamagedTablePage << S << refused << QStringList() << QString();
+        << Fault::DamagedTablePage << S << refused << QStringList() << notFound;
     QTest::newRow("start-up: damaged index page")
-        << Fault::DamagedIndexPage << S << refused << QStringList() << QString();
+        << Fault::DamagedIndexPage << S << refused << QStringList() << notFound;
     QTest::newRow("start-up: no tblitem")
-        << Fault::NoItemTable << S << refused << QStringList() << QString();
+        << Fault::NoItemTable << S << refused << QStringList() << notFound;
     QTest::newRow("start-up: no tbltrans")
-        << Fault::NoTransactionTable << S << refused << QStringList() << QString();
+        << Fault::NoTransactionTable << S << refused << QStringList() << notFound;
     QTest::newRow("start-up: no tbltrans2")
-        << Fault::NoLineTable << S << refused << QStringList() << QString();
+        << Fault::NoLineTable << S << refused << QStringList() << notFound;
     QTest::newRow("start-up: read-only file")
-        << Fault::ReadOnlyFile << S << refused << QStringList() << QString();
+        << Fault::ReadOnlyFile << S << refused << QStringList() << file;
     QTest::newRow("start-up: read-only folder")
-        << Fault::ReadOnlyFolder << S << refused << QStringList() << QString();
+        << Fault::ReadOnlyFolder << S << refused << QStringList() << folder;
     QTest::newRow("start-up: locked briefly")
         << Fault::LockedBriefly << S << saved << QStringList() << QString();
     // The file is there: the cashier is told of the lock, not sent looking for the file.
     QTest::newRow("start-up: locked past the timeout")
-        << Fault::LockedPastTimeout << S << refused << QStringList() << QString();
+        << Fault::LockedPastTimeout << S << refused << QStringList() << locked;
     QTest::newRow("start-up: held exclusively past the timeout")
-        << Fault::HeldExclusively << S << refused << QStringList() << QString();
+        << Fault::HeldExclusively << S << refused << QStringList() << locked;
     QTest::newRow("start-up: full disk")
-        << Fault::FullDisk << S << refused << QStringList() << QString();
+        << Fault::FullDisk << S << refused << QStringList() << fullDisk;
 
     QTest::newRow("mid-sale: read-only file")
         << Fault::ReadOnlyFile << M << refused << every << u"disk I/O error"_s;
@@ -666,7 +684,7 @@ void TestFaults::storeFails()
         return;
 
     if (phase == Phase::StartUp)
-        startUp(fault, outcome);
+        startUp(fault, outcome, reason);
     else
         midSale(fault, outcome, tried, reason);
     if (!QTest::currentTestFailed() && m_skipReason.isEmpty())
@@ -805,7 +823,7 @@ bool TestFaults::putInPlace(Fault fault, Phase phase)
     return false;
 }
 
-void TestFaults::startUp(Fault fault, Outcome outcome)
+void TestFaults::startUp(Fault fault, Outcome outcome, const QString& message)
 {
     const QString path = m_folder + u'/' + storeName;
     const bool lockedPastTimeout =
@@ -829,10 +847,7 @@ void TestFaults::startUp(Fault fault, Outcome outcome)
     const qint64 openingMs = clock.elapsed();
     if (outcome == Outcome::Refused) {
         QVERIFY2(!window, "the register opened on a store it cannot use");
-        QCOMPARE(messages.only(), lockedPastTimeout
-                                      ? u"The store kel.mdb is locked by another program. Close "
-                                        "that program, then start the register again."_s
-                                      : u"Could not find database"_s);
+        QCOMPARE(messages.only(), message.contains(u"%1"_s) ? message.arg(m_folder) : message);
         QCOMPARE(messages.messages().first().icon, MessageBox::Icon::None);
         if (lockedPastTimeout)
             QVERIFY2(openingMs >= 300, "opening did not wait for the lock");

@@ -243,6 +243,8 @@ private slots:
     void paymentForDeletedRecord();
     void paidSaleIsInTheStoreFile();
     void paidSaleWhileAnotherProgramReads();
+    void paidSaleReachesTheStoreFileOnceTheReaderGoes_data();
+    void paidSaleReachesTheStoreFileOnceTheReaderGoes();
 
     void wholeSaleByKeyboard();
     void receiptTolerance();
@@ -2026,6 +2028,54 @@ void TestRegister::paidSaleWhileAnotherProgramReads()
         QCOMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s),
                  (QStringList{u"1|20.00|7.50|12.50"_s, u"A1|1|12.5"_s}));
         reader.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void TestRegister::paidSaleReachesTheStoreFileOnceTheReaderGoes_data()
+{
+    QTest::addColumn<int>("readsOnMs"); // how long the other program reads on after the payment
+    QTest::newRow("the reader lets go at once") << 0;
+    QTest::newRow("the reader reads on through several tries") << 1500;
+}
+
+void TestRegister::paidSaleReachesTheStoreFileOnceTheReaderGoes()
+{
+    KEL_FILE_ONLY("another program holding the file's log");
+    QFETCH(int, readsOnMs);
+    const QString name = u"kel-test-reader"_s;
+    {
+        // Another program reads the store as it was before the payment, so the log cannot be
+        // moved when the sale is paid.
+        QSqlDatabase reader = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        reader.setDatabaseName(m_fixture->store().storePath());
+        QVERIFY(reader.open());
+        QSqlQuery query(reader);
+        QVERIFY(query.exec(u"BEGIN"_s));
+        QVERIFY(query.exec(u"SELECT COUNT(*) FROM tbltrans2"_s) && query.next());
+
+        frmmain& window = openSale();
+        ringUp(window, u"A1"_s, u"1"_s);
+        pay(window, u"20"_s);
+        QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
+        QCoreApplication::processEvents();
+        const QStringList paid{u"1|20.00|7.5|12.50"_s, u"A1|1|12.5"_s};
+        QVERIFY2(copyOfStoreFileHolds(m_fixture->store(), u"1"_s) != paid,
+                 "the log was moved while another program read the store");
+
+        bool readerGone = false;
+        QTimer::singleShot(readsOnMs, &window, [&] {
+            query.finish();
+            readerGone = query.exec(u"COMMIT"_s);
+            reader.close();
+        });
+        QTRY_VERIFY(readerGone);
+        // The register moves the log on its own once the other program has gone, with no other
+        // sale to carry it, and tells the cashier nothing more.
+        QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s), paid);
+        QCOMPARE(QFileInfo(m_fixture->store().storePath() + u"-wal"_s).size(), 0);
+        QCOMPARE(m_fixture->messages().messages().size(), 1);
+        QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     }
     QSqlDatabase::removeDatabase(name);
 }

@@ -749,9 +749,21 @@ void TestServerStore::connectionEndedDuringAnAction_data()
     // What another connection holds so that the action waits on the server, mid-way, until its
     // own connection is ended under it.
     QTest::addColumn<QString>("hold");
-    QTest::newRow("opening a sale") << u"open"_s << u"LOCK TABLE tbltrans IN EXCLUSIVE MODE"_s;
-    QTest::newRow("posting a line") << u"post"_s << u"LOCK TABLE tbltrans2 IN EXCLUSIVE MODE"_s;
-    QTest::newRow("paying") << u"pay"_s << u"LOCK TABLE tbltranstime IN EXCLUSIVE MODE"_s;
+    // What the message says of the store: a write was not done, a read could not be made.
+    QTest::addColumn<QString>("says");
+    const QString notDone = u"this was not done; nothing of it is in the store"_s;
+    const QString notRead = u"so the store could not be read"_s;
+    QTest::newRow("opening a sale")
+        << u"open"_s << u"LOCK TABLE tbltrans IN EXCLUSIVE MODE"_s << notDone;
+    QTest::newRow("posting a line")
+        << u"post"_s << u"LOCK TABLE tbltrans2 IN EXCLUSIVE MODE"_s << notDone;
+    QTest::newRow("paying") << u"pay"_s << u"LOCK TABLE tbltranstime IN EXCLUSIVE MODE"_s
+                            << notDone;
+    // A read waits only for a lock that keeps readers out too.
+    QTest::newRow("reading the sale")
+        << u"read"_s << u"LOCK TABLE tbltrans2 IN ACCESS EXCLUSIVE MODE"_s << notRead;
+    QTest::newRow("reading the takings")
+        << u"takings"_s << u"LOCK TABLE tblsession IN ACCESS EXCLUSIVE MODE"_s << notRead;
 }
 
 // The server ends the till's connection while an action waits there: that action is refused
@@ -761,6 +773,7 @@ void TestServerStore::connectionEndedDuringAnAction()
 {
     QFETCH(QString, action);
     QFETCH(QString, hold);
+    QFETCH(QString, says);
     EitherStore store(u"postgres"_s);
     QVERIFY(store.isOpen());
     QSqlDatabase db = store.db();
@@ -791,6 +804,14 @@ void TestServerStore::connectionEndedDuringAnAction()
             const auto outcome = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
             if (!outcome)
                 refusal = outcome.refusal();
+        } else if (action == u"read") {
+            const auto outcome = sale::readSale(db, transid);
+            if (!outcome)
+                refusal = outcome.refusal();
+        } else if (action == u"takings") {
+            const auto outcome = sale::takingsOfSession(db);
+            if (!outcome)
+                refusal = outcome.refusal();
         } else {
             const auto outcome = sale::pay(db, {transid, u"5"_s, posted.value()});
             if (!outcome)
@@ -808,6 +829,10 @@ void TestServerStore::connectionEndedDuringAnAction()
     QCOMPARE(refusal->reason, Refusal::Reason::StoreFailed);
     QVERIFY2(refusal->message.contains(u"connection to the store's server was lost"_s),
              qPrintable(refusal->message));
+    QVERIFY2(refusal->message.contains(says), qPrintable(refusal->message));
+    // A read had nothing to write: it is never told as a write that was discarded.
+    if (action == u"read" || action == u"takings")
+        QVERIFY2(!refusal->message.contains(u"nothing of it"_s), qPrintable(refusal->message));
 
     // Nothing of the refused action, and the sale as it stood.
     QSqlDatabase server = admin.db();

@@ -237,6 +237,7 @@ private slots:
     void backupWhileTheRegisterSells();
     void backupRefusesExistingFile();
     void backupFailingItsCheckIsRemoved();
+    void backupOntoAFullDisk();
 
     void restoreRefusesBadBackup_data();
     void restoreRefusesBadBackup();
@@ -581,6 +582,45 @@ void TestStoreTool::backupFailingItsCheckIsRemoved()
     QVERIFY2(run.errors.contains(u"did not pass its check"_s), qPrintable(run.errors));
     QVERIFY2(run.errors.contains(u"  store: "_s), qPrintable(run.errors));
     QCOMPARE(entries(folder.path()), filesBefore);
+}
+
+// A backup onto a disk that has no room left is told as that: the copy could not be written
+// there because the disk is full. The store was read all right. The disk is a small tmpfs in a
+// user and mount namespace of the tool's own, which root and other users alike may make.
+void TestStoreTool::backupOntoAFullDisk()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << u"INSERT INTO tbltrans2 VALUES ('1', '%1', 'Item %1', '1', '1.00', 1)"_s.arg(i);
+    QVERIFY(makeStore(store, lines));
+    const QString disk = folder.filePath(u"disk"_s);
+    QVERIFY(QDir().mkpath(disk));
+
+    // The filler takes every byte of the disk; the tool then writes its backup there.
+    const QString script =
+        u"mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 97\n"
+        "cat /dev/zero > \"$1/filler\" 2>/dev/null\n"
+        "\"$2\" backup \"$3\" \"$1/backup.mdb\"; code=$?\n"
+        "ls -A \"$1\"\n"
+        "exit $code\n"_s;
+    QProcess tool;
+    tool.start(u"unshare"_s, {u"--user"_s, u"--map-root-user"_s, u"--mount"_s, u"sh"_s, u"-c"_s,
+                              script, u"sh"_s, disk, programPath(u"kel-store"_s), store});
+    QVERIFY(tool.waitForFinished(120000));
+    const QString errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    const QString left = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() == 97 ||
+        (tool.exitCode() != 0 && errors.startsWith(u"unshare:"_s)))
+        QSKIP(qPrintable(u"no small disk of the test's own here: "_s + errors.trimmed()));
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY2(errors.contains(u"the copy could not be written to %1: the disk is full"_s.arg(disk)),
+             qPrintable(errors));
+    QVERIFY2(!errors.contains(u"could not be read"_s), qPrintable(errors));
+    // Nothing of the copy is left on the disk beside the filler.
+    QCOMPARE(left, u"filler"_s);
 }
 
 void TestStoreTool::restoreRefusesBadBackup_data()

@@ -14,6 +14,7 @@
 #include "store/storecheck.h"
 #include "store/upgrade.h"
 #include "store/zbackups.h"
+#include "support/diskfaults.h"
 #include "support/localzone.h"
 #include "support/messagerecorder.h"
 #include "support/programs.h"
@@ -28,10 +29,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <ctime>
@@ -108,6 +111,8 @@ private slots:
     void backupAtZIsCheckedAndTheLastThirtyKept();
     void backupAtZLiesBesideTheStoreALinkLeadsTo();
     void backupAtZKeepsTheRegistersHoldOnTheStore();
+    void backupAtZOnAFailingDisk_data();
+    void backupAtZOnAFailingDisk();
     void closeOnAReplacedStoreIsRefused();
     void zBackupsLeftUndoneByACrash();
     void storeToolReports();
@@ -592,6 +597,55 @@ void TestTakings::backupAtZKeepsTheRegistersHoldOnTheStore()
     const QJsonObject figures = QJsonDocument::fromJson(next.out).object();
     QCOMPARE(figures[u"session"_s].toInt(), 2);
     QCOMPARE(figures[u"takings"_s].toString(), u"4.50"_s);
+}
+
+// A disk that takes no more of the backup is named as what failed: the copy could not be
+// written there, and why. The store was read all right, and the cashier must not go looking for
+// a fault in it.
+void TestTakings::backupAtZOnAFailingDisk_data()
+{
+    QTest::addColumn<int>("error"); // how the system fails each write of the copy
+    QTest::addColumn<QString>("why");
+    QTest::newRow("the backup disk is full") << ENOSPC << u"the disk is full"_s;
+    QTest::newRow("the backup disk fails a write") << EIO << u"disk I/O error"_s;
+}
+
+void TestTakings::backupAtZOnAFailingDisk()
+{
+    QFETCH(int, error);
+    QFETCH(QString, why);
+    DiskFaults::install();
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const QDateTime t = utc("2026-12-22T09:00:00Z");
+    QVERIFY(!sell(db, t, t.addSecs(60), u"3.00"_s, u"3.00"_s).isEmpty());
+    at(t.addSecs(3600));
+    const sale::Outcome<sale::Takings> z = sale::closeDay(db, u"3.00"_s);
+    QVERIFY(z);
+
+    const QString folder = ZBackups::folderOf(store.storePath());
+    QVERIFY(QDir().mkpath(folder));
+    const int failedBefore = DiskFaults::failedWrites();
+    DiskFaults::failWrites(QFile::encodeName(folder + u'/').toStdString(), error);
+    auto lift = qScopeGuard([] { DiskFaults::failWrites({}, 0); });
+    const StoreBackup::Outcome failed =
+        ZBackups::write(store.storePath(), *z->znumber, Clock::now());
+    lift.dismiss();
+    DiskFaults::failWrites({}, 0);
+    QVERIFY2(DiskFaults::failedWrites() > failedBefore, "no write of the copy failed");
+
+    QVERIFY(!failed.ok());
+    QCOMPARE(failed.failure, u"the copy could not be written to %1: %2"_s.arg(
+                                 QFileInfo(folder).absoluteFilePath(), why));
+    QVERIFY(failed.faults.isEmpty());
+    // Nothing of the failed copy is left, and once the disk takes it the backup is written.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    const StoreBackup::Outcome written =
+        ZBackups::write(store.storePath(), *z->znumber, Clock::now());
+    QVERIFY2(written.ok(), qPrintable(written.failure));
+    QCOMPARE(ZBackups::list(store.storePath()).size(), 1);
 }
 
 // A store file replaced under the register (a restore or a copy put in its place by another

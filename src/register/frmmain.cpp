@@ -8,6 +8,7 @@
 #include "core/plainamount.h"
 #include "editor/frmedit.h"
 #include "register/receiptprinting.h"
+#include "sale/logmove.h"
 #include "sale/receipt.h"
 #include "sale/receiptmodel.h"
 #include "sale/sale.h"
@@ -93,6 +94,7 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
     for (QLineEdit* box : findChildren<QLineEdit*>())
         new WindowShortcutsFirst(box, this);
     m_receipts = new ReceiptPrinting(m_store, this);
+    m_logMove = new sale::LogMove(m_store, this);
 
     // Load: the receipt opens with its header block.
     clear();
@@ -537,10 +539,9 @@ void frmmain::cmdcompute_Click()
         cmdnew->setFocus();
 
     // A paid sale is in the store's log until the log is moved into kel.mdb, and a copy of
-    // kel.mdb alone would lack it. The move is queued, so it runs once the window has shown the
-    // paid sale, and the cashier never waits for it.
-    QMetaObject::invokeMethod(
-        this, [this] { StoreConnection::moveLogIntoStore(m_store); }, Qt::QueuedConnection);
+    // kel.mdb alone would lack it. The move runs once the window has shown the paid sale, and
+    // again later while another program keeps it from finishing; the cashier never waits for it.
+    m_logMove->afterPaidSale();
 }
 
 // --- Line selection and deletion ---

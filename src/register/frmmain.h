@@ -27,6 +27,7 @@ class frmtakings;
 class ReportList;
 
 namespace sale {
+class LogMove;
 class ReceiptModel;
 }
 
@@ -138,6 +139,7 @@ private:
     QSqlDatabase m_store;
     ControlState m_state = ControlState::Design;
     ReceiptPrinting* m_receipts = nullptr;
+    sale::LogMove* m_logMove = nullptr;
 
     // The item name of the receipt row last clicked, and the line that row showed.
     QString Itemo;

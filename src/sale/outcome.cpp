@@ -14,6 +14,17 @@ Refusal Refusal::storeFailed(const QString& what, const QSqlError& error)
     return {Reason::StoreFailed, what + QStringLiteral("\n\n") + storeReason(error), error};
 }
 
+Refusal Refusal::readFailed(const QString& what, const QSqlError& error)
+{
+    if (StoreConnection::isConnectionLost(error))
+        return {Reason::StoreFailed,
+                what + QStringLiteral("\n\nThe connection to the store's server was lost, so the "
+                                      "store could not be read. The register connects again at "
+                                      "the next action."),
+                error};
+    return storeFailed(what, error);
+}
+
 QString storeReason(const QSqlError& error)
 {
     // The server's own words for a lost connection are many and say little to a cashier.

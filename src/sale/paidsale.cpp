@@ -15,7 +15,7 @@ Outcome<std::optional<PaidSale>> lastPaidSale(QSqlDatabase store)
     RecordSet transactions(store);
     if (const QSqlError error = transactions.open(selections::lastPaidTransaction());
         error.isValid())
-        return Refusal::storeFailed(u"The last paid sale could not be read."_s, error);
+        return Refusal::readFailed(u"The last paid sale could not be read."_s, error);
     if (transactions.eof())
         return std::optional<PaidSale>();
 
@@ -43,8 +43,8 @@ Outcome<QDateTime> paymentTime(QSqlDatabase store, const QString& transid)
 {
     QDateTime paidAt;
     if (const QSqlError error = Sessions::paidTime(store, transid, paidAt); error.isValid())
-        return Refusal::storeFailed(u"The time sale %1 was paid could not be read."_s.arg(transid),
-                                    error);
+        return Refusal::readFailed(u"The time sale %1 was paid could not be read."_s.arg(transid),
+                                   error);
     return paidAt;
 }
 

@@ -141,7 +141,7 @@ Outcome<Takings> sessionFigures(QSqlDatabase store, const std::optional<Sessions
     }
     QList<Sessions::SaleAmounts> sales;
     if (const QSqlError error = Sessions::salesOfSession(store, number, sales); error.isValid())
-        return Refusal::storeFailed(notRead, error);
+        return Refusal::readFailed(notRead, error);
     return figures(takings, sales);
 }
 
@@ -150,7 +150,7 @@ template <typename Read> Outcome<Takings> inOneRead(QSqlDatabase store, Read rea
 {
     const StoreEngine& engine = StoreEngine::of(store);
     if (const QSqlError begun = engine.beginReading(store); begun.isValid())
-        return Refusal::storeFailed(notRead, begun);
+        return Refusal::readFailed(notRead, begun);
     Outcome<Takings> result = read();
     // A read has nothing to keep; ending it lets the log move on.
     static_cast<void>(engine.commit(store));
@@ -166,7 +166,7 @@ Outcome<Takings> takingsOfSession(QSqlDatabase store, std::optional<qint64> sess
         const QSqlError error =
             session ? Sessions::session(store, *session, row) : Sessions::openSession(store, row);
         if (error.isValid())
-            return Refusal::storeFailed(notRead, error);
+            return Refusal::readFailed(notRead, error);
         return sessionFigures(store, row, row ? row->session : session.value_or(-1));
     });
 }
@@ -176,7 +176,7 @@ Outcome<Takings> takingsOfZ(QSqlDatabase store, qint64 znumber)
     return inOneRead(store, [&]() -> Outcome<Takings> {
         std::optional<Sessions::Session> row;
         if (const QSqlError error = Sessions::sessionOfZ(store, znumber, row); error.isValid())
-            return Refusal::storeFailed(notRead, error);
+            return Refusal::readFailed(notRead, error);
         if (!row)
             return Takings{};
         return sessionFigures(store, row, row->session);
@@ -194,7 +194,7 @@ Outcome<Takings> takingsBetween(QSqlDatabase store, QDate from, QDate to)
         QList<Sessions::SaleAmounts> sales;
         if (const QSqlError error = Sessions::salesBetween(store, start, end, sales);
             error.isValid())
-            return Refusal::storeFailed(notRead, error);
+            return Refusal::readFailed(notRead, error);
         return figures(takings, sales);
     });
 }

@@ -11,6 +11,9 @@
 #include "store/zbackups.h"
 #include "toolkit/messagebox.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 
 namespace modmain {
@@ -48,6 +51,35 @@ std::unique_ptr<RegisterWindow> onServer(const QString& url, const QString& sett
     return window;
 }
 
+// Why the store file beside the program did not open. The file is there when another program
+// holds it locked, or when the register may not write where it must: the cashier must look for
+// that program, or have the folder or the file opened to the register, not look for the file.
+QString notOpenedText(const QSqlError& error, const QString& storePath)
+{
+    if (StoreConnection::isLocked(error))
+        return sale::lockedByAnotherProgram() + u", then start the register again."_s;
+    const QFileInfo store(storePath);
+    switch (StoreConnection::unwritablePartOf(storePath)) {
+    case StoreConnection::Unwritable::Folder:
+        return u"The register cannot write into the folder %1, where the store kel.mdb is. It "
+               "needs to write there: while it runs, it keeps the store's log kel.mdb-wal and its "
+               "index kel.mdb-shm beside kel.mdb. Let the register write into that folder, then "
+               "start it again."_s.arg(QDir::toNativeSeparators(store.absolutePath()));
+    case StoreConnection::Unwritable::File:
+        return u"The register cannot write to the store %1: the file is read-only to it. Let the "
+               "register write to kel.mdb, then start it again."_s.arg(
+                   QDir::toNativeSeparators(store.absoluteFilePath()));
+    case StoreConnection::Unwritable::Disk:
+        return u"The disk that holds the folder %1, where the store kel.mdb is, is full. The "
+               "register needs room there for the store's log kel.mdb-wal and its index "
+               "kel.mdb-shm. Make room on that disk, then start the register again."_s.arg(
+                   QDir::toNativeSeparators(store.absolutePath()));
+    case StoreConnection::Unwritable::Nothing:
+        break;
+    }
+    return u"Could not find database"_s;
+}
+
 } // namespace
 
 std::unique_ptr<RegisterWindow> Main()
@@ -60,18 +92,13 @@ std::unique_ptr<RegisterWindow> Main()
         return onServer(place.url, settingsPath);
 
     QSqlDatabase store = StoreConnection::get();
+    const QString storePath = StoreConnection::pathFromConnectionText(connection);
     if (const QSqlError error = StoreConnection::open(store, connection); error.isValid()) {
-        // The file is there when another program holds it locked: the cashier must look for that
-        // program, not for the file.
-        MessageBox::plain(nullptr, StoreConnection::isLocked(error)
-                                       ? sale::lockedByAnotherProgram() +
-                                             u", then start the register again."_s
-                                       : u"Could not find database"_s);
+        MessageBox::plain(nullptr, notOpenedText(error, storePath));
         return nullptr;
     }
     // A store made by an earlier version of the register is brought up to date before the first
     // sale, after a copy of it is kept beside it; one that cannot be is left as it was.
-    const QString storePath = StoreConnection::pathFromConnectionText(connection);
     if (const QSqlError error = StoreUpgrade::bringUpToDate(store, storePath); error.isValid()) {
         MessageBox::plain(nullptr, u"The store kel.mdb could not be brought up to date, so the "
                                    "register did not start. The store is unchanged.\n\n"_s +

@@ -11,9 +11,11 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <atomic>
+#include <unistd.h>
 
 namespace StoreConnection {
 namespace {
@@ -139,14 +141,32 @@ QString pathFromConnectionText(const QString& connectionText)
     return path;
 }
 
+Unwritable unwritablePartOf(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return Unwritable::Nothing;
+    const auto writable = [](const QString& name, int mode) {
+        return ::access(QFile::encodeName(name).constData(), mode) == 0;
+    };
+    if (!writable(file.absolutePath(), W_OK | X_OK))
+        return Unwritable::Folder;
+    if (!writable(file.absoluteFilePath(), W_OK))
+        return Unwritable::File;
+    const QStorageInfo disk(file.absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < diskRoomNeeded)
+        return Unwritable::Disk;
+    return Unwritable::Nothing;
+}
+
 QSqlError open(QSqlDatabase& db, const QString& connectionText)
 {
     return openPath(db, pathFromConnectionText(connectionText));
 }
 
-void moveLogIntoStore(QSqlDatabase db)
+bool moveLogIntoStore(QSqlDatabase db)
 {
-    StoreEngine::of(db).moveLogIntoStore(db);
+    return StoreEngine::of(db).moveLogIntoStore(db);
 }
 
 QSqlError openPath(QSqlDatabase& db, const QString& path)

@@ -51,6 +51,15 @@ QString urlOf(const QSqlDatabase& db);
 // file that is no store.
 [[nodiscard]] QSqlError open(QSqlDatabase& db, const QString& connectionText);
 
+// What of a store file that is there this process may not write, which opening it then fails
+// on: the folder, where the engine makes the store's log (kel.mdb-wal) and its index
+// (kel.mdb-shm) beside it while it is open, or the file itself; or the disk, when it has no
+// room left for them (less than diskRoomNeeded). Asked of the system for this process, so a
+// folder on a read-only disk or one marked immutable counts whoever runs it.
+enum class Unwritable { Nothing, Folder, File, Disk };
+inline constexpr qint64 diskRoomNeeded = 64 * 1024;
+Unwritable unwritablePartOf(const QString& path);
+
 // The same for a file path, with a connection of its own name (tools and benchmarks).
 [[nodiscard]] QSqlError openPath(QSqlDatabase& db, const QString& path);
 
@@ -75,7 +84,8 @@ QString urlOf(const QSqlDatabase& db);
 // Moves what the store's log (kel.mdb-wal) holds into the store file and empties the log, so
 // that the file alone holds every saved action. It does what it can at once and waits for no
 // other connection: while another program reads or writes the store, what it cannot move stays
-// in the log, where the store still reads it, until the next time. It reports nothing.
-void moveLogIntoStore(QSqlDatabase db);
+// in the log, where the store still reads it, until the next time. True when the file alone
+// holds every saved action now (always on a server, which keeps its own log).
+[[nodiscard]] bool moveLogIntoStore(QSqlDatabase db);
 
 } // namespace StoreConnection

@@ -27,7 +27,6 @@ public:
     QSqlError beginWriting(QSqlDatabase db) const override { return refusal(db); }
     QSqlError checkInPlace(QSqlDatabase db) const override { return refusal(db); }
     void discardFailedWrite(QSqlDatabase) const override {}
-    void moveLogIntoStore(QSqlDatabase) const override {}
     bool isLocked(const QSqlError&) const override { return false; }
     bool isIoError(const QSqlError&) const override { return false; }
     bool isDuplicateKey(const QSqlError&) const override { return false; }

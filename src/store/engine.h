@@ -111,8 +111,11 @@ public:
     // could not be opened again.
     [[nodiscard]] virtual QSqlError reconnectIfLost(QSqlDatabase) const { return {}; }
     // Makes the store file alone hold every saved action, as far as it can at once without
-    // waiting for another connection. It reports nothing.
-    virtual void moveLogIntoStore(QSqlDatabase db) const = 0;
+    // waiting for another connection. True when it did: the file alone holds every saved action.
+    // False when another connection still reads an older state of the store (or the move failed),
+    // so part of the log stayed where it was; a later call moves it. A store that keeps no log
+    // of its own beside its file has nothing to move.
+    [[nodiscard]] virtual bool moveLogIntoStore(QSqlDatabase) const { return true; }
 
     // --- Statements the engines write differently ---
 

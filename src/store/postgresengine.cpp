@@ -319,8 +319,6 @@ public:
     QSqlError checkInPlace(QSqlDatabase) const override { return {}; }
     // The server keeps what it reported as failed out of the store itself.
     void discardFailedWrite(QSqlDatabase) const override {}
-    // The server keeps its own log.
-    void moveLogIntoStore(QSqlDatabase) const override {}
 
     QString retireItem() const override { return sql::postgres::retireItem; }
 

@@ -158,21 +158,29 @@ public:
     // where the store still reads it, until the next time. A checkpoint that meets another
     // connection would wait for it as long as a statement waits for a lock, and the register
     // would stand still meanwhile; without a wait it moves what no other connection still needs
-    // and leaves the rest.
-    void moveLogIntoStore(QSqlDatabase db) const override
+    // and leaves the rest. Its row says whether it got through ("busy" is 0) and how much of the
+    // log it moved.
+    bool moveLogIntoStore(QSqlDatabase db) const override
     {
         QSqlQuery timeout(db);
         if (!timeout.exec(sql::sqlite::readBusyTimeout) || !timeout.next())
-            return;
+            return false;
         const int waitMs = timeout.value(0).toInt();
         timeout.finish();
         if (!timeout.exec(sql::sqlite::setBusyTimeout(0)))
-            return;
+            return false;
+        bool moved = false;
         {
             QSqlQuery checkpoint(db);
-            checkpoint.exec(sql::sqlite::moveLog);
+            if (checkpoint.exec(sql::sqlite::moveLog) && checkpoint.next()) {
+                const qint64 busy = checkpoint.value(0).toLongLong();
+                const qint64 logFrames = checkpoint.value(1).toLongLong();
+                const qint64 movedFrames = checkpoint.value(2).toLongLong();
+                moved = busy == 0 && movedFrames == logFrames;
+            }
         }
         timeout.exec(sql::sqlite::setBusyTimeout(waitMs));
+        return moved;
     }
 
     bool isLocked(const QSqlError& error) const override

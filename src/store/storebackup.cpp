@@ -44,6 +44,36 @@ QString engineFailure(sqlite3* handle, int code)
     return message.isEmpty() ? QString::fromUtf8(sqlite3_errstr(code)) : message;
 }
 
+// Whether a step of the copy failed in writing it rather than in reading the store: the engine
+// gives a full disk (ENOSPC) a code of its own, and a failed write or flush kinds of I/O error
+// of their own.
+bool failedWriting(int code)
+{
+    switch (code) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+        return true;
+    default:
+        return (code & 0xff) == SQLITE_FULL;
+    }
+}
+
+// A copy that could not be written, and why, in words that name where it was to go.
+QString notWritten(const QString& copyPath, const QString& why)
+{
+    return QStringLiteral("the copy could not be written to %1: %2")
+        .arg(QFileInfo(copyPath).absolutePath(), why);
+}
+
+QString notWritten(const QString& copyPath, int code)
+{
+    return notWritten(copyPath, (code & 0xff) == SQLITE_FULL
+                                    ? QStringLiteral("the disk is full")
+                                    : QString::fromUtf8(sqlite3_errstr(code)));
+}
+
 int execute(sqlite3* handle, const char* statements)
 {
     return handle ? sqlite3_exec(handle, statements, nullptr, nullptr, nullptr) : SQLITE_MISUSE;
@@ -101,7 +131,8 @@ QString copyStore(const QString& sourcePath, const QString& copyPath)
         error.isValid())
         return error.text();
     if (const int code = execute(copy.handle(), sql::backup::prepareCopy); code != SQLITE_OK)
-        return engineFailure(copy.handle(), code);
+        return failedWriting(code) ? notWritten(copyPath, code)
+                                   : engineFailure(copy.handle(), code);
 
     sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
     if (!backup)
@@ -117,6 +148,9 @@ QString copyStore(const QString& sourcePath, const QString& copyPath)
     sqlite3_backup_finish(backup);
     if (code != SQLITE_DONE) {
         // The step's own code says why; the connections' messages may be about another step.
+        // The step reads the store and writes the copy, and either can fail it.
+        if (failedWriting(code))
+            return notWritten(copyPath, code);
         return QStringLiteral("%1 could not be read: %2")
             .arg(sourcePath, QString::fromUtf8(sqlite3_errstr(code)));
     }
@@ -130,7 +164,8 @@ QString makeOneFile(const QString& copyPath)
         error.isValid())
         return error.text();
     if (const int code = execute(copy.handle(), sql::backup::oneFileCopy); code != SQLITE_OK)
-        return engineFailure(copy.handle(), code);
+        return failedWriting(code) ? notWritten(copyPath, code)
+                                   : engineFailure(copy.handle(), code);
     return {};
 }
 
@@ -156,8 +191,10 @@ Outcome checkedCopy(const std::function<QString(const QString& copyPath)>& copy,
     }
     if (outcome.ok())
         outcome.failure = makeOneFile(copyPath);
-    if (outcome.ok())
-        outcome.failure = DurableFile::syncFile(copyPath);
+    if (outcome.ok()) {
+        if (const QString failure = DurableFile::syncFile(copyPath); !failure.isEmpty())
+            outcome.failure = notWritten(copyPath, failure);
+    }
     if (!outcome.ok())
         removeWithSidecars(copyPath);
     return outcome;

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace DiskFaults {
@@ -13,6 +15,11 @@ std::atomic<long long> flushDelayMs{0};
 std::atomic<int> flushesToFail{0};
 std::atomic<int> flushesFailed{0};
 
+std::atomic<int> writeError{0};
+std::atomic<int> writesFailed{0};
+std::mutex writeFaultMutex;
+std::string writeFaultName; // under writeFaultMutex
+
 sqlite3_vfs* disk = nullptr; // SQLite's own layer, which does the work
 sqlite3_vfs faulty;
 
@@ -20,6 +27,9 @@ sqlite3_vfs faulty;
 struct File
 {
     sqlite3_file base;
+    // The path the file was opened by, which SQLite keeps until it closes the file; null for a
+    // file of its own without a name.
+    const char* name;
 };
 
 sqlite3_file* real(sqlite3_file* file)
@@ -63,8 +73,23 @@ int read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
 {
     return methods(file)->xRead(real(file), buffer, amount, offset);
 }
+// The error a write to the file fails with, 0 when it is to go to the disk.
+int writeFault(sqlite3_file* file)
+{
+    const int error = writeError.load();
+    const char* name = reinterpret_cast<File*>(file)->name;
+    if (error == 0 || !name)
+        return 0;
+    const std::lock_guard<std::mutex> guard(writeFaultMutex);
+    return std::string_view(name).find(writeFaultName) != std::string_view::npos ? error : 0;
+}
+
 int write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset)
 {
+    if (const int error = writeFault(file); error != 0) {
+        ++writesFailed;
+        return error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+    }
     return methods(file)->xWrite(real(file), buffer, amount, offset);
 }
 int truncate(sqlite3_file* file, sqlite3_int64 size)
@@ -161,6 +186,7 @@ const sqlite3_io_methods faultyMethods = {
 
 int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
 {
+    reinterpret_cast<File*>(file)->name = name;
     const int result = disk->xOpen(disk, name, real(file), flags, outFlags);
     // SQLite closes a file only when it has methods; a file that did not open has none.
     file->pMethods = real(file)->pMethods ? &faultyMethods : nullptr;
@@ -197,6 +223,20 @@ void failFlushes(int count)
 int failedFlushes()
 {
     return flushesFailed.load();
+}
+
+void failWrites(const std::string& nameContains, int error)
+{
+    {
+        const std::lock_guard<std::mutex> guard(writeFaultMutex);
+        writeFaultName = nameContains;
+    }
+    writeError = error;
+}
+
+int failedWrites()
+{
+    return writesFailed.load();
 }
 
 } // namespace DiskFaults

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 // A disk that can be slow or failing, under every store connection of the process. SQLite reaches
 // the disk through a file system layer of its own; install() puts one in front of it, as the
@@ -22,5 +23,14 @@ void failFlushes(int count);
 
 // The flushes that failed since install().
 int failedFlushes();
+
+// From now on every write to a file whose path contains nameContains fails without reaching
+// the disk, as a write that the system fails with errno error does in SQLite's own layer: a
+// full disk (ENOSPC) as SQLITE_FULL, any other error as SQLITE_IOERR_WRITE. An error of 0 ends
+// it. The file's path is the one it was opened by.
+void failWrites(const std::string& nameContains, int error);
+
+// The writes that failed since install().
+int failedWrites();
 
 } // namespace DiskFaults
