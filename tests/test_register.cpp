@@ -2059,7 +2059,7 @@ void TestRegister::paidSaleReachesTheStoreFileOnceTheReaderGoes()
         pay(window, u"20"_s);
         QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
         QCoreApplication::processEvents();
-        const QStringList paid{u"1|20.00|7.5|12.50"_s, u"A1|1|12.5"_s};
+        const QStringList paid{u"1|20.00|7.50|12.50"_s, u"A1|1|12.5"_s};
         QVERIFY2(copyOfStoreFileHolds(m_fixture->store(), u"1"_s) != paid,
                  "the log was moved while another program read the store");
 

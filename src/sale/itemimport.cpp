@@ -74,7 +74,7 @@ Outcome<Planned> plan(QSqlDatabase store, const QByteArray& file)
 
     QList<itemstore::StoredItem> stored;
     if (const QSqlError error = itemstore::readAll(store, stored); error.isValid())
-        return Refusal::storeFailed(u"The catalogue could not be read."_s, error);
+        return Refusal::readFailed(u"The catalogue could not be read."_s, error);
     // An item is found by its code as the register shows it, which is the text a code stored as
     // a number spells, so a file's "123" is the item another program stored as 123.
     QHash<QString, Existing> byCode;
