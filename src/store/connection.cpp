@@ -260,6 +260,14 @@ QSqlError onServer(const QSqlDatabase& db, const QString& what, const QString& r
 
 } // namespace
 
+QSqlError analyzeStore(QSqlDatabase db)
+{
+    QSqlQuery analyze(db);
+    if (!analyze.exec(sql::postgres::analyzeStore()))
+        return analyze.lastError();
+    return {};
+}
+
 QSqlError openServer(QSqlDatabase& db, const QString& url)
 {
     const StoreEngine& engine = StoreEngine::of(db);
@@ -314,7 +322,8 @@ QSqlError createServerStore(const QString& url)
         if (!error.isValid()) {
             // The server prepares no statement that makes a table, and none of these has a value.
             QSqlQuery create(db);
-            for (const QString& statement : sql::postgres::createStore()) {
+            for (const QString& statement :
+                 sql::postgres::createStore() + sql::postgres::createReportingViews()) {
                 if (!create.exec(statement)) {
                     error = create.lastError();
                     break;
@@ -326,6 +335,9 @@ QSqlError createServerStore(const QString& url)
             if (error.isValid())
                 engine.rollback(db);
         }
+        // The planner starts from statistics of the new tables rather than from none.
+        if (!error.isValid())
+            error = analyzeStore(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

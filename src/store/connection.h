@@ -67,6 +67,10 @@ QString urlOf(const QSqlDatabase& db);
 // tool and test fixtures.
 [[nodiscard]] QSqlError createServerStore(const QString& url);
 
+// Gathers the statistics of every table of the store on a server, so that the server plans the
+// first reports after the tables were filled (by a migration) from what they hold.
+[[nodiscard]] QSqlError analyzeStore(QSqlDatabase db);
+
 // Makes the empty file at path a new store: the tables, their indexes, and the journal that
 // every register on it relies on. For the store tool and test fixtures; the register never
 // creates a store.
