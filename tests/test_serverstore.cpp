@@ -8,6 +8,7 @@
 #include "core/programfolder.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
+#include "sale/paidsale.h"
 #include "sale/receipt.h"
 #include "sale/sale.h"
 #include "sale/takings.h"
@@ -248,8 +249,15 @@ public:
         return listening;
     }
     quint16 port() const { return m_port; }
-    void arm(Cut cut) { m_cut = cut; }
+    // With holdOff, the relay refuses every connection from the cut on, as a server that cannot
+    // be reached for a while, until open().
+    void arm(Cut cut, bool holdOff = false)
+    {
+        m_holdOff = holdOff;
+        m_cut = cut;
+    }
     bool hasCut() const { return m_hasCut; }
+    void open() { m_refusing = false; }
 
 private:
     // The commit as the driver sends it, a statement of its own.
@@ -261,9 +269,16 @@ private:
     void relay()
     {
         while (QTcpSocket* till = m_listener.nextPendingConnection()) {
+            if (m_refusing) {
+                till->abort();
+                till->deleteLater();
+                continue;
+            }
             auto* server = new QTcpSocket(till);
             auto doomed = std::make_shared<bool>(false);
             const auto cutBoth = [this, till, server] {
+                if (m_holdOff)
+                    m_refusing = true;
                 m_hasCut = true;
                 server->abort();
                 till->abort();
@@ -302,6 +317,8 @@ private:
     quint16 m_port = 0;
     std::atomic<Cut> m_cut = Cut::None;
     std::atomic<bool> m_hasCut = false;
+    std::atomic<bool> m_holdOff = false;
+    std::atomic<bool> m_refusing = false;
 };
 
 // Whether the till's end of the connection has seen the server close it, reading what came
@@ -363,6 +380,10 @@ private slots:
     void serverRestartedDuringASale();
     void connectionLostAtACommit_data();
     void connectionLostAtACommit();
+    void commitOutcomeNotKnownYet_data();
+    void commitOutcomeNotKnownYet();
+    void windowShowsTheSettledCommit_data();
+    void windowShowsTheSettledCommit();
     void startUpRefuses_data();
     void startUpRefuses();
     void startUpOnTheServer();
@@ -903,10 +924,13 @@ void TestServerStore::serverRestartedDuringASale()
     QVERIFY(posted.ok());
 
     QVERIFY(own.stop());
-    // A code looked up meanwhile reads as invalid, as for any catalogue the store cannot read;
-    // the payment is refused for the lost connection.
+    // A code looked up meanwhile is refused for the lost connection, not as a code the
+    // catalogue lacks, and so is the payment.
     const auto refused = postItem(db, opened.value(), u"200"_s, u"1"_s, posted.value());
-    QCOMPARE(refused.refusal().reason, Refusal::Reason::InvalidItemCode);
+    QCOMPARE(refused.refusal().reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(refused.refusal().message.contains(u"connection to the store's server was lost"_s) &&
+                 !refused.refusal().message.contains(u"nothing of it is in the store"_s),
+             qPrintable(refused.refusal().message));
     const auto notPaid = sale::pay(db, {opened.value(), u"5"_s, posted.value()});
     QCOMPARE(notPaid.refusal().reason, Refusal::Reason::StoreFailed);
     QVERIFY2(notPaid.refusal().message.contains(u"connection to the store's server was lost"_s),
@@ -998,6 +1022,189 @@ void TestServerStore::connectionLostAtACommit()
     QCOMPARE(lines(), action == u"post" ? breadAndMilk : bread);
     QCOMPARE(paidAmount().toString(), action == u"pay" ? u"10"_s : QString());
     QCOMPARE(valueOf(admin.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), 1);
+}
+
+void TestServerStore::commitOutcomeNotKnownYet_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<CuttingRelay::Cut>("cut");
+    QTest::addColumn<bool>("landed");
+    QTest::newRow("posting, its answer lost")
+        << u"post"_s << CuttingRelay::Cut::AnswerToCommit << true;
+    QTest::newRow("posting, its commit lost") << u"post"_s << CuttingRelay::Cut::Commit << false;
+    QTest::newRow("paying, its answer lost")
+        << u"pay"_s << CuttingRelay::Cut::AnswerToCommit << true;
+    QTest::newRow("paying, its commit lost") << u"pay"_s << CuttingRelay::Cut::Commit << false;
+}
+
+// The connection breaks at a commit and the server cannot be reached for a while after: the
+// till cannot learn whether the action was saved, and says so rather than that it was not. Every
+// action meanwhile is refused the same way; once the server answers, the next action asks it
+// first, and the store holds the action once whichever way it went.
+void TestServerStore::commitOutcomeNotKnownYet()
+{
+    QFETCH(QString, action);
+    QFETCH(CuttingRelay::Cut, cut);
+    QFETCH(bool, landed);
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    CuttingRelay relay;
+    QUrl url(server.url());
+    QVERIFY(relay.start(quint16(url.port())));
+    url.setPort(relay.port());
+    QSqlDatabase db = StoreConnection::getServer();
+    const QSqlError opened = StoreConnection::openServer(db, url.toString());
+    QVERIFY2(!opened.isValid(), qPrintable(opened.text()));
+    QVERIFY(addCatalogue(db));
+    const auto sale = sale::openSale(db);
+    QVERIFY(sale.ok());
+    const QString transid = sale.value();
+    const auto posted = postItem(db, transid, u"100"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    const auto act = [&] {
+        if (action == u"post") {
+            const auto outcome = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
+            return outcome ? std::optional<Refusal>() : outcome.refusal();
+        }
+        const auto outcome = sale::pay(db, {transid, u"10"_s, posted.value()});
+        return outcome ? std::optional<Refusal>() : outcome.refusal();
+    };
+    const auto notKnown = [](const std::optional<Refusal>& refusal) {
+        return refusal && refusal->reason == Refusal::Reason::StoreFailed &&
+               StoreConnection::isOutcomeUnknown(refusal->error) &&
+               refusal->message.contains(u"not known yet"_s) &&
+               !refusal->message.contains(u"nothing of it is in the store"_s);
+    };
+
+    relay.arm(cut, true);
+    const std::optional<Refusal> first = act();
+    QVERIFY(relay.hasCut());
+    QVERIFY2(notKnown(first), first ? qPrintable(first->message) : "the action was done");
+
+    Admin admin(server.name());
+    QVERIFY(admin.isOpen());
+    const auto lines = [&] { return storedLines(admin.db()); };
+    const auto paidAmount = [&] {
+        return valueOf(admin.db(), u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {transid});
+    };
+    const QStringList bread{u"1|100|Bread|2|2.20|4.4"_s};
+    const QStringList breadAndMilk = bread + QStringList{u"1|200|Milk|1|1.15|1.15"_s};
+    const bool posting = action == u"post"_s;
+    QCOMPARE(lines(), landed && posting ? breadAndMilk : bread);
+    QCOMPARE(paidAmount().toString(), landed && !posting ? u"10"_s : QString());
+
+    // Done again while the server cannot be reached, and a code looked up: refused alike.
+    const std::optional<Refusal> again = act();
+    QVERIFY2(notKnown(again), again ? qPrintable(again->message) : "the action was done");
+    const auto lookedUp = sale::lookUp(db, u"300"_s);
+    QVERIFY(!lookedUp.ok());
+    QVERIFY2(notKnown(lookedUp.refusal()), qPrintable(lookedUp.refusal().message));
+    QCOMPARE(lines(), landed && posting ? breadAndMilk : bread);
+
+    // The server is reachable again: the next action asks it first.
+    relay.open();
+    const std::optional<Refusal> settled = act();
+    if (landed) {
+        QVERIFY2(settled && StoreConnection::isSavedAfterAll(settled->error) &&
+                     settled->message.contains(u"saved after all"_s),
+                 settled ? qPrintable(settled->message) : "the action was done twice");
+    } else {
+        QVERIFY2(!settled, settled ? qPrintable(settled->message) : "");
+    }
+    QCOMPARE(lines(), posting ? breadAndMilk : bread);
+    QCOMPARE(paidAmount().toString(), posting ? QString() : u"10"_s);
+    // What the window reads back is the store's truth.
+    const auto stored = sale::readSale(db, transid);
+    QVERIFY(stored.ok());
+    QCOMPARE(stored->lines.size(), posting ? 2 : 1);
+    QCOMPARE(stored->total->toText(), posting ? u"5.55"_s : u"4.4"_s);
+    const auto paid = sale::paidSale(db, transid);
+    QVERIFY(paid.ok());
+    QCOMPARE(paid->has_value(), !posting);
+    if (posting)
+        QVERIFY(sale::pay(db, {transid, u"10"_s, u"5.55"_s}).ok());
+    QCOMPARE(paidAmount().toString(), u"10"_s);
+    QCOMPARE(valueOf(admin.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), 1);
+    QCOMPARE(valueOf(admin.db(), u"SELECT count(*) FROM tbltranstime WHERE paidat IS NOT NULL"_s)
+                 .toInt(),
+             1);
+}
+
+void TestServerStore::windowShowsTheSettledCommit_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("posting") << u"post"_s;
+    QTest::newRow("paying") << u"pay"_s;
+}
+
+// In the register window: an action whose answer was lost while the server could not be reached
+// says its outcome is not known yet; once the server answers, the next action learns that it was
+// saved, and the window shows the sale as the store holds it, the line once, the sale paid.
+void TestServerStore::windowShowsTheSettledCommit()
+{
+    QFETCH(QString, action);
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    CuttingRelay relay;
+    QUrl url(server.url());
+    QVERIFY(relay.start(quint16(url.port())));
+    url.setPort(relay.port());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        QFile ini(folder.filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=" + url.toString().toUtf8() + "\n");
+    }
+    ProgramFolder::setPathForTesting(folder.path());
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    QVERIFY(addCatalogue(StoreConnection::get()));
+    newTransaction(*window);
+    ringUp(*window, u"100"_s, u"2"_s);
+    QCOMPARE(runningTotal(*window), u"4.40"_s);
+    messages.clear();
+
+    relay.arm(CuttingRelay::Cut::AnswerToCommit, true);
+    const auto act = [&] {
+        if (action == u"post") {
+            ringUp(*window, u"200"_s, u"1"_s);
+            return;
+        }
+        QLineEdit* txtpaid = box(*window, u"txtpaid"_s);
+        txtpaid->setText(u"10"_s);
+        QTest::mouseClick(button(*window, u"cmdcompute"_s), Qt::LeftButton);
+    };
+    act();
+    QVERIFY(relay.hasCut());
+    QVERIFY2(messages.only().contains(u"not known yet"_s), qPrintable(messages.only()));
+    QCOMPARE(saleLines(*window), QStringList{u"2|Bread|2.20|4.4"_s});
+    QCOMPARE(runningTotal(*window), u"4.40"_s);
+    QVERIFY(button(*window, u"cmdcompute"_s)->isEnabled());
+
+    // The cashier tries again once the server is back, as a cashier does.
+    relay.open();
+    messages.clear();
+    if (action == u"post")
+        lookUp(*window, u"200"_s);
+    else
+        QTest::mouseClick(button(*window, u"cmdcompute"_s), Qt::LeftButton);
+    QVERIFY2(messages.only().contains(u"saved after all"_s), qPrintable(messages.only()));
+    if (action == u"post") {
+        QCOMPARE(saleLines(*window), (QStringList{u"2|Bread|2.20|4.4"_s, u"1|Milk|1.15|1.15"_s}));
+        QCOMPARE(runningTotal(*window), u"5.55"_s);
+        QVERIFY(button(*window, u"cmdcompute"_s)->isEnabled());
+    } else {
+        QCOMPARE(box(*window, u"txtchange"_s)->text(), u"5.6"_s);
+        QVERIFY(!button(*window, u"cmdcompute"_s)->isEnabled());
+        QVERIFY(button(*window, u"cmdnew"_s)->isEnabled());
+        QVERIFY2(receiptTexts(*window).contains(u"|Paid|10|"_s),
+                 qPrintable(receiptTexts(*window).join(u'\n')));
+    }
+    Admin admin(server.name());
+    QVERIFY(admin.isOpen());
+    QCOMPARE(storedLines(admin.db()).size(), action == u"post" ? 2 : 1);
 }
 
 void TestServerStore::startUpRefuses_data()

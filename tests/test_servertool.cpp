@@ -472,9 +472,10 @@ QStringList statisticsOf(const PgServer::Database& database, const QString& valu
     QStringList names;
     for (const QStringView table : schema::tables() + schema::laterTables())
         names << u"'"_s + table.toString() + u"'"_s;
-    QStringList rows = serverColumn(database, u"SELECT s.relname || '|' || (%1)::text FROM pg_stat_user_tables s"
-                                  " JOIN pg_class c ON c.oid = s.relid WHERE s.relname IN (%2)"
-                                  " ORDER BY s.relname"_s.arg(value, names.join(u", "_s)));
+    QStringList rows =
+        serverColumn(database, u"SELECT s.relname || '|' || (%1)::text FROM pg_stat_user_tables s"
+                               " JOIN pg_class c ON c.oid = s.relid WHERE s.relname IN (%2)"
+                               " ORDER BY s.relname"_s.arg(value, names.join(u", "_s)));
     rows.sort();
     return rows;
 }
@@ -539,9 +540,10 @@ void TestServerTool::reportingViews()
              1);
 
     const auto typesOf = [&](const QString& view) {
-        return serverColumn(database, u"SELECT string_agg(attname || ' ' || format_type(atttypid,"
-                                      " atttypmod), ', ' ORDER BY attnum) FROM pg_attribute"
-                                      " WHERE attrelid = '%1'::regclass AND attnum > 0"_s.arg(view));
+        return serverColumn(database,
+                            u"SELECT string_agg(attname || ' ' || format_type(atttypid,"
+                            " atttypmod), ', ' ORDER BY attnum) FROM pg_attribute"
+                            " WHERE attrelid = '%1'::regclass AND attnum > 0"_s.arg(view));
     };
     QCOMPARE(typesOf(u"kel_items"_s),
              QStringList{u"itemcode text, itemname text, price numeric, sold boolean, "
@@ -559,10 +561,12 @@ void TestServerTool::reportingViews()
                          "cash_counted numeric"_s});
 
     // Summed as they are, in one statement each.
-    QCOMPARE(serverColumn(database, u"SELECT coalesce(number::text, '-') || ':' || coalesce(sum(total)::text, '-')"
-                                    " || ':' || coalesce(sum(qty)::text, '-') FROM kel_sale_lines"
-                                    " GROUP BY number ORDER BY number NULLS LAST"_s),
-             (QStringList{u"1:4.5:3"_s, u"2:25:2"_s, u"3:2.2:3"_s, u"-:-:-"_s}));
+    QCOMPARE(
+        serverColumn(database,
+                     u"SELECT coalesce(number::text, '-') || ':' || coalesce(sum(total)::text, '-')"
+                     " || ':' || coalesce(sum(qty)::text, '-') FROM kel_sale_lines"
+                     " GROUP BY number ORDER BY number NULLS LAST"_s),
+        (QStringList{u"1:4.5:3"_s, u"2:25:2"_s, u"3:2.2:3"_s, u"-:-:-"_s}));
     QCOMPARE(serverColumn(database, u"SELECT coalesce(price::text, '-') FROM kel_sale_lines"
                                     " WHERE transid = 'x1'"_s),
              QStringList{u"2.20"_s});

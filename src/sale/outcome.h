@@ -42,6 +42,8 @@ struct Refusal
     static Refusal because(Reason reason, const QString& message);
     // What could not be done, and the store's reason for it, as one message.
     static Refusal storeFailed(const QString& what, const QSqlError& error);
+    // The same for a read, which leaves the store as it was whatever befell it.
+    static Refusal readFailed(const QString& what, const QSqlError& error);
 };
 
 // The store's own reason for a failure, as the cashier reads it.

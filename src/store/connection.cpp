@@ -75,6 +75,16 @@ bool isConnectionLost(const QSqlError& error)
     return registerEngine().isConnectionLost(error);
 }
 
+bool isOutcomeUnknown(const QSqlError& error)
+{
+    return registerEngine().isOutcomeUnknown(error);
+}
+
+bool isSavedAfterAll(const QSqlError& error)
+{
+    return registerEngine().isSavedAfterAll(error);
+}
+
 QSqlDatabase get()
 {
     if (QSqlDatabase::contains(connectionName))

@@ -27,6 +27,12 @@ bool isIoError(const QSqlError& error);
 // of the register's connection (get()).
 bool isConnectionLost(const QSqlError& error);
 
+// True when a commit's answer was lost and the server has not said yet whether it committed;
+// true when the server said since that it did, and the action that asked was not done (the
+// window shows the store's truth then). For errors of the register's connection (get()).
+bool isOutcomeUnknown(const QSqlError& error);
+bool isSavedAfterAll(const QSqlError& error);
+
 // The connection, created unopened on first use and kept from then on.
 QSqlDatabase get();
 // The same connection through PostgreSQL's driver, for a store on a server (openServer); it

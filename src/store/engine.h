@@ -122,4 +122,14 @@ public:
     virtual bool isDuplicateKey(const QSqlError& error) const = 0;
     // The connection to the store's server went away while the statement ran.
     virtual bool isConnectionLost(const QSqlError&) const { return false; }
+    // The answer to a commit was lost, and the server could not be asked since whether the
+    // transaction committed: what the action wrote may be in the store or not. The engine keeps
+    // the transaction's identity, and before the next action does anything else it asks the
+    // server again; until the server has said, every action is refused with this error, so
+    // none is done twice.
+    virtual bool isOutcomeUnknown(const QSqlError&) const { return false; }
+    // The next action learnt that such a transaction committed after all: the action it
+    // belonged to is in the store, and this one was not done, so that the window can show the
+    // store's truth before the cashier goes on.
+    virtual bool isSavedAfterAll(const QSqlError&) const { return false; }
 };

@@ -21,6 +21,14 @@ const char* const transactionKey = "kelTransaction";
 const char* const loneWriteKey = "kelLoneWrite";
 const char* const lockTimeoutKey = "kelLockTimeout";
 const char* const serverKey = "kelServer";
+// A transaction whose commit's answer was lost and whose outcome the server has not told yet,
+// and the server process that ran it.
+const char* const unsettledKey = "kelUnsettled";
+const char* const unsettledBackendKey = "kelUnsettledBackend";
+
+// The errors the engine makes itself about a commit whose answer was lost.
+const QString outcomeUnknownCode = u"kel-outcome-unknown"_s;
+const QString savedAfterAllCode = u"kel-saved-after-all"_s;
 
 // The key of the store's write lock, the same for every till: the bytes of "kelstore".
 constexpr qint64 writeLockKey = 0x6b656c73746f7265;
@@ -66,6 +74,21 @@ QSqlError lostConnection(const QSqlDatabase& db, const QSqlError& reason)
         u"The connection to the store's server %1 was lost; the register connects again at the "
         "next action"_s.arg(shownServer(db)),
         reason.databaseText().trimmed(), QSqlError::ConnectionError);
+}
+
+QSqlError outcomeUnknown(const QSqlDatabase& db, const QSqlError& reason)
+{
+    return QSqlError(u"The store's server %1 has not said yet whether the last action was "
+                     "saved"_s.arg(shownServer(db)),
+                     reason.databaseText().trimmed(), QSqlError::TransactionError,
+                     outcomeUnknownCode);
+}
+
+QSqlError savedAfterAll(const QSqlDatabase& db)
+{
+    return QSqlError(
+        u"The store's server %1 saved the last action after all"_s.arg(shownServer(db)), {},
+        QSqlError::TransactionError, savedAfterAllCode);
 }
 
 class PostgresEngine final : public StoreEngine
@@ -224,6 +247,9 @@ public:
     // A commit whose answer was lost may have been saved or not: the server knows which, once
     // the till is connected again. A saved one is the action done, and the register must not
     // do it again; one that was not saved is refused as lost.
+    // When the server cannot be asked at once (it cannot be reached, or cannot tell yet), the
+    // action is neither done nor refused: its outcome is not known yet, and the transaction's
+    // id is kept until the next action asks again (settle).
     QSqlError commit(QSqlDatabase db) const override
     {
         const QVariant transaction = db.driver()->property(transactionKey);
@@ -235,20 +261,20 @@ public:
         commit.finish();
         if (!isConnectionLost(error))
             return error;
-        PGconn* lost = connectionOf(db);
-        const int lostBackend = lost ? PQbackendPID(lost) : 0;
-        if (transaction.toLongLong() == 0 || reopen(db).isValid())
+        if (transaction.toLongLong() == 0)
             return lostConnection(db, error);
-        QString status = statusOf(db, transaction);
-        // The server may not have noticed yet that the connection is gone, and the commit may
-        // still be under way there: the till's old server process is ended, and waited for,
-        // before the answer counts.
-        if (status == u"in progress"_s && lostBackend > 0) {
-            const int waitMs = db.driver()->property(lockTimeoutKey).toInt();
-            if (!sql::run(db, sql::postgres::endBackend, {lostBackend, qint64(waitMs)}).isValid())
-                status = statusOf(db, transaction);
+        PGconn* lost = connectionOf(db);
+        db.driver()->setProperty(unsettledKey, transaction);
+        db.driver()->setProperty(unsettledBackendKey, lost ? PQbackendPID(lost) : 0);
+        switch (settle(db)) {
+        case Settled::Saved:
+            return {};
+        case Settled::NotSaved:
+            return lostConnection(db, error);
+        case Settled::Unknown:
+            break;
         }
-        return status == u"committed"_s ? QSqlError() : lostConnection(db, error);
+        return outcomeUnknown(db, error);
     }
 
     void rollback(QSqlDatabase db) const override
@@ -296,9 +322,11 @@ public:
 
     // A connection the server ended while the till stood idle (a restart, an administrator)
     // has its news waiting already: reading it costs no round trip.
+    // A transaction whose outcome is not known yet is settled first, before anything else.
     QSqlError reconnectIfLost(QSqlDatabase db) const override
     {
         PGconn* connection = connectionOf(db);
+        const bool unsettled = db.driver()->property(unsettledKey).isValid();
         if (connection && db.isOpen()) {
             // A transaction that lost its connection is over: what follows must not go on
             // without it on a new one.
@@ -306,12 +334,22 @@ public:
             // The server's last words and the end of the connection may come in two reads.
             for (int read = 0; read < 2 && PQstatus(connection) == CONNECTION_OK && !inside; ++read)
                 PQconsumeInput(connection);
-            if (PQstatus(connection) == CONNECTION_OK)
+            if (PQstatus(connection) == CONNECTION_OK && (inside || !unsettled))
                 return {};
             if (inside)
                 return lostConnection(db, QSqlError());
         }
-        return reopen(db);
+        if (!unsettled)
+            return reopen(db);
+        switch (settle(db)) {
+        case Settled::Saved:
+            return savedAfterAll(db);
+        case Settled::NotSaved:
+            return {};
+        case Settled::Unknown:
+            break;
+        }
+        return outcomeUnknown(db, db.lastError());
     }
 
     QSqlError checkInPlace(QSqlDatabase) const override { return {}; }
@@ -361,9 +399,19 @@ public:
     // at all: every answer of the server carries its SQLSTATE, and the driver gives none when the
     // connection broke before one came. An error the register makes itself (a record no longer
     // there) has no SQLSTATE either, and is not the driver's.
+    bool isOutcomeUnknown(const QSqlError& error) const override
+    {
+        return error.nativeErrorCode() == outcomeUnknownCode;
+    }
+
+    bool isSavedAfterAll(const QSqlError& error) const override
+    {
+        return error.nativeErrorCode() == savedAfterAllCode;
+    }
+
     bool isConnectionLost(const QSqlError& error) const override
     {
-        if (!error.isValid())
+        if (!error.isValid() || isOutcomeUnknown(error) || isSavedAfterAll(error))
             return false;
         const QString code = error.nativeErrorCode();
         return error.type() == QSqlError::ConnectionError || code.startsWith(u"08"_s) ||
@@ -372,6 +420,35 @@ public:
     }
 
 private:
+    enum class Settled { Saved, NotSaved, Unknown };
+
+    // Asks the server what became of the transaction whose commit's answer was lost, on a new
+    // connection when the old one is gone; forgets it once the server has said.
+    Settled settle(QSqlDatabase db) const
+    {
+        const QVariant transaction = db.driver()->property(unsettledKey);
+        PGconn* connection = connectionOf(db);
+        if (!connection || !db.isOpen() || PQstatus(connection) != CONNECTION_OK) {
+            if (reopen(db).isValid())
+                return Settled::Unknown;
+        }
+        QString status = statusOf(db, transaction);
+        // The server may not have noticed yet that the connection is gone, and the commit may
+        // still be under way there: the till's old server process is ended, and waited for,
+        // before the answer counts.
+        const qint64 lostBackend = db.driver()->property(unsettledBackendKey).toLongLong();
+        if (status == u"in progress"_s && lostBackend > 0) {
+            const int waitMs = db.driver()->property(lockTimeoutKey).toInt();
+            if (!sql::run(db, sql::postgres::endBackend, {lostBackend, qint64(waitMs)}).isValid())
+                status = statusOf(db, transaction);
+        }
+        if (status != u"committed"_s && status != u"aborted"_s)
+            return Settled::Unknown;
+        db.driver()->setProperty(unsettledKey, QVariant());
+        db.driver()->setProperty(unsettledBackendKey, QVariant());
+        return status == u"committed"_s ? Settled::Saved : Settled::NotSaved;
+    }
+
     // committed, aborted or in progress; empty when the server could not say.
     static QString statusOf(QSqlDatabase db, const QVariant& transaction)
     {

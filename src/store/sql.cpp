@@ -689,8 +689,8 @@ QStringList createReportingViews()
         " BEGIN RAISE EXCEPTION 'the view % is for reading; the register writes its tables',"
         " TG_TABLE_NAME; END $$"_s,
     };
-    for (const QString& view : {u"kel_items"_s, u"kel_sales"_s, u"kel_sale_lines"_s,
-                               u"kel_sessions"_s}) {
+    for (const QString& view :
+         {u"kel_items"_s, u"kel_sales"_s, u"kel_sale_lines"_s, u"kel_sessions"_s}) {
         statements << u"DROP TRIGGER IF EXISTS %1_read_only ON %1"_s.arg(view)
                    << u"CREATE TRIGGER %1_read_only INSTEAD OF INSERT OR UPDATE OR DELETE ON %1"
                       " FOR EACH ROW EXECUTE FUNCTION kel_read_only()"_s.arg(view);
