@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,6 +44,7 @@
 #include <QThread>
 
 #include <libpq-fe.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -380,6 +382,8 @@ private slots:
     void serverRestartedDuringASale();
     void connectionLostAtACommit_data();
     void connectionLostAtACommit();
+    void frozenServerCostsOneAction_data();
+    void frozenServerCostsOneAction();
     void commitOutcomeNotKnownYet_data();
     void commitOutcomeNotKnownYet();
     void windowShowsTheSettledCommit_data();
@@ -1022,6 +1026,81 @@ void TestServerStore::connectionLostAtACommit()
     QCOMPARE(lines(), action == u"post" ? breadAndMilk : bread);
     QCOMPARE(paidAmount().toString(), action == u"pay" ? u"10"_s : QString());
     QCOMPARE(valueOf(admin.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), 1);
+}
+
+void TestServerStore::frozenServerCostsOneAction_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("looking a code up") << u"look up"_s;
+    QTest::newRow("posting a line") << u"post"_s;
+    QTest::newRow("paying") << u"pay"_s;
+}
+
+// The server keeps the connection and stops answering (its process stopped): the action waits
+// no longer than the register's limit, is refused with a message that says so, and once the
+// server answers again the till carries on, the sale as it was.
+void TestServerStore::frozenServerCostsOneAction()
+{
+    QFETCH(QString, action);
+    StoreConnection::setAnswerLimitForTesting(2000);
+    const auto restoreLimit = qScopeGuard([] { StoreConnection::setAnswerLimitForTesting(0); });
+    EitherStore store(u"postgres"_s);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    // The server itself stops a statement that runs too long.
+    QCOMPARE(valueOf(db, u"SELECT current_setting('statement_timeout')"_s).toString(), u"10s"_s);
+    QVERIFY(addCatalogue(db));
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const QString transid = opened.value();
+    const auto posted = postItem(db, transid, u"100"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    const qint64 pid = backendOf(db);
+    QVERIFY(pid > 0);
+
+    // The tests run as root, and the server as its own user.
+    QVERIFY2(kill(pid_t(pid), SIGSTOP) == 0, "the server's process could not be stopped");
+    std::atomic<bool> done = false;
+    std::optional<Refusal> refusal;
+    std::thread till([&] {
+        if (action == u"look up") {
+            const auto outcome = sale::lookUp(db, u"200"_s);
+            if (!outcome)
+                refusal = outcome.refusal();
+        } else if (action == u"post") {
+            const auto outcome = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
+            if (!outcome)
+                refusal = outcome.refusal();
+        } else {
+            const auto outcome = sale::pay(db, {transid, u"5"_s, posted.value()});
+            if (!outcome)
+                refusal = outcome.refusal();
+        }
+        done = true;
+    });
+    // Whatever the outcome, the server goes on and the till's thread ends.
+    auto resume = qScopeGuard([&] {
+        kill(pid_t(pid), SIGCONT);
+        till.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+    QVERIFY2(refusal.has_value(), "the action went through on a stopped server");
+    QCOMPARE(refusal->reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(refusal->message.contains(u"did not answer within 2 seconds"_s),
+             qPrintable(refusal->message));
+    resume.dismiss();
+    QCOMPARE(kill(pid_t(pid), SIGCONT), 0);
+    till.join();
+
+    // The till carries on, on a new connection, and the sale is as it was.
+    const auto more = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
+    QVERIFY2(more.ok(), more.ok() ? "" : qPrintable(more.refusal().message));
+    QVERIFY(backendOf(db) != pid);
+    QCOMPARE(storedLines(db),
+             (QStringList{u"1|100|Bread|2|2.20|4.4"_s, u"1|200|Milk|1|1.15|1.15"_s}));
+    QVERIFY(sale::pay(db, {transid, u"10"_s, more.value()}).ok());
+    QCOMPARE(valueOf(db, u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {transid}).toString(),
+             u"10"_s);
 }
 
 void TestServerStore::commitOutcomeNotKnownYet_data()

@@ -18,12 +18,26 @@ Refusal Refusal::storeFailed(const QString& what, const QSqlError& error)
     return {Reason::StoreFailed, what + QStringLiteral("\n\n") + storeReason(error), error};
 }
 
+namespace {
+
+// How the connection was lost, as the cashier reads it: the server went silent, or it went.
+QString lossOfConnection()
+{
+    if (const int seconds = StoreConnection::secondsWithoutAnswer(); seconds > 0)
+        return QStringLiteral("The store's server did not answer within %1 seconds, so the "
+                              "register stopped waiting")
+            .arg(seconds);
+    return QStringLiteral("The connection to the store's server was lost");
+}
+
+} // namespace
+
 Refusal Refusal::readFailed(const QString& what, const QSqlError& error)
 {
     if (StoreConnection::isConnectionLost(error))
         return {Reason::StoreFailed,
-                what + QStringLiteral("\n\nThe connection to the store's server was lost. The "
-                                      "register connects again at the next action."),
+                what + QStringLiteral("\n\n") + lossOfConnection() +
+                    QStringLiteral(". The register connects again at the next action."),
                 error};
     return storeFailed(what, error);
 }
@@ -43,9 +57,9 @@ QString storeReason(const QSqlError& error)
             "holds it.");
     // The server's own words for a lost connection are many and say little to a cashier.
     if (StoreConnection::isConnectionLost(error))
-        return QStringLiteral("The connection to the store's server was lost and this was not "
-                              "done; nothing of it is in the store. The register connects again "
-                              "at the next action.");
+        return lossOfConnection() +
+               QStringLiteral(" and this was not done; nothing of it is in the store. The "
+                              "register connects again at the next action.");
     QString text = error.databaseText();
     const QString driver = error.driverText();
     if (!driver.isEmpty() && driver != text)

@@ -21,6 +21,7 @@ namespace {
 const QString connectionName = QStringLiteral("kel");
 
 int busyTimeoutForTesting = 0;
+int answerLimitForTesting = 0;
 
 QSqlError failure(const QString& what)
 {
@@ -44,6 +45,16 @@ int busyTimeout()
 void setBusyTimeoutForTesting(int ms)
 {
     busyTimeoutForTesting = ms;
+}
+
+int answerLimit()
+{
+    return answerLimitForTesting > 0 ? answerLimitForTesting : answerLimitMs;
+}
+
+void setAnswerLimitForTesting(int ms)
+{
+    answerLimitForTesting = ms;
 }
 
 namespace {
@@ -73,6 +84,11 @@ bool isIoError(const QSqlError& error)
 bool isConnectionLost(const QSqlError& error)
 {
     return registerEngine().isConnectionLost(error);
+}
+
+int secondsWithoutAnswer()
+{
+    return (registerEngine().answerWaitGivenUp() + 999) / 1000;
 }
 
 bool isOutcomeUnknown(const QSqlError& error)
@@ -108,6 +124,8 @@ QSqlDatabase getServer()
     // once for the whole run.
     QSqlDatabase db = QSqlDatabase::addDatabase(serverDriverName, connectionName);
     PreparedStatement::keepFor(db);
+    // The register's window waits on this connection: it waits for no server without end.
+    chosenEngine.load()->limitAnswerWait(db, answerLimit());
     return db;
 }
 

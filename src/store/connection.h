@@ -15,6 +15,18 @@ int busyTimeout();
 // For tests that meet a lock on purpose; 0 brings back busyTimeoutMs.
 void setBusyTimeoutForTesting(int ms);
 
+// How long the register's connection to a store's server waits for an answer (ms), past which
+// it gives the server up as silent and the action is refused; a server that is working on a
+// statement stops it itself after statementTimeoutMs.
+inline constexpr int answerLimitMs = 15000;
+inline constexpr int statementTimeoutMs = 10000;
+int answerLimit();
+// For tests of a server that stops answering; 0 brings back answerLimitMs.
+void setAnswerLimitForTesting(int ms);
+// The limit in seconds when the register's connection was lost because the server gave no
+// answer within it; 0 otherwise.
+int secondsWithoutAnswer();
+
 // True when the store refused because another connection held a lock on it for longer than the
 // busy timeout. For errors of the register's connection (get()).
 bool isLocked(const QSqlError& error);

@@ -93,6 +93,15 @@ public:
     // Does nothing for a store that needs no connection kept. The reason when the connection
     // could not be opened again.
     [[nodiscard]] virtual QSqlError reconnectIfLost(QSqlDatabase) const { return {}; }
+    // The register's own connection waits for an answer of the store's server no longer than
+    // limitMs: past it the statement fails as with a lost connection, and the next action
+    // connects again. A server that keeps the connection and stops answering (a stopped process,
+    // a stalled disk, a paused machine) then costs an action, not the window. Set before the
+    // connection opens; engines that wait for no server ignore it.
+    virtual void limitAnswerWait(QSqlDatabase, int /*limitMs*/) const {}
+    // The limit in ms when the register's connection was last lost because the server gave no
+    // answer within it; 0 when the last loss had another cause, or none since it reconnected.
+    virtual int answerWaitGivenUp() const { return 0; }
     // Makes the store file alone hold every saved action, as far as it can at once without
     // waiting for another connection. It reports nothing.
     virtual void moveLogIntoStore(QSqlDatabase db) const = 0;

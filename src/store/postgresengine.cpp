@@ -1,6 +1,7 @@
 #include "store/postgresengine.h"
 
 #include "core/conversions.h"
+#include "store/connection.h"
 #include "store/preparedstatement.h"
 #include "store/serveraddress.h"
 #include "store/sql.h"
@@ -9,7 +10,21 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <libpq-events.h>
 #include <libpq-fe.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <optional>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +36,7 @@ const char* const transactionKey = "kelTransaction";
 const char* const loneWriteKey = "kelLoneWrite";
 const char* const lockTimeoutKey = "kelLockTimeout";
 const char* const serverKey = "kelServer";
+const char* const answerLimitKey = "kelAnswerLimit";
 // A transaction whose commit's answer was lost and whose outcome the server has not told yet,
 // and the server process that ran it.
 const char* const unsettledKey = "kelUnsettled";
@@ -75,6 +91,136 @@ QSqlError lostConnection(const QSqlDatabase& db, const QSqlError& reason)
         "next action"_s.arg(shownServer(db)),
         reason.databaseText().trimmed(), QSqlError::ConnectionError);
 }
+
+// Keeps watch over the register's connection from a thread of its own: when the till has sent
+// the server a request and no answer has come for longer than the limit, it shuts the socket
+// down under the statement that waits, which then fails as with a lost connection. What the
+// socket has sent the kernel counts (TCP_INFO), and libpq tells of every answer as it comes (an
+// event of the connection), so the watch needs no word from the statements; a connection whose
+// every request has been answered is idle and left alone. A server process that is stopped
+// keeps its socket, and its kernel acknowledges what it is sent, so neither keepalives nor
+// tcp_user_timeout notice it, and a cancel request waits for the stopped process as all else.
+class AnswerWatch
+{
+public:
+    // Never destroyed: libpq tells of a connection's end whenever it comes, the end of the
+    // program included, and the thread watches until then.
+    static AnswerWatch& instance()
+    {
+        static AnswerWatch* const watch = new AnswerWatch;
+        return *watch;
+    }
+
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+    // Watches the open connection, idle now; until libpq ends it, or forget.
+    void watch(PGconn* connection, int limitMs)
+    {
+        const int socket = PQsocket(connection);
+        const std::optional<quint64> sent = bytesSent(socket);
+        if (!sent)
+            return;
+        const std::lock_guard lock(m_mutex);
+        // The connection passes itself to its events, which find it here by it.
+        if (!m_watched.contains(connection) &&
+            PQregisterEventProc(connection, &AnswerWatch::event, "kel answer watch", connection) ==
+                0)
+            return;
+        m_watched[connection] = {socket, limitMs, *sent, {}};
+        m_givenUp = 0;
+        if (!m_running) {
+            m_running = true;
+            std::thread([this] { run(); }).detach();
+        }
+    }
+
+    void forget(PGconn* connection)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_watched.erase(connection);
+    }
+
+    int givenUp() const { return m_givenUp; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    AnswerWatch() = default;
+
+    struct Watched
+    {
+        int socket;
+        int limitMs;
+        // What the socket had sent when the last answer came.
+        quint64 sentAtAnswer;
+        // When the watch first saw a request since.
+        std::optional<Clock::time_point> waitingSince;
+    };
+
+    // What the socket has sent so far; none when the kernel cannot tell (no TCP socket, or a
+    // kernel that does not count it).
+    static std::optional<quint64> bytesSent(int socket)
+    {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (socket < 0 || getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+            size < offsetof(tcp_info, tcpi_bytes_sent) + sizeof info.tcpi_bytes_sent)
+            return std::nullopt;
+        return info.tcpi_bytes_sent;
+    }
+
+    static int event(PGEventId id, void*, void* passThrough)
+    {
+        // Registering runs the event at once, under the watch's own lock.
+        if (id != PGEVT_CONNDESTROY && id != PGEVT_RESULTCREATE)
+            return 1;
+        auto* connection = static_cast<PGconn*>(passThrough);
+        AnswerWatch& watch = instance();
+        const std::lock_guard lock(watch.m_mutex);
+        const auto watched = watch.m_watched.find(connection);
+        if (watched == watch.m_watched.end())
+            return 1;
+        if (id == PGEVT_CONNDESTROY) {
+            watch.m_watched.erase(watched);
+        } else if (id == PGEVT_RESULTCREATE) {
+            watched->second.sentAtAnswer =
+                bytesSent(watched->second.socket).value_or(watched->second.sentAtAnswer);
+            watched->second.waitingSince.reset();
+        }
+        return 1;
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(100));
+            const Clock::time_point now = Clock::now();
+            for (auto& [connection, watched] : m_watched) {
+                const std::optional<quint64> sent = bytesSent(watched.socket);
+                if (!sent || *sent <= watched.sentAtAnswer) {
+                    watched.waitingSince.reset();
+                    continue;
+                }
+                if (!watched.waitingSince)
+                    watched.waitingSince = now;
+                if (now - *watched.waitingSince > std::chrono::milliseconds(watched.limitMs)) {
+                    shutdown(watched.socket, SHUT_RDWR);
+                    m_givenUp = watched.limitMs;
+                    watched.waitingSince.reset();
+                    watched.sentAtAnswer = *sent;
+                }
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<PGconn*, Watched> m_watched;
+    std::atomic<int> m_givenUp = 0;
+    bool m_running = false;
+};
 
 QSqlError outcomeUnknown(const QSqlDatabase& db, const QSqlError& reason)
 {
@@ -169,13 +315,37 @@ public:
 
     // Every commit is on the server's disk before its answer comes, whatever the server's own
     // setting; another till's write lock is waited for as long as a store file's.
+    // The register's own connection has the server stop a statement that runs too long, and
+    // itself waits no longer than its limit for any answer.
     QSqlError setUp(QSqlDatabase db) const override
     {
         if (const QSqlError error = run(db, sql::postgres::durableCommits); error.isValid())
             return error;
         const int timeout = db.driver()->property(lockTimeoutKey).toInt();
-        return sql::run(db, sql::postgres::lockTimeout, {QString::number(timeout)});
+        if (const QSqlError error =
+                sql::run(db, sql::postgres::lockTimeout, {QString::number(timeout)});
+            error.isValid())
+            return error;
+        const int answerLimit = db.driver()->property(answerLimitKey).toInt();
+        if (answerLimit <= 0)
+            return {};
+        if (const QSqlError error =
+                sql::run(db, sql::postgres::statementTimeout,
+                         {QString::number(StoreConnection::statementTimeoutMs)});
+            error.isValid())
+            return error;
+        if (PGconn* connection = connectionOf(db))
+            AnswerWatch::instance().watch(connection, answerLimit);
+        return {};
     }
+
+    void limitAnswerWait(QSqlDatabase db, int limitMs) const override
+    {
+        if (db.driver())
+            db.driver()->setProperty(answerLimitKey, limitMs);
+    }
+
+    int answerWaitGivenUp() const override { return AnswerWatch::instance().givenUp(); }
 
     QSqlError probeWritable(QSqlDatabase db) const override
     {
@@ -464,6 +634,8 @@ private:
     {
         db.driver()->setProperty(transactionKey, QVariant());
         db.driver()->setProperty(loneWriteKey, QVariant());
+        if (PGconn* connection = connectionOf(db))
+            AnswerWatch::instance().forget(connection);
         db.close();
         // The new connection knows none of the statements the old one prepared.
         PreparedStatement::forget(db);

@@ -691,9 +691,11 @@ QStringList createReportingViews()
     };
     for (const QString& view :
          {u"kel_items"_s, u"kel_sales"_s, u"kel_sale_lines"_s, u"kel_sessions"_s}) {
-        statements << u"DROP TRIGGER IF EXISTS %1_read_only ON %1"_s.arg(view)
-                   << u"CREATE TRIGGER %1_read_only INSTEAD OF INSERT OR UPDATE OR DELETE ON %1"
-                      " FOR EACH ROW EXECUTE FUNCTION kel_read_only()"_s.arg(view);
+        // Made once: a view made anew keeps its trigger.
+        statements << u"DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname ="
+                      " '%1_read_only' AND tgrelid = '%1'::regclass) THEN CREATE TRIGGER"
+                      " %1_read_only INSTEAD OF INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW"
+                      " EXECUTE FUNCTION kel_read_only(); END IF; END $$"_s.arg(view);
     }
     return statements;
 }
