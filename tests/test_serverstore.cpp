@@ -1295,6 +1295,8 @@ void TestServerStore::startUpRefuses_data()
     QTest::newRow("database without the tables")
         << u"no tables"_s << u"does not hold the register's tables"_s;
     QTest::newRow("password in the URL") << u"password"_s << u"password"_s;
+    QTest::newRow("a setting after the database") << u"setting"_s << u"other settings"_s;
+    QTest::newRow("a NUL in the URL") << u"nul"_s << u"control character"_s;
 }
 
 // One message that names the server (never a password), no window, nothing created: not the
@@ -1322,7 +1324,11 @@ void TestServerStore::startUpRefuses()
     {
         QFile ini(folder.filePath(u"kel.ini"_s));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[store]\nurl=" + url.toString().toUtf8() + "\n[till]\nname=Till 2\n");
+        // The settings file's comments begin with a ";", as a setting joined to the URL would.
+        const QByteArray written = url.toString().toUtf8() + (kind == u"setting" ? ";port=1"
+                                                              : kind == u"nul"   ? "%00x"
+                                                                                 : "");
+        ini.write("[store]\nurl=" + written + "   ; the shop's server\n[till]\nname=Till 2\n");
     }
     ProgramFolder::setPathForTesting(folder.path());
 
@@ -1330,8 +1336,10 @@ void TestServerStore::startUpRefuses()
     QVERIFY(!modmain::Main());
     const QString shown = messages.only();
     const QString server = u"%1:%2/%3"_s.arg(url.host()).arg(url.port()).arg(database.name());
-    if (kind != u"password")
+    if (!QStringList{u"password"_s, u"setting"_s, u"nul"_s}.contains(kind))
         QVERIFY2(shown.contains(server), qPrintable(shown));
+    // The whole message, to its end.
+    QVERIFY2(shown.endsWith(u"The register did not start."_s), qPrintable(shown));
     QVERIFY2(shown.contains(said), qPrintable(shown));
     QVERIFY2(!shown.contains(u"s3cret"_s), qPrintable(shown));
 
