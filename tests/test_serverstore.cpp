@@ -4,6 +4,7 @@
 // refused action and nothing else, and a saved action is never saved twice; and the register
 // starts on a server only when it can use the store there, creating nothing.
 
+#include "core/clock.h"
 #include "core/conversions.h"
 #include "core/programfolder.h"
 #include "register/registerwindow.h"
@@ -15,6 +16,7 @@
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/engine.h"
+#include "store/sessions.h"
 #include "store/storecheck.h"
 #include "store/upgrade.h"
 #include "store/zbackups.h"
@@ -391,6 +393,8 @@ private slots:
     void startUpRefuses_data();
     void startUpRefuses();
     void startUpOnTheServer();
+    void salesFiledByTheServersClock_data();
+    void salesFiledByTheServersClock();
     void startUpWithoutAUrlOpensTheFile();
     void receiptNamesTheTill();
     void storeToolMakesAServerStoreOnce();
@@ -1378,6 +1382,66 @@ void TestServerStore::startUpOnTheServer()
     QVERIFY(opened.ok());
     QCOMPARE(opened.value(), u"1"_s);
     QVERIFY(!QFile::exists(folder.filePath(u"kel.mdb"_s)));
+}
+
+void TestServerStore::salesFiledByTheServersClock_data()
+{
+    QTest::addColumn<qint64>("offBySeconds");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a day slow") << qint64(-86400) << u"1440 minute(s) behind"_s;
+    QTest::newRow("ten minutes fast") << qint64(600) << u"10 minute(s) ahead of"_s;
+    QTest::newRow("half a minute fast") << qint64(30) << QString();
+}
+
+// A till whose clock is off the server's: the register starts, says so once when it is more
+// than a minute off, and the sale is filed by the server's clock, not the till's.
+void TestServerStore::salesFiledByTheServersClock()
+{
+    QFETCH(qint64, offBySeconds);
+    QFETCH(QString, said);
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        QFile ini(folder.filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=" + server.url().toUtf8() + "\n");
+    }
+    ProgramFolder::setPathForTesting(folder.path());
+    Clock::setSourceForTesting(
+        [offBySeconds] { return QDateTime::currentDateTime().addSecs(offBySeconds); });
+    const auto restoreClock = qScopeGuard([] { Clock::setSourceForTesting({}); });
+
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    if (said.isEmpty()) {
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u"\n")));
+    } else {
+        QVERIFY2(messages.only().contains(said) && messages.only().contains(u"server's clock"_s),
+                 qPrintable(messages.only()));
+        QCOMPARE(messages.messages().first().icon, MessageBox::Icon::Information);
+    }
+
+    QSqlDatabase db = StoreConnection::get();
+    QVERIFY(addCatalogue(db));
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const auto posted = postItem(db, opened.value(), u"100"_s, u"1"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    QVERIFY(sale::pay(db, {opened.value(), u"5"_s, posted.value()}).ok());
+    // The server runs on this machine, whose own clock is right.
+    const QDateTime serverNow = QDateTime::currentDateTimeUtc();
+    const QList<QVariantList> times =
+        rowsOf(db, u"SELECT t.openedat, t.paidat, s.opened FROM tbltranstime t"
+                   " JOIN tblsession s ON s.session = t.session"_s);
+    QCOMPARE(times.size(), 1);
+    for (const QVariant& stored : times.first()) {
+        const QDateTime time = Sessions::timeFromStored(stored);
+        QVERIFY2(time.isValid() && std::abs(time.secsTo(serverNow)) < 20,
+                 qPrintable(stored.toString()));
+    }
 }
 
 // A sale rung up in the register window on the server: its receipt, printed as PDF, names the

@@ -1,5 +1,6 @@
 #include "store/connection.h"
 
+#include "core/clock.h"
 #include "store/engine.h"
 #include "store/preparedstatement.h"
 #include "store/schema.h"
@@ -325,6 +326,15 @@ QSqlError openServer(QSqlDatabase& db, const QString& url)
                 .arg(version)
                 .arg(StoreUpgrade::currentVersion())));
     }
+    return {};
+}
+
+QSqlError clockOffset(QSqlDatabase db, qint64& offsetMs)
+{
+    QDateTime storeTime;
+    if (const QSqlError error = StoreEngine::of(db).timeNow(db, storeTime); error.isValid())
+        return error;
+    offsetMs = Clock::now().toMSecsSinceEpoch() - storeTime.toMSecsSinceEpoch();
     return {};
 }
 

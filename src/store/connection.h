@@ -80,6 +80,10 @@ QString urlOf(const QSqlDatabase& db);
 // every saved action relies on.
 [[nodiscard]] QSqlError openServer(QSqlDatabase& db, const QString& url);
 
+// How far the till's clock is off the clock the store files its sales by (the server's, for a
+// store on a server), in ms; positive when the till's is ahead.
+[[nodiscard]] QSqlError clockOffset(QSqlDatabase db, qint64& offsetMs);
+
 // Makes the tables of a new store, its counter and its version in the database a store URL
 // names, in one transaction; refuses a database that holds any of them already. For the store
 // tool and test fixtures.

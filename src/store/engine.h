@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -111,6 +112,13 @@ public:
     // Marks the item whose code is bound as no longer sold; an item marked already stays marked
     // once.
     virtual QString retireItem() const;
+
+    // --- Time ---
+
+    // The time a write is filed under (a sale opened or paid): the till's clock for a store
+    // file; the server's for a store on a server, which every till of the shop shares whatever
+    // its own clock says. Under a write transaction, the time it took the store's write lock.
+    [[nodiscard]] virtual QSqlError timeNow(QSqlDatabase db, QDateTime& now) const;
 
     // --- Numbering ---
 

@@ -37,6 +37,9 @@ const char* const loneWriteKey = "kelLoneWrite";
 const char* const lockTimeoutKey = "kelLockTimeout";
 const char* const serverKey = "kelServer";
 const char* const answerLimitKey = "kelAnswerLimit";
+// The server's time when the write transaction took the store's write lock, in ms since the
+// epoch.
+const char* const writeTimeKey = "kelWriteTime";
 // A transaction whose commit's answer was lost and whose outcome the server has not told yet,
 // and the server process that ran it.
 const char* const unsettledKey = "kelUnsettled";
@@ -411,6 +414,29 @@ public:
             return error;
         }
         db.driver()->setProperty(transactionKey, lock.value(0).toLongLong());
+        db.driver()->setProperty(writeTimeKey, lock.value(1).toLongLong());
+        return {};
+    }
+
+    // The shop's tills file their sales by one clock, the server's; under a write transaction,
+    // the time came with its lock, and costs no round trip.
+    QSqlError timeNow(QSqlDatabase db, QDateTime& now) const override
+    {
+        if (const QVariant locked = db.driver()->property(writeTimeKey); locked.isValid()) {
+            now = QDateTime::fromMSecsSinceEpoch(locked.toLongLong());
+            return {};
+        }
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(sql::postgres::serverTime))
+            return query.lastError();
+        if (!query.next()) {
+            return query.lastError().isValid()
+                       ? query.lastError()
+                       : QSqlError(u"The server's clock could not be read"_s, {},
+                                   QSqlError::StatementError);
+        }
+        now = QDateTime::fromMSecsSinceEpoch(query.value(0).toLongLong());
         return {};
     }
 
@@ -424,6 +450,7 @@ public:
     {
         const QVariant transaction = db.driver()->property(transactionKey);
         db.driver()->setProperty(transactionKey, QVariant());
+        db.driver()->setProperty(writeTimeKey, QVariant());
         QSqlQuery commit(db);
         if (commit.exec(sql::commit))
             return {};
@@ -450,6 +477,7 @@ public:
     void rollback(QSqlDatabase db) const override
     {
         db.driver()->setProperty(transactionKey, QVariant());
+        db.driver()->setProperty(writeTimeKey, QVariant());
         db.driver()->setProperty(loneWriteKey, QVariant());
         PGconn* connection = connectionOf(db);
         if (connection && PQstatus(connection) == CONNECTION_OK)
@@ -634,6 +662,7 @@ private:
     {
         db.driver()->setProperty(transactionKey, QVariant());
         db.driver()->setProperty(loneWriteKey, QVariant());
+        db.driver()->setProperty(writeTimeKey, QVariant());
         if (PGconn* connection = connectionOf(db))
             AnswerWatch::instance().forget(connection);
         db.close();
