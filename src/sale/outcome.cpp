@@ -53,8 +53,8 @@ QString storeReason(const QSqlError& error)
     if (StoreConnection::isSavedAfterAll(error))
         return QStringLiteral(
             "The store's server now says that the last action, whose outcome was not known, was "
-            "saved after all. This action was not done; the window shows the sale as the store "
-            "holds it.");
+            "saved after all, so this action was not done: look at what the window shows before "
+            "going on.");
     // The server's own words for a lost connection are many and say little to a cashier.
     if (StoreConnection::isConnectionLost(error))
         return lossOfConnection() +
