@@ -939,6 +939,12 @@ void TestServerStore::serverRestartedDuringASale()
     QVERIFY2(refused.refusal().message.contains(u"connection to the store's server was lost"_s) &&
                  !refused.refusal().message.contains(u"nothing of it is in the store"_s),
              qPrintable(refused.refusal().message));
+    // A read refused alike says nothing of what is in the store: it changes nothing there.
+    const auto unread = sale::readSale(db, opened.value());
+    QVERIFY(!unread.ok());
+    QVERIFY2(unread.refusal().message.contains(u"connection to the store's server was lost"_s) &&
+                 !unread.refusal().message.contains(u"nothing of it is in the store"_s),
+             qPrintable(unread.refusal().message));
     const auto notPaid = sale::pay(db, {opened.value(), u"5"_s, posted.value()});
     QCOMPARE(notPaid.refusal().reason, Refusal::Reason::StoreFailed);
     QVERIFY2(notPaid.refusal().message.contains(u"connection to the store's server was lost"_s),

@@ -11,7 +11,7 @@ Outcome<QList<CatalogueItem>> readCatalogue(QSqlDatabase store)
 {
     QList<itemstore::StoredItem> stored;
     if (const QSqlError error = itemstore::readAll(store, stored); error.isValid())
-        return Refusal::storeFailed(u"The catalogue could not be read."_s, error);
+        return Refusal::readFailed(u"The catalogue could not be read."_s, error);
     QList<CatalogueItem> items;
     items.reserve(stored.size());
     // A value another program left empty shows as nothing rather than hiding its item.

@@ -17,7 +17,7 @@ Outcome<Line> readPickedLine(QSqlDatabase store, const QString& transid, const P
 {
     RecordSet lines(store);
     if (const QSqlError error = openPickedLine(lines, transid, pick); error.isValid())
-        return Refusal::storeFailed(u"The line could not be read."_s, error);
+        return Refusal::readFailed(u"The line could not be read."_s, error);
     if (lines.eof())
         return Refusal::because(Refusal::Reason::NoLinePicked, u"Please choose an item to edit"_s);
     auto text = [&lines](QStringView name) {
