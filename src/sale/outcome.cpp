@@ -37,7 +37,8 @@ Refusal Refusal::readFailed(const QString& what, const QSqlError& error)
     if (StoreConnection::isConnectionLost(error))
         return {Reason::StoreFailed,
                 what + QStringLiteral("\n\n") + lossOfConnection() +
-                    QStringLiteral(". The register connects again at the next action."),
+                    QStringLiteral(", so the store could not be read. The register connects "
+                                   "again at the next action."),
                 error};
     return storeFailed(what, error);
 }

@@ -42,7 +42,8 @@ struct Refusal
     static Refusal because(Reason reason, const QString& message);
     // What could not be done, and the store's reason for it, as one message.
     static Refusal storeFailed(const QString& what, const QSqlError& error);
-    // The same for a read, which leaves the store as it was whatever befell it.
+    // The same for a read of the store that failed: nothing was to be written, and the reason
+    // says that the store could not be read, never that a write was discarded.
     static Refusal readFailed(const QString& what, const QSqlError& error);
 };
 

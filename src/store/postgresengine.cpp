@@ -451,6 +451,9 @@ public:
         const QVariant transaction = db.driver()->property(transactionKey);
         db.driver()->setProperty(transactionKey, QVariant());
         db.driver()->setProperty(writeTimeKey, QVariant());
+        // The server process is known only while the connection stands.
+        PGconn* connection = connectionOf(db);
+        const int lostBackend = connection ? PQbackendPID(connection) : 0;
         QSqlQuery commit(db);
         if (commit.exec(sql::commit))
             return {};
@@ -460,9 +463,8 @@ public:
             return error;
         if (transaction.toLongLong() == 0)
             return lostConnection(db, error);
-        PGconn* lost = connectionOf(db);
         db.driver()->setProperty(unsettledKey, transaction);
-        db.driver()->setProperty(unsettledBackendKey, lost ? PQbackendPID(lost) : 0);
+        db.driver()->setProperty(unsettledBackendKey, lostBackend);
         switch (settle(db)) {
         case Settled::Saved:
             return {};
