@@ -4,17 +4,20 @@
 // refused action and nothing else, and a saved action is never saved twice; and the register
 // starts on a server only when it can use the store there, creating nothing.
 
+#include "core/clock.h"
 #include "core/conversions.h"
 #include "core/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
+#include "sale/paidsale.h"
 #include "sale/receipt.h"
 #include "sale/sale.h"
 #include "sale/takings.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/engine.h"
+#include "store/sessions.h"
 #include "store/storecheck.h"
 #include "store/upgrade.h"
 #include "store/zbackups.h"
@@ -44,6 +47,7 @@
 #include <QThread>
 
 #include <libpq-fe.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -251,8 +255,15 @@ public:
         return listening;
     }
     quint16 port() const { return m_port; }
-    void arm(Cut cut) { m_cut = cut; }
+    // With holdOff, the relay refuses every connection from the cut on, as a server that cannot
+    // be reached for a while, until open().
+    void arm(Cut cut, bool holdOff = false)
+    {
+        m_holdOff = holdOff;
+        m_cut = cut;
+    }
     bool hasCut() const { return m_hasCut; }
+    void open() { m_refusing = false; }
 
 private:
     // The commit as the driver sends it, a statement of its own.
@@ -264,9 +275,16 @@ private:
     void relay()
     {
         while (QTcpSocket* till = m_listener.nextPendingConnection()) {
+            if (m_refusing) {
+                till->abort();
+                till->deleteLater();
+                continue;
+            }
             auto* server = new QTcpSocket(till);
             auto doomed = std::make_shared<bool>(false);
             const auto cutBoth = [this, till, server] {
+                if (m_holdOff)
+                    m_refusing = true;
                 m_hasCut = true;
                 server->abort();
                 till->abort();
@@ -313,6 +331,8 @@ private:
     quint16 m_port = 0;
     std::atomic<Cut> m_cut = Cut::None;
     std::atomic<bool> m_hasCut = false;
+    std::atomic<bool> m_holdOff = false;
+    std::atomic<bool> m_refusing = false;
 };
 
 // Whether the till's end of the connection has seen the server close it, reading what came
@@ -374,9 +394,17 @@ private slots:
     void serverRestartedDuringASale();
     void connectionLostAtACommit_data();
     void connectionLostAtACommit();
+    void frozenServerCostsOneAction_data();
+    void frozenServerCostsOneAction();
+    void commitOutcomeNotKnownYet_data();
+    void commitOutcomeNotKnownYet();
+    void windowShowsTheSettledCommit_data();
+    void windowShowsTheSettledCommit();
     void startUpRefuses_data();
     void startUpRefuses();
     void startUpOnTheServer();
+    void salesFiledByTheServersClock_data();
+    void salesFiledByTheServersClock();
     void startUpWithoutAUrlOpensTheFile();
     void receiptNamesTheTill();
     void tillReopensOnlyItsOwnSale();
@@ -967,11 +995,20 @@ void TestServerStore::serverRestartedDuringASale()
     QVERIFY(posted.ok());
 
     QVERIFY(own.stop());
-    // A code looked up meanwhile reads as invalid, as for any catalogue the store cannot read;
-    // the payment is refused for the lost connection.
+    // A code looked up meanwhile is refused for the lost connection, not as a code the
+    // catalogue lacks, and so is the payment.
     const auto refused = postItem(db, opened.value(), u"200"_s, u"1"_s, posted.value());
     QVERIFY(!refused.ok());
-    QCOMPARE(refused.refusal().reason, Refusal::Reason::InvalidItemCode);
+    QCOMPARE(refused.refusal().reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(refused.refusal().message.contains(u"connection to the store's server was lost"_s) &&
+                 !refused.refusal().message.contains(u"nothing of it is in the store"_s),
+             qPrintable(refused.refusal().message));
+    // A read refused alike says nothing of what is in the store: it changes nothing there.
+    const auto unread = sale::readSale(db, opened.value());
+    QVERIFY(!unread.ok());
+    QVERIFY2(unread.refusal().message.contains(u"connection to the store's server was lost"_s) &&
+                 !unread.refusal().message.contains(u"nothing of it is in the store"_s),
+             qPrintable(unread.refusal().message));
     const auto notPaid = sale::pay(db, {opened.value(), u"5"_s, posted.value()});
     QVERIFY(!notPaid.ok());
     QCOMPARE(notPaid.refusal().reason, Refusal::Reason::StoreFailed);
@@ -1130,6 +1167,264 @@ void TestServerStore::connectionLostAtACommit()
     QCOMPARE(valueOf(admin.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), 1);
 }
 
+void TestServerStore::frozenServerCostsOneAction_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("looking a code up") << u"look up"_s;
+    QTest::newRow("posting a line") << u"post"_s;
+    QTest::newRow("paying") << u"pay"_s;
+}
+
+// The server keeps the connection and stops answering (its process stopped): the action waits
+// no longer than the register's limit, is refused with a message that says so, and once the
+// server answers again the till carries on, the sale as it was.
+void TestServerStore::frozenServerCostsOneAction()
+{
+    QFETCH(QString, action);
+    StoreConnection::setAnswerLimitForTesting(2000);
+    const auto restoreLimit = qScopeGuard([] { StoreConnection::setAnswerLimitForTesting(0); });
+    EitherStore store(u"postgres"_s);
+    QVERIFY(store.isOpen());
+    QSqlDatabase db = store.db();
+    // The server itself stops a statement that runs too long.
+    QCOMPARE(valueOf(db, u"SELECT current_setting('statement_timeout')"_s).toString(), u"10s"_s);
+    QVERIFY(addCatalogue(db));
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const QString transid = opened.value();
+    const auto posted = postItem(db, transid, u"100"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    const qint64 pid = backendOf(db);
+    QVERIFY(pid > 0);
+
+    // The tests run as root, and the server as its own user.
+    QVERIFY2(kill(pid_t(pid), SIGSTOP) == 0, "the server's process could not be stopped");
+    std::atomic<bool> done = false;
+    std::optional<Refusal> refusal;
+    std::thread till([&] {
+        if (action == u"look up") {
+            const auto outcome = sale::lookUp(db, u"200"_s);
+            if (!outcome)
+                refusal = outcome.refusal();
+        } else if (action == u"post") {
+            const auto outcome = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
+            if (!outcome)
+                refusal = outcome.refusal();
+        } else {
+            const auto outcome = sale::pay(db, {transid, u"5"_s, posted.value()});
+            if (!outcome)
+                refusal = outcome.refusal();
+        }
+        done = true;
+    });
+    // Whatever the outcome, the server goes on and the till's thread ends.
+    auto resume = qScopeGuard([&] {
+        kill(pid_t(pid), SIGCONT);
+        till.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+    QVERIFY2(refusal.has_value(), "the action went through on a stopped server");
+    QCOMPARE(refusal->reason, Refusal::Reason::StoreFailed);
+    QVERIFY2(refusal->message.contains(u"did not answer within 2 seconds"_s),
+             qPrintable(refusal->message));
+    resume.dismiss();
+    QCOMPARE(kill(pid_t(pid), SIGCONT), 0);
+    till.join();
+
+    // The till carries on, on a new connection, and the sale is as it was.
+    const auto more = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
+    QVERIFY2(more.ok(), more.ok() ? "" : qPrintable(more.refusal().message));
+    QVERIFY(backendOf(db) != pid);
+    QCOMPARE(storedLines(db),
+             (QStringList{u"1|100|Bread|2|2.20|4.4"_s, u"1|200|Milk|1|1.15|1.15"_s}));
+    QVERIFY(sale::pay(db, {transid, u"10"_s, more.value()}).ok());
+    QCOMPARE(valueOf(db, u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {transid}).toString(),
+             u"10"_s);
+}
+
+void TestServerStore::commitOutcomeNotKnownYet_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<CuttingRelay::Cut>("cut");
+    QTest::addColumn<bool>("landed");
+    QTest::newRow("posting, its answer lost")
+        << u"post"_s << CuttingRelay::Cut::AnswerToCommit << true;
+    QTest::newRow("posting, its commit lost") << u"post"_s << CuttingRelay::Cut::Commit << false;
+    QTest::newRow("paying, its answer lost")
+        << u"pay"_s << CuttingRelay::Cut::AnswerToCommit << true;
+    QTest::newRow("paying, its commit lost") << u"pay"_s << CuttingRelay::Cut::Commit << false;
+}
+
+// The connection breaks at a commit and the server cannot be reached for a while after: the
+// till cannot learn whether the action was saved, and says so rather than that it was not. Every
+// action meanwhile is refused the same way; once the server answers, the next action asks it
+// first, and the store holds the action once whichever way it went.
+void TestServerStore::commitOutcomeNotKnownYet()
+{
+    QFETCH(QString, action);
+    QFETCH(CuttingRelay::Cut, cut);
+    QFETCH(bool, landed);
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    CuttingRelay relay;
+    QUrl url(server.url());
+    QVERIFY(relay.start(quint16(url.port())));
+    url.setPort(relay.port());
+    QSqlDatabase db = StoreConnection::getServer();
+    const QSqlError opened = StoreConnection::openServer(db, url.toString());
+    QVERIFY2(!opened.isValid(), qPrintable(opened.text()));
+    QVERIFY(addCatalogue(db));
+    const auto sale = sale::openSale(db);
+    QVERIFY(sale.ok());
+    const QString transid = sale.value();
+    const auto posted = postItem(db, transid, u"100"_s, u"2"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    const auto act = [&] {
+        if (action == u"post") {
+            const auto outcome = postItem(db, transid, u"200"_s, u"1"_s, posted.value());
+            return outcome ? std::optional<Refusal>() : outcome.refusal();
+        }
+        const auto outcome = sale::pay(db, {transid, u"10"_s, posted.value()});
+        return outcome ? std::optional<Refusal>() : outcome.refusal();
+    };
+    const auto notKnown = [](const std::optional<Refusal>& refusal) {
+        return refusal && refusal->reason == Refusal::Reason::StoreFailed &&
+               StoreConnection::isOutcomeUnknown(refusal->error) &&
+               refusal->message.contains(u"not known yet"_s) &&
+               !refusal->message.contains(u"nothing of it is in the store"_s);
+    };
+
+    relay.arm(cut, true);
+    const std::optional<Refusal> first = act();
+    QVERIFY(relay.hasCut());
+    QVERIFY2(notKnown(first), first ? qPrintable(first->message) : "the action was done");
+
+    Admin admin(server.name());
+    QVERIFY(admin.isOpen());
+    const auto lines = [&] { return storedLines(admin.db()); };
+    const auto paidAmount = [&] {
+        return valueOf(admin.db(), u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {transid});
+    };
+    const QStringList bread{u"1|100|Bread|2|2.20|4.4"_s};
+    const QStringList breadAndMilk = bread + QStringList{u"1|200|Milk|1|1.15|1.15"_s};
+    const bool posting = action == u"post"_s;
+    QCOMPARE(lines(), landed && posting ? breadAndMilk : bread);
+    QCOMPARE(paidAmount().toString(), landed && !posting ? u"10"_s : QString());
+
+    // Done again while the server cannot be reached, and a code looked up: refused alike.
+    const std::optional<Refusal> again = act();
+    QVERIFY2(notKnown(again), again ? qPrintable(again->message) : "the action was done");
+    const auto lookedUp = sale::lookUp(db, u"300"_s);
+    QVERIFY(!lookedUp.ok());
+    QVERIFY2(notKnown(lookedUp.refusal()), qPrintable(lookedUp.refusal().message));
+    QCOMPARE(lines(), landed && posting ? breadAndMilk : bread);
+
+    // The server is reachable again: the next action asks it first.
+    relay.open();
+    const std::optional<Refusal> settled = act();
+    if (landed) {
+        QVERIFY2(settled && StoreConnection::isSavedAfterAll(settled->error) &&
+                     settled->message.contains(u"saved after all"_s),
+                 settled ? qPrintable(settled->message) : "the action was done twice");
+    } else {
+        QVERIFY2(!settled, settled ? qPrintable(settled->message) : "");
+    }
+    QCOMPARE(lines(), posting ? breadAndMilk : bread);
+    QCOMPARE(paidAmount().toString(), posting ? QString() : u"10"_s);
+    // What the window reads back is the store's truth.
+    const auto stored = sale::readSale(db, transid);
+    QVERIFY(stored.ok());
+    QCOMPARE(stored->lines.size(), posting ? 2 : 1);
+    QCOMPARE(stored->total->toText(), posting ? u"5.55"_s : u"4.4"_s);
+    const auto paid = sale::paidSale(db, transid);
+    QVERIFY(paid.ok());
+    QCOMPARE(paid->has_value(), !posting);
+    if (posting)
+        QVERIFY(sale::pay(db, {transid, u"10"_s, u"5.55"_s}).ok());
+    QCOMPARE(paidAmount().toString(), u"10"_s);
+    QCOMPARE(valueOf(admin.db(), u"SELECT count(*) FROM tbltrans"_s).toInt(), 1);
+    QCOMPARE(valueOf(admin.db(), u"SELECT count(*) FROM tbltranstime WHERE paidat IS NOT NULL"_s)
+                 .toInt(),
+             1);
+}
+
+void TestServerStore::windowShowsTheSettledCommit_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("posting") << u"post"_s;
+    QTest::newRow("paying") << u"pay"_s;
+}
+
+// In the register window: an action whose answer was lost while the server could not be reached
+// says its outcome is not known yet; once the server answers, the next action learns that it was
+// saved, and the window shows the sale as the store holds it, the line once, the sale paid.
+void TestServerStore::windowShowsTheSettledCommit()
+{
+    QFETCH(QString, action);
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    CuttingRelay relay;
+    QUrl url(server.url());
+    QVERIFY(relay.start(quint16(url.port())));
+    url.setPort(relay.port());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        QFile ini(folder.filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=" + url.toString().toUtf8() + "\n");
+    }
+    ProgramFolder::setPathForTesting(folder.path());
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    QVERIFY(addCatalogue(StoreConnection::get()));
+    newTransaction(*window);
+    ringUp(*window, u"100"_s, u"2"_s);
+    QCOMPARE(runningTotal(*window), u"4.40"_s);
+    messages.clear();
+
+    relay.arm(CuttingRelay::Cut::AnswerToCommit, true);
+    const auto act = [&] {
+        if (action == u"post") {
+            ringUp(*window, u"200"_s, u"1"_s);
+            return;
+        }
+        QLineEdit* txtpaid = box(*window, u"txtpaid"_s);
+        txtpaid->setText(u"10"_s);
+        QTest::mouseClick(button(*window, u"cmdcompute"_s), Qt::LeftButton);
+    };
+    act();
+    QVERIFY(relay.hasCut());
+    QVERIFY2(messages.only().contains(u"not known yet"_s), qPrintable(messages.only()));
+    QCOMPARE(saleLines(*window), QStringList{u"2|Bread|2.20|4.4"_s});
+    QCOMPARE(runningTotal(*window), u"4.40"_s);
+    QVERIFY(button(*window, u"cmdcompute"_s)->isEnabled());
+
+    // The cashier tries again once the server is back, as a cashier does.
+    relay.open();
+    messages.clear();
+    if (action == u"post")
+        lookUp(*window, u"200"_s);
+    else
+        QTest::mouseClick(button(*window, u"cmdcompute"_s), Qt::LeftButton);
+    QVERIFY2(messages.only().contains(u"saved after all"_s), qPrintable(messages.only()));
+    if (action == u"post") {
+        QCOMPARE(saleLines(*window), (QStringList{u"2|Bread|2.20|4.4"_s, u"1|Milk|1.15|1.15"_s}));
+        QCOMPARE(runningTotal(*window), u"5.55"_s);
+        QVERIFY(button(*window, u"cmdcompute"_s)->isEnabled());
+    } else {
+        QCOMPARE(box(*window, u"txtchange"_s)->text(), u"5.60"_s);
+        QVERIFY(!button(*window, u"cmdcompute"_s)->isEnabled());
+        QVERIFY(button(*window, u"cmdnew"_s)->isEnabled());
+        QVERIFY2(receiptTexts(*window).contains(u"|Paid|10|"_s),
+                 qPrintable(receiptTexts(*window).join(u'\n')));
+    }
+    Admin admin(server.name());
+    QVERIFY(admin.isOpen());
+    QCOMPARE(storedLines(admin.db()).size(), action == u"post" ? 2 : 1);
+}
+
 void TestServerStore::startUpRefuses_data()
 {
     QTest::addColumn<QString>("kind");
@@ -1139,6 +1434,8 @@ void TestServerStore::startUpRefuses_data()
     QTest::newRow("database without the tables")
         << u"no tables"_s << u"does not hold the register's tables"_s;
     QTest::newRow("password in the URL") << u"password"_s << u"password"_s;
+    QTest::newRow("a setting after the database") << u"setting"_s << u"other settings"_s;
+    QTest::newRow("a NUL in the URL") << u"nul"_s << u"control character"_s;
 }
 
 // One message that names the server (never a password), no window, nothing created: not the
@@ -1166,7 +1463,11 @@ void TestServerStore::startUpRefuses()
     {
         QFile ini(folder.filePath(u"kel.ini"_s));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[store]\nurl=" + url.toString().toUtf8() + "\n[till]\nname=Till 2\n");
+        // The settings file's comments begin with a ";", as a setting joined to the URL would.
+        const QByteArray written = url.toString().toUtf8() + (kind == u"setting" ? ";port=1"
+                                                              : kind == u"nul"   ? "%00x"
+                                                                                 : "");
+        ini.write("[store]\nurl=" + written + "   ; the shop's server\n[till]\nname=Till 2\n");
     }
     ProgramFolder::setPathForTesting(folder.path());
 
@@ -1174,8 +1475,10 @@ void TestServerStore::startUpRefuses()
     QVERIFY(!modmain::Main());
     const QString shown = messages.only();
     const QString server = u"%1:%2/%3"_s.arg(url.host()).arg(url.port()).arg(database.name());
-    if (kind != u"password")
+    if (!QStringList{u"password"_s, u"setting"_s, u"nul"_s}.contains(kind))
         QVERIFY2(shown.contains(server), qPrintable(shown));
+    // The whole message, to its end.
+    QVERIFY2(shown.endsWith(u"The register did not start."_s), qPrintable(shown));
     QVERIFY2(shown.contains(said), qPrintable(shown));
     QVERIFY2(!shown.contains(u"s3cret"_s), qPrintable(shown));
 
@@ -1214,6 +1517,66 @@ void TestServerStore::startUpOnTheServer()
     QVERIFY(opened.ok());
     QCOMPARE(opened.value(), u"1"_s);
     QVERIFY(!QFile::exists(folder.filePath(u"kel.mdb"_s)));
+}
+
+void TestServerStore::salesFiledByTheServersClock_data()
+{
+    QTest::addColumn<qint64>("offBySeconds");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a day slow") << qint64(-86400) << u"1440 minute(s) behind"_s;
+    QTest::newRow("ten minutes fast") << qint64(600) << u"10 minute(s) ahead of"_s;
+    QTest::newRow("half a minute fast") << qint64(30) << QString();
+}
+
+// A till whose clock is off the server's: the register starts, says so once when it is more
+// than a minute off, and the sale is filed by the server's clock, not the till's.
+void TestServerStore::salesFiledByTheServersClock()
+{
+    QFETCH(qint64, offBySeconds);
+    QFETCH(QString, said);
+    ServerStore server;
+    QVERIFY2(server.isValid(), qPrintable(server.created()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        QFile ini(folder.filePath(u"kel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[store]\nurl=" + server.url().toUtf8() + "\n");
+    }
+    ProgramFolder::setPathForTesting(folder.path());
+    Clock::setSourceForTesting(
+        [offBySeconds] { return QDateTime::currentDateTime().addSecs(offBySeconds); });
+    const auto restoreClock = qScopeGuard([] { Clock::setSourceForTesting({}); });
+
+    MessageRecorder messages;
+    const auto window = modmain::Main();
+    QVERIFY2(window, qPrintable(messages.texts().join(u"\n")));
+    if (said.isEmpty()) {
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u"\n")));
+    } else {
+        QVERIFY2(messages.only().contains(said) && messages.only().contains(u"server's clock"_s),
+                 qPrintable(messages.only()));
+        QCOMPARE(messages.messages().first().icon, MessageBox::Icon::Information);
+    }
+
+    QSqlDatabase db = StoreConnection::get();
+    QVERIFY(addCatalogue(db));
+    const auto opened = sale::openSale(db);
+    QVERIFY(opened.ok());
+    const auto posted = postItem(db, opened.value(), u"100"_s, u"1"_s, u"0"_s);
+    QVERIFY(posted.ok());
+    QVERIFY(sale::pay(db, {opened.value(), u"5"_s, posted.value()}).ok());
+    // The server runs on this machine, whose own clock is right.
+    const QDateTime serverNow = QDateTime::currentDateTimeUtc();
+    const QList<QVariantList> times =
+        rowsOf(db, u"SELECT t.openedat, t.paidat, s.opened FROM tbltranstime t"
+                   " JOIN tblsession s ON s.session = t.session"_s);
+    QCOMPARE(times.size(), 1);
+    for (const QVariant& stored : times.first()) {
+        const QDateTime time = Sessions::timeFromStored(stored);
+        QVERIFY2(time.isValid() && std::abs(time.secsTo(serverNow)) < 20,
+                 qPrintable(stored.toString()));
+    }
 }
 
 // A sale rung up in the register window on the server: its receipt, printed as PDF, names the

@@ -216,6 +216,8 @@ private slots:
     void migrateRefusals();
     void copyReadBack_data();
     void copyReadBack();
+    void initAndMigrateGatherStatistics();
+    void reportingViews();
 
     void checkAndReportAsOnTheFile_data();
     void checkAndReportAsOnTheFile();
@@ -521,6 +523,141 @@ void TestServerTool::copyReadBack()
     QSqlDatabase::removeDatabase(u"kel-test-from"_s);
     QSqlDatabase::removeDatabase(u"kel-test-to"_s);
     QCOMPARE(found, differences);
+}
+
+namespace {
+
+// The store's tables, and the server's statistics of them as a statement gives them, one table
+// a row: NAME|VALUE.
+QStringList statisticsOf(const PgServer::Database& database, const QString& value)
+{
+    QStringList names;
+    for (const QStringView table : schema::tables() + schema::laterTables())
+        names << u"'"_s + table.toString() + u"'"_s;
+    QStringList rows =
+        serverColumn(database, u"SELECT s.relname || '|' || (%1)::text FROM pg_stat_user_tables s"
+                               " JOIN pg_class c ON c.oid = s.relid WHERE s.relname IN (%2)"
+                               " ORDER BY s.relname"_s.arg(value, names.join(u", "_s)));
+    rows.sort();
+    return rows;
+}
+
+} // namespace
+
+// init and migrate leave the server's planner statistics of every table of the store: the first
+// takings report after a large migration must not plan from none.
+void TestServerTool::initAndMigrateGatherStatistics()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, shopDays));
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+    QStringList analysed;
+    for (const QStringView table : schema::tables() + schema::laterTables())
+        analysed << table.toString() + u"|true"_s;
+    analysed.sort();
+    QCOMPARE(statisticsOf(database, u"last_analyze IS NOT NULL"_s), analysed);
+
+    const ToolRun migrated = runTool({u"migrate"_s, store, database.url()});
+    QVERIFY2(migrated.exitCode == 0, qPrintable(migrated.errors));
+    // The statistics count what the copy brought: three sales, four lines.
+    const QStringList counted = statisticsOf(database, u"reltuples::bigint"_s);
+    QVERIFY2(counted.contains(u"tbltrans|3"_s) && counted.contains(u"tbltrans2|4"_s),
+             qPrintable(counted.join(u' ')));
+    QCOMPARE(statisticsOf(database, u"last_analyze >= now() - interval '1 hour'"_s), analysed);
+}
+
+// The views for reporting tools give the texts the register keeps as typed values: numbers,
+// whole numbers, times; a text that is none of them reads as NULL and breaks nothing; and they
+// are for reading only.
+void TestServerTool::reportingViews()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString store = folder.filePath(u"kel.mdb"_s);
+    QVERIFY(makeStore(store, shopDays));
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+    const ToolRun migrated = runTool({u"migrate"_s, store, database.url()});
+    QVERIFY2(migrated.exitCode == 0, qPrintable(migrated.errors));
+    // Values another program wrote: a quantity that is no number, a total beyond any number
+    // the register writes, a sale number that is no number, a time that is no time.
+    QCOMPARE(serverColumn(database, u"INSERT INTO tbltrans2 (transid, itemcode, qty, price, total)"
+                                    " VALUES ('x1', '4001', 'abc', '2,20', '1e999999'),"
+                                    " ('3', '4001', ' 2 ', '-1.5E2', '')"
+                                    " RETURNING 1"_s)
+                 .size(),
+             2);
+    QCOMPARE(serverColumn(database, u"INSERT INTO tbltrans (transid, paid) VALUES ('x1', '12')"
+                                    " RETURNING 1"_s)
+                 .size(),
+             1);
+    QCOMPARE(serverColumn(database, u"INSERT INTO tbltranstime (transid, session, openedat)"
+                                    " VALUES ('x1', 5, '2026-02-30T08:00:00.000Z') RETURNING 1"_s)
+                 .size(),
+             1);
+
+    const auto typesOf = [&](const QString& view) {
+        return serverColumn(database,
+                            u"SELECT string_agg(attname || ' ' || format_type(atttypid,"
+                            " atttypmod), ', ' ORDER BY attnum) FROM pg_attribute"
+                            " WHERE attrelid = '%1'::regclass AND attnum > 0"_s.arg(view));
+    };
+    QCOMPARE(typesOf(u"kel_items"_s),
+             QStringList{u"itemcode text, itemname text, price numeric, sold boolean, "
+                         "kelorder bigint"_s});
+    QCOMPARE(typesOf(u"kel_sales"_s),
+             QStringList{u"transid text, number bigint, session bigint, opened_at timestamp "
+                         "with time zone, paid_at timestamp with time zone, total numeric, "
+                         "paid numeric, change numeric, kelorder bigint"_s});
+    QCOMPARE(typesOf(u"kel_sale_lines"_s),
+             QStringList{u"transid text, number bigint, itemcode text, itemname text, "
+                         "qty numeric, price numeric, total numeric, kelorder bigint"_s});
+    QCOMPARE(typesOf(u"kel_sessions"_s),
+             QStringList{u"session bigint, opened_at timestamp with time zone, closed_at "
+                         "timestamp with time zone, z_number bigint, opening_float numeric, "
+                         "cash_counted numeric"_s});
+
+    // Summed as they are, in one statement each.
+    QCOMPARE(
+        serverColumn(database,
+                     u"SELECT coalesce(number::text, '-') || ':' || coalesce(sum(total)::text, '-')"
+                     " || ':' || coalesce(sum(qty)::text, '-') FROM kel_sale_lines"
+                     " GROUP BY number ORDER BY number NULLS LAST"_s),
+        (QStringList{u"1:4.5:3"_s, u"2:25:2"_s, u"3:2.2:3"_s, u"-:-:-"_s}));
+    QCOMPARE(serverColumn(database, u"SELECT coalesce(price::text, '-') FROM kel_sale_lines"
+                                    " WHERE transid = 'x1'"_s),
+             QStringList{u"2.20"_s});
+    QCOMPARE(serverColumn(database, u"SELECT itemcode || ':' || coalesce(price::text, '-') || ':'"
+                                    " || sold FROM kel_items ORDER BY kelorder"_s),
+             (QStringList{u"4001:2.20:true"_s, u"4002:1.15:false"_s, u"O'H-12:12.5:true"_s,
+                          u"4003:-:true"_s}));
+    QCOMPARE(serverColumn(database, u"SELECT transid || ':' || coalesce(number::text, '-') || ':'"
+                                    " || coalesce(to_char(paid_at AT TIME ZONE 'UTC',"
+                                    " 'YYYY-MM-DD HH24:MI:SS'), '-') || ':'"
+                                    " || coalesce(to_char(opened_at AT TIME ZONE 'UTC',"
+                                    " 'YYYY-MM-DD HH24:MI:SS'), '-') || ':'"
+                                    " || coalesce((paid - total)::text, '-')"
+                                    " FROM kel_sales ORDER BY kelorder"_s),
+             (QStringList{u"1:1:2026-12-20 09:01:30:2026-12-20 09:00:00:5.50"_s,
+                          u"2:2:2026-12-20 10:16:00:2026-12-20 10:15:00:5"_s,
+                          u"3:3:-:2026-12-21 08:30:00:-"_s, u"x1:-:-:-:-"_s}));
+    QCOMPARE(serverColumn(database, u"SELECT session || ':' || coalesce(z_number::text, '-')"
+                                    " || ':' || coalesce(cash_counted::text, '-') || ':'"
+                                    " || opening_float FROM kel_sessions ORDER BY session"_s),
+             (QStringList{u"2:1:79.50:50"_s, u"5:-:-:0"_s}));
+
+    // Nothing is written through a view.
+    const QStringList refused = serverColumn(
+        database, u"INSERT INTO kel_sale_lines (transid, itemcode) VALUES ('9', '4001')"_s);
+    QVERIFY2(refused.size() == 1 && refused.first().contains(u"is for reading"_s),
+             qPrintable(refused.join(u' ')));
+    QCOMPARE(serverColumn(database, u"SELECT count(*) FROM tbltrans2 WHERE transid = '9'"_s),
+             QStringList{u"0"_s});
 }
 
 void TestServerTool::checkAndReportAsOnTheFile_data()

@@ -3,7 +3,9 @@
 #include "core/printerdevice.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSysInfo>
 #include <QUrl>
@@ -168,12 +170,45 @@ QString pathBeside(const QString& storePath)
     return QFileInfo(store.isEmpty() ? storePath : store).dir().filePath(u"kel.ini"_s);
 }
 
+namespace {
+
+// The settings file ends a value at a ";", where a comment begins, so that
+// "url=postgresql://kel@host/shop;port=1" would read as the address without the setting: the URL
+// as written up to the first blank, when a ";" is part of it, so that such a setting is seen
+// and refused rather than dropped. Empty when the URL holds none (or is quoted, where the
+// settings file keeps the ";").
+QString urlWithSemicolon(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString section;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            section = line.mid(1, line.indexOf(u']') - 1).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (section != u"store"_s || equals < 0 || line.left(equals).trimmed() != u"url"_s)
+            continue;
+        const QString value = line.mid(equals + 1).trimmed();
+        const QString written = value.section(QRegularExpression(u"\\s"_s), 0, 0);
+        return !value.startsWith(u'"') && written.contains(u';') ? written : QString();
+    }
+    return {};
+}
+
+} // namespace
+
 StorePlace storePlace(const QString& path)
 {
     StorePlace place;
     if (QFileInfo(path).isFile()) {
         const QSettings file(path, QSettings::IniFormat);
         place.url = scalarText(file.value(u"store/url"_s)).trimmed();
+        if (const QString written = urlWithSemicolon(path); !written.isEmpty())
+            place.url = written;
         place.tillName = scalarText(file.value(u"till/name"_s)).trimmed();
     }
     if (place.tillName.isEmpty())

@@ -9,6 +9,7 @@
 #include "editor/frmedit.h"
 #include "register/receiptprinting.h"
 #include "sale/logmove.h"
+#include "sale/paidsale.h"
 #include "sale/receipt.h"
 #include "sale/receiptmodel.h"
 #include "sale/sale.h"
@@ -265,8 +266,14 @@ bool frmmain::resync(const QSqlError& error)
     // may have taken part of what it was given, and another program may have changed the sale
     // meanwhile. Only an open sale is on the screen to be compared; a store that cannot be read
     // leaves the window as it was.
-    if (!StoreConnection::isIoError(error) || m_state != ControlState::TransactionOpen)
+    // So cannot it once the store's server said that an action whose outcome was not known had
+    // been saved after all: the window was told it was not done.
+    const bool savedAfterAll = StoreConnection::isSavedAfterAll(error);
+    if ((!StoreConnection::isIoError(error) && !savedAfterAll) ||
+        m_state != ControlState::TransactionOpen)
         return false;
+    if (savedAfterAll && showPaidAfterAll())
+        return true;
     const auto stored = sale::readSale(m_store, txttransid->text());
     if (!stored)
         return false;
@@ -278,6 +285,27 @@ bool frmmain::resync(const QSqlError& error)
     additem();
     if (stored->total)
         lbltotal->setText(stored->total->toText());
+    return true;
+}
+
+bool frmmain::showPaidAfterAll()
+{
+    const auto paid = sale::paidSale(m_store, txttransid->text());
+    if (!paid || !paid.value())
+        return false;
+    const sale::PaidSale& stored = *paid.value();
+    clear();
+    m_receipt->append(stored.lines);
+    lbltotal->setText(stored.total);
+    txtpaid->setText(stored.paid);
+    txtchange->setText(stored.change);
+    // Its receipt is owed as after any payment: it was never printed, as the window did not
+    // know the payment was saved.
+    m_receipts->printPaid({stored.transid, shownLines(), lbltotal->text(), stored.paid,
+                           stored.change,
+                           stored.paidAt.isValid() ? stored.paidAt.toLocalTime() : Clock::now()});
+    appendFooter();
+    setControlState(ControlState::TransactionClosed);
     return true;
 }
 

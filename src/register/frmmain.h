@@ -103,6 +103,9 @@ private:
     void setControlState(ControlState state);
     void showRefusal(const sale::Refusal& refusal);
     // The rows of the receipt list that show lines of the sale.
+    // After a payment the store's server saved though the window was not told: the sale as
+    // paid, its receipt printed. False when the store holds no payment of the open sale.
+    bool showPaidAfterAll();
     QList<sale::ReceiptRow> shownLines();
     void appendFooter();
     void armClock();

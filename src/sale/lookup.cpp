@@ -1,6 +1,7 @@
 #include "sale/sale.h"
 
 #include "core/conversions.h"
+#include "store/connection.h"
 #include "store/itemstore.h"
 #include "store/recordset.h"
 #include "store/schema.h"
@@ -14,10 +15,21 @@ Outcome<Item> lookUp(QSqlDatabase store, const QString& itemcode)
 {
     // An unknown code, an item without a name or price, and a catalogue the store cannot read
     // get the same answer: either way the cashier has no item to sell and tries the code again.
+    // A connection to the store's server that was lost is no fault of the code, and the
+    // cashier must not go looking for a better one: that is said as it is.
     const Refusal invalid =
         Refusal::because(Refusal::Reason::InvalidItemCode, u"Invalid item code"_s);
+    const auto failed = [&itemcode](const QSqlError& error) -> std::optional<Refusal> {
+        if (StoreConnection::isConnectionLost(error) || StoreConnection::isOutcomeUnknown(error) ||
+            StoreConnection::isSavedAfterAll(error))
+            return Refusal::readFailed(u"The item %1 could not be looked up."_s.arg(itemcode),
+                                       error);
+        return std::nullopt;
+    };
     RecordSet items(store);
-    if (items.open(selections::itemByCode(itemcode)).isValid() || items.eof())
+    if (const QSqlError error = items.open(selections::itemByCode(itemcode)); error.isValid())
+        return failed(error).value_or(invalid);
+    if (items.eof())
         return invalid;
     const auto name = conversions::textOfValue(items.field(column::itemname));
     const auto price = conversions::textOfValue(items.field(column::price));
@@ -26,8 +38,9 @@ Outcome<Item> lookUp(QSqlDatabase store, const QString& itemcode)
     // An item taken out of sale is still in the catalogue: the cashier is told so, not that the
     // code is wrong.
     bool retired = false;
-    if (itemstore::isRetired(store, items.field(column::itemcode), retired).isValid())
-        return invalid;
+    if (const QSqlError error = itemstore::isRetired(store, items.field(column::itemcode), retired);
+        error.isValid())
+        return failed(error).value_or(invalid);
     if (retired)
         return Refusal::because(Refusal::Reason::NoLongerSold,
                                 u"%1 (%2) is no longer sold."_s.arg(*name, itemcode));

@@ -1,8 +1,6 @@
 #include "sale/numbering.h"
 #include "sale/sale.h"
 
-#include "core/clock.h"
-
 #include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
@@ -34,9 +32,11 @@ Outcome<QString> openSale(QSqlDatabase store)
     // The sale joins the open session (the first sale after a close opens the next one) and
     // keeps the time it was opened, in the same transaction as its record.
     if (!opened.error.isValid()) {
-        const QDateTime now = Clock::now();
+        QDateTime now;
         qint64 session = 0;
-        opened.error = Sessions::sessionForNewSale(store, now, session);
+        opened.error = engine.timeNow(store, now);
+        if (!opened.error.isValid())
+            opened.error = Sessions::sessionForNewSale(store, now, session);
         if (!opened.error.isValid())
             opened.error = Sessions::recordOpened(store, opened.transid, session, now);
     }

@@ -10,13 +10,17 @@ namespace column = schema::column;
 
 namespace sale {
 
-Outcome<std::optional<PaidSale>> lastPaidSale(QSqlDatabase store)
+namespace {
+
+// The paid sale of the transaction record the first one of the selection gives; none when the
+// selection gives none or the record holds no payment.
+Outcome<std::optional<PaidSale>> paidSaleOf(QSqlDatabase store, const Selection& selection,
+                                            const QString& notRead)
 {
     RecordSet transactions(store);
-    if (const QSqlError error = transactions.open(selections::lastPaidTransaction());
-        error.isValid())
-        return Refusal::readFailed(u"The last paid sale could not be read."_s, error);
-    if (transactions.eof())
+    if (const QSqlError error = transactions.open(selection); error.isValid())
+        return Refusal::readFailed(notRead, error);
+    if (transactions.eof() || transactions.field(column::paid).isNull())
         return std::optional<PaidSale>();
 
     auto text = [&transactions](QStringView name) {
@@ -37,6 +41,20 @@ Outcome<std::optional<PaidSale>> lastPaidSale(QSqlDatabase store)
         return paidAt.refusal();
     paid.paidAt = paidAt.value();
     return std::optional<PaidSale>(std::move(paid));
+}
+
+} // namespace
+
+Outcome<std::optional<PaidSale>> lastPaidSale(QSqlDatabase store)
+{
+    return paidSaleOf(store, selections::lastPaidTransaction(),
+                      u"The last paid sale could not be read."_s);
+}
+
+Outcome<std::optional<PaidSale>> paidSale(QSqlDatabase store, const QString& transid)
+{
+    return paidSaleOf(store, selections::transactionByNumber(transid),
+                      u"Sale %1 could not be read."_s.arg(transid));
 }
 
 Outcome<QDateTime> paymentTime(QSqlDatabase store, const QString& transid)

@@ -32,6 +32,9 @@ struct PaidSale
 // store's error when it cannot be read.
 Outcome<std::optional<PaidSale>> lastPaidSale(QSqlDatabase store);
 
+// The sale as a paid sale when its transaction record holds a payment; none while it is open.
+Outcome<std::optional<PaidSale>> paidSale(QSqlDatabase store, const QString& transid);
+
 // When the sale was paid, in UTC, as the store keeps it; an invalid time when it keeps none.
 Outcome<QDateTime> paymentTime(QSqlDatabase store, const QString& transid);
 

@@ -2,7 +2,6 @@
 #include "sale/limits.h"
 #include "sale/sale.h"
 
-#include "core/clock.h"
 #include "core/conversions.h"
 #include "store/engine.h"
 #include "store/recordset.h"
@@ -56,8 +55,11 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
         transactions.setField(column::totalamount, payment.runningTotal);
         error = transactions.update();
     }
+    QDateTime now;
     if (!error.isValid())
-        error = Sessions::recordPaid(store, payment.transid, Clock::now());
+        error = engine.timeNow(store, now);
+    if (!error.isValid())
+        error = Sessions::recordPaid(store, payment.transid, now);
     if (!error.isValid())
         error = engine.commit(store);
     if (error.isValid()) {

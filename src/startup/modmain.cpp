@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +26,9 @@ QString connectionText(const QString& programFolder)
 }
 
 namespace {
+
+// A till's clock may be this far off the server's before the cashier is told.
+constexpr qint64 tolerableClockOffsetMs = 60000;
 
 // A store on the shop's server: opened as it is, never created or upgraded there; the settings
 // stay in kel.ini beside the program.
@@ -45,6 +49,19 @@ std::unique_ptr<RegisterWindow> onServer(const QString& url, const QString& sett
                                        (reason.isEmpty() ? QString() : u"\n\n"_s + reason) +
                                        u"\n\nThe register did not start."_s);
         return nullptr;
+    }
+    // The sales are filed by the server's clock; a till whose own clock is off shows and prints
+    // other times than the reports, which the cashier is told once, and the register starts.
+    qint64 offsetMs = 0;
+    if (!StoreConnection::clockOffset(store, offsetMs).isValid() &&
+        std::abs(offsetMs) > tolerableClockOffsetMs) {
+        const qint64 minutes = (std::abs(offsetMs) + 30000) / 60000;
+        MessageBox::information(
+            nullptr,
+            u"This till's clock is %1 minute(s) %2 the clock of the store's server. The register "
+            "files its sales by the server's clock, so the reports are right; set this till's "
+            "clock right so that its screen and receipts show the same times."_s.arg(minutes)
+                .arg(offsetMs > 0 ? u"ahead of"_s : u"behind"_s));
     }
     auto window = std::make_unique<RegisterWindow>(store, settingsPath);
     window->show();

@@ -1,5 +1,6 @@
 #include "store/connection.h"
 
+#include "core/clock.h"
 #include "store/engine.h"
 #include "store/preparedstatement.h"
 #include "store/schema.h"
@@ -23,6 +24,7 @@ namespace {
 const QString connectionName = QStringLiteral("kel");
 
 int busyTimeoutForTesting = 0;
+int answerLimitForTesting = 0;
 
 QSqlError failure(const QString& what)
 {
@@ -46,6 +48,16 @@ int busyTimeout()
 void setBusyTimeoutForTesting(int ms)
 {
     busyTimeoutForTesting = ms;
+}
+
+int answerLimit()
+{
+    return answerLimitForTesting > 0 ? answerLimitForTesting : answerLimitMs;
+}
+
+void setAnswerLimitForTesting(int ms)
+{
+    answerLimitForTesting = ms;
 }
 
 namespace {
@@ -77,6 +89,21 @@ bool isConnectionLost(const QSqlError& error)
     return registerEngine().isConnectionLost(error);
 }
 
+int secondsWithoutAnswer()
+{
+    return (registerEngine().answerWaitGivenUp() + 999) / 1000;
+}
+
+bool isOutcomeUnknown(const QSqlError& error)
+{
+    return registerEngine().isOutcomeUnknown(error);
+}
+
+bool isSavedAfterAll(const QSqlError& error)
+{
+    return registerEngine().isSavedAfterAll(error);
+}
+
 QSqlDatabase get()
 {
     if (QSqlDatabase::contains(connectionName))
@@ -100,6 +127,8 @@ QSqlDatabase getServer()
     // once for the whole run.
     QSqlDatabase db = QSqlDatabase::addDatabase(serverDriverName, connectionName);
     PreparedStatement::keepFor(db);
+    // The register's window waits on this connection: it waits for no server without end.
+    chosenEngine.load()->limitAnswerWait(db, answerLimit());
     return db;
 }
 
@@ -280,6 +309,14 @@ QSqlError onServer(const QSqlDatabase& db, const QString& what, const QString& r
 
 } // namespace
 
+QSqlError analyzeStore(QSqlDatabase db)
+{
+    QSqlQuery analyze(db);
+    if (!analyze.exec(sql::postgres::analyzeStore()))
+        return analyze.lastError();
+    return {};
+}
+
 QSqlError openServer(QSqlDatabase& db, const QString& url)
 {
     const StoreEngine& engine = StoreEngine::of(db);
@@ -312,6 +349,15 @@ QSqlError openServer(QSqlDatabase& db, const QString& url)
     return {};
 }
 
+QSqlError clockOffset(QSqlDatabase db, qint64& offsetMs)
+{
+    QDateTime storeTime;
+    if (const QSqlError error = StoreEngine::of(db).timeNow(db, storeTime); error.isValid())
+        return error;
+    offsetMs = Clock::now().toMSecsSinceEpoch() - storeTime.toMSecsSinceEpoch();
+    return {};
+}
+
 QSqlError createServerStore(const QString& url)
 {
     const QString name =
@@ -334,7 +380,8 @@ QSqlError createServerStore(const QString& url)
         if (!error.isValid()) {
             // The server prepares no statement that makes a table, and none of these has a value.
             QSqlQuery create(db);
-            for (const QString& statement : sql::postgres::createStore()) {
+            for (const QString& statement :
+                 sql::postgres::createStore() + sql::postgres::createReportingViews()) {
                 if (!create.exec(statement)) {
                     error = create.lastError();
                     break;
@@ -346,6 +393,9 @@ QSqlError createServerStore(const QString& url)
             if (error.isValid())
                 engine.rollback(db);
         }
+        // The planner starts from statistics of the new tables rather than from none.
+        if (!error.isValid())
+            error = analyzeStore(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

@@ -15,6 +15,18 @@ int busyTimeout();
 // For tests that meet a lock on purpose; 0 brings back busyTimeoutMs.
 void setBusyTimeoutForTesting(int ms);
 
+// How long the register's connection to a store's server waits for an answer (ms), past which
+// it gives the server up as silent and the action is refused; a server that is working on a
+// statement stops it itself after statementTimeoutMs.
+inline constexpr int answerLimitMs = 15000;
+inline constexpr int statementTimeoutMs = 10000;
+int answerLimit();
+// For tests of a server that stops answering; 0 brings back answerLimitMs.
+void setAnswerLimitForTesting(int ms);
+// The limit in seconds when the register's connection was lost because the server gave no
+// answer within it; 0 otherwise.
+int secondsWithoutAnswer();
+
 // True when the store refused because another connection held a lock on it for longer than the
 // busy timeout. For errors of the register's connection (get()).
 bool isLocked(const QSqlError& error);
@@ -26,6 +38,12 @@ bool isIoError(const QSqlError& error);
 // True when the connection to the store's server was lost while a statement ran. For errors
 // of the register's connection (get()).
 bool isConnectionLost(const QSqlError& error);
+
+// True when a commit's answer was lost and the server has not said yet whether it committed;
+// true when the server said since that it did, and the action that asked was not done (the
+// window shows the store's truth then). For errors of the register's connection (get()).
+bool isOutcomeUnknown(const QSqlError& error);
+bool isSavedAfterAll(const QSqlError& error);
 
 // The connection, created unopened on first use and kept from then on.
 QSqlDatabase get();
@@ -71,10 +89,18 @@ Unwritable unwritablePartOf(const QString& path);
 // every saved action relies on.
 [[nodiscard]] QSqlError openServer(QSqlDatabase& db, const QString& url);
 
+// How far the till's clock is off the clock the store files its sales by (the server's, for a
+// store on a server), in ms; positive when the till's is ahead.
+[[nodiscard]] QSqlError clockOffset(QSqlDatabase db, qint64& offsetMs);
+
 // Makes the tables of a new store, its counter and its version in the database a store URL
 // names, in one transaction; refuses a database that holds any of them already. For the store
 // tool and test fixtures.
 [[nodiscard]] QSqlError createServerStore(const QString& url);
+
+// Gathers the statistics of every table of the store on a server, so that the server plans the
+// first reports after the tables were filled (by a migration) from what they hold.
+[[nodiscard]] QSqlError analyzeStore(QSqlDatabase db);
 
 // Makes the empty file at path a new store: the tables, their indexes, and the journal that
 // every register on it relies on. For the store tool and test fixtures; the register never

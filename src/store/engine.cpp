@@ -1,5 +1,6 @@
 #include "store/engine.h"
 
+#include "core/clock.h"
 #include "store/postgresengine.h"
 #include "store/sql.h"
 #include "store/sqliteengine.h"
@@ -74,6 +75,12 @@ QString StoreEngine::retireItem() const
 QSqlError StoreEngine::takeNumber(QSqlDatabase, qint64&) const
 {
     return QSqlError(u"The store keeps no number counter"_s, {}, QSqlError::StatementError);
+}
+
+QSqlError StoreEngine::timeNow(QSqlDatabase, QDateTime& now) const
+{
+    now = Clock::now();
+    return {};
 }
 
 void StoreEngine::rollback(QSqlDatabase db) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -110,6 +111,15 @@ public:
     // Does nothing for a store that needs no connection kept. The reason when the connection
     // could not be opened again.
     [[nodiscard]] virtual QSqlError reconnectIfLost(QSqlDatabase) const { return {}; }
+    // The register's own connection waits for an answer of the store's server no longer than
+    // limitMs: past it the statement fails as with a lost connection, and the next action
+    // connects again. A server that keeps the connection and stops answering (a stopped process,
+    // a stalled disk, a paused machine) then costs an action, not the window. Set before the
+    // connection opens; engines that wait for no server ignore it.
+    virtual void limitAnswerWait(QSqlDatabase, int /*limitMs*/) const {}
+    // The limit in ms when the register's connection was last lost because the server gave no
+    // answer within it; 0 when the last loss had another cause, or none since it reconnected.
+    virtual int answerWaitGivenUp() const { return 0; }
     // Makes the store file alone hold every saved action, as far as it can at once without
     // waiting for another connection. True when it did: the file alone holds every saved action.
     // False when another connection still reads an older state of the store (or the move failed),
@@ -122,6 +132,13 @@ public:
     // Marks the item whose code is bound as no longer sold; an item marked already stays marked
     // once.
     virtual QString retireItem() const;
+
+    // --- Time ---
+
+    // The time a write is filed under (a sale opened or paid): the till's clock for a store
+    // file; the server's for a store on a server, which every till of the shop shares whatever
+    // its own clock says. Under a write transaction, the time it took the store's write lock.
+    [[nodiscard]] virtual QSqlError timeNow(QSqlDatabase db, QDateTime& now) const;
 
     // --- Numbering ---
 
@@ -142,4 +159,14 @@ public:
     virtual bool isDuplicateKey(const QSqlError& error) const = 0;
     // The connection to the store's server went away while the statement ran.
     virtual bool isConnectionLost(const QSqlError&) const { return false; }
+    // The answer to a commit was lost, and the server could not be asked since whether the
+    // transaction committed: what the action wrote may be in the store or not. The engine keeps
+    // the transaction's identity, and before the next action does anything else it asks the
+    // server again; until the server has said, every action is refused with this error, so
+    // none is done twice.
+    virtual bool isOutcomeUnknown(const QSqlError&) const { return false; }
+    // The next action learnt that such a transaction committed after all: the action it
+    // belonged to is in the store, and this one was not done, so that the window can show the
+    // store's truth before the cashier goes on.
+    virtual bool isSavedAfterAll(const QSqlError&) const { return false; }
 };

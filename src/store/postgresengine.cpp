@@ -1,6 +1,7 @@
 #include "store/postgresengine.h"
 
 #include "core/conversions.h"
+#include "store/connection.h"
 #include "store/preparedstatement.h"
 #include "store/serveraddress.h"
 #include "store/sql.h"
@@ -9,7 +10,21 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <libpq-events.h>
 #include <libpq-fe.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <optional>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +36,18 @@ const char* const transactionKey = "kelTransaction";
 const char* const loneWriteKey = "kelLoneWrite";
 const char* const lockTimeoutKey = "kelLockTimeout";
 const char* const serverKey = "kelServer";
+const char* const answerLimitKey = "kelAnswerLimit";
+// The server's time when the write transaction took the store's write lock, in ms since the
+// epoch.
+const char* const writeTimeKey = "kelWriteTime";
+// A transaction whose commit's answer was lost and whose outcome the server has not told yet,
+// and the server process that ran it.
+const char* const unsettledKey = "kelUnsettled";
+const char* const unsettledBackendKey = "kelUnsettledBackend";
+
+// The errors the engine makes itself about a commit whose answer was lost.
+const QString outcomeUnknownCode = u"kel-outcome-unknown"_s;
+const QString savedAfterAllCode = u"kel-saved-after-all"_s;
 
 // The key of the store's write lock, the same for every till: the bytes of "kelstore".
 constexpr qint64 writeLockKey = 0x6b656c73746f7265;
@@ -66,6 +93,151 @@ QSqlError lostConnection(const QSqlDatabase& db, const QSqlError& reason)
         u"The connection to the store's server %1 was lost; the register connects again at the "
         "next action"_s.arg(shownServer(db)),
         reason.databaseText().trimmed(), QSqlError::ConnectionError);
+}
+
+// Keeps watch over the register's connection from a thread of its own: when the till has sent
+// the server a request and no answer has come for longer than the limit, it shuts the socket
+// down under the statement that waits, which then fails as with a lost connection. What the
+// socket has sent the kernel counts (TCP_INFO), and libpq tells of every answer as it comes (an
+// event of the connection), so the watch needs no word from the statements; a connection whose
+// every request has been answered is idle and left alone. A server process that is stopped
+// keeps its socket, and its kernel acknowledges what it is sent, so neither keepalives nor
+// tcp_user_timeout notice it, and a cancel request waits for the stopped process as all else.
+class AnswerWatch
+{
+public:
+    // Never destroyed: libpq tells of a connection's end whenever it comes, the end of the
+    // program included, and the thread watches until then.
+    static AnswerWatch& instance()
+    {
+        static AnswerWatch* const watch = new AnswerWatch;
+        return *watch;
+    }
+
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+    // Watches the open connection, idle now; until libpq ends it, or forget.
+    void watch(PGconn* connection, int limitMs)
+    {
+        const int socket = PQsocket(connection);
+        const std::optional<quint64> sent = bytesSent(socket);
+        if (!sent)
+            return;
+        const std::lock_guard lock(m_mutex);
+        // The connection passes itself to its events, which find it here by it.
+        if (!m_watched.contains(connection) &&
+            PQregisterEventProc(connection, &AnswerWatch::event, "kel answer watch", connection) ==
+                0)
+            return;
+        m_watched[connection] = {socket, limitMs, *sent, {}};
+        m_givenUp = 0;
+        if (!m_running) {
+            m_running = true;
+            std::thread([this] { run(); }).detach();
+        }
+    }
+
+    void forget(PGconn* connection)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_watched.erase(connection);
+    }
+
+    int givenUp() const { return m_givenUp; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    AnswerWatch() = default;
+
+    struct Watched
+    {
+        int socket;
+        int limitMs;
+        // What the socket had sent when the last answer came.
+        quint64 sentAtAnswer;
+        // When the watch first saw a request since.
+        std::optional<Clock::time_point> waitingSince;
+    };
+
+    // What the socket has sent so far; none when the kernel cannot tell (no TCP socket, or a
+    // kernel that does not count it).
+    static std::optional<quint64> bytesSent(int socket)
+    {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (socket < 0 || getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+            size < offsetof(tcp_info, tcpi_bytes_sent) + sizeof info.tcpi_bytes_sent)
+            return std::nullopt;
+        return info.tcpi_bytes_sent;
+    }
+
+    static int event(PGEventId id, void*, void* passThrough)
+    {
+        // Registering runs the event at once, under the watch's own lock.
+        if (id != PGEVT_CONNDESTROY && id != PGEVT_RESULTCREATE)
+            return 1;
+        auto* connection = static_cast<PGconn*>(passThrough);
+        AnswerWatch& watch = instance();
+        const std::lock_guard lock(watch.m_mutex);
+        const auto watched = watch.m_watched.find(connection);
+        if (watched == watch.m_watched.end())
+            return 1;
+        if (id == PGEVT_CONNDESTROY) {
+            watch.m_watched.erase(watched);
+        } else if (id == PGEVT_RESULTCREATE) {
+            watched->second.sentAtAnswer =
+                bytesSent(watched->second.socket).value_or(watched->second.sentAtAnswer);
+            watched->second.waitingSince.reset();
+        }
+        return 1;
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(100));
+            const Clock::time_point now = Clock::now();
+            for (auto& [connection, watched] : m_watched) {
+                const std::optional<quint64> sent = bytesSent(watched.socket);
+                if (!sent || *sent <= watched.sentAtAnswer) {
+                    watched.waitingSince.reset();
+                    continue;
+                }
+                if (!watched.waitingSince)
+                    watched.waitingSince = now;
+                if (now - *watched.waitingSince > std::chrono::milliseconds(watched.limitMs)) {
+                    shutdown(watched.socket, SHUT_RDWR);
+                    m_givenUp = watched.limitMs;
+                    watched.waitingSince.reset();
+                    watched.sentAtAnswer = *sent;
+                }
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<PGconn*, Watched> m_watched;
+    std::atomic<int> m_givenUp = 0;
+    bool m_running = false;
+};
+
+QSqlError outcomeUnknown(const QSqlDatabase& db, const QSqlError& reason)
+{
+    return QSqlError(u"The store's server %1 has not said yet whether the last action was "
+                     "saved"_s.arg(shownServer(db)),
+                     reason.databaseText().trimmed(), QSqlError::TransactionError,
+                     outcomeUnknownCode);
+}
+
+QSqlError savedAfterAll(const QSqlDatabase& db)
+{
+    return QSqlError(
+        u"The store's server %1 saved the last action after all"_s.arg(shownServer(db)), {},
+        QSqlError::TransactionError, savedAfterAllCode);
 }
 
 class PostgresEngine final : public StoreEngine
@@ -147,13 +319,37 @@ public:
 
     // Every commit is on the server's disk before its answer comes, whatever the server's own
     // setting; another till's write lock is waited for as long as a store file's.
+    // The register's own connection has the server stop a statement that runs too long, and
+    // itself waits no longer than its limit for any answer.
     QSqlError setUp(QSqlDatabase db) const override
     {
         if (const QSqlError error = run(db, sql::postgres::durableCommits); error.isValid())
             return error;
         const int timeout = db.driver()->property(lockTimeoutKey).toInt();
-        return sql::run(db, sql::postgres::lockTimeout, {QString::number(timeout)});
+        if (const QSqlError error =
+                sql::run(db, sql::postgres::lockTimeout, {QString::number(timeout)});
+            error.isValid())
+            return error;
+        const int answerLimit = db.driver()->property(answerLimitKey).toInt();
+        if (answerLimit <= 0)
+            return {};
+        if (const QSqlError error =
+                sql::run(db, sql::postgres::statementTimeout,
+                         {QString::number(StoreConnection::statementTimeoutMs)});
+            error.isValid())
+            return error;
+        if (PGconn* connection = connectionOf(db))
+            AnswerWatch::instance().watch(connection, answerLimit);
+        return {};
     }
+
+    void limitAnswerWait(QSqlDatabase db, int limitMs) const override
+    {
+        if (db.driver())
+            db.driver()->setProperty(answerLimitKey, limitMs);
+    }
+
+    int answerWaitGivenUp() const override { return AnswerWatch::instance().givenUp(); }
 
     QSqlError probeWritable(QSqlDatabase db) const override
     {
@@ -219,16 +415,43 @@ public:
             return error;
         }
         db.driver()->setProperty(transactionKey, lock.value(0).toLongLong());
+        db.driver()->setProperty(writeTimeKey, lock.value(1).toLongLong());
+        return {};
+    }
+
+    // The shop's tills file their sales by one clock, the server's; under a write transaction,
+    // the time came with its lock, and costs no round trip.
+    QSqlError timeNow(QSqlDatabase db, QDateTime& now) const override
+    {
+        if (const QVariant locked = db.driver()->property(writeTimeKey); locked.isValid()) {
+            now = QDateTime::fromMSecsSinceEpoch(locked.toLongLong());
+            return {};
+        }
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(sql::postgres::serverTime))
+            return query.lastError();
+        if (!query.next()) {
+            return query.lastError().isValid()
+                       ? query.lastError()
+                       : QSqlError(u"The server's clock could not be read"_s, {},
+                                   QSqlError::StatementError);
+        }
+        now = QDateTime::fromMSecsSinceEpoch(query.value(0).toLongLong());
         return {};
     }
 
     // A commit whose answer was lost may have been saved or not: the server knows which, once
     // the till is connected again. A saved one is the action done, and the register must not
     // do it again; one that was not saved is refused as lost.
+    // When the server cannot be asked at once (it cannot be reached, or cannot tell yet), the
+    // action is neither done nor refused: its outcome is not known yet, and the transaction's
+    // id is kept until the next action asks again (settle).
     QSqlError commit(QSqlDatabase db) const override
     {
         const QVariant transaction = db.driver()->property(transactionKey);
         db.driver()->setProperty(transactionKey, QVariant());
+        db.driver()->setProperty(writeTimeKey, QVariant());
         // The server process is known only while the connection stands.
         PGconn* connection = connectionOf(db);
         const int lostBackend = connection ? PQbackendPID(connection) : 0;
@@ -239,23 +462,25 @@ public:
         commit.finish();
         if (!isConnectionLost(error))
             return error;
-        if (transaction.toLongLong() == 0 || reopen(db).isValid())
+        if (transaction.toLongLong() == 0)
             return lostConnection(db, error);
-        QString status = statusOf(db, transaction);
-        // The server may not have noticed yet that the connection is gone, and the commit may
-        // still be under way there: the till's old server process is ended, and waited for,
-        // before the answer counts.
-        if (status == u"in progress"_s && lostBackend > 0) {
-            const int waitMs = db.driver()->property(lockTimeoutKey).toInt();
-            if (!sql::run(db, sql::postgres::endBackend, {lostBackend, qint64(waitMs)}).isValid())
-                status = statusOf(db, transaction);
+        db.driver()->setProperty(unsettledKey, transaction);
+        db.driver()->setProperty(unsettledBackendKey, lostBackend);
+        switch (settle(db)) {
+        case Settled::Saved:
+            return {};
+        case Settled::NotSaved:
+            return lostConnection(db, error);
+        case Settled::Unknown:
+            break;
         }
-        return status == u"committed"_s ? QSqlError() : lostConnection(db, error);
+        return outcomeUnknown(db, error);
     }
 
     void rollback(QSqlDatabase db) const override
     {
         db.driver()->setProperty(transactionKey, QVariant());
+        db.driver()->setProperty(writeTimeKey, QVariant());
         db.driver()->setProperty(loneWriteKey, QVariant());
         PGconn* connection = connectionOf(db);
         if (connection && PQstatus(connection) == CONNECTION_OK)
@@ -298,9 +523,11 @@ public:
 
     // A connection the server ended while the till stood idle (a restart, an administrator)
     // has its news waiting already: reading it costs no round trip.
+    // A transaction whose outcome is not known yet is settled first, before anything else.
     QSqlError reconnectIfLost(QSqlDatabase db) const override
     {
         PGconn* connection = connectionOf(db);
+        const bool unsettled = db.driver()->property(unsettledKey).isValid();
         if (connection && db.isOpen()) {
             // A transaction that lost its connection is over: what follows must not go on
             // without it on a new one.
@@ -308,12 +535,22 @@ public:
             // The server's last words and the end of the connection may come in two reads.
             for (int read = 0; read < 2 && PQstatus(connection) == CONNECTION_OK && !inside; ++read)
                 PQconsumeInput(connection);
-            if (PQstatus(connection) == CONNECTION_OK)
+            if (PQstatus(connection) == CONNECTION_OK && (inside || !unsettled))
                 return {};
             if (inside)
                 return lostConnection(db, QSqlError());
         }
-        return reopen(db);
+        if (!unsettled)
+            return reopen(db);
+        switch (settle(db)) {
+        case Settled::Saved:
+            return savedAfterAll(db);
+        case Settled::NotSaved:
+            return {};
+        case Settled::Unknown:
+            break;
+        }
+        return outcomeUnknown(db, db.lastError());
     }
 
     QSqlError checkInPlace(QSqlDatabase) const override { return {}; }
@@ -361,9 +598,19 @@ public:
     // at all: every answer of the server carries its SQLSTATE, and the driver gives none when the
     // connection broke before one came. An error the register makes itself (a record no longer
     // there) has no SQLSTATE either, and is not the driver's.
+    bool isOutcomeUnknown(const QSqlError& error) const override
+    {
+        return error.nativeErrorCode() == outcomeUnknownCode;
+    }
+
+    bool isSavedAfterAll(const QSqlError& error) const override
+    {
+        return error.nativeErrorCode() == savedAfterAllCode;
+    }
+
     bool isConnectionLost(const QSqlError& error) const override
     {
-        if (!error.isValid())
+        if (!error.isValid() || isOutcomeUnknown(error) || isSavedAfterAll(error))
             return false;
         const QString code = error.nativeErrorCode();
         return error.type() == QSqlError::ConnectionError || code.startsWith(u"08"_s) ||
@@ -372,6 +619,35 @@ public:
     }
 
 private:
+    enum class Settled { Saved, NotSaved, Unknown };
+
+    // Asks the server what became of the transaction whose commit's answer was lost, on a new
+    // connection when the old one is gone; forgets it once the server has said.
+    Settled settle(QSqlDatabase db) const
+    {
+        const QVariant transaction = db.driver()->property(unsettledKey);
+        PGconn* connection = connectionOf(db);
+        if (!connection || !db.isOpen() || PQstatus(connection) != CONNECTION_OK) {
+            if (reopen(db).isValid())
+                return Settled::Unknown;
+        }
+        QString status = statusOf(db, transaction);
+        // The server may not have noticed yet that the connection is gone, and the commit may
+        // still be under way there: the till's old server process is ended, and waited for,
+        // before the answer counts.
+        const qint64 lostBackend = db.driver()->property(unsettledBackendKey).toLongLong();
+        if (status == u"in progress"_s && lostBackend > 0) {
+            const int waitMs = db.driver()->property(lockTimeoutKey).toInt();
+            if (!sql::run(db, sql::postgres::endBackend, {lostBackend, qint64(waitMs)}).isValid())
+                status = statusOf(db, transaction);
+        }
+        if (status != u"committed"_s && status != u"aborted"_s)
+            return Settled::Unknown;
+        db.driver()->setProperty(unsettledKey, QVariant());
+        db.driver()->setProperty(unsettledBackendKey, QVariant());
+        return status == u"committed"_s ? Settled::Saved : Settled::NotSaved;
+    }
+
     // committed, aborted or in progress; empty when the server could not say.
     static QString statusOf(QSqlDatabase db, const QVariant& transaction)
     {
@@ -387,6 +663,9 @@ private:
     {
         db.driver()->setProperty(transactionKey, QVariant());
         db.driver()->setProperty(loneWriteKey, QVariant());
+        db.driver()->setProperty(writeTimeKey, QVariant());
+        if (PGconn* connection = connectionOf(db))
+            AnswerWatch::instance().forget(connection);
         db.close();
         // The new connection knows none of the statements the old one prepared.
         PreparedStatement::forget(db);

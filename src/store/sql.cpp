@@ -644,6 +644,72 @@ QStringList createStore()
     return statements;
 }
 
+// The casts of the reporting views. A number is written as the register shows it: digits
+// with a point or a comma, maybe an exponent; a whole number has 1 to 18 digits; a time is
+// UTC in ISO form. Anything else, however it came there, is NULL rather than an error, so one
+// odd value never breaks a report. The guards come first in nested CASEs, which the server
+// evaluates in order, so no cast ever sees a text it would refuse.
+QStringList createReportingViews()
+{
+    QStringList statements{
+        uR"(CREATE OR REPLACE FUNCTION kel_number(v text) RETURNS numeric LANGUAGE sql
+ IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN v ~
+ '^\s*[-+]?([0-9]{1,255}([.,][0-9]{0,255})?|[.,][0-9]{1,255})([eE][-+]?[0-9]{1,2})?\s*$'
+ THEN replace(v, ',', '.')::numeric END $$)"_s,
+        uR"(CREATE OR REPLACE FUNCTION kel_integer(v text) RETURNS bigint LANGUAGE sql
+ IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN v ~ '^\s*[-+]?[0-9]{1,18}\s*$'
+ THEN v::bigint END $$)"_s,
+        uR"(CREATE OR REPLACE FUNCTION kel_time(v text) RETURNS timestamptz LANGUAGE sql
+ STABLE PARALLEL SAFE AS $$ SELECT CASE WHEN v ~
+ '^[1-9][0-9]{3}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])T([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9](\.[0-9]{1,6})?Z$'
+ THEN CASE WHEN substr(v, 9, 2)::int <= extract(day FROM make_date(substr(v, 1, 4)::int,
+ substr(v, 6, 2)::int, 1) + interval '1 month - 1 day') THEN v::timestamptz END END $$)"_s,
+        named(u"CREATE OR REPLACE VIEW kel_items AS SELECT i.{itemcode} AS itemcode,"
+              " i.{itemname} AS itemname, kel_number(i.{price}) AS price,"
+              " NOT EXISTS (SELECT 1 FROM {tblitemretired} r WHERE r.{itemcode} = i.{itemcode})"
+              " AS sold, i.{kelorder} AS kelorder FROM {tblitem} i"),
+        named(u"CREATE OR REPLACE VIEW kel_sales AS SELECT t.{transid} AS transid,"
+              " kel_integer(t.{transid}) AS number, tt.{session} AS session,"
+              " kel_time(tt.{openedat}) AS opened_at, kel_time(tt.{paidat}) AS paid_at,"
+              " kel_number(t.{totalamount}) AS total, kel_number(t.{paid}) AS paid,"
+              " kel_number(t.{Change}) AS change, t.{kelorder} AS kelorder"
+              " FROM {tbltrans} t LEFT JOIN {tbltranstime} tt ON tt.{transid} = t.{transid}"),
+        named(u"CREATE OR REPLACE VIEW kel_sale_lines AS SELECT l.{transid} AS transid,"
+              " kel_integer(l.{transid}) AS number, l.{itemcode} AS itemcode,"
+              " l.{itemname} AS itemname, kel_number(l.{qty}) AS qty,"
+              " kel_number(l.{price}) AS price, kel_number(l.{total}) AS total,"
+              " l.{kelorder} AS kelorder FROM {tbltrans2} l"),
+        named(u"CREATE OR REPLACE VIEW kel_sessions AS SELECT s.{session} AS session,"
+              " kel_time(s.{opened}) AS opened_at, kel_time(s.{closed}) AS closed_at,"
+              " s.{znumber} AS z_number, kel_number(s.{openingfloat}) AS opening_float,"
+              " kel_number(s.{cashcounted}) AS cash_counted FROM {tblsession} s"),
+        // The server would write a view over one table through to its table: these are for
+        // reading, and what the register keeps is written by the register alone.
+        u"CREATE OR REPLACE FUNCTION kel_read_only() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN RAISE EXCEPTION 'the view % is for reading; the register writes its tables',"
+        " TG_TABLE_NAME; END $$"_s,
+    };
+    for (const QString& view :
+         {u"kel_items"_s, u"kel_sales"_s, u"kel_sale_lines"_s, u"kel_sessions"_s}) {
+        // Made once: a view made anew keeps its trigger.
+        statements << u"DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname ="
+                      " '%1_read_only' AND tgrelid = '%1'::regclass) THEN CREATE TRIGGER"
+                      " %1_read_only INSTEAD OF INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW"
+                      " EXECUTE FUNCTION kel_read_only(); END IF; END $$"_s.arg(view);
+    }
+    return statements;
+}
+
+QString analyzeStore()
+{
+    QStringList names;
+    for (const QStringView table : schema::tables() + schema::laterTables())
+        names << name(table);
+    for (const QStringView table : {schema::server::tblcounter, schema::server::tblstoreversion})
+        names << name(table);
+    return u"ANALYZE "_s + names.join(u", "_s);
+}
+
 QString tablesHeld()
 {
     QStringList names;
@@ -659,9 +725,13 @@ const QString indexNames =
     u"SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"_s;
 const QString durableCommits = u"SET synchronous_commit = on"_s;
 const QString lockTimeout = u"SELECT set_config('lock_timeout', ?, false)"_s;
+const QString statementTimeout = u"SELECT set_config('statement_timeout', ?, false)"_s;
+const QString serverTime = u"SELECT (extract(epoch FROM clock_timestamp()) * 1000)::bigint"_s;
 const QString beginReading = u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s;
 const QString beginWriting = u"BEGIN ISOLATION LEVEL READ COMMITTED"_s;
-const QString writeLock = u"SELECT txid_current() FROM (SELECT pg_advisory_xact_lock(?)) AS l"_s;
+const QString writeLock =
+    u"SELECT txid_current(), (extract(epoch FROM clock_timestamp()) * 1000)::bigint"
+    " FROM (SELECT pg_advisory_xact_lock(?)) AS l"_s;
 const QString transactionId = u"SELECT txid_current()"_s;
 const QString transactionStatus = u"SELECT txid_status(?)"_s;
 const QString endBackend = u"SELECT pg_terminate_backend(?, ?)"_s;

@@ -185,6 +185,13 @@ extern const QString returningPlace;
 // The tables, their indexes, the closed day's guard, the counter and the version rows of a new
 // store on the server, in order; the caller writes the version.
 QStringList createStore();
+// The read-only views with typed columns for reporting tools (kel_items, kel_sales,
+// kel_sale_lines, kel_sessions) and the casts they read the texts with, made anew where they
+// are already: a text that is no number (or no time) reads as NULL there, never as an error.
+QStringList createReportingViews();
+// The statistics of every table of the store, which the server's planner needs for the
+// takings queries once the tables were filled.
+QString analyzeStore();
 // How many of the store's tables the database holds already.
 QString tablesHeld();
 extern const QString indexNames;
@@ -192,10 +199,14 @@ extern const QString indexNames;
 // (in ms).
 extern const QString durableCommits;
 extern const QString lockTimeout;
+// The longest the server works on one statement (in ms, bound).
+extern const QString statementTimeout;
+// The server's clock now, as milliseconds since the epoch.
+extern const QString serverTime;
 extern const QString beginReading;
 extern const QString beginWriting;
-// The store's write lock (the number bound), held to the end of the transaction, and the
-// transaction's id.
+// The store's write lock (the number bound), held to the end of the transaction, the
+// transaction's id, and the server's clock once the lock is held (ms since the epoch).
 extern const QString writeLock;
 extern const QString transactionId;
 // Whether the transaction whose id is bound committed.

@@ -171,10 +171,27 @@ Outcome migrateSnapshot(const QString& snapshot, const QString& url,
                 const int upgradedFrom = outcome.upgradedFrom;
                 outcome = copyInto(file, server, shown, progress);
                 outcome.upgradedFrom = upgradedFrom;
+                // The reporting views of a store made by an earlier init come with the copy.
+                if (outcome.ok()) {
+                    QSqlQuery views(server);
+                    for (const QString& statement : sql::postgres::createReportingViews()) {
+                        if (!views.exec(statement)) {
+                            outcome.failure = u"could not make the reporting views on %1: %2"_s.arg(
+                                shown, reasonOf(views.lastError()));
+                            break;
+                        }
+                    }
+                }
                 if (outcome.ok()) {
                     if (error = engine.commit(server); error.isValid())
                         outcome.failure =
                             u"the server did not commit the copy: %1"_s.arg(reasonOf(error));
+                    // The copied tables have no statistics yet: without them the first takings
+                    // report on a large store can take a plan that never finishes.
+                    else if (error = StoreConnection::analyzeStore(server); error.isValid())
+                        outcome.failure =
+                            u"the copy is on the server, but its statistics could not be "
+                            "gathered (ANALYZE): %1"_s.arg(reasonOf(error));
                 } else {
                     engine.rollback(server);
                 }
