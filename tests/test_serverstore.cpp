@@ -1566,13 +1566,23 @@ void TestServerStore::salesFiledByTheServersClock()
     const auto posted = postItem(db, opened.value(), u"100"_s, u"1"_s, u"0"_s);
     QVERIFY(posted.ok());
     QVERIFY(sale::pay(db, {opened.value(), u"5"_s, posted.value()}).ok());
+    // The day is closed, and the next one begun by its opening float, by the same clock.
+    const auto closed = sale::closeDay(db, u"5.00"_s);
+    QVERIFY2(closed.ok(), closed.ok() ? "" : qPrintable(closed.refusal().message));
+    const auto floatSet = sale::setOpeningFloat(db, u"20.00"_s);
+    QVERIFY2(floatSet.ok(), floatSet.ok() ? "" : qPrintable(floatSet.refusal().message));
     // The server runs on this machine, whose own clock is right.
     const QDateTime serverNow = QDateTime::currentDateTimeUtc();
     const QList<QVariantList> times =
-        rowsOf(db, u"SELECT t.openedat, t.paidat, s.opened FROM tbltranstime t"
+        rowsOf(db, u"SELECT t.openedat, t.paidat, s.opened, s.closed FROM tbltranstime t"
                    " JOIN tblsession s ON s.session = t.session"_s);
     QCOMPARE(times.size(), 1);
-    for (const QVariant& stored : times.first()) {
+    QVariantList stamps = times.first();
+    const QList<QVariantList> nextDay =
+        rowsOf(db, u"SELECT opened FROM tblsession WHERE closed IS NULL"_s);
+    QCOMPARE(nextDay.size(), 1);
+    stamps += nextDay.first();
+    for (const QVariant& stored : std::as_const(stamps)) {
         const QDateTime time = Sessions::timeFromStored(stored);
         QVERIFY2(time.isValid() && std::abs(time.secsTo(serverNow)) < 20,
                  qPrintable(stored.toString()));

@@ -239,8 +239,13 @@ Outcome<Done> setOpeningFloat(QSqlDatabase store, const QString& amount)
             if (open) {
                 error = Sessions::setOpeningFloat(store, open->session, amount.trimmed());
             } else {
+                // A day is dated by the store's clock, as its sales are: on a server, the
+                // server's.
+                QDateTime now;
                 qint64 number = 0;
-                error = Sessions::startSession(store, Clock::now(), amount.trimmed(), number);
+                error = StoreEngine::of(store).timeNow(store, now);
+                if (!error.isValid())
+                    error = Sessions::startSession(store, now, amount.trimmed(), number);
             }
         }
         if (error.isValid())
@@ -270,9 +275,12 @@ Outcome<Takings> closeDay(QSqlDatabase store, const QString& cashCounted,
         if (!open)
             return Refusal::because(Refusal::Reason::NoSessionOpen,
                                     u"No sale was made since the day was last closed."_s);
+        QDateTime now;
+        if (const QSqlError error = StoreEngine::of(store).timeNow(store, now); error.isValid())
+            return Refusal::storeFailed(notClosed, error);
         qint64 znumber = 0;
         if (const QSqlError error =
-                Sessions::close(store, open->session, Clock::now(), cashCounted.trimmed(), znumber);
+                Sessions::close(store, open->session, now, cashCounted.trimmed(), znumber);
             error.isValid())
             return Refusal::storeFailed(notClosed, error);
         std::optional<Sessions::Session> closed;
