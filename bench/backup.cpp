@@ -1,13 +1,17 @@
-// kel-bench-backup: how much a backup slows the register down. On STORE (a copy it may change)
-// it posts a line every 10 ms through the register's own connection, as a busy till does, first
-// alone, then while `kel-store backup` copies the store, RUNS times, and compares the time each
-// posting takes.
+// kel-bench-backup: how much a backup slows the register down, and how long it takes beside the
+// engine's own tools. On STORE (a copy it may change) it posts a line every 10 ms through the
+// register's own connection, as a busy till does, first alone, then while `kel-store backup`
+// copies the store, RUNS times, and compares the time each posting takes. Then, with the register
+// idle, it times RUNS times each, taking turns at going first, `kel-store backup` of the store
+// and what the engine's own shell takes to do the same: `sqlite3 STORE .backup` and
+// `PRAGMA integrity_check` of that copy, each a process of its own, as kel-store is.
 //
 //   kel-bench-backup STORE KEL_STORE RUNS
 //
 // Prints the postings' median, 95th percentile and slowest time alone and during the backups, and
-// judges the median during the backups against 1.5 times the median alone. Exit code 1 when the
-// target is missed.
+// judges the median during the backups against 1.5 times the median alone; prints the medians of
+// the two backups and judges kel-store's against 1.5 times the shell's. Exit code 1 when a target
+// is missed.
 
 #include "sale/sale.h"
 #include "store/connection.h"
@@ -18,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
 
@@ -32,6 +37,7 @@ constexpr qint64 intervalNs = 10'000'000;
 constexpr int postingsAlone = 500;
 constexpr int linesPerSale = 40;
 constexpr double targetRatio = 1.5;
+constexpr double targetBackupRatio = 1.5;
 
 int fail(const QString& message)
 {
@@ -109,6 +115,51 @@ void waitForTick(QElapsedTimer& clock, qint64& nextTick, QProcess* backup)
         QThread::msleep(quint64(remainingMs));
 }
 
+// Runs program with args to its end: the time it took in milliseconds, or a negative time with
+// the reason in failure. Its output is kept in output.
+double timedRun(const QString& program, const QStringList& args, QString& failure,
+                QByteArray* output = nullptr)
+{
+    QProcess process;
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer took;
+    took.start();
+    process.start(program, args);
+    if (!process.waitForStarted()) {
+        failure = program + u" did not start: "_s + process.errorString();
+        return -1;
+    }
+    process.waitForFinished(-1);
+    const double ms = double(took.nsecsElapsed()) / 1e6;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        failure = u"%1 %2 failed: %3"_s.arg(
+            program, args.join(u' '), QString::fromUtf8(process.readAllStandardError()).trimmed());
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return ms;
+}
+
+// The engine's shell copying the store and checking the copy whole: the time of both.
+double shellBackup(const QString& sqlite3, const QString& store, const QString& dest,
+                   QString& failure)
+{
+    const double copy = timedRun(sqlite3, {store, u".backup '%1'"_s.arg(dest)}, failure);
+    if (copy < 0)
+        return -1;
+    QByteArray found;
+    const double check = timedRun(sqlite3, {dest, u"PRAGMA integrity_check"_s}, failure, &found);
+    if (check < 0)
+        return -1;
+    if (found.trimmed() != "ok") {
+        failure = u"the shell's copy did not pass its check: "_s + QString::fromUtf8(found);
+        return -1;
+    }
+    return copy + check;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -169,6 +220,35 @@ int main(int argc, char* argv[])
     if (during.empty())
         return fail(u"no posting fell within a backup"_s);
 
+    // The two backups alone, the register idle, taking turns at going first so that a busy
+    // moment of the machine falls on both alike.
+    const QString sqlite3 = QStandardPaths::findExecutable(u"sqlite3"_s);
+    if (sqlite3.isEmpty())
+        return fail(u"the sqlite3 shell is not installed (apt-get install sqlite3)"_s);
+    const QString shellDest = QFileInfo(store).absoluteDir().filePath(u"bench-shell.mdb"_s);
+    std::vector<double> kelMs;
+    std::vector<double> shellMs;
+    for (int run = 0; run < runs; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            QFile::remove(dest);
+            QFile::remove(shellDest);
+            QString failure;
+            if ((turn == 0) == (run % 2 == 0)) {
+                const double ms = timedRun(args[1], {u"backup"_s, store, dest}, failure);
+                if (ms < 0)
+                    return fail(failure);
+                kelMs.push_back(ms);
+            } else {
+                const double ms = shellBackup(sqlite3, store, shellDest, failure);
+                if (ms < 0)
+                    return fail(failure);
+                shellMs.push_back(ms);
+            }
+        }
+    }
+    QFile::remove(dest);
+    QFile::remove(shellDest);
+
     const Figures before = figuresOf(alone);
     const Figures meanwhile = figuresOf(during);
     const Figures copying = figuresOf(backupMs);
@@ -185,5 +265,21 @@ int main(int argc, char* argv[])
     out << "Postings during a backup at most " << targetRatio
         << "x those alone: " << QString::number(ratio, 'f', 2) << "x: " << (pass ? "PASS" : "FAIL")
         << Qt::endl;
-    return pass ? 0 : 1;
+
+    const Figures kelAlone = figuresOf(kelMs);
+    const Figures shell = figuresOf(shellMs);
+    const double backupRatio = kelAlone.median / shell.median;
+    const bool backupPass = backupRatio <= targetBackupRatio;
+    out << "kel-store backup, the register idle: median "
+        << QString::number(kelAlone.median, 'f', 0) << " ms, slowest "
+        << QString::number(kelAlone.slowest, 'f', 0) << " ms of " << kelMs.size() << " runs"
+        << Qt::endl;
+    out << "sqlite3 .backup and PRAGMA integrity_check of the copy: median "
+        << QString::number(shell.median, 'f', 0) << " ms, slowest "
+        << QString::number(shell.slowest, 'f', 0) << " ms of " << shellMs.size() << " runs"
+        << Qt::endl;
+    out << "kel-store backup at most " << targetBackupRatio
+        << "x sqlite3 .backup plus PRAGMA integrity_check: " << QString::number(backupRatio, 'f', 2)
+        << "x: " << (backupPass ? "PASS" : "MISSED") << Qt::endl;
+    return pass && backupPass ? 0 : 1;
 }

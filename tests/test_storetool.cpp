@@ -399,6 +399,19 @@ void TestStoreTool::checkStore_data()
                u"tbltrans record 2 (sale 2): total 9.00 is not the sum of its lines, 0.00"_s,
                u"tbltrans2 record 2 (sale 9): no sale 9 in tbltrans"_s,
                u"tbltrans records 2, 3 (sale 2): the sale number is used 2 times"_s};
+    // An index that no longer matches its table is a fault of the file, found by the engine's
+    // integrity check; it comes before the bookkeeping's, however the two are read.
+    QTest::newRow("an index that misses lines, and a total that is not their sum")
+        << QStringList{u"INSERT INTO tbltrans VALUES ('1', '10.00', '4.50', '5.50')"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '2', '2.20', 4.4)"_s,
+                       u"INSERT INTO tbltrans2 VALUES ('1', '102', 'Milk', '1', '1.15', 1.15)"_s,
+                       u"PRAGMA writable_schema = ON"_s,
+                       u"UPDATE sqlite_schema SET sql = replace(sql, '\"itemname\")', "
+                       "'\"itemcode\")') WHERE name = 'tbltrans2_by_transid_itemname'"_s}
+        << QStringList{
+               u"store: row 1 missing from index tbltrans2_by_transid_itemname"_s,
+               u"store: row 2 missing from index tbltrans2_by_transid_itemname"_s,
+               u"tbltrans record 1 (sale 1): total 5.50 is not the sum of its lines, 5.55"_s};
 }
 
 void TestStoreTool::checkStore()

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace DurableFile {
@@ -34,6 +35,44 @@ QString sync(const QString& path, int flags)
 QString syncFile(const QString& path)
 {
     return sync(path, O_RDONLY);
+}
+
+Flush::Flush(const QString& path) : m_path(path)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_openError = errno;
+        return;
+    }
+    try {
+        m_first =
+            std::async(std::launch::async, [fd = m_fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+    } catch (const std::system_error&) {
+        // No thread to be had: finish() flushes it all.
+    }
+}
+
+Flush::~Flush()
+{
+    if (m_first.valid())
+        m_first.wait();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString Flush::finish()
+{
+    if (m_fd < 0)
+        return reason(QStringLiteral("could not open"), m_path, m_openError);
+    // A flush that failed may have dropped what it could not write: the second would find
+    // nothing left and succeed, so the first one's failure stands.
+    if (m_first.valid()) {
+        if (const int error = m_first.get(); error != 0)
+            return reason(QStringLiteral("could not flush"), m_path, error);
+    }
+    if (::fsync(m_fd) != 0)
+        return reason(QStringLiteral("could not flush"), m_path, errno);
+    return {};
 }
 
 QString syncFolder(const QString& folder)

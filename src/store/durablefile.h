@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <future>
+
 // File steps that hold across a crash or a power cut, for the copies of the store that backup
 // and restore put in place. Each gives back why it failed, or an empty text when it did not.
 namespace DurableFile {
@@ -9,6 +11,29 @@ namespace DurableFile {
 // Flushes the file's content, or a folder's list of names, to the disk.
 [[nodiscard]] QString syncFile(const QString& path);
 [[nodiscard]] QString syncFolder(const QString& folder);
+
+// Flushes a file's content to the disk on a thread of its own while the caller goes on reading
+// it (a copy's check), then once more in finish(), for whatever was written meanwhile. Its
+// descriptor stays open until it goes, so that no close of it releases the engine's locks on the
+// file in this process; it is made while this process has the file open nowhere else.
+class Flush
+{
+public:
+    explicit Flush(const QString& path);
+    ~Flush();
+    Flush(const Flush&) = delete;
+    Flush& operator=(const Flush&) = delete;
+
+    // Waits for the first flush and flushes again: why the file could not be flushed, or an
+    // empty text once all of it is on the disk.
+    [[nodiscard]] QString finish();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    int m_openError = 0;
+    std::future<int> m_first;
+};
 
 // Gives a file another name in the same folder, in one step, and never over an existing file.
 [[nodiscard]] QString renameNew(const QString& from, const QString& to);

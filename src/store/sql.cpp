@@ -859,8 +859,9 @@ namespace backup {
 const char* const prepareCopy = "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF";
 // The copy carries the store's write-ahead mode in its header; a backup is one file that can be
 // read where it lies, even on a medium that cannot be written. The register puts a restored
-// store back into write-ahead mode when it opens it.
-const char* const oneFileCopy = "PRAGMA journal_mode = DELETE";
+// store back into write-ahead mode when it opens it. The change waits for no disk either: the
+// whole copy is flushed once, after it, before it is named.
+const char* const oneFileCopy = "PRAGMA synchronous = OFF; PRAGMA journal_mode = DELETE";
 // Only a program that has the store to itself gets the exclusive lock, and keeps it until it
 // closes the store; the change of journal mode then merges the write-ahead log into the file.
 const char* const exclusiveLock = "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT";

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -170,13 +171,16 @@ QString makeOneFile(const QString& copyPath)
 }
 
 // Makes the copy (copy gives the reason when it fails), checks it, makes it one file and flushes
-// it; the copy is removed when any of it fails.
+// it; the copy is removed when any of it fails. The disk writes the copy while the check reads
+// it, so that the flush at the end has little left to wait for.
 Outcome checkedCopy(const std::function<QString(const QString& copyPath)>& copy,
                     const QString& copyPath, StoreCheck::Scope scope)
 {
     Outcome outcome;
     outcome.failure = copy(copyPath);
+    std::optional<DurableFile::Flush> flush;
     if (outcome.ok()) {
+        flush.emplace(copyPath);
         const StoreCheck::Outcome check = StoreCheck::checkFile(copyPath, scope);
         for (const QString& fault : check.faults)
             (StoreCheck::isFaultOfFile(fault) ? outcome.faults : outcome.warnings) << fault;
@@ -192,9 +196,11 @@ Outcome checkedCopy(const std::function<QString(const QString& copyPath)>& copy,
     if (outcome.ok())
         outcome.failure = makeOneFile(copyPath);
     if (outcome.ok()) {
-        if (const QString failure = DurableFile::syncFile(copyPath); !failure.isEmpty())
+        if (const QString failure = flush->finish(); !failure.isEmpty())
             outcome.failure = notWritten(copyPath, failure);
     }
+    // Its descriptor goes before any other program may have the copy.
+    flush.reset();
     if (!outcome.ok())
         removeWithSidecars(copyPath);
     return outcome;

@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <optional>
+#include <system_error>
 
 using conversions::Currency;
 
@@ -448,32 +451,48 @@ bool isFaultOfFile(const QString& fault)
     return fault.startsWith(storeFaultStart);
 }
 
+namespace {
+
+// Everything the check finds but the engine's integrity check, which integrity() gives: the two
+// read the same file and need nothing of each other, so the integrity check may run meanwhile on
+// a connection of its own. The faults come in the fixed order all the same.
+QStringList faultsBeside(QSqlDatabase db, Scope scope,
+                         const std::function<QStringList()>& integrity)
+{
+    const bool noTables = db.tables().isEmpty();
+    QStringList rest;
+    if (noTables || !schema::isComplete(db)) {
+        rest << storeFault(QStringLiteral("the file is not a store: it does not hold the "
+                                          "tables tblitem, tbltrans and tbltrans2 with their "
+                                          "columns"));
+    } else if (scope == Scope::Everything) {
+        checkSales(db, sqliteHandle(db), rest);
+        checkLines(db, sqliteHandle(db), rest);
+        checkRepeats(db,
+                     {schema::table::tbltrans.toString(), schema::column::transid,
+                      QStringLiteral("sale"), QStringLiteral("sale number")},
+                     rest);
+        checkRepeats(db,
+                     {schema::table::tblitem.toString(), schema::column::itemcode,
+                      QStringLiteral("item code"), QStringLiteral("item code")},
+                     rest);
+    }
+    QStringList found = integrity();
+    // A file that is no database has nothing more to tell than what the engine found.
+    if (!found.isEmpty() && noTables)
+        return found;
+    return found + rest;
+}
+
+} // namespace
+
 QStringList faults(QSqlDatabase db, Scope scope)
 {
-    QStringList found;
-    checkIntegrity(db, found);
-    // A file that is no database, or no store, has nothing more to read.
-    if (!found.isEmpty() && db.tables().isEmpty())
+    return faultsBeside(db, scope, [&db] {
+        QStringList found;
+        checkIntegrity(db, found);
         return found;
-    if (!schema::isComplete(db)) {
-        found << storeFault(QStringLiteral("the file is not a store: it does not hold the "
-                                           "tables tblitem, tbltrans and tbltrans2 with their "
-                                           "columns"));
-        return found;
-    }
-    if (scope == Scope::SoundStore)
-        return found;
-    checkSales(db, sqliteHandle(db), found);
-    checkLines(db, sqliteHandle(db), found);
-    checkRepeats(db,
-                 {schema::table::tbltrans.toString(), schema::column::transid,
-                  QStringLiteral("sale"), QStringLiteral("sale number")},
-                 found);
-    checkRepeats(db,
-                 {schema::table::tblitem.toString(), schema::column::itemcode,
-                  QStringLiteral("item code"), QStringLiteral("item code")},
-                 found);
-    return found;
+    });
 }
 
 Outcome checkFile(const QString& path, Scope scope)
@@ -484,7 +503,32 @@ Outcome checkFile(const QString& path, Scope scope)
     if (const QSqlError error = connection.open(path, StoreConnection::busyTimeoutMs);
         error.isValid())
         return {error.text(), {}};
-    return {{}, faults(connection.db(), scope)};
+    // The engine's integrity check of a large store takes as long as all the others together:
+    // it runs on a thread and a connection of its own while this one reads the records. Should
+    // that connection not open, this one runs it afterwards.
+    std::future<std::optional<QStringList>> integrity;
+    try {
+        integrity = std::async(std::launch::async, [path]() -> std::optional<QStringList> {
+            OwnConnection own;
+            if (own.open(path, StoreConnection::busyTimeoutMs).isValid())
+                return std::nullopt;
+            QStringList found;
+            checkIntegrity(own.db(), found);
+            return found;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the one connection does it all.
+    }
+    QSqlDatabase db = connection.db();
+    return {{}, faultsBeside(db, scope, [&integrity, &db] {
+                if (integrity.valid()) {
+                    if (std::optional<QStringList> found = integrity.get())
+                        return *found;
+                }
+                QStringList found;
+                checkIntegrity(db, found);
+                return found;
+            })};
 }
 
 } // namespace StoreCheck
