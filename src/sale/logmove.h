@@ -14,6 +14,8 @@ namespace sale {
 // cashier's actions, and takes only as long as the move itself.
 class LogMove : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit LogMove(QSqlDatabase store, QObject* parent = nullptr);
 
