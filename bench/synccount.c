@@ -17,7 +17,10 @@
 
 static atomic_long mainSyncs, allSyncs, mainBytes, allBytes;
 
-static int onMainThread(void) { return gettid() == getpid(); }
+static int onMainThread(void)
+{
+    return gettid() == getpid();
+}
 
 static void countSync(void)
 {
@@ -48,9 +51,9 @@ typedef int (*SyncFunction)(int);
 typedef ssize_t (*PwriteFunction)(int, const void*, size_t, off_t);
 typedef ssize_t (*Pwrite64Function)(int, const void*, size_t, off64_t);
 
-#define REAL(name, type)                                                                         \
-    static type real = NULL;                                                                     \
-    if (!real)                                                                                   \
+#define REAL(name, type)                                                                           \
+    static type real = NULL;                                                                       \
+    if (!real)                                                                                     \
         real = (type)dlsym(RTLD_NEXT, name);
 
 int fsync(int fd)

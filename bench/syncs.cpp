@@ -5,12 +5,14 @@
 //   LD_PRELOAD=libkelsynccount.so kel-bench-syncs --work=FOLDER [--sales=N]
 //
 // It makes a new store in FOLDER/kel.mdb with a small catalogue, opens the register on it and
-// rings up N sales (3 by default), each opened with New Transaction, five lines added with Add
-// Item and paid with Compute, driven by key presses and clicks on the named controls. After
-// each sale it waits until the register has moved the log into the store file, so the figures of
-// a sale include its move and the first commit of the next sale pays for any reset of the log.
-// The first sale is left out of the judgement: the log is new then. The flushes are counted by
-// the preloaded libkelsynccount (bench/synccount.c), which also counts the bytes written.
+// rings up N sales (40 by default, enough for the log to start over twice), each opened with New
+// Transaction, five lines added with Add Item and paid with Compute, driven by key presses and
+// clicks on the named controls. After each sale it waits until the register has moved the log into
+// the store file, so the figures of a sale include its move and the first commit of the next sale
+// pays for any reset of the log. The first sale is left out of the judgement: the log is new then.
+// Each target is judged on the worst sale, and the mean and the number of sales over a target are
+// printed beside it. The flushes are counted by the preloaded libkelsynccount (bench/synccount.c),
+// which also counts the bytes written.
 
 #include "register/frmmain.h"
 #include "sale/logmove.h"
@@ -29,6 +31,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -107,8 +110,8 @@ void makeStore(const QString& path)
         if (!db.open())
             die(u"cannot open the new store: "_s + db.lastError().text());
         QSqlQuery insert(db);
-        insert.prepare(sql::insertRecord(schema::table::tblitem,
-                                         schema::columnsOf(schema::table::tblitem)));
+        insert.prepare(
+            sql::insertRecord(schema::table::tblitem, schema::columnsOf(schema::table::tblitem)));
         for (int i = 1; i <= linesPerSale; ++i) {
             insert.addBindValue(u"I%1"_s.arg(i));
             insert.addBindValue(u"Item %1"_s.arg(i));
@@ -129,7 +132,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QString work;
-    int sales = 3;
+    int sales = 40;
     for (const QString& arg : QCoreApplication::arguments().mid(1)) {
         if (arg.startsWith(u"--work="_s))
             work = arg.mid(7);
@@ -145,7 +148,7 @@ int main(int argc, char* argv[])
     const QString path = QDir(work).absoluteFilePath(u"kel.mdb"_s);
     makeStore(path);
 
-    bool allPass = true;
+    bool allPass = false;
     {
         QSqlDatabase store = StoreConnection::get();
         if (const QSqlError error = StoreConnection::openPath(store, path); error.isValid())
@@ -169,6 +172,10 @@ int main(int argc, char* argv[])
 
             std::printf("%-6s %14s %12s %14s %12s\n", "sale", "syncs window", "syncs all",
                         "bytes window", "bytes all");
+            long worstWindow = 0;
+            long worstAll = 0;
+            long sumAll = 0;
+            int missedSales = 0;
             for (int sale = 1; sale <= sales; ++sale) {
                 const Counts before = counts();
                 QTest::mouseClick(find<QPushButton>(window, u"cmdnew"_s), Qt::LeftButton);
@@ -203,14 +210,26 @@ int main(int argc, char* argv[])
                             sale_.syncsAll, sale_.bytesWindow, sale_.bytesAll);
                 if (sale == 1)
                     continue;
-                const bool windowPass = sale_.syncsWindow <= windowTarget;
-                const bool allThreadsPass = sale_.syncsAll <= allThreadsTarget;
-                allPass = allPass && windowPass && allThreadsPass;
-                std::printf("       syncs on the window's thread %ld, target %ld: %s\n",
-                            sale_.syncsWindow, windowTarget, windowPass ? "PASS" : "MISSED");
-                std::printf("       syncs on all threads %ld, target at most %ld: %s\n",
-                            sale_.syncsAll, allThreadsTarget, allThreadsPass ? "PASS" : "MISSED");
+                worstWindow = std::max(worstWindow, sale_.syncsWindow);
+                worstAll = std::max(worstAll, sale_.syncsAll);
+                sumAll += sale_.syncsAll;
+                if (sale_.syncsWindow > windowTarget || sale_.syncsAll > allThreadsTarget)
+                    ++missedSales;
             }
+            // Judged on the worst sale: a flush that only some sales pay is paid all the same.
+            const bool windowPass = worstWindow <= windowTarget;
+            const bool allThreadsPass = worstAll <= allThreadsTarget;
+            allPass = windowPass && allThreadsPass;
+            std::printf(
+                "syncs of a paid 5-line sale on the window's thread: worst %ld, target %ld: "
+                "%s\n",
+                worstWindow, windowTarget, windowPass ? "PASS" : "MISSED");
+            std::printf("syncs of a paid 5-line sale on all threads: worst %ld, mean %.2f, target "
+                        "at most %ld: %s\n",
+                        worstAll, double(sumAll) / (sales - 1), allThreadsTarget,
+                        allThreadsPass ? "PASS" : "MISSED");
+            std::printf("sales over a target: %d of %d (the first sale, on a new log, left out)\n",
+                        missedSales, sales - 1);
         }
         MessageBox::setPresenter({});
     }
