@@ -4,6 +4,7 @@
 
 #include "core/conversions.h"
 #include "register/frmmain.h"
+#include "sale/logmove.h"
 #include "store/connection.h"
 #include "support/localetexts.h"
 #include "support/messagerecorder.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -36,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -135,6 +138,26 @@ QStringList copyOfStoreFileHolds(const StoreFixture& store, const QString& trans
     }
     QSqlDatabase::removeDatabase(name);
     return held;
+}
+
+// How many frames of the store's log are not in the store file yet, as the log's shared index
+// (kel.mdb-shm) says: the frames the log holds (the word at byte 16 of the index's header) less
+// those moved into the file (the first word after the header's two copies, at byte 96). -1 when
+// the index cannot be read. Only this process has the store open, so closing the index here
+// takes no other program's lock on it away.
+qint64 logFramesNotInStoreFile(const StoreFixture& store)
+{
+    QFile index(store.storePath() + u"-shm"_s);
+    if (!index.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = index.read(100);
+    if (head.size() < 100)
+        return -1;
+    quint32 logFrames = 0;
+    quint32 movedFrames = 0;
+    std::memcpy(&logFrames, head.constData() + 16, sizeof logFrames);
+    std::memcpy(&movedFrames, head.constData() + 96, sizeof movedFrames);
+    return qint64(logFrames) - qint64(movedFrames);
 }
 
 void typePaid(frmmain& window, const QString& amount)
@@ -1980,11 +2003,16 @@ void TestRegister::paidSaleIsInTheStoreFile()
     pay(window, u"30"_s);
     QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
 
-    // Once the window has shown the paid sale, the store file alone holds it, and the log is
-    // empty: nothing of it is lost with a copy of kel.mdb, or with a log that is deleted.
+    // Once the window has shown the paid sale, the store file alone holds it, and the log holds
+    // nothing the file lacks: nothing of it is lost with a copy of kel.mdb, or with a log that is
+    // deleted. The move ran on a thread of its own, not on the window's.
     QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s),
                  (QStringList{u"1|30.00|5.00|25.00"_s, u"A1|2|25"_s}));
-    QCOMPARE(QFileInfo(m_fixture->store().storePath() + u"-wal"_s).size(), 0);
+    QCOMPARE(logFramesNotInStoreFile(m_fixture->store()), 0);
+    auto* logMove = window.findChild<sale::LogMove*>();
+    QVERIFY(logMove);
+    QTRY_VERIFY(logMove->lastMoveThread());
+    QVERIFY(logMove->lastMoveThread() != window.thread());
     QCOMPARE(m_fixture->messages().messages().size(), 1);
 }
 
@@ -2062,6 +2090,7 @@ void TestRegister::paidSaleReachesTheStoreFileOnceTheReaderGoes()
         const QStringList paid{u"1|20.00|7.50|12.50"_s, u"A1|1|12.5"_s};
         QVERIFY2(copyOfStoreFileHolds(m_fixture->store(), u"1"_s) != paid,
                  "the log was moved while another program read the store");
+        QVERIFY(logFramesNotInStoreFile(m_fixture->store()) > 0);
 
         bool readerGone = false;
         QTimer::singleShot(readsOnMs, &window, [&] {
@@ -2073,7 +2102,7 @@ void TestRegister::paidSaleReachesTheStoreFileOnceTheReaderGoes()
         // The register moves the log on its own once the other program has gone, with no other
         // sale to carry it, and tells the cashier nothing more.
         QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s), paid);
-        QCOMPARE(QFileInfo(m_fixture->store().storePath() + u"-wal"_s).size(), 0);
+        QCOMPARE(logFramesNotInStoreFile(m_fixture->store()), 0);
         QCOMPARE(m_fixture->messages().messages().size(), 1);
         QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     }

@@ -567,8 +567,9 @@ void frmmain::cmdcompute_Click()
         cmdnew->setFocus();
 
     // A paid sale is in the store's log until the log is moved into kel.mdb, and a copy of
-    // kel.mdb alone would lack it. The move runs once the window has shown the paid sale, and
-    // again later while another program keeps it from finishing; the cashier never waits for it.
+    // kel.mdb alone would lack it. The move runs on a thread of its own once the window has shown
+    // the paid sale, and again later while another program keeps it from finishing; the cashier
+    // never waits for it.
     m_logMove->afterPaidSale();
 }
 

@@ -193,9 +193,9 @@ QSqlError open(QSqlDatabase& db, const QString& connectionText)
     return openPath(db, pathFromConnectionText(connectionText));
 }
 
-bool moveLogIntoStore(QSqlDatabase db)
+QString storeFile(QSqlDatabase db)
 {
-    return StoreEngine::of(db).moveLogIntoStore(db);
+    return StoreEngine::of(db).storeFile(db);
 }
 
 QSqlError openPath(QSqlDatabase& db, const QString& path)

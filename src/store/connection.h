@@ -107,11 +107,8 @@ Unwritable unwritablePartOf(const QString& path);
 // creates a store.
 [[nodiscard]] QSqlError createStore(const QString& path);
 
-// Moves what the store's log (kel.mdb-wal) holds into the store file and empties the log, so
-// that the file alone holds every saved action. It does what it can at once and waits for no
-// other connection: while another program reads or writes the store, what it cannot move stays
-// in the log, where the store still reads it, until the next time. True when the file alone
-// holds every saved action now (always on a server, which keeps its own log).
-[[nodiscard]] bool moveLogIntoStore(QSqlDatabase db);
+// The store file the connection has open, for a LogCheckpoint of its own; empty for a store on
+// a server, which keeps its own log.
+QString storeFile(QSqlDatabase db);
 
 } // namespace StoreConnection

@@ -120,12 +120,9 @@ public:
     // The limit in ms when the register's connection was last lost because the server gave no
     // answer within it; 0 when the last loss had another cause, or none since it reconnected.
     virtual int answerWaitGivenUp() const { return 0; }
-    // Makes the store file alone hold every saved action, as far as it can at once without
-    // waiting for another connection. True when it did: the file alone holds every saved action.
-    // False when another connection still reads an older state of the store (or the move failed),
-    // so part of the log stayed where it was; a later call moves it. A store that keeps no log
-    // of its own beside its file has nothing to move.
-    [[nodiscard]] virtual bool moveLogIntoStore(QSqlDatabase) const { return true; }
+    // The store file a connection has open, whose log (kel.mdb-wal) is to be moved into it;
+    // empty for a store that keeps no log of its own beside a file (one on a server).
+    virtual QString storeFile(QSqlDatabase) const { return {}; }
 
     // --- Statements the engines write differently ---
 

@@ -536,14 +536,7 @@ QString writeVersion(int version)
     return u"PRAGMA user_version = %1"_s.arg(version);
 }
 
-const QString readBusyTimeout = u"PRAGMA busy_timeout"_s;
-
-QString setBusyTimeout(int ms)
-{
-    return u"PRAGMA busy_timeout = %1"_s.arg(ms);
-}
-
-const QString moveLog = u"PRAGMA wal_checkpoint(TRUNCATE)"_s;
+const QString moveLog = u"PRAGMA wal_checkpoint(PASSIVE)"_s;
 
 } // namespace sqlite
 

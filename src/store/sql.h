@@ -168,9 +168,8 @@ extern const QString beginReading;
 extern const QString beginWriting;
 extern const QString readVersion;
 QString writeVersion(int version);
-extern const QString readBusyTimeout;
-QString setBusyTimeout(int ms);
-// Moves the log into the store file and empties it.
+// Moves as much of the log into the store file as no other connection still reads, waiting for
+// none; the log itself is left to the next commit to start over.
 extern const QString moveLog;
 
 } // namespace sqlite

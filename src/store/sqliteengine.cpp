@@ -153,34 +153,11 @@ public:
             write.exec(sql::rollback);
     }
 
-    // Moves what the store's log (kel.mdb-wal) holds into the store file and empties the log.
-    // While another program reads or writes the store, what it cannot move stays in the log,
-    // where the store still reads it, until the next time. A checkpoint that meets another
-    // connection would wait for it as long as a statement waits for a lock, and the register
-    // would stand still meanwhile; without a wait it moves what no other connection still needs
-    // and leaves the rest. Its row says whether it got through ("busy" is 0) and how much of the
-    // log it moved.
-    bool moveLogIntoStore(QSqlDatabase db) const override
+    QString storeFile(QSqlDatabase db) const override
     {
-        QSqlQuery timeout(db);
-        if (!timeout.exec(sql::sqlite::readBusyTimeout) || !timeout.next())
-            return false;
-        const int waitMs = timeout.value(0).toInt();
-        timeout.finish();
-        if (!timeout.exec(sql::sqlite::setBusyTimeout(0)))
-            return false;
-        bool moved = false;
-        {
-            QSqlQuery checkpoint(db);
-            if (checkpoint.exec(sql::sqlite::moveLog) && checkpoint.next()) {
-                const qint64 busy = checkpoint.value(0).toLongLong();
-                const qint64 logFrames = checkpoint.value(1).toLongLong();
-                const qint64 movedFrames = checkpoint.value(2).toLongLong();
-                moved = busy == 0 && movedFrames == logFrames;
-            }
-        }
-        timeout.exec(sql::sqlite::setBusyTimeout(waitMs));
-        return moved;
+        sqlite3* store = sqliteHandle(db);
+        const char* file = store ? sqlite3_db_filename(store, "main") : nullptr;
+        return file ? QString::fromLocal8Bit(file) : QString();
     }
 
     bool isLocked(const QSqlError& error) const override
