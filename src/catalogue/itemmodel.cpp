@@ -24,24 +24,61 @@ const std::optional<sale::CatalogueItem> noItem;
 
 ItemModel::ItemModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+namespace {
+
+// The text folded as a search folds it, in UTF-8: plain ASCII (most of a catalogue) is only put
+// in lower case, byte by byte, with nothing allocated on the way.
+void appendFolded(std::string& to, const QString& text)
+{
+    const std::size_t from = to.size();
+    to.resize(from + std::size_t(text.size()));
+    char* out = to.data() + from;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80) {
+            to.resize(from);
+            const QByteArray folded = searchtext::fold(text).toUtf8();
+            to.append(folded.constData(), std::size_t(folded.size()));
+            return;
+        }
+        *out++ = char(unit >= u'A' && unit <= u'Z' ? unit - u'A' + u'a' : unit);
+    }
+}
+
+// How many bytes the text takes folded, at least; exact for plain ASCII.
+std::size_t foldedSize(const QString& text)
+{
+    return std::size_t(text.size());
+}
+
+} // namespace
+
 void ItemModel::Index::add(qint64 place, const QString& itemcode, const QString& itemname)
 {
-    const QByteArray code = searchtext::fold(itemcode).toUtf8();
-    const QByteArray name = searchtext::fold(itemname).toUtf8();
-    const std::size_t size = std::size_t(code.size()) + 1 + std::size_t(name.size());
+    const std::size_t size = foldedSize(itemcode) + 1 + foldedSize(itemname);
     const bool fresh =
         blocks.empty() || blocks.back().texts.size() + size > blockBytes ||
         place < blocks.back().firstPlace ||
         place - blocks.back().firstPlace > qint64(std::numeric_limits<std::uint32_t>::max());
     if (fresh) {
-        blocks.push_back({{}, place, int(items.size())});
+        finish();
+        blocks.push_back({{}, {}, place, items});
         blocks.back().texts.reserve(std::max(blockBytes, size));
     }
     Block& block = blocks.back();
-    items.push_back({std::uint32_t(block.texts.size()), std::uint32_t(place - block.firstPlace)});
-    block.texts.append(code.constData(), std::size_t(code.size()));
+    block.items.push_back(
+        {std::uint32_t(block.texts.size()), std::uint32_t(place - block.firstPlace)});
+    appendFolded(block.texts, itemcode);
     block.texts.push_back(codeEnd);
-    block.texts.append(name.constData(), std::size_t(name.size()));
+    appendFolded(block.texts, itemname);
+    ++items;
+}
+
+void ItemModel::Index::finish()
+{
+    if (blocks.empty())
+        return;
+    blocks.back().items.shrink_to_fit();
 }
 
 std::size_t ItemModel::Index::blockOf(int item) const
@@ -51,22 +88,28 @@ std::size_t ItemModel::Index::blockOf(int item) const
     return std::size_t(after - blocks.begin()) - 1;
 }
 
+const ItemModel::Packed& ItemModel::Index::packed(int item, std::size_t block) const
+{
+    return blocks[block].items[std::size_t(item - blocks[block].firstItem)];
+}
+
 qint64 ItemModel::Index::placeOf(int item) const
 {
-    return blocks[blockOf(item)].firstPlace + qint64(items[std::size_t(item)].placeFromFirst);
+    const std::size_t block = blockOf(item);
+    return blocks[block].firstPlace + qint64(packed(item, block).placeFromFirst);
 }
 
 std::size_t ItemModel::Index::endOf(int item, std::size_t block) const
 {
-    const bool lastOfBlock =
-        block + 1 == blocks.size() ? item + 1 == count() : item + 1 == blocks[block + 1].firstItem;
-    return lastOfBlock ? blocks[block].texts.size() : items[std::size_t(item) + 1].start;
+    const std::size_t next = std::size_t(item - blocks[block].firstItem) + 1;
+    return next == blocks[block].items.size() ? blocks[block].texts.size()
+                                              : blocks[block].items[next].start;
 }
 
 std::string_view ItemModel::Index::textOf(int item) const
 {
     const std::size_t block = blockOf(item);
-    const std::size_t start = items[std::size_t(item)].start;
+    const std::size_t start = packed(item, block).start;
     return std::string_view(blocks[block].texts).substr(start, endOf(item, block) - start);
 }
 
@@ -77,18 +120,14 @@ int ItemModel::Index::itemOf(qint64 place) const
                          [](qint64 p, const Block& b) { return p < b.firstPlace; });
     if (after == blocks.begin())
         return -1;
-    const std::size_t block = std::size_t(after - blocks.begin()) - 1;
-    const int first = blocks[block].firstItem;
-    const int end = block + 1 == blocks.size() ? count() : blocks[block + 1].firstItem;
-    const qint64 distance = place - blocks[block].firstPlace;
-    const auto begin = items.begin() + first;
-    const auto found =
-        std::lower_bound(begin, items.begin() + end, distance, [](const Packed& p, qint64 d) {
-            return qint64(p.placeFromFirst) < d;
-        });
-    if (found == items.begin() + end || qint64(found->placeFromFirst) != distance)
+    const Block& block = *(after - 1);
+    const qint64 distance = place - block.firstPlace;
+    const auto found = std::lower_bound(
+        block.items.begin(), block.items.end(), distance,
+        [](const Packed& p, qint64 d) { return qint64(p.placeFromFirst) < d; });
+    if (found == block.items.end() || qint64(found->placeFromFirst) != distance)
         return -1;
-    return int(found - items.begin());
+    return block.firstItem + int(found - block.items.begin());
 }
 
 std::optional<sale::Refusal> ItemModel::load(QSqlDatabase store)
@@ -103,7 +142,8 @@ std::optional<sale::Refusal> ItemModel::load(QSqlDatabase store)
         retired);
     if (refusal)
         return refusal;
-    index.retired.assign(index.items.size(), false);
+    index.finish();
+    index.retired.assign(std::size_t(index.count()), false);
     for (const qint64 place : std::as_const(retired)) {
         if (const int item = index.itemOf(place); item >= 0)
             index.retired[std::size_t(item)] = true;
@@ -149,6 +189,7 @@ void ItemModel::refilter(bool narrowing)
                 shown.push_back(i);
         }
     } else if (needle.empty()) {
+        shown.reserve(std::size_t(m_index.count()));
         for (int i = 0; i < m_index.count(); ++i) {
             if (sold(i))
                 shown.push_back(i);
@@ -159,18 +200,14 @@ void ItemModel::refilter(bool narrowing)
         for (std::size_t b = 0; b < m_index.blocks.size(); ++b) {
             const Block& block = m_index.blocks[b];
             const std::string_view texts(block.texts);
-            const auto first = m_index.items.begin() + block.firstItem;
-            const auto last = b + 1 == m_index.blocks.size()
-                                  ? m_index.items.end()
-                                  : m_index.items.begin() + m_index.blocks[b + 1].firstItem;
             std::size_t at = 0;
             while ((at = texts.find(needle, at)) != std::string_view::npos) {
-                const auto holder =
-                    std::upper_bound(first, last, at, [](std::size_t a, const Packed& p) {
-                        return a < p.start;
-                    }) -
-                    1;
-                const int item = int(holder - m_index.items.begin());
+                const auto holder = std::upper_bound(block.items.begin(), block.items.end(), at,
+                                                     [](std::size_t a, const Packed& p) {
+                                                         return a < p.start;
+                                                     }) -
+                                    1;
+                const int item = block.firstItem + int(holder - block.items.begin());
                 const std::size_t end = m_index.endOf(item, b);
                 if (at + needle.size() <= end) {
                     if (sold(item))

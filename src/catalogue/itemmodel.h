@@ -56,18 +56,20 @@ signals:
 
 private:
     // Items are packed in blocks: each block holds the folded texts of a run of items one after
-    // the other, and each item its text's start in the block and its place as a distance from
-    // the block's first place, 8 bytes an item besides its text.
-    struct Block
-    {
-        std::string texts;
-        qint64 firstPlace = 0;
-        int firstItem = 0;
-    };
+    // the other, and for each item its text's start in the block and its place as a distance from
+    // the block's first place, 8 bytes an item besides its text. A block is made at its full size
+    // and filled, so loading does not copy what it has read already as it grows.
     struct Packed
     {
         std::uint32_t start = 0;
         std::uint32_t placeFromFirst = 0;
+    };
+    struct Block
+    {
+        std::string texts;
+        std::vector<Packed> items;
+        qint64 firstPlace = 0;
+        int firstItem = 0;
     };
     struct Page
     {
@@ -78,17 +80,20 @@ private:
     struct Index
     {
         std::vector<Block> blocks;
-        std::vector<Packed> items;
         std::vector<bool> retired;
+        int items = 0;
 
         void add(qint64 place, const QString& itemcode, const QString& itemname);
         std::size_t blockOf(int item) const;
         qint64 placeOf(int item) const;
+        const Packed& packed(int item, std::size_t block) const;
         std::size_t endOf(int item, std::size_t block) const;
         std::string_view textOf(int item) const;
         // The item at the place, or -1.
         int itemOf(qint64 place) const;
-        int count() const { return int(items.size()); }
+        // Gives back what the last block holds in reserve.
+        void finish();
+        int count() const { return items; }
     };
 
     int itemAt(int row) const;
