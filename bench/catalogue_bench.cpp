@@ -4,15 +4,22 @@
 // the catalogue file.
 //
 //   kel-bench-catalogue [ITEMS...]    (default 100000 1000000)
+//   kel-bench-catalogue --open STORE  (a store kel-bench-store made)
 //
 // Each size gets a fresh store in a temporary folder. Prints one line per figure: the median and
 // the largest of the keystrokes, and the time of one import and one export, each with its target
 // where there is one (a keystroke's median 50 ms up to 10^5 items and 200 ms up to 10^6; an
 // import of 10^5 rows 5 s, their export 2 s). Exits 1 when a figure misses its target.
+//
+// With --open, nothing else runs in the process: it opens the store and the register, then the
+// items window over it, and gives the time from the start of the reading until the list has drawn
+// itself, the peak memory of the process before and after (VmHWM), and its memory once the window
+// is closed (VmRSS); the targets are 0.5 s and a peak at most twice the one before.
 
 #include "catalogue/frmfind.h"
 #include "catalogue/frmitems.h"
 #include "core/itemfile.h"
+#include "register/registerwindow.h"
 #include "sale/catalogue.h"
 #include "store/connection.h"
 #include "store/schema.h"
@@ -24,6 +31,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -170,11 +179,71 @@ void measure(int count)
     QSqlDatabase::removeDatabase(u"bench"_s);
 }
 
+// A figure of /proc/self/status in kB, such as VmHWM or VmRSS.
+long statusKb(const QByteArray& field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        qFatal("no /proc/self/status");
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+int measureOpening(const QString& path)
+{
+    QSqlDatabase store = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
+    if (StoreConnection::openPath(store, path).isValid())
+        qFatal("could not open the store");
+    qint64 items = 0;
+    {
+        QSqlQuery count(store);
+        if (!count.exec(u"SELECT count(*) FROM tblitem"_s) || !count.next())
+            qFatal("could not count the items");
+        items = count.value(0).toLongLong();
+    }
+    // The register is open and drawn before the items window opens over it, as in the program.
+    QTemporaryDir folder;
+    RegisterWindow registerWindow(store, folder.filePath(u"kel.ini"_s));
+    registerWindow.show();
+    QCoreApplication::processEvents();
+    const long before = statusKb("VmHWM");
+    double openMs = 0;
+    {
+        frmitems window(store, &registerWindow);
+        QElapsedTimer timer;
+        timer.start();
+        if (!window.load())
+            qFatal("the items window could not read the catalogue");
+        window.show();
+        QCoreApplication::processEvents();
+        window.findChild<QTableView*>(u"tblitems"_s)->viewport()->repaint();
+        openMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+    QCoreApplication::processEvents();
+    const long peak = statusKb("VmHWM");
+    const long after = statusKb("VmRSS");
+    std::printf("%-28s %8lld items: %7.0f ms%s\n", "items window, opening", items, openMs,
+                judged(openMs, 500).constData());
+    std::printf("%-28s %8lld items: %7.1f MB before, %7.1f MB open%s\n",
+                "items window, peak memory", items, double(before) / 1024, double(peak) / 1024,
+                peak > 2 * before ? " (target 2x: MISSED)" : " (target 2x: met)");
+    missed = missed || peak > 2 * before;
+    std::printf("%-28s %8lld items: %7.1f MB\n", "items window, closed", items,
+                double(after) / 1024);
+    return missed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == u"--open"_s)
+        return measureOpening(args[2]);
     std::vector<int> sizes;
     for (const QString& arg : QCoreApplication::arguments().mid(1))
         sizes.push_back(arg.toInt());

@@ -3,6 +3,7 @@
 // import preview.
 
 #include "catalogue/frmitems.h"
+#include "core/searchtext.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
@@ -74,6 +75,8 @@ private slots:
     void retiredItemScanned();
     void priceChangeWhileSaleOpen();
     void itemsWindowFiltersAndKeeps();
+    void itemsWindowSearchesALargeCatalogue_data();
+    void itemsWindowSearchesALargeCatalogue();
     void importPreview();
     void importGoodRows();
     void exportRefusesTheStore();
@@ -261,6 +264,65 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
     button(&items, u"cmddelete"_s)->click();
     QCOMPARE(codesShown(view), (QStringList{u"101"_s, u"102"_s, u"104"_s}));
     QCOMPARE(m_fixture->store().value(u"SELECT count(*) FROM tblitem"_s).toInt(), 3);
+}
+
+void TestItemsWindow::itemsWindowSearchesALargeCatalogue_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::newRow("the end of one item and the start of the next") << u"xc"_s;
+    QTest::newRow("a code near the start") << u"c00012"_s;
+    QTest::newRow("a code near the end") << u"C59991"_s;
+    QTest::newRow("a name's number") << u"5999"_s;
+    QTest::newRow("a name with an accent, typed without") << u"creme 4200"_s;
+    QTest::newRow("a name with an accent, typed with") << u"CRÈME 123"_s;
+    QTest::newRow("the end of a code and the start of its name") << u"77CRÈME"_s;
+}
+
+// Enough items that the search runs over more than a megabyte of codes and names, each found
+// exactly as a search of every code and every name one by one finds it, however the text is
+// reached: pasted whole, typed a key at a time, or taken back a key at a time.
+void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
+{
+    QFETCH(QString, search);
+    const int count = 60000;
+    QVERIFY(m_fixture->store().exec(u"DELETE FROM tblitemretired"_s));
+    QVERIFY(m_fixture->store().exec(u"DELETE FROM tblitem"_s));
+    QVERIFY(m_fixture->store().exec(
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
+        " INSERT INTO tblitem (itemcode, itemname, price) SELECT printf('C%05d', i),"
+        " CASE WHEN i % 7 = 0 THEN 'Crème ' ELSE 'Bread ' END || printf('%05d x', i), '1.00'"
+        " FROM n"_s,
+        {count}));
+    const auto expected = [&](const QString& text) {
+        const QString folded = searchtext::fold(text);
+        QStringList codes;
+        for (int i = 1; i <= count; ++i) {
+            const QString code = u"C%1"_s.arg(i, 5, 10, QChar(u'0'));
+            const QString name = (i % 7 == 0 ? u"Crème "_s : u"Bread "_s) +
+                                 u"%1 x"_s.arg(i, 5, 10, QChar(u'0'));
+            if (searchtext::fold(code).contains(folded) || searchtext::fold(name).contains(folded))
+                codes << code;
+        }
+        return codes;
+    };
+    frmitems items(m_fixture->db());
+    QVERIFY(items.load());
+    items.show();
+    auto* box = control<QLineEdit>(&items, u"txtsearch"_s);
+    auto* view = table(&items, u"tblitems"_s);
+    QCOMPARE(view->model()->rowCount(), count);
+    box->setText(search);
+    QCOMPARE(codesShown(view), expected(search));
+    box->clear();
+    QCOMPARE(view->model()->rowCount(), count);
+    QTest::keyClicks(box, search);
+    QCOMPARE(codesShown(view), expected(search));
+    for (int kept = int(search.size()) - 1; kept > 0; kept -= 3) {
+        while (box->text().size() > kept)
+            QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(codesShown(view), expected(box->text()));
+    }
+    QCOMPARE(m_fixture->messages().texts(), QStringList());
 }
 
 void TestItemsWindow::importPreview()

@@ -54,6 +54,10 @@ frmfind::frmfind(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store
     connect(lstitems, &QTableView::doubleClicked, this, &frmfind::take);
     connect(buttons, &QDialogButtonBox::accepted, this, &frmfind::take);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(
+        m_model, &ItemModel::unreadable, this,
+        [this](const QString& message) { MessageBox::error(this, message); },
+        Qt::QueuedConnection);
     // The first item found is the one Enter takes until another is picked.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_model->rowCount() > 0)
@@ -88,7 +92,12 @@ void frmfind::take()
         MessageBox::error(this, u"No item is found by this name."_s);
         return;
     }
-    m_chosenCode = m_model->item(rows.first().row()).itemcode;
+    const auto item = m_model->item(rows.first().row());
+    if (!item) {
+        MessageBox::error(this, u"No item is found by this name."_s);
+        return;
+    }
+    m_chosenCode = item->itemcode;
     accept();
 }
 

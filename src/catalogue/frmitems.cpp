@@ -89,6 +89,11 @@ frmitems::frmitems(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_sto
     connect(tblitems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmitems::selectionChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &frmitems::selectionChanged);
+    // Said after the list has drawn itself, not while it asks for the rows.
+    connect(
+        m_model, &ItemModel::unreadable, this,
+        [this](const QString& message) { MessageBox::error(this, message); },
+        Qt::QueuedConnection);
     selectionChanged();
 }
 
@@ -120,18 +125,24 @@ void frmitems::selectionChanged()
     cmdsold->setText(item && !item->sold ? u"&Sell again"_s : u"&Stop selling"_s);
 }
 
-void frmitems::reload(const QString& itemcode)
+std::optional<qint64> frmitems::selectedPlace() const
+{
+    const QModelIndexList rows = tblitems->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return m_model->place(rows.first().row());
+}
+
+void frmitems::reload(std::optional<qint64> place)
 {
     if (const auto refusal = m_model->load(m_store)) {
         MessageBox::error(this, refusal->message);
         return;
     }
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->item(row).itemcode == itemcode) {
-            tblitems->selectRow(row);
-            break;
-        }
-    }
+    if (!place)
+        return;
+    if (const int row = m_model->rowOf(*place); row >= 0)
+        tblitems->selectRow(row);
 }
 
 void frmitems::txtsearch_Change()
@@ -144,9 +155,10 @@ void frmitems::cmdchange_Click()
     const auto item = selected();
     if (!item)
         return;
+    const auto place = selectedPlace();
     frmchange dialog(m_store, item->itemcode, item->itemname, item->price, this);
     if (dialog.exec() == QDialog::Accepted)
-        reload(item->itemcode);
+        reload(place);
 }
 
 void frmitems::cmdsold_Click()
@@ -159,7 +171,7 @@ void frmitems::cmdsold_Click()
         MessageBox::error(this, done.refusal().message);
         return;
     }
-    reload(item->itemcode);
+    reload(selectedPlace());
 }
 
 void frmitems::cmddelete_Click()
@@ -172,14 +184,14 @@ void frmitems::cmddelete_Click()
         MessageBox::error(this, done.refusal().message);
         return;
     }
-    reload(QString());
+    reload(std::nullopt);
 }
 
 void frmitems::cmdnew_Click()
 {
     frmadd dialog(m_store, this);
     dialog.exec();
-    reload(selected() ? selected()->itemcode : QString());
+    reload(selectedPlace());
 }
 
 void frmitems::cmdimport_Click()
@@ -249,7 +261,7 @@ void frmitems::importFile(const QString& path)
         }
         MessageBox::information(this, done);
     }
-    reload(selected() ? selected()->itemcode : QString());
+    reload(selectedPlace());
 }
 
 void frmitems::exportFile(const QString& path)

@@ -45,8 +45,10 @@ private:
     void selectionChanged();
     // The item of the selected row, if a row is selected.
     std::optional<sale::CatalogueItem> selected() const;
-    // Reads the catalogue again and selects the item with the code, if it is still shown.
-    void reload(const QString& itemcode);
+    // The place in the store of the selected row's item, if a row is selected.
+    std::optional<qint64> selectedPlace() const;
+    // Reads the catalogue again and selects the item at the place, if it is still shown.
+    void reload(std::optional<qint64> place);
 
     QSqlDatabase m_store;
     ItemModel* m_model = nullptr;

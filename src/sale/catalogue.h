@@ -30,6 +30,25 @@ struct CatalogueItem
 // Every item in store order, each value as text.
 Outcome<QList<CatalogueItem>> readCatalogue(QSqlDatabase store);
 
+// What a search of the catalogue needs, for a reader that keeps less than the whole catalogue:
+// each item's place in the store (which names the item for as long as it is there), code and
+// name, handed to take one at a time in store order, and the places of the items no longer sold.
+std::optional<Refusal>
+readSearchable(QSqlDatabase store,
+               const std::function<void(qint64 place, const QString& itemcode,
+                                        const QString& itemname)>& take,
+               QList<qint64>& retired);
+
+struct PlacedItem
+{
+    qint64 place = 0;
+    CatalogueItem item;
+};
+
+// The items at the places (in store order), in store order; a place whose item has gone since
+// gives none.
+Outcome<QList<PlacedItem>> readCatalogueAt(QSqlDatabase store, const QList<qint64>& places);
+
 // --- Price rule (pricerule.cpp) ---
 
 // The refusal of a price that is not a plain amount the register can hold, or none.

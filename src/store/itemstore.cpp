@@ -8,11 +8,29 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace itemstore {
+namespace {
+
+QSqlError readRows(QSqlQuery& query, const std::function<void(const StoredItem&)>& take)
+{
+    while (query.next()) {
+        take({query.value(0).toLongLong(), query.value(1), query.value(2), query.value(3),
+              query.value(4).toBool()});
+    }
+    return query.lastError().isValid() ? query.lastError() : QSqlError();
+}
+
+// As many places as one read of the items at places binds; a shorter list repeats its last place,
+// so that one prepared statement serves every read.
+constexpr int placesPerRead = 128;
+
+} // namespace
+
 QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items)
 {
     items.clear();
@@ -22,11 +40,56 @@ QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items)
             sql::run(query, sql::items::everyItem(StoreEngine::of(db).storeOrder()), {});
         error.isValid())
         return error;
-    while (query.next()) {
-        items.append({query.value(0).toLongLong(), query.value(1), query.value(2), query.value(3),
-                      query.value(4).toBool()});
+    return readRows(query, [&](const StoredItem& item) { items.append(item); });
+}
+
+QSqlError readSearchable(QSqlDatabase db,
+                         const std::function<void(qint64 place, const QVariant& storedCode,
+                                                  const QVariant& itemname)>& take,
+                         QList<qint64>& retired)
+{
+    retired.clear();
+    const QString storeOrder = StoreEngine::of(db).storeOrder();
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (const QSqlError error = sql::run(query, sql::items::retiredPlaces(storeOrder), {});
+            error.isValid())
+            return error;
+        while (query.next())
+            retired.append(query.value(0).toLongLong());
+        if (query.lastError().isValid())
+            return query.lastError();
     }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (const QSqlError error = sql::run(query, sql::items::searchableItems(storeOrder), {});
+        error.isValid())
+        return error;
+    while (query.next())
+        take(query.value(0).toLongLong(), query.value(1), query.value(2));
     return query.lastError().isValid() ? query.lastError() : QSqlError();
+}
+
+QSqlError readAt(QSqlDatabase db, const QList<qint64>& places, QList<StoredItem>& items)
+{
+    items.clear();
+    const QString statement =
+        sql::items::itemsAt(StoreEngine::of(db).storeOrder(), placesPerRead);
+    for (qsizetype first = 0; first < places.size(); first += placesPerRead) {
+        QVariantList bound;
+        bound.reserve(placesPerRead);
+        for (qsizetype i = first; i < first + placesPerRead; ++i)
+            bound.append(places[std::min(i, places.size() - 1)]);
+        PreparedStatement read(db, statement);
+        if (const QSqlError error = sql::run(read, bound); error.isValid())
+            return error;
+        if (const QSqlError error =
+                readRows(read.query(), [&](const StoredItem& item) { items.append(item); });
+            error.isValid())
+            return error;
+    }
+    return {};
 }
 
 QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired)

@@ -26,6 +26,18 @@ struct StoredItem
 // Every item in store order, each with whether it is still sold.
 [[nodiscard]] QSqlError readAll(QSqlDatabase db, QList<StoredItem>& items);
 
+// What a search needs of every item, handed over one at a time in store order and kept nowhere
+// (its place, code and name), and the places of the items no longer sold.
+[[nodiscard]] QSqlError
+readSearchable(QSqlDatabase db,
+               const std::function<void(qint64 place, const QVariant& storedCode,
+                                        const QVariant& itemname)>& take,
+               QList<qint64>& retired);
+
+// The items at the places, in store order; a place that holds no item any more gives none.
+[[nodiscard]] QSqlError readAt(QSqlDatabase db, const QList<qint64>& places,
+                               QList<StoredItem>& items);
+
 // Whether the item whose code tblitem holds as storedCode is no longer sold.
 [[nodiscard]] QSqlError isRetired(QSqlDatabase db, const QVariant& storedCode, bool& retired);
 

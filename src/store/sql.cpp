@@ -473,6 +473,26 @@ QString everyItem(QStringView storeOrder)
                  " ON r.{itemcode} = i.{itemcode} ORDER BY i.%1"_s.arg(storeOrder));
 }
 
+QString itemsAt(QStringView storeOrder, int count)
+{
+    QStringList places(count, u"?"_s);
+    return named(u"SELECT i.%1, i.{itemcode}, i.{itemname}, i.{price}, r.{itemcode} IS NULL"
+                 " FROM {tblitem} AS i LEFT JOIN {tblitemretired} AS r"
+                 " ON r.{itemcode} = i.{itemcode} WHERE i.%1 IN (%2) ORDER BY i.%1"_s.arg(
+                     storeOrder, places.join(u", "_s)));
+}
+
+QString searchableItems(QStringView storeOrder)
+{
+    return named(u"SELECT %1, {itemcode}, {itemname} FROM {tblitem} ORDER BY %1"_s.arg(storeOrder));
+}
+
+QString retiredPlaces(QStringView storeOrder)
+{
+    return named(u"SELECT i.%1 FROM {tblitemretired} AS r JOIN {tblitem} AS i"
+                 " ON i.{itemcode} = r.{itemcode} ORDER BY i.%1"_s.arg(storeOrder));
+}
+
 QString isRetired()
 {
     static const QString statement = named(u"SELECT 1 FROM {tblitemretired} WHERE {itemcode} = ?");

@@ -137,6 +137,12 @@ namespace items {
 
 // Every item in store order with its place first and, last, whether it is still sold.
 QString everyItem(QStringView storeOrder);
+// The same columns for the items at the count places bound, in store order.
+QString itemsAt(QStringView storeOrder, int count);
+// What a search reads of every item, in store order: its place, code and name.
+QString searchableItems(QStringView storeOrder);
+// The places of the items no longer sold, in store order.
+QString retiredPlaces(QStringView storeOrder);
 QString isRetired();
 QString retire();
 QString sellAgain();
