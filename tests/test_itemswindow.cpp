@@ -287,11 +287,16 @@ void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
     const int count = 60000;
     QVERIFY(m_fixture->store().exec(u"DELETE FROM tblitemretired"_s));
     QVERIFY(m_fixture->store().exec(u"DELETE FROM tblitem"_s));
+    // The same items on either engine, each in its own SQL.
     QVERIFY(m_fixture->store().exec(
-        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
-        " INSERT INTO tblitem (itemcode, itemname, price) SELECT printf('C%05d', i),"
-        " CASE WHEN i % 7 = 0 THEN 'Crème ' ELSE 'Bread ' END || printf('%05d x', i), '1.00'"
-        " FROM n"_s,
+        StoreFixture::onServer()
+            ? u"INSERT INTO tblitem (itemcode, itemname, price) SELECT 'C' || lpad(i::text, 5, '0'),"
+              " CASE WHEN i % 7 = 0 THEN 'Crème ' ELSE 'Bread ' END || lpad(i::text, 5, '0')"
+              " || ' x', '1.00' FROM generate_series(1, ?::integer) AS i"_s
+            : u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
+              " INSERT INTO tblitem (itemcode, itemname, price) SELECT printf('C%05d', i),"
+              " CASE WHEN i % 7 = 0 THEN 'Crème ' ELSE 'Bread ' END || printf('%05d x', i),"
+              " '1.00' FROM n"_s,
         {count}));
     const auto expected = [&](const QString& text) {
         const QString folded = searchtext::fold(text);
