@@ -938,7 +938,16 @@ void TestModel::randomSales()
 
     {
         Cashier cashier(window, store, m_fixture->messages(), seed);
-        for (int i = 0; i < stepsPerRun; ++i) {
+        // The runs must reach every part of a sale, or the figures prove little. A random seed
+        // may reach one part rarely in the usual number of steps: such a run goes on, up to
+        // twice as long, until it has.
+        const auto reachedEveryPart = [](const RunFigures& figures) {
+            return figures.sales > 50 && figures.merges > 20 && figures.deletes > 20 &&
+                   figures.edits > 20;
+        };
+        for (int i = 0; i < 2 * stepsPerRun; ++i) {
+            if (i >= stepsPerRun && reachedEveryPart(cashier.figures()))
+                break;
             if (!cashier.step())
                 break;
         }
@@ -956,7 +965,6 @@ void TestModel::randomSales()
               " changes",
               seed, figures.steps, figures.sales, figures.postings, figures.merges, figures.deletes,
               figures.edits);
-        // The runs must reach every part of a sale, or the figures prove little.
         QVERIFY(figures.sales > 50);
         QVERIFY(figures.merges > 20);
         QVERIFY(figures.deletes > 20);
