@@ -4,6 +4,7 @@
 
 #include "core/programfolder.h"
 #include "register/frmmain.h"
+#include "register/opensalenote.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
@@ -31,6 +32,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -140,6 +143,8 @@ private slots:
     void saleLeftOpenComesBack();
     void onlyTheLastSaleComesBack_data();
     void onlyTheLastSaleComesBack();
+    void openSaleNoteInASharedFolder_data();
+    void openSaleNoteInASharedFolder();
 
     void toolInitCreatesEmptyStore();
     void toolInitDemoCatalogue();
@@ -422,6 +427,47 @@ void TestStartup::onlyTheLastSaleComesBack()
     QCOMPARE(m_window->form().controlState(), reopened.isEmpty()
                                                   ? frmmain::ControlState::Design
                                                   : frmmain::ControlState::TransactionOpen);
+}
+
+void TestStartup::openSaleNoteInASharedFolder_data()
+{
+    QTest::addColumn<QString>("planted"); // what another cashier left under the note's name
+    QTest::newRow("nothing") << u"nothing"_s;
+    QTest::newRow("a link to a file of the cashier's own") << u"link"_s;
+    QTest::newRow("a named pipe") << u"pipe"_s;
+}
+
+// The note of a till's open sale lies beside kel.ini in the shop's data folder, which every
+// cashier reaches: what another cashier put under its name is neither written through nor waited
+// for, and the note the till writes is a file of its own.
+void TestStartup::openSaleNoteInASharedFolder()
+{
+    QFETCH(QString, planted);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString settings = folder.filePath(u"kel.ini"_s);
+    QVERIFY(writeFile(settings, ""));
+    const QString own = folder.filePath(u"bashrc"_s);
+    QVERIFY(writeFile(own, "held\n"));
+    const OpenSaleNote note(settings);
+    QCOMPARE(note.path(), QFileInfo(folder.path()).canonicalFilePath() + u"/kel-open-sale"_s);
+    if (planted == u"link")
+        QVERIFY(QFile::link(own, note.path()));
+    else if (planted == u"pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(note.path()).constData(), 0600), 0);
+
+    // Read at start-up: no sale, and at once.
+    QCOMPARE(note.read(), std::nullopt);
+    QVERIFY(note.write(u"7"_s));
+    QCOMPARE(contents(own), QByteArray("held\n"));
+    const QFileInfo written(note.path());
+    QVERIFY2(written.isFile() && !written.isSymLink(), qPrintable(note.path()));
+    QCOMPARE(note.read(), std::optional<QString>(u"7"_s));
+    QVERIFY(note.clear());
+    QVERIFY(!QFileInfo::exists(note.path()));
+    // Nothing else is left in the folder.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{u"bashrc"_s, u"kel.ini"_s}));
 }
 
 void TestStartup::toolInitCreatesEmptyStore()

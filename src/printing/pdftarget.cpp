@@ -1,3 +1,4 @@
+#include "core/sharedfolderfile.h"
 #include "printing/receiptlayout.h"
 #include "printing/receiptpages.h"
 #include "printing/targets.h"
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -22,24 +22,6 @@ namespace {
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// A new file of its own beside `path`, hidden, so that nothing that lists the PDFs takes it for a
-// receipt: made by this call (O_EXCL, which follows no link at the name either), or -1 with errno
-// set.
-int createBeside(const QString& path, QString& made)
-{
-    const QFileInfo target(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        made = target.dir().filePath(
-            u".%1-%2"_s.arg(target.fileName())
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
-        const int fd = ::open(QFile::encodeName(made).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 } // namespace
@@ -59,7 +41,7 @@ QString printToPdf(const Job& job, const PaperWidth& paper)
     // a reader never finds half a receipt, and a link someone put in the shared folder under
     // that name is replaced, never written through into the file it leads to.
     QString made;
-    const int fd = createBeside(path, made);
+    const int fd = SharedFolderFile::createBeside(path, made);
     if (fd < 0)
         return failed(systemError(errno));
     QFile file;

@@ -1,9 +1,10 @@
 #include "register/opensalenote.h"
 
+#include "core/sharedfolderfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -15,12 +16,14 @@ OpenSaleNote::OpenSaleNote(const QString& settingsPath)
                  .filePath(u"kel-open-sale"_s);
 }
 
+// The note lies in the shop's data folder, where another cashier may have put a link or a named
+// pipe under its name: it is read only as a file of its own and written by replacing it.
 std::optional<QString> OpenSaleNote::read() const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> note = SharedFolderFile::readRegular(m_path, 64);
+    if (!note)
         return std::nullopt;
-    const QString transid = QString::fromUtf8(file.read(64)).trimmed();
+    const QString transid = QString::fromUtf8(*note).trimmed();
     if (transid.isEmpty())
         return std::nullopt;
     return transid;
@@ -28,9 +31,7 @@ std::optional<QString> OpenSaleNote::read() const
 
 bool OpenSaleNote::write(const QString& transid) const
 {
-    QSaveFile file(m_path);
-    return file.open(QIODevice::WriteOnly) && file.write(transid.toUtf8() + '\n') >= 0 &&
-           file.commit();
+    return SharedFolderFile::replace(m_path, transid.toUtf8() + '\n');
 }
 
 bool OpenSaleNote::clear() const
