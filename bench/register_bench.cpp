@@ -27,6 +27,8 @@
 // it offscreen and under an X server.
 
 #include "othertills.h"
+#include "synccount.h"
+#include "benchwindows.h"
 
 #include "values/settings.h"
 #include "editor/frmedit.h"
@@ -155,6 +157,7 @@ public:
         // time: the first synchronous repaint of the action would otherwise draw it too.
         settle();
         m_storeAtStart = g_storeNs;
+        m_counted = readSyncFigures(m_countsAtStart);
         m_start = Clock::now();
     }
     void messageShown() { m_shown = Clock::now(); }
@@ -187,6 +190,17 @@ public:
             state.counters["message_us"] = seconds(m_start, m_shown) * 1e6;
             state.counters["after_ok_us"] = seconds(m_answered, end) * 1e6;
         }
+        // What the action cost the disk and the server, when the counter is preloaded: from the
+        // event to the end, on the window's thread and on all threads (another thread's work
+        // that happens to run meanwhile included).
+        SyncFigures now;
+        if (m_counted && readSyncFigures(now)) {
+            static const char* const names[KEL_SYNCCOUNT_FIGURES] = {
+                "syncs_window",       "syncs_all",       "bytes_window",      "bytes_all",
+                "round_trips_window", "round_trips_all", "statements_window", "statements_all"};
+            for (int i = 0; i < KEL_SYNCCOUNT_FIGURES; ++i)
+                state.counters[names[i]] = double(now[i] - m_countsAtStart[i]);
+        }
     }
 
 private:
@@ -196,6 +210,8 @@ private:
     Clock::time_point m_handled;
     std::int64_t m_storeAtStart = 0;
     std::int64_t m_storeAtHandled = 0;
+    bool m_counted = false;
+    SyncFigures m_countsAtStart{};
 };
 
 // Runs an action once a window is on the screen: exposed by the display and painted. A window
@@ -260,7 +276,7 @@ public:
         : m_store(store), m_floor(floor), m_codes(std::move(codes))
     {
         recordMessages();
-        m_window = std::make_unique<frmmain>(m_store);
+        m_window = benchwindows::registerWindow(m_store);
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             die(u"the register window was never shown"_s);
@@ -1117,6 +1133,12 @@ void add(const char* name, void (*function)(benchmark::State&), int samples)
         ->UseManualTime()
         ->ReportAggregatesOnly(true)
         ->ComputeStatistics("p99", p99)
+        ->ComputeStatistics("max",
+                            [](const std::vector<double>& samples) {
+                                return samples.empty()
+                                           ? 0.0
+                                           : *std::max_element(samples.begin(), samples.end());
+                            })
         ->Unit(benchmark::kMicrosecond);
 }
 
