@@ -19,10 +19,10 @@
 
 #include "benchwindows.h"
 
-#include "values/itemfile.h"
 #include "sale/catalogue.h"
 #include "store/connection.h"
 #include "store/schema.h"
+#include "values/itemfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

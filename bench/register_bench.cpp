@@ -26,11 +26,10 @@
 // It runs on whatever display QT_QPA_PLATFORM names (offscreen when unset); scripts/bench runs
 // it offscreen and under an X server.
 
+#include "benchwindows.h"
 #include "othertills.h"
 #include "synccount.h"
-#include "benchwindows.h"
 
-#include "values/settings.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
@@ -39,6 +38,7 @@
 #include "store/engine.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
+#include "values/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -1222,8 +1222,7 @@ public:
         m_button(m_display, 1, 1, 0);
         m_button(m_display, 1, 0, 0);
         m_flush(m_display);
-        waitUntil([&watch] { return watch.released; },
-                  u"the click on "_s + widget->objectName());
+        waitUntil([&watch] { return watch.released; }, u"the click on "_s + widget->objectName());
     }
     void click(QWidget* widget) { click(widget, widget->rect().center()); }
 
@@ -1373,6 +1372,10 @@ void keysDelete(benchmark::State& state)
     }
 }
 
+// The line editor's Change, from the first click in the open editor: the row is picked and the
+// editor opened through the display as well, untimed (the editor's opening is an action of its
+// own), and the sample starts once the editor is drawn and the window manager has given it the
+// focus.
 void keysChange(benchmark::State& state)
 {
     Register& r = *g_register;
@@ -1389,17 +1392,17 @@ void keysChange(benchmark::State& state)
             // The quantity alternates, so that every sample changes the line it saves.
             const QString stored = inDialog<QLineEdit>(editor, u"txtoqty"_s)->text();
             auto* txtnqty = inDialog<QLineEdit>(editor, u"txtnqty"_s);
-            message.emplace(sample, u"Successfully changed"_s);
             QObject::connect(editor, &QDialog::finished, [&closed] { closed = true; });
             // The keys go where the window manager has put the focus: the editor, once it has
             // it.
             waitUntil([editor] { return editor->isActiveWindow(); }, u"the editor's focus"_s);
+            message.emplace(sample, u"Successfully changed"_s);
+            sample.start();
             g_x->click(txtnqty);
             g_x->keys({u"ctrl+a"_s});
             g_x->type(stored == u"3"_s ? u"4"_s : u"3"_s);
             g_x->click(inDialog<QPushButton>(editor, u"cmdchange"_s));
         });
-        sample.start();
         g_x->click(r.receiptList()->viewport(), row.center());
         g_x->click(r.editButton());
         waitUntil([&] { return message && message->answered() && closed; },
@@ -1696,20 +1699,20 @@ int main(int argc, char* argv[])
                 add("Keys: Compute", keysCompute, few);
                 add("Keys: New Transaction", keysNew, few);
             } else {
-            add("Floor: indexed lookup", floorLookup, g_samples);
-            add("Floor: durable insert", floorInsert, g_samples);
-            add("Item lookup", itemLookup, g_samples);
-            add("Add Item, new line", addNewLine, g_samples);
-            add("Add Item, merge", addMerge, g_samples);
-            add("Delete Selected Item", deleteLine, g_samples);
-            add("Edit Item, editor open", openEditor, g_samples);
-            add("Line editor Change", changeLine, g_samples);
-            add("Compute", compute, few);
-            add("Compute, printing", computePrinting, few);
-            add("New Transaction", newTransaction, few);
-            // A server store numbers its sales from its counter: it has no fallback to time.
-            if (server.isEmpty())
-                add("New Transaction, numbering fallback", newTransactionFallback, few);
+                add("Floor: indexed lookup", floorLookup, g_samples);
+                add("Floor: durable insert", floorInsert, g_samples);
+                add("Item lookup", itemLookup, g_samples);
+                add("Add Item, new line", addNewLine, g_samples);
+                add("Add Item, merge", addMerge, g_samples);
+                add("Delete Selected Item", deleteLine, g_samples);
+                add("Edit Item, editor open", openEditor, g_samples);
+                add("Line editor Change", changeLine, g_samples);
+                add("Compute", compute, few);
+                add("Compute, printing", computePrinting, few);
+                add("New Transaction", newTransaction, few);
+                // A server store numbers its sales from its counter: it has no fallback to time.
+                if (server.isEmpty())
+                    add("New Transaction, numbering fallback", newTransactionFallback, few);
             }
             if (benchmark::RunSpecifiedBenchmarks() == 0)
                 status = 1;

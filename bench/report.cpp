@@ -376,12 +376,12 @@ void reportServer(const QList<Actions>& runs)
 
 struct Truth
 {
-    QList<Actions> fileRuns;   // kel-bench on store files, every size and display
-    QList<Actions> serverRuns; // kel-bench on the server
-    QList<Actions> keyRuns;    // kel-bench --keys on a desktop with a window manager
-    QJsonObject syncs;         // kel-bench-syncs
+    QList<Actions> fileRuns;      // kel-bench on store files, every size and display
+    QList<Actions> serverRuns;    // kel-bench on the server
+    QList<Actions> keyRuns;       // kel-bench --keys on a desktop with a window manager
+    QJsonObject syncs;            // kel-bench-syncs
     QList<QJsonObject> itemsOpen; // kel-bench-catalogue --open, one per display
-    QJsonObject backup;        // kel-bench-backup
+    QJsonObject backup;           // kel-bench-backup
 };
 
 void judged(bool pass, const QString& target, const QString& figures)
@@ -417,9 +417,9 @@ QString countText(const Counted& c)
 {
     if (!c.measured())
         return u"-"_s;
-    return c.median == c.worst ? QString::number(c.worst)
-                               : u"%1 (worst %2)"_s.arg(QString::number(c.median),
-                                                        QString::number(c.worst));
+    return c.median == c.worst
+               ? QString::number(c.worst)
+               : u"%1 (worst %2)"_s.arg(QString::number(c.median), QString::number(c.worst));
 }
 
 QString bytesText(const Counted& c)
@@ -433,9 +433,9 @@ QString runsText(const QList<Actions>& runs)
 {
     QStringList names;
     for (const Actions& run : runs) {
-        const QString name = u"%1 %2%3"_s.arg(sizeName(run.lines), label(run.platform),
-                                              run.tills > 1 ? u" %1 tills"_s.arg(run.tills)
-                                                            : QString());
+        const QString name =
+            u"%1 %2%3"_s.arg(sizeName(run.lines), label(run.platform),
+                             run.tills > 1 ? u" %1 tills"_s.arg(run.tills) : QString());
         if (!names.contains(name))
             names << name;
     }
@@ -487,9 +487,10 @@ void reportSyncs(const Truth& truth)
         } else if (row.commits > 0 && syncs.median < 1) {
             // A commit in WAL mode with synchronous FULL flushes the log: a count of none means
             // the counter did not see the flush, not that the action needs none.
-            judged(false, target,
-                   u"the counter saw no sync of the action's commit (median %1): not measured"_s
-                       .arg(syncs.median));
+            judged(
+                false, target,
+                u"the counter saw no sync of the action's commit (median %1): not measured"_s.arg(
+                    syncs.median));
         } else {
             judged(syncs.worst <= row.commits, target,
                    u"median %1, worst %2"_s.arg(syncs.median).arg(syncs.worst));
@@ -548,13 +549,16 @@ void reportRoundTrips(const Truth& truth)
     const Counted lookup = counted(truth.serverRuns, u"Item lookup"_s, u"round_trips_window"_s);
     for (const QString& add : {u"Add Item, new line"_s, u"Add Item, merge"_s}) {
         const Counted post = counted(truth.serverRuns, add, u"round_trips_window"_s);
-        const QString target = u"Round trips of a scanned line (Item lookup + %1) at most 2"_s.arg(add);
+        const QString target =
+            u"Round trips of a scanned line (Item lookup + %1) at most 2"_s.arg(add);
         if (!lookup.measured() || !post.measured() || lookup.worst + post.worst < 1)
-            judged(false, target, u"not measured (kel-bench on the server ran without libkelsynccount)"_s);
+            judged(false, target,
+                   u"not measured (kel-bench on the server ran without libkelsynccount)"_s);
         else
             judged(lookup.worst + post.worst <= 2, target,
-                   u"%1 + %2 = %3 (worst samples)"_s.arg(lookup.worst).arg(post.worst).arg(
-                       lookup.worst + post.worst));
+                   u"%1 + %2 = %3 (worst samples)"_s.arg(lookup.worst)
+                       .arg(post.worst)
+                       .arg(lookup.worst + post.worst));
     }
     for (const Row& row : rows) {
         if (row.target < 0)
@@ -562,7 +566,8 @@ void reportRoundTrips(const Truth& truth)
         const Counted trips = counted(truth.serverRuns, row.action, u"round_trips_window"_s);
         const QString target = u"Round trips of %1 at most %2"_s.arg(row.action).arg(row.target);
         if (!trips.measured() || trips.worst < 1)
-            judged(false, target, u"not measured (kel-bench on the server ran without libkelsynccount)"_s);
+            judged(false, target,
+                   u"not measured (kel-bench on the server ran without libkelsynccount)"_s);
         else
             judged(trips.worst <= row.target, target,
                    u"median %1, worst %2"_s.arg(trips.median).arg(trips.worst));
@@ -574,7 +579,7 @@ void reportKeys(const Truth& truth)
     struct Row
     {
         QString action;
-        QString commit; // the bare figure of its store work
+        QString commit;  // the bare figure of its store work
         QString drawing; // the bare figure of drawing its answer
     };
     const QString registerDrawn = u"Floor: register drawn"_s;
@@ -591,7 +596,9 @@ void reportKeys(const Truth& truth)
     out << "\n### Time from the first keystroke, store file, Xvfb + openbox\n\n";
     if (truth.keyRuns.isEmpty()) {
         for (const Row& row : rows)
-            judged(false, u"Keys: "_s + row.action + u" at most 2x its floor (median), 3x (99th percentile)"_s,
+            judged(false,
+                   u"Keys: "_s + row.action +
+                       u" at most 2x its floor (median), 3x (99th percentile)"_s,
                    u"not measured (kel-bench --keys did not run)"_s);
         return;
     }
@@ -618,10 +625,10 @@ void reportKeys(const Truth& truth)
             << number(run.run.value(floorLookup).p99) << " | | | | |\n"
             << "| Floor: durable insert | " << number(run.run.value(floorInsert).median) << " | "
             << number(run.run.value(floorInsert).p99) << " | | | | |\n"
-            << "| Floor: register drawn | " << number(run.run.value(registerDrawn).median)
-            << " | " << number(run.run.value(registerDrawn).p99) << " | | | | |\n"
-            << "| Floor: message drawn | " << number(run.run.value(messageDrawn).median)
-            << " | " << number(run.run.value(messageDrawn).p99) << " | | | | |\n";
+            << "| Floor: register drawn | " << number(run.run.value(registerDrawn).median) << " | "
+            << number(run.run.value(registerDrawn).p99) << " | | | | |\n"
+            << "| Floor: message drawn | " << number(run.run.value(messageDrawn).median) << " | "
+            << number(run.run.value(messageDrawn).p99) << " | | | | |\n";
     }
     out << '\n';
     for (const Row& row : rows) {

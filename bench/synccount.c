@@ -235,8 +235,7 @@ typedef ssize_t (*WriteFunction)(int, const void*, size_t);
 typedef ssize_t (*WritevFunction)(int, const struct iovec*, int);
 typedef ssize_t (*PwritevFunction)(int, const struct iovec*, int, off_t);
 typedef ssize_t (*SendFunction)(int, const void*, size_t, int);
-typedef ssize_t (*SendtoFunction)(int, const void*, size_t, int, const struct sockaddr*,
-                                  socklen_t);
+typedef ssize_t (*SendtoFunction)(int, const void*, size_t, int, const struct sockaddr*, socklen_t);
 typedef ssize_t (*SendmsgFunction)(int, const struct msghdr*, int);
 typedef ssize_t (*ReadFunction)(int, void*, size_t);
 typedef ssize_t (*RecvFunction)(int, void*, size_t, int);
@@ -285,54 +284,73 @@ int socket(int domain, int type, int protocol)
     return fd;
 }
 
-#define OPEN(name, ...)                                                                            \
-    mode_t mode = 0;                                                                               \
-    if (flags & (O_CREAT | O_TMPFILE)) {                                                           \
-        va_list rest;                                                                              \
-        va_start(rest, flags);                                                                     \
-        mode = va_arg(rest, mode_t);                                                               \
-        va_end(rest);                                                                              \
-    }                                                                                              \
-    REAL(name, OpenFunction)                                                                       \
-    const int fd = real(__VA_ARGS__, flags, mode);                                                 \
-    forget(fd);                                                                                    \
-    return fd;
-
 typedef int (*OpenFunction)(const char*, int, ...);
 typedef int (*OpenatFunction)(int, const char*, int, ...);
 
+// Whether the call may create a file, and so passes its mode.
+static int creates(int flags)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
 int open(const char* path, int flags, ...)
 {
-    OPEN("open", path)
+    REAL("open", OpenFunction)
+    mode_t mode = 0;
+    if (creates(flags)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    const int fd = real(path, flags, mode);
+    forget(fd);
+    return fd;
 }
 
 int open64(const char* path, int flags, ...)
 {
-    OPEN("open64", path)
-}
-
-#undef OPEN
-#define OPEN(name, ...)                                                                            \
-    mode_t mode = 0;                                                                               \
-    if (flags & (O_CREAT | O_TMPFILE)) {                                                           \
-        va_list rest;                                                                              \
-        va_start(rest, flags);                                                                     \
-        mode = va_arg(rest, mode_t);                                                               \
-        va_end(rest);                                                                              \
-    }                                                                                              \
-    REAL(name, OpenatFunction)                                                                     \
-    const int fd = real(__VA_ARGS__, flags, mode);                                                 \
-    forget(fd);                                                                                    \
+    REAL("open64", OpenFunction)
+    mode_t mode = 0;
+    if (creates(flags)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    const int fd = real(path, flags, mode);
+    forget(fd);
     return fd;
+}
 
 int openat(int folder, const char* path, int flags, ...)
 {
-    OPEN("openat", folder, path)
+    REAL("openat", OpenatFunction)
+    mode_t mode = 0;
+    if (creates(flags)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    const int fd = real(folder, path, flags, mode);
+    forget(fd);
+    return fd;
 }
 
 int openat64(int folder, const char* path, int flags, ...)
 {
-    OPEN("openat64", folder, path)
+    REAL("openat64", OpenatFunction)
+    mode_t mode = 0;
+    if (creates(flags)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    const int fd = real(folder, path, flags, mode);
+    forget(fd);
+    return fd;
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset)
@@ -443,6 +461,5 @@ __attribute__((destructor)) static void report(void)
             "synccount: syncs main thread %ld, all threads %ld; bytes written main thread %ld, "
             "all threads %ld; round trips main thread %ld, all threads %ld; statements main "
             "thread %ld, all threads %ld\n",
-            values[0], values[1], values[2], values[3], values[4], values[5], values[6],
-            values[7]);
+            values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]);
 }

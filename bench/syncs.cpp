@@ -15,8 +15,8 @@
 // which also counts the bytes written. With --json the figures are written to FILE as well, for
 // kel-bench-report.
 
-#include "synccount.h"
 #include "benchwindows.h"
+#include "synccount.h"
 
 #include "sale/logmove.h"
 #include "store/connection.h"
@@ -246,16 +246,15 @@ int main(int argc, char* argv[])
                         missedSales, sales - 1);
             if (!json.isEmpty()) {
                 const double judged = sales - 1;
-                const QJsonObject figures{
-                    {u"platform"_s, QGuiApplication::platformName()},
-                    {u"sales"_s, sales - 1},
-                    {u"lines_per_sale"_s, linesPerSale},
-                    {u"worst_window"_s, double(worstWindow)},
-                    {u"mean_window"_s, double(sumWindow) / judged},
-                    {u"worst_all"_s, double(worstAll)},
-                    {u"mean_all"_s, double(sumAll) / judged},
-                    {u"mean_bytes_all"_s, double(sumBytesAll) / judged},
-                    {u"sales_over_a_target"_s, missedSales}};
+                const QJsonObject figures{{u"platform"_s, QGuiApplication::platformName()},
+                                          {u"sales"_s, sales - 1},
+                                          {u"lines_per_sale"_s, linesPerSale},
+                                          {u"worst_window"_s, double(worstWindow)},
+                                          {u"mean_window"_s, double(sumWindow) / judged},
+                                          {u"worst_all"_s, double(worstAll)},
+                                          {u"mean_all"_s, double(sumAll) / judged},
+                                          {u"mean_bytes_all"_s, double(sumBytesAll) / judged},
+                                          {u"sales_over_a_target"_s, missedSales}};
                 QFile file(json);
                 if (!file.open(QIODevice::WriteOnly) ||
                     file.write(QJsonDocument(figures).toJson()) < 0)
