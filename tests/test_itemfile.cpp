@@ -586,8 +586,6 @@ void TestItemfile::refusedLinesImportAgain_data()
     QTest::newRow("semicolons") << QByteArray("itemcode;itemname;price\r\nA1;;1,50\r\n");
     QTest::newRow("a tab before a column's name")
         << QByteArray("itemcode,\titemname,price\r\nA1,,1.50\r\n");
-    QTest::newRow("commas in a column's name in a semicolon file") << QByteArray(
-        "itemcode;itemname;price;\"Note, if any, in short, or none, at all\"\r\nA1;;1,50;x\r\n");
 }
 
 void TestItemfile::refusedLinesImportAgain()

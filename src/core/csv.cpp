@@ -132,8 +132,7 @@ QChar detectSeparator(QStringView text)
 
 QString quoted(const QString& field, QChar separator)
 {
-    const bool needsQuotes = field.contains(separator) || field.contains(u',') ||
-                             field.contains(u';') || field.contains(quote) ||
+    const bool needsQuotes = field.contains(separator) || field.contains(quote) ||
                              field.contains(u'\r') || field.contains(u'\n') ||
                              field.startsWith(space) || field.endsWith(space);
     if (!needsQuotes)

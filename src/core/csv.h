@@ -57,8 +57,7 @@ QChar detectSeparator(QStringView text);
 
 // The field as written: in double quotes, with quotes doubled, when it holds the separator, a
 // quote, a CR or LF, or starts or ends with a space (which the reader would otherwise drop);
-// as it is otherwise. A comma or a semicolon is quoted whatever the separator, so that
-// detectSeparator finds the separator a header line was written with.
+// as it is otherwise.
 QString quoted(const QString& field, QChar separator);
 
 // The records as UTF-8 without a byte-order mark, each field quoted as needed and each record
