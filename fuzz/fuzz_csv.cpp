@@ -1,8 +1,8 @@
 // The records of any comma-separated text: the catalogue import and the store tool read files
 // that spreadsheets and other tills wrote, with whatever quotes and line ends they hold.
 
-#include "core/csv.h"
 #include "fuzzinput.h"
+#include "values/csv.h"
 
 #include <QList>
 #include <QStringList>
@@ -17,7 +17,8 @@ int lineCount(QStringView text)
 {
     int lines = 1;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
+        if (text[i] == u'\n' ||
+            (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
             ++lines;
     }
     return lines;

@@ -1,9 +1,9 @@
 // The catalogue as a file, as a shop brings it from a spreadsheet or another till: any bytes at
 // all, read as the import reads them, and the items taken written out again as the export does.
 
-#include "core/itemfile.h"
-#include "core/plainamount.h"
 #include "fuzzinput.h"
+#include "values/itemfile.h"
+#include "values/plainamount.h"
 
 #include <QSet>
 
@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qsizetype row = 0;
     qsizetype refusal = 0;
     while (row < contents.rows.size() || refusal < contents.refusals.size()) {
-        const bool takeRow =
-            refusal >= contents.refusals.size() ||
-            (row < contents.rows.size() && contents.rows[row].line < contents.refusals[refusal].line);
+        const bool takeRow = refusal >= contents.refusals.size() ||
+                             (row < contents.rows.size() &&
+                              contents.rows[row].line < contents.refusals[refusal].line);
         lines << (takeRow ? contents.rows[row++].line : contents.refusals[refusal++].line);
     }
     for (qsizetype i = 1; i < lines.size(); ++i)
@@ -101,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const itemfile::Contents again = itemfile::read(exported);
     check(again.outcome == itemfile::Outcome::Read && again.refusals.isEmpty(),
           "the export of the items taken imports with nothing refused", shown(bytes),
-          again.problem +
-              (again.refusals.isEmpty() ? QString() : again.refusals.first().reason));
+          again.problem + (again.refusals.isEmpty() ? QString() : again.refusals.first().reason));
     check(itemsOf(again.rows) == itemsOf(contents.rows),
           "the export of the items taken imports as the same items", shown(bytes),
           shown(again.rows), shown(contents.rows));

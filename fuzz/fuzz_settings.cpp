@@ -3,8 +3,8 @@
 // with is one it can use, the file's own or the default; and what the Settings dialog writes
 // back reads as what it was shown.
 
-#include "core/settings.h"
 #include "fuzzinput.h"
+#include "values/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +59,8 @@ void checkNumber(const QByteArray& input, const Settings::Checked& checked, QStr
 {
     const std::optional<int> given = number(text);
     const bool usable = given && allowed(*given);
-    const QString property = key.toString() + u" is the file's value when usable, else the default"_s;
+    const QString property =
+        key.toString() + u" is the file's value when usable, else the default"_s;
     const QByteArray name = property.toUtf8();
     check(refused(checked, key) != usable, name.constData(), shown(input),
           checked.problems.join(u'\n'));
@@ -83,7 +84,8 @@ void checkValues(const QByteArray& input, const Settings::Texts& texts,
     checkNumber(input, checked, u"[register] quantity_limit", texts.quantityLimit,
                 values.quantityLimit, fallback.quantityLimit, [](int limit) { return limit >= 1; });
     checkNumber(input, checked, u"[register] default_quantity", texts.defaultQuantity,
-                values.emptyQuantityPostsOne ? 1 : 0, 0, [](int one) { return one == 0 || one == 1; });
+                values.emptyQuantityPostsOne ? 1 : 0, 0,
+                [](int one) { return one == 0 || one == 1; });
 
     // Characters and dots a line: the paper's own (0), or a figure the paper can hold.
     const auto paper = Settings::paperFigures(values.width);
@@ -119,7 +121,8 @@ void checkValues(const QByteArray& input, const Settings::Texts& texts,
         check(refused(checked, key) != known && (known || isDefault), name.constData(),
               shown(input), checked.problems.join(u'\n'));
     };
-    choice(u"[receipt] image", texts.image, values.image == fallback.image, {u"no", u"yes", u"auto"});
+    choice(u"[receipt] image", texts.image, values.image == fallback.image,
+           {u"no", u"yes", u"auto"});
     choice(u"[receipt] codepage", texts.codepage, values.codePage == fallback.codePage,
            {u"pc437", u"pc858"});
     choice(u"[receipt] status", texts.status, values.askStatus == fallback.askStatus,
@@ -145,8 +148,8 @@ void checkValues(const QByteArray& input, const Settings::Texts& texts,
     const bool printerWasRefused = printerRefused(checked);
     switch (printer.output) {
     case Printer::Output::None:
-        check(printer.place.isEmpty() && printer.port == 0, "no printer has no place",
-              shown(input), printer.place);
+        check(printer.place.isEmpty() && printer.port == 0, "no printer has no place", shown(input),
+              printer.place);
         check(!checked.printerNamed || printerWasRefused || named(texts.printer, u"none"),
               "a printer named is a printer used, or refused", shown(input), texts.printer);
         break;
@@ -178,11 +181,20 @@ void checkValues(const QByteArray& input, const Settings::Texts& texts,
 
 QString joined(const Settings::Texts& texts)
 {
-    return QStringList{texts.printer,   texts.baud,       texts.width,
-                       texts.header.join(u"\\n"),         texts.footer.join(u"\\n"),
-                       texts.copies,    texts.image,      texts.codepage,
-                       texts.kick,      texts.columns,    texts.dots,
-                       texts.status,    texts.quantityLimit, texts.defaultQuantity}
+    return QStringList{texts.printer,
+                       texts.baud,
+                       texts.width,
+                       texts.header.join(u"\\n"),
+                       texts.footer.join(u"\\n"),
+                       texts.copies,
+                       texts.image,
+                       texts.codepage,
+                       texts.kick,
+                       texts.columns,
+                       texts.dots,
+                       texts.status,
+                       texts.quantityLimit,
+                       texts.defaultQuantity}
         .join(u" | ");
 }
 

@@ -4,7 +4,7 @@
 // ESC/POS manual gives, must agree, and must not change when asked again.
 
 #include "fuzzinput.h"
-#include "printing/escpos.h"
+#include "receipts/escpos.h"
 
 #include <optional>
 
@@ -113,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           "an answer that is no status byte tells nothing", given, stopName(stop));
 
     // The question is the three bytes DLE EOT n, for each of the three statuses.
-    for (const auto status : {escpos::Status::Printer, escpos::Status::OfflineCause,
-                              escpos::Status::RollPaper}) {
+    for (const auto status :
+         {escpos::Status::Printer, escpos::Status::OfflineCause, escpos::Status::RollPaper}) {
         const QByteArray request = escpos::statusRequest(status);
         check(request.size() == 3 && request[0] == 0x10 && request[1] == 0x04 &&
                   request[2] == char(status),
