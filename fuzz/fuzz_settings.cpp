@@ -205,6 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A folder of its own for each input: the settings file is cached by its name, so a file
     // written again under the same name within the same second could be read from the cache.
     static QTemporaryDir work;
+    // A value the file gives as @Variant(...) of a type no program has makes Qt warn each time
+    // it is read; the warnings would only slow the run down.
+    static const auto quiet =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    (void)quiet;
     static unsigned run = 0;
     const QString folder = work.filePath(QString::number(++run));
     QDir().mkpath(folder);
