@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(fuzz::text(data + 1, size - 1).toUtf8());
 
     const QList<csv::Record> records = readAll(text, separator);
+    check(records.isEmpty() || records.first().line == 1, "the first record starts on line 1", text,
+          shown(records));
     int previous = 0;
     for (const csv::Record& record : records) {
         check(record.line > previous, "each record starts on a later line than the one before",
