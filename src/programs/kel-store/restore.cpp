@@ -1,0 +1,46 @@
+// kel-store restore: a backup put in place of a store file once it passes the check.
+
+#include "storetool.h"
+
+#include "store/storebackup.h"
+
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace storetool {
+
+int restore(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    if (const int code = readArguments(parser, u"restore"_s, arguments); code >= 0)
+        return code;
+    const QStringList operands = parser.positionalArguments();
+    if (operands.size() != 2)
+        return usage(u"restore takes BACKUP PATH"_s);
+    const QString& backupPath = operands[0];
+    const QString& store = operands[1];
+    // A server's store is never replaced under its tills: a backup goes onto a server as a
+    // migration does, into an empty database.
+    if (onServer(store))
+        return fail(u"restore replaces a store file; a backup goes onto a server with kel-store "
+                    "migrate BACKUP URL, into a database that kel-store init URL has just made"_s);
+    if (onServer(backupPath))
+        return fail(u"a backup is a store file; kel-store backup URL DEST makes one of a "
+                    "server's store"_s);
+    const StoreBackup::Outcome outcome = StoreBackup::restore(backupPath, store);
+    if (!outcome.ok())
+        return failedCopy(u"%1 not restored"_s.arg(store), outcome);
+    QTextStream err(stderr);
+    err << "kel-store: restored " << store << " from " << backupPath;
+    if (!outcome.replaced.isEmpty())
+        err << "; the replaced store is kept as " << outcome.replaced;
+    err << Qt::endl;
+    warnOfBookkeeping(outcome);
+    return 0;
+}
+
+} // namespace storetool
