@@ -26,8 +26,8 @@ Refusal Refusal::storeFailed(const QString& what, const QSqlError& error)
     // would say the wrong thing ("could not be added") of an action that may be in the store.
     if (StoreConnection::isOutcomeUnknown(error) || StoreConnection::isSavedAfterAll(error))
         return {Reason::StoreFailed, sale::storeReason(error), error, {}};
-    return {Reason::StoreFailed, what + QStringLiteral("\n\n") + sale::storeReason(error), error,
-            {}};
+    return {
+        Reason::StoreFailed, what + QStringLiteral("\n\n") + sale::storeReason(error), error, {}};
 }
 
 Refusal Refusal::readFailed(const QString& what, const QSqlError& error)
