@@ -56,7 +56,7 @@ int importItems(const QString& store, const QString& path, ImportMode mode)
         return fail(u"%1: %2"_s.arg(path, plan->problem));
     QTextStream out(stdout);
     out << path << ": read as " << itemfile::encodingName(plan->encoding) << '\n';
-    for (const itemfile::Refusal& refusal : plan->refused)
+    for (const itemfile::RefusedLine& refusal : plan->refused)
         out << path << ":" << refusal.line << ": " << refusal.reason << '\n';
     for (const sale::ImportWarning& warning : plan->warnings)
         out << path << ":" << warning.line << ": warning: " << warning.text << '\n';
