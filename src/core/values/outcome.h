@@ -81,6 +81,8 @@ public:
     explicit operator bool() const { return ok(); }
     const Value& value() const { return std::get<0>(m_result); }
     Value& value() { return std::get<0>(m_result); }
+    const Value& operator*() const { return value(); }
+    Value& operator*() { return value(); }
     const Value* operator->() const { return &value(); }
     Value* operator->() { return &value(); }
     const Refusal& refusal() const { return std::get<1>(m_result); }

@@ -21,31 +21,31 @@ constexpr qsizetype faultsShown = 20;
 
 } // namespace
 
-int failedCopy(const QString& what, const StoreBackup::Outcome& outcome)
+int failedCopy(const QString& what, const kel::Refusal& refused)
 {
     QTextStream err(stderr);
-    err << "kel-store: " << what << ": " << outcome.failure << '\n';
-    for (const QString& fault : outcome.faults.mid(0, faultsShown))
+    err << "kel-store: " << what << ": " << refused.message << '\n';
+    for (const QString& fault : refused.details.mid(0, faultsShown))
         err << "  " << fault << '\n';
-    if (outcome.faults.size() > faultsShown)
-        err << "  ... and " << outcome.faults.size() - faultsShown
+    if (refused.details.size() > faultsShown)
+        err << "  ... and " << refused.details.size() - faultsShown
             << " more; kel-store check lists them all\n";
     err.flush();
     return 1;
 }
 
 // The faults of the register's bookkeeping that a written copy keeps as the store holds them.
-void warnOfBookkeeping(const StoreBackup::Outcome& outcome)
+void warnOfBookkeeping(const StoreBackup::Copy& copy)
 {
-    if (outcome.warnings.isEmpty())
+    if (copy.warnings.isEmpty())
         return;
     QTextStream err(stderr);
-    const qsizetype count = outcome.warnings.size();
+    const qsizetype count = copy.warnings.size();
     err << "kel-store: warning: the copy is sound and complete, but the check found " << count
         << (count == 1 ? " fault" : " faults")
         << " in the register's bookkeeping, kept in the copy as the store holds "
         << (count == 1 ? "it" : "them") << ":\n";
-    for (const QString& fault : outcome.warnings.mid(0, faultsShown))
+    for (const QString& fault : copy.warnings.mid(0, faultsShown))
         err << "  " << fault << '\n';
     if (count > faultsShown)
         err << "  ... and " << count - faultsShown << " more; kel-store check lists them all\n";
@@ -65,17 +65,17 @@ int backup(const QStringList& arguments)
     if (onServer(dest))
         return fail(u"a backup is a new store file; a store goes onto a server with kel-store "
                     "init URL and kel-store migrate PATH URL"_s);
-    const StoreBackup::Outcome outcome =
+    const StoreBackup::Outcome copy =
         onServer(store) ? StoreBackup::backupServer(store, dest) : StoreBackup::backup(store, dest);
-    if (!outcome.ok())
-        return failedCopy(u"no backup of %1 written"_s.arg(shownStore(store)), outcome);
-    if (outcome.warnings.isEmpty())
+    if (!copy)
+        return failedCopy(u"no backup of %1 written"_s.arg(shownStore(store)), copy.refusal());
+    if (copy->warnings.isEmpty())
         QTextStream(stderr) << "kel-store: backed up " << shownStore(store) << " to " << dest
                             << ", and the copy passed its check" << Qt::endl;
     else
         QTextStream(stderr) << "kel-store: backed up " << shownStore(store) << " to " << dest
                             << Qt::endl;
-    warnOfBookkeeping(outcome);
+    warnOfBookkeeping(*copy);
     return 0;
 }
 

@@ -25,12 +25,12 @@ int check(const QStringList& arguments)
         return usage(u"check takes STORE"_s);
     const QString& store = operands[0];
     const QString path = shownStore(store);
-    const StoreCheck::Outcome outcome =
+    const StoreCheck::Outcome faults =
         onServer(store) ? ServerCheck::check(store) : StoreCheck::checkFile(store);
-    if (!outcome.failure.isEmpty())
-        return fail(u"could not check %1: %2"_s.arg(path, outcome.failure));
+    if (!faults)
+        return fail(u"could not check %1: %2"_s.arg(path, faults.refusal().message));
     QTextStream out(stdout);
-    for (const QString& fault : outcome.faults)
+    for (const QString& fault : *faults)
         out << fault << '\n';
     out.flush();
     if (!onServer(store)) {
@@ -39,11 +39,11 @@ int check(const QStringList& arguments)
             !leftovers.isEmpty())
             QTextStream(stderr) << "kel-store: " << leftovers << Qt::endl;
     }
-    if (outcome.faults.isEmpty()) {
+    if (faults->isEmpty()) {
         QTextStream(stderr) << "kel-store: " << path << ": no faults found" << Qt::endl;
         return 0;
     }
-    const qsizetype count = outcome.faults.size();
+    const qsizetype count = faults->size();
     return fail(
         u"%1: %2 %3 found"_s.arg(path).arg(count).arg(count == 1 ? u"fault"_s : u"faults"_s));
 }

@@ -30,27 +30,28 @@ int migrate(const QStringList& arguments)
         return fail(
             u"%1 is not a server's URL: write it as postgresql://USER@HOST:PORT/DATABASE"_s.arg(
                 url));
-    const StoreMigration::Outcome outcome = StoreMigration::migrate(path, url);
-    if (!outcome.ok()) {
+    const StoreMigration::Outcome migrated = StoreMigration::migrate(path, url);
+    if (!migrated) {
+        const kel::Refusal& refused = migrated.refusal();
         QTextStream err(stderr);
-        err << "kel-store: nothing copied to " << shownStore(url) << ": " << outcome.failure
+        err << "kel-store: nothing copied to " << shownStore(url) << ": " << refused.message
             << '\n';
-        for (const QString& difference : outcome.differences)
+        for (const QString& difference : refused.details)
             err << "  " << difference << '\n';
         err.flush();
         return 1;
     }
     QTextStream out(stdout);
     out << "copied " << path << " to " << shownStore(url);
-    if (outcome.upgradedFrom >= 0)
-        out << ", brought up to date on the way from store version " << outcome.upgradedFrom
+    if (migrated->upgradedFrom >= 0)
+        out << ", brought up to date on the way from store version " << migrated->upgradedFrom
             << " to " << StoreUpgrade::currentVersion();
     out << '\n';
-    for (const StoreCopy::TableCount& count : outcome.copied)
+    for (const StoreCopy::TableCount& count : migrated->copied)
         out << "  " << count.table.toString() << ": " << count.records
             << (count.records == 1 ? " record" : " records") << '\n';
     out << "every record read back from the server as the file holds it; the next sale number is "
-        << outcome.nextNumber << Qt::endl;
+        << migrated->nextNumber << Qt::endl;
     return 0;
 }
 

@@ -31,15 +31,15 @@ int restore(const QStringList& arguments)
     if (onServer(backupPath))
         return fail(u"a backup is a store file; kel-store backup URL DEST makes one of a "
                     "server's store"_s);
-    const StoreBackup::Outcome outcome = StoreBackup::restore(backupPath, store);
-    if (!outcome.ok())
-        return failedCopy(u"%1 not restored"_s.arg(store), outcome);
+    const StoreBackup::Outcome restored = StoreBackup::restore(backupPath, store);
+    if (!restored)
+        return failedCopy(u"%1 not restored"_s.arg(store), restored.refusal());
     QTextStream err(stderr);
     err << "kel-store: restored " << store << " from " << backupPath;
-    if (!outcome.replaced.isEmpty())
-        err << "; the replaced store is kept as " << outcome.replaced;
+    if (!restored->replaced.isEmpty())
+        err << "; the replaced store is kept as " << restored->replaced;
     err << Qt::endl;
-    warnOfBookkeeping(outcome);
+    warnOfBookkeeping(*restored);
     return 0;
 }
 

@@ -58,8 +58,9 @@ int exportItems(const QString& store, const QString& path, sale::ExportFormat fo
 enum class ImportMode { Import, DryRun, SkipRefused };
 int importItems(const QString& store, const QString& path, ImportMode mode);
 
-// What backup and restore say of the copy they wrote or could not write.
-int failedCopy(const QString& what, const StoreBackup::Outcome& outcome);
-void warnOfBookkeeping(const StoreBackup::Outcome& outcome);
+// What backup and restore say of the copy they could not write (what, and the refusal with its
+// first faults; gives exitFailed), and of the bookkeeping faults of one they wrote.
+int failedCopy(const QString& what, const kel::Refusal& refused);
+void warnOfBookkeeping(const StoreBackup::Copy& copy);
 
 } // namespace storetool
