@@ -7,6 +7,7 @@
 #include "sale/takingsreport.h"
 #include "store/connection.h"
 #include "store/upgrade.h"
+#include "values/outcome.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -32,28 +34,32 @@ struct ReportRequest
     QString format = u"text"_s;
 };
 
-// Reads the report's arguments into request: what is wrong with them, or nothing.
-std::optional<QString> readReport(const QCommandLineParser& parser, ReportRequest& request,
-                                  const QCommandLineOption& session, const QCommandLineOption& z,
-                                  const QCommandLineOption& from, const QCommandLineOption& to,
-                                  const QCommandLineOption& format)
+// The report the arguments ask for, or what is wrong with them.
+kel::Outcome<ReportRequest> readReport(const QCommandLineParser& parser,
+                                       const QCommandLineOption& session,
+                                       const QCommandLineOption& z, const QCommandLineOption& from,
+                                       const QCommandLineOption& to,
+                                       const QCommandLineOption& format)
 {
+    ReportRequest request;
     const QStringList stores = parser.positionalArguments();
     if (stores.size() > 1)
-        return u"report takes one store; %1 is one more"_s.arg(stores[1]);
+        return kel::Refusal::notDone(u"report takes one store; %1 is one more"_s.arg(stores[1]));
     if (parser.isSet(session)) {
         const QString value = parser.value(session);
         bool ok = false;
         request.session = value.toLongLong(&ok);
         if (!ok || *request.session < 0)
-            return u"--session %1 is no session number: write 0 or more"_s.arg(value);
+            return kel::Refusal::notDone(
+                u"--session %1 is no session number: write 0 or more"_s.arg(value));
     }
     if (parser.isSet(z)) {
         const QString value = parser.value(z);
         bool ok = false;
         request.znumber = value.toLongLong(&ok);
         if (!ok || *request.znumber <= 0)
-            return u"--z %1 is no Z report number: write 1 or more"_s.arg(value);
+            return kel::Refusal::notDone(
+                u"--z %1 is no Z report number: write 1 or more"_s.arg(value));
     }
     const bool rangeGiven = parser.isSet(from) || parser.isSet(to);
     for (const auto& [option, date] : {std::pair{&from, &request.from}, {&to, &request.to}}) {
@@ -62,29 +68,30 @@ std::optional<QString> readReport(const QCommandLineParser& parser, ReportReques
         const QString value = parser.value(*option);
         *date = QDate::fromString(value, Qt::ISODate);
         if (!date->isValid())
-            return u"--%1 %2 is no date: write it as YYYY-MM-DD"_s.arg(option->names().first(),
-                                                                       value);
+            return kel::Refusal::notDone(u"--%1 %2 is no date: write it as YYYY-MM-DD"_s.arg(
+                option->names().first(), value));
     }
     if (parser.isSet(format)) {
         request.format = parser.value(format);
         if (request.format != u"text"_s && request.format != u"csv"_s &&
             request.format != u"json"_s)
-            return u"--format %1 is no format of the report: write text, csv or json"_s.arg(
-                request.format);
+            return kel::Refusal::notDone(
+                u"--format %1 is no format of the report: write text, csv or json"_s.arg(
+                    request.format));
     }
     if (stores.isEmpty())
-        return u"report needs the store"_s;
+        return kel::Refusal::notDone(u"report needs the store"_s);
     request.store = stores.first();
     const int choices =
         int(request.session.has_value()) + int(request.znumber.has_value()) + int(rangeGiven);
     if (choices > 1)
-        return u"report takes one of --session, --z and --from with --to"_s;
+        return kel::Refusal::notDone(u"report takes one of --session, --z and --from with --to"_s);
     if (rangeGiven && (!request.from.isValid() || !request.to.isValid()))
-        return u"a range needs both --from and --to"_s;
+        return kel::Refusal::notDone(u"a range needs both --from and --to"_s);
     if (rangeGiven && request.to < request.from)
-        return u"the range ends (--to %1) before it starts (--from %2)"_s.arg(
-            request.to.toString(Qt::ISODate), request.from.toString(Qt::ISODate));
-    return std::nullopt;
+        return kel::Refusal::notDone(u"the range ends (--to %1) before it starts (--from %2)"_s.arg(
+            request.to.toString(Qt::ISODate), request.from.toString(Qt::ISODate)));
+    return request;
 }
 
 int report(const ReportRequest& request)
@@ -149,10 +156,10 @@ int report(const QStringList& arguments)
             readArguments(parser, u"report"_s, arguments, {session, z, from, to, format});
         code >= 0)
         return code;
-    ReportRequest request;
-    if (const auto problem = readReport(parser, request, session, z, from, to, format))
-        return usage(*problem);
-    return report(request);
+    const kel::Outcome<ReportRequest> request = readReport(parser, session, z, from, to, format);
+    if (!request)
+        return usage(request.refusal().message);
+    return report(*request);
 }
 
 } // namespace storetool
