@@ -1019,11 +1019,15 @@ void TestStoreTool::helpAndVersion_data()
     QTest::newRow("--help") << QStringList{u"--help"_s} << usage;
     QTest::newRow("-h") << QStringList{u"-h"_s} << usage;
     QTest::newRow("--version") << QStringList{u"--version"_s} << u"kel-store 1.0\n"_s;
-    QTest::newRow("check --help") << QStringList{u"check"_s, u"--help"_s} << usage;
+    QTest::newRow("check --help") << QStringList{u"check"_s, u"--help"_s}
+                                  << u"usage: kel-store check STORE\n  A STORE is"_s;
     QTest::newRow("init -h") << QStringList{u"init"_s, u"-h"_s} << usage;
-    QTest::newRow("report --help") << QStringList{u"report"_s, u"--help"_s} << usage;
+    QTest::newRow("report --help")
+        << QStringList{u"report"_s, u"--help"_s} << u"usage: kel-store report STORE [--session N"_s;
     QTest::newRow("items export --help")
-        << QStringList{u"items"_s, u"export"_s, u"--help"_s} << usage;
+        << QStringList{u"items"_s, u"export"_s, u"--help"_s}
+        << u"usage: kel-store items export STORE FILE [--format csv|xlsx] [--force]\n"
+           "       kel-store items import"_s;
 }
 
 void TestStoreTool::helpAndVersion()

@@ -55,8 +55,8 @@ void warnOfBookkeeping(const StoreBackup::Copy& copy)
 int backup(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    if (const int code = readArguments(parser, u"backup"_s, arguments); code >= 0)
-        return code;
+    if (const auto done = readArguments(parser, u"backup"_s, arguments))
+        return *done;
     const QStringList operands = parser.positionalArguments();
     if (operands.size() != 2)
         return usage(u"backup takes STORE DEST"_s);

@@ -18,8 +18,8 @@ namespace storetool {
 int check(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    if (const int code = readArguments(parser, u"check"_s, arguments); code >= 0)
-        return code;
+    if (const auto done = readArguments(parser, u"check"_s, arguments))
+        return *done;
     const QStringList operands = parser.positionalArguments();
     if (operands.size() != 1)
         return usage(u"check takes STORE"_s);

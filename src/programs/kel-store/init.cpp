@@ -86,8 +86,8 @@ int init(const QStringList& arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption demoOption(u"demo"_s);
-    if (const int code = readArguments(parser, u"init"_s, arguments, {demoOption}); code >= 0)
-        return code;
+    if (const auto done = readArguments(parser, u"init"_s, arguments, {demoOption}))
+        return *done;
     if (parser.positionalArguments().size() != 1)
         return usage(u"init takes one PATH or URL, and --demo"_s);
     const QString path = parser.positionalArguments().first();

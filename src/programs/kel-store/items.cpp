@@ -16,11 +16,10 @@ int items(const QStringList& arguments)
     const QCommandLineOption skipRefusedOption(u"skip-refused"_s);
     const QCommandLineOption forceOption(u"force"_s);
     const QCommandLineOption formatOption(u"format"_s, u"csv or xlsx"_s, u"FORMAT"_s);
-    if (const int code =
+    if (const auto done =
             readArguments(parser, u"items"_s, arguments,
-                          {dryRunOption, skipRefusedOption, forceOption, formatOption});
-        code >= 0)
-        return code;
+                          {dryRunOption, skipRefusedOption, forceOption, formatOption}))
+        return *done;
     const bool dryRun = parser.isSet(dryRunOption);
     const bool skipRefused = parser.isSet(skipRefusedOption);
     const bool force = parser.isSet(forceOption);

@@ -48,10 +48,9 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption version(u"version"_s);
-    if (const int code =
-            storetool::readArguments(parser, u"kel-store"_s, app.arguments().mid(1), {version});
-        code >= 0)
-        return code;
+    if (const auto done =
+            storetool::readArguments(parser, u"kel-store"_s, app.arguments().mid(1), {version}))
+        return *done;
     if (parser.isSet(version)) {
         QTextStream(stdout) << "kel-store " << KEL_VERSION << Qt::endl;
         return storetool::exitDone;

@@ -17,8 +17,8 @@ namespace storetool {
 int migrate(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    if (const int code = readArguments(parser, u"migrate"_s, arguments); code >= 0)
-        return code;
+    if (const auto done = readArguments(parser, u"migrate"_s, arguments))
+        return *done;
     const QStringList operands = parser.positionalArguments();
     if (operands.size() != 2)
         return usage(u"migrate takes PATH URL"_s);

@@ -152,10 +152,9 @@ int report(const QStringList& arguments)
     const QCommandLineOption from(u"from"_s, {}, u"DATE"_s);
     const QCommandLineOption to(u"to"_s, {}, u"DATE"_s);
     const QCommandLineOption format(u"format"_s, {}, u"FORMAT"_s);
-    if (const int code =
-            readArguments(parser, u"report"_s, arguments, {session, z, from, to, format});
-        code >= 0)
-        return code;
+    if (const auto done =
+            readArguments(parser, u"report"_s, arguments, {session, z, from, to, format}))
+        return *done;
     const kel::Outcome<ReportRequest> request = readReport(parser, session, z, from, to, format);
     if (!request)
         return usage(request.refusal().message);

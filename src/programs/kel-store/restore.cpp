@@ -16,8 +16,8 @@ namespace storetool {
 int restore(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    if (const int code = readArguments(parser, u"restore"_s, arguments); code >= 0)
-        return code;
+    if (const auto done = readArguments(parser, u"restore"_s, arguments))
+        return *done;
     const QStringList operands = parser.positionalArguments();
     if (operands.size() != 2)
         return usage(u"restore takes BACKUP PATH"_s);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QCommandLineParser;
 
 // What the commands of kel-store share: how they read their arguments, how they fail and how
@@ -23,19 +25,21 @@ inline constexpr int exitUsage = 2;
 // Says what went wrong on the standard error, after "kel-store: ", and gives exitFailed.
 int fail(const QString& message);
 
-// What --help prints, and what a command line that is not understood gets after its problem.
-extern const char* const usageText;
+// The usage: of every command, which --help prints and a command line that is not understood gets
+// after its problem, or of the one named, which COMMAND --help prints.
+QString usageText(const QString& command = {});
 
 // Prints the problem, if any, and the usage on the standard error, and gives exitUsage.
 int usage(const QString& problem = {});
 
 // Reads a command's arguments with its options and --help; an option's description, where it
-// has one, says what its value may be. Gives the exit code to end with when the command goes no
+// has one, says what its value may be. The exit code to end with when the command goes no
 // further (exitDone after the usage that --help asks for, exitUsage after an option the command
-// does not have or one without its value), or -1 when the command goes on with the parser's values.
+// does not have or one without its value), or nothing when it goes on with the parser's values.
 // The problem names the command as `command` says: "backup has no option --demo".
-int readArguments(QCommandLineParser& parser, const QString& command, const QStringList& arguments,
-                  const QList<QCommandLineOption>& options = {});
+std::optional<int> readArguments(QCommandLineParser& parser, const QString& command,
+                                 const QStringList& arguments,
+                                 const QList<QCommandLineOption>& options = {});
 
 // A store named by a URL is on a server; anything else names a store file.
 bool onServer(const QString& store);
