@@ -171,9 +171,11 @@ Step makeOneFile(const QString& copyPath)
 Outcome checkedCopy(const std::function<Step(const QString& copyPath)>& copy,
                     const QString& copyPath, StoreCheck::Scope scope)
 {
-    const Outcome outcome = [&]() -> Outcome {
+    Outcome outcome = [&]() -> Outcome {
         if (const Step copied = copy(copyPath); !copied)
             return copied.refusal();
+        // The flush lives in here only: its descriptor goes before any other program may have
+        // the copy.
         DurableFile::Flush flush(copyPath);
         const StoreCheck::Outcome check = StoreCheck::checkFile(copyPath, scope);
         if (!check)
@@ -191,7 +193,6 @@ Outcome checkedCopy(const std::function<Step(const QString& copyPath)>& copy,
             return oneFile.refusal();
         if (const Step flushed = flush.finish(); !flushed)
             return Refusal::notDone(notWritten(copyPath, flushed.refusal().message));
-        // The flush's descriptor goes before any other program may have the copy.
         return written;
     }();
     if (!outcome)
