@@ -2,7 +2,7 @@
 
 #include "storetool.h"
 
-#include "itemstore.h"
+#include "catalogueconnection.h"
 #include "sale/catalogue.h"
 
 #include <QTextStream>
@@ -16,7 +16,7 @@ namespace storetool {
 int exportItems(const QString& store, const QString& path, sale::ExportFormat format,
                 bool overwrite)
 {
-    const ItemStore items(store);
+    const CatalogueConnection items(store);
     if (items.error().isValid())
         return fail(u"could not open %1: %2"_s.arg(shownStore(store), items.error().text()));
     const auto written = sale::exportItemsTo(items.db(), path, format, overwrite);

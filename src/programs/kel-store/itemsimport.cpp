@@ -3,7 +3,7 @@
 
 #include "storetool.h"
 
-#include "itemstore.h"
+#include "catalogueconnection.h"
 #include "sale/catalogue.h"
 
 #include <QFile>
@@ -22,7 +22,7 @@ int importItems(const QString& store, const QString& path, ImportMode mode)
     if (!in.open(QIODevice::ReadOnly))
         return fail(u"could not read %1: %2"_s.arg(path, in.errorString()));
     const QByteArray bytes = in.readAll();
-    const ItemStore items(store);
+    const CatalogueConnection items(store);
     if (items.error().isValid())
         return fail(u"could not open %1: %2"_s.arg(shownStore(store), items.error().text()));
     // The refused lines are written before the import, so that the rows left out are in a file

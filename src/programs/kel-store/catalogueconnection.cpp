@@ -1,4 +1,4 @@
-#include "itemstore.h"
+#include "catalogueconnection.h"
 
 #include "storetool.h"
 
@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace storetool {
 
-ItemStore::ItemStore(const QString& store)
+CatalogueConnection::CatalogueConnection(const QString& store)
 {
     if (onServer(store)) {
         m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"kel-store-items"_s);
@@ -22,7 +22,7 @@ ItemStore::ItemStore(const QString& store)
         m_error = StoreUpgrade::bringUpToDate(m_db, store);
 }
 
-ItemStore::~ItemStore()
+CatalogueConnection::~CatalogueConnection()
 {
     m_db.close();
     m_db = {};
