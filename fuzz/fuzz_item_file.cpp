@@ -53,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const itemfile::Contents contents = itemfile::read(bytes);
 
-    if (contents.outcome != itemfile::Outcome::Read) {
+    if (contents.result != itemfile::ReadResult::Read) {
         check(!contents.problem.isEmpty(), "a file that cannot be read says why", shown(bytes),
               contents.problem);
-        check(contents.rows.isEmpty() && contents.refusals.isEmpty(),
+        check(contents.rows.isEmpty() && contents.refusedLines.isEmpty(),
               "a file that cannot be read gives no lines", shown(bytes), shown(contents.rows));
         return 0;
     }
@@ -67,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QList<int> lines;
     qsizetype row = 0;
     qsizetype refusal = 0;
-    while (row < contents.rows.size() || refusal < contents.refusals.size()) {
-        const bool takeRow = refusal >= contents.refusals.size() ||
+    while (row < contents.rows.size() || refusal < contents.refusedLines.size()) {
+        const bool takeRow = refusal >= contents.refusedLines.size() ||
                              (row < contents.rows.size() &&
-                              contents.rows[row].line < contents.refusals[refusal].line);
-        lines << (takeRow ? contents.rows[row++].line : contents.refusals[refusal++].line);
+                              contents.rows[row].line < contents.refusedLines[refusal].line);
+        lines << (takeRow ? contents.rows[row++].line : contents.refusedLines[refusal++].line);
     }
     for (qsizetype i = 1; i < lines.size(); ++i)
         check(lines[i] > lines[i - 1], "each line is taken or refused once, in file order",
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         codes.insert(item.itemcode);
         checkFieldsRestored(taken.fields, bytes);
     }
-    for (const itemfile::Refusal& refused : contents.refusals) {
+    for (const itemfile::RefusedLine& refused : contents.refusedLines) {
         check(!refused.reason.isEmpty(), "a refused line says why", shown(bytes),
               QString::number(refused.line));
         checkFieldsRestored(refused.fields, bytes);
@@ -99,9 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // export of that import is the same file.
     const QByteArray exported = itemfile::write(itemsOf(contents.rows));
     const itemfile::Contents again = itemfile::read(exported);
-    check(again.outcome == itemfile::Outcome::Read && again.refusals.isEmpty(),
+    check(again.result == itemfile::ReadResult::Read && again.refusedLines.isEmpty(),
           "the export of the items taken imports with nothing refused", shown(bytes),
-          again.problem + (again.refusals.isEmpty() ? QString() : again.refusals.first().reason));
+          again.problem +
+              (again.refusedLines.isEmpty() ? QString() : again.refusedLines.first().reason));
     check(itemsOf(again.rows) == itemsOf(contents.rows),
           "the export of the items taken imports as the same items", shown(bytes),
           shown(again.rows), shown(contents.rows));
@@ -110,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The file of refused lines is itself a file the import reads, its header line intact.
     const QByteArray refusedFile =
-        itemfile::writeRefused(contents.header, contents.refusals, contents.separator);
+        itemfile::writeRefused(contents.header, contents.refusedLines, contents.separator);
     const itemfile::Contents corrected = itemfile::read(refusedFile);
-    check(corrected.outcome == itemfile::Outcome::Read,
+    check(corrected.result == itemfile::ReadResult::Read,
           "the file of refused lines can be imported again", shown(bytes), corrected.problem);
     return 0;
 }

@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What the Settings dialog writes back of what it was shown.
     const QString again = QDir(folder).filePath(u"again.ini"_s);
     const QString writeError =
-        read.error.isEmpty() ? Settings::write(again, read.texts) : QString();
+        read.error.isEmpty() ? Settings::write(again, read.texts).message() : QString();
     const Settings::Read back = read.error.isEmpty() ? Settings::read(again) : Settings::Read{};
 
     check(read.error.isEmpty() || read.texts == Settings::defaults(),

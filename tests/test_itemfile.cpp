@@ -592,17 +592,17 @@ void TestItemfile::refusedLinesImportAgain()
 {
     QFETCH(QByteArray, file);
     const itemfile::Contents contents = itemfile::read(file);
-    QCOMPARE(contents.outcome, Outcome::Read);
+    QCOMPARE(contents.result, ReadResult::Read);
     QCOMPARE(refusalTexts(contents), QStringList{u"2 no item name"_s});
 
     const QByteArray refused =
-        itemfile::writeRefused(contents.header, contents.refusals, contents.separator);
+        itemfile::writeRefused(contents.header, contents.refusedLines, contents.separator);
     const itemfile::Contents again = itemfile::read(refused);
     QCOMPARE(again.problem, QString());
-    QCOMPARE(again.outcome, Outcome::Read);
+    QCOMPARE(again.result, ReadResult::Read);
     QCOMPARE(again.separator, contents.separator);
     QCOMPARE(refusalTexts(again), QStringList{u"2 no item name"_s});
-    QCOMPARE(again.refusals.first().fields.mid(1), contents.refusals.first().fields);
+    QCOMPARE(again.refusedLines.first().fields.mid(1), contents.refusedLines.first().fields);
 }
 
 QTEST_GUILESS_MAIN(TestItemfile)
