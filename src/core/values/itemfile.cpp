@@ -369,7 +369,8 @@ std::optional<std::array<qsizetype, 4>> columnsOf(const csv::Record& header, Con
 {
     std::array<qsizetype, 4> columns = {-1, -1, -1, -1};
     for (qsizetype i = 0; i < header.fields.size(); ++i) {
-        const QString name = header.fields[i].trimmed();
+        // The file of refused lines marks a header field against formulas as any other field.
+        const QString name = restored(header.fields[i]).trimmed();
         for (size_t n = 0; n < columnNames.size(); ++n) {
             if (name.compare(columnNames[n].name, Qt::CaseInsensitive) != 0 &&
                 name.compare(columnNames[n].shown, Qt::CaseInsensitive) != 0)
