@@ -586,6 +586,10 @@ void TestItemfile::refusedLinesImportAgain_data()
     QTest::newRow("semicolons") << QByteArray("itemcode;itemname;price\r\nA1;;1,50\r\n");
     QTest::newRow("a tab before a column's name")
         << QByteArray("itemcode,\titemname,price\r\nA1,,1.50\r\n");
+    // Written back, the spare column's name is bare and holds more commas than the line holds
+    // semicolons.
+    QTest::newRow("a spare column of commas in a file of semicolons")
+        << QByteArray("itemcode;itemname;price;\"x,,,,,\"\r\nA1;;1,50;\r\n");
 }
 
 void TestItemfile::refusedLinesImportAgain()

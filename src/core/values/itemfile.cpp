@@ -403,6 +403,25 @@ std::optional<std::array<qsizetype, 4>> columnsOf(const csv::Record& header, Con
     return columns;
 }
 
+// The separator the header line uses more often, unless only the other one splits the header into
+// the catalogue's columns: a field of the header may hold the other separator more often than the
+// line holds its own (a spare column named "x,,,," in a file of semicolons, which the file of
+// refused lines writes as it found it).
+QChar separatorOf(const QString& text)
+{
+    const QChar counted = csv::detectSeparator(text);
+    const auto namesColumns = [&text](QChar separator) {
+        csv::Reader reader(text, separator);
+        csv::Record header;
+        while (!reader.atEnd() && header.isBlank())
+            header = reader.next();
+        Contents scratch;
+        return header.problem.isEmpty() && columnsOf(header, scratch).has_value();
+    };
+    const QChar other = counted == u',' ? QChar(u';') : QChar(u',');
+    return !namesColumns(counted) && namesColumns(other) ? other : counted;
+}
+
 // What the sold column says: on sale, not on sale, not said (empty), or nothing it knows.
 enum class Sold { Yes, No, NotSaid, Unknown };
 
@@ -532,7 +551,7 @@ Contents read(const QByteArray& bytes)
 
     Contents contents;
     contents.encoding = decoded.encoding;
-    contents.separator = csv::detectSeparator(text);
+    contents.separator = separatorOf(text);
     csv::Reader reader(text, contents.separator);
 
     csv::Record header;
