@@ -442,8 +442,26 @@ QString runsText(const QList<Actions>& runs)
     return names.join(u", "_s);
 }
 
+// The keystroke runs are runs on a store file too: their actions, under their plain names.
+QList<Actions> storeFileRuns(const Truth& truth)
+{
+    QList<Actions> runs = truth.fileRuns;
+    for (const Actions& keys : truth.keyRuns) {
+        Actions run = keys;
+        run.platform = u"Xvfb + openbox from the keystroke"_s;
+        run.run.clear();
+        for (auto it = keys.run.cbegin(); it != keys.run.cend(); ++it) {
+            if (it.key().startsWith(u"Keys: "_s))
+                run.run.insert(it.key().mid(6), it.value());
+        }
+        runs << run;
+    }
+    return runs;
+}
+
 void reportSyncs(const Truth& truth)
 {
+    const QList<Actions> fileRuns = storeFileRuns(truth);
     struct Row
     {
         QString action;
@@ -462,23 +480,23 @@ void reportSyncs(const Truth& truth)
         {u"New Transaction, numbering fallback"_s, 1},
     };
     out << "\n### Syncs and bytes written per action, store file\n\n"
-        << "Over " << (truth.fileRuns.isEmpty() ? u"no run"_s : runsText(truth.fileRuns))
+        << "Over " << (fileRuns.isEmpty() ? u"no run"_s : runsText(fileRuns))
         << ": the median of the run where it is highest, and the worst sample of all.\n\n"
         << "| Action | syncs, window's thread | syncs, all threads | KiB written, window's "
            "thread | KiB written, all threads | target (window's thread) |\n"
         << "|---|---:|---:|---:|---:|---:|\n";
     for (const Row& row : rows) {
         out << "| " << row.action << " | "
-            << countText(counted(truth.fileRuns, row.action, u"syncs_window"_s)) << " | "
-            << countText(counted(truth.fileRuns, row.action, u"syncs_all"_s)) << " | "
-            << bytesText(counted(truth.fileRuns, row.action, u"bytes_window"_s)) << " | "
-            << bytesText(counted(truth.fileRuns, row.action, u"bytes_all"_s)) << " | "
-            << row.commits << " |\n";
+            << countText(counted(fileRuns, row.action, u"syncs_window"_s)) << " | "
+            << countText(counted(fileRuns, row.action, u"syncs_all"_s)) << " | "
+            << bytesText(counted(fileRuns, row.action, u"bytes_window"_s)) << " | "
+            << bytesText(counted(fileRuns, row.action, u"bytes_all"_s)) << " | " << row.commits
+            << " |\n";
     }
     out << "\nAll threads: what any thread flushed while the action ran, the log's move into the "
            "store file after a sale included when it fell within the action.\n\n";
     for (const Row& row : rows) {
-        const Counted syncs = counted(truth.fileRuns, row.action, u"syncs_window"_s);
+        const Counted syncs = counted(fileRuns, row.action, u"syncs_window"_s);
         const QString target =
             u"Syncs of %1 on a store file, on the window's thread, at most %2"_s.arg(
                 row.action, QString::number(row.commits));
