@@ -1,7 +1,7 @@
 // kel-bench: times each action of the register end to end, on the real window, over a copy of a
 // store, and beside them what the disk and the engine allow for one lookup and one saved record.
 //
-//   kel-bench --store=STORE --work=FOLDER [--samples=N] [benchmark options]
+//   kel-bench --store=STORE --work=FOLDER [--keys] [--samples=N] [benchmark options]
 //   kel-bench --server=URL [--tills=N] [--samples=N] [benchmark options]
 //
 // STORE is copied to FOLDER/kel.mdb and the register works on the copy, so a cached store is
@@ -25,6 +25,14 @@
 //
 // It runs on whatever display QT_QPA_PLATFORM names (offscreen when unset); scripts/bench runs
 // it offscreen and under an X server.
+//
+// With --keys (on an X server with a window manager: scripts/desktop) each action is timed from
+// its first keystroke or click instead, typing included, the keys and clicks sent through the X
+// server as a keyboard's and a mouse's are (XTest), beside the floor of drawing the register and
+// a message box on the same desktop.
+//
+// With libkelsynccount preloaded (synccount.c), every sample also records the syncs, the bytes
+// written and the round trips to the server of its action, on the window's thread and on all.
 
 #include "benchwindows.h"
 #include "othertills.h"

@@ -36,12 +36,12 @@ static int onMainThread(void)
 {
     // gettid is a system call; a thread asks once.
     static __thread int known = 0;
-    static __thread int main = 0;
+    static __thread int isMain = 0;
     if (!known) {
-        main = gettid() == getpid();
+        isMain = gettid() == getpid();
         known = 1;
     }
-    return main;
+    return isMain;
 }
 
 static void count(int figure, long amount)

@@ -19,8 +19,9 @@ enum {
 
 #include <dlfcn.h>
 
-// The figures so far, when the counter is preloaded; an empty optional otherwise.
 using SyncFigures = std::array<long, KEL_SYNCCOUNT_FIGURES>;
+
+// Reads the figures so far into figures; false when the counter is not preloaded.
 
 inline bool readSyncFigures(SyncFigures& figures)
 {
