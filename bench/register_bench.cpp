@@ -28,7 +28,6 @@
 
 #include "othertills.h"
 
-#include "values/settings.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
@@ -37,6 +36,7 @@
 #include "store/engine.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
+#include "values/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -461,7 +461,7 @@ public:
         insert.addBindValue(u"A-1"_s);
         if (!insert.exec())
             die(u"cannot write a transaction without a number: "_s + insert.lastError().text());
-        return engine.placeOfAdded(insert);
+        return engine.lastInsertId(insert);
     }
 
     void removeTransaction(qint64 place)
@@ -1079,7 +1079,7 @@ void floorInsert(benchmark::State& state)
         insert.bindValue(5, g_floor->engine().storedForm(2.3));
         if (!insert.exec())
             die(u"the bare insert failed: "_s + insert.lastError().text());
-        const qint64 place = g_floor->engine().placeOfAdded(insert);
+        const qint64 place = g_floor->engine().lastInsertId(insert);
         state.SetIterationTime(seconds(start, Clock::now()));
         // The store keeps its size: the row goes again, outside the timed part.
         remove.bindValue(0, place);

@@ -107,7 +107,7 @@ Unwritable unwritablePartOf(const QString& path);
 // creates a store.
 [[nodiscard]] QSqlError createStore(const QString& path);
 
-// The store file the connection has open, for a LogCheckpoint of its own; empty for a store on
+// The store file the connection has open, for a WalCheckpoint of its own; empty for a store on
 // a server, which keeps its own log.
 QString storeFile(QSqlDatabase db);
 

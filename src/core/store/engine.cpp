@@ -17,7 +17,7 @@ class NoEngine final : public StoreEngine
 {
 public:
     QString storeOrder() const override { return {}; }
-    qint64 placeOfAdded(QSqlQuery&) const override { return 0; }
+    qint64 lastInsertId(QSqlQuery&) const override { return 0; }
     QSqlError openFile(QSqlDatabase& db, const QString&, int) const override { return refusal(db); }
     QSqlError listIndexes(QSqlDatabase db, QStringList&) const override { return refusal(db); }
     QSqlError setUp(QSqlDatabase db) const override { return refusal(db); }

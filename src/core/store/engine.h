@@ -36,7 +36,7 @@ public:
     // The column that gives a record's place in the store: records in its order come in the
     // order they were added, and a place finds its record again.
     virtual QString storeOrder() const = 0;
-    // The insert statement as this engine runs it, so that placeOfAdded can tell the place of
+    // The insert statement as this engine runs it, so that lastInsertId can tell the place of
     // the record it adds.
     virtual QString addingStatement(const QString& insert) const { return insert; }
     // A value as this engine keeps it in a column of the record set's tables.
@@ -45,8 +45,8 @@ public:
     // hold as it is goes as the text it keeps of it instead, the same when written and when
     // looked for.
     virtual QVariant boundForm(const QVariant& value) const { return value; }
-    // The place of the record that an insert has just added.
-    virtual qint64 placeOfAdded(QSqlQuery& insert) const = 0;
+    // The last insert id: the place of the record that an insert has just added.
+    virtual qint64 lastInsertId(QSqlQuery& insert) const = 0;
 
     // --- Opening a store ---
 
@@ -97,12 +97,13 @@ public:
     // it already; then that does nothing) and, when the disk failed, discards the write for good
     // (discardFailedWrite). Every writer that ends a failed transaction goes through it.
     void endFailedWrite(QSqlDatabase db, const QSqlError& error) const;
-    // A write outside any transaction (a line posted, changed or deleted) is one transaction of
-    // its own. An engine that must find out afterwards whether such a write was saved (an answer
-    // lost with the connection) begins it here and ends it with endLoneWrite, which gives the
-    // write's own error when it failed or the commit's; other engines do nothing in either.
-    [[nodiscard]] virtual QSqlError beginLoneWrite(QSqlDatabase) const { return {}; }
-    [[nodiscard]] virtual QSqlError endLoneWrite(QSqlDatabase, const QSqlError& written) const
+    // An autocommit write, one outside any transaction (a line posted, changed or deleted), is
+    // one transaction of its own. An engine that must find out afterwards whether such a write was
+    // saved (an answer lost with the connection) begins it here and ends it with
+    // endAutocommitWrite, which gives the write's own error when it failed or the commit's; other
+    // engines do nothing in either.
+    [[nodiscard]] virtual QSqlError beginAutocommitWrite(QSqlDatabase) const { return {}; }
+    [[nodiscard]] virtual QSqlError endAutocommitWrite(QSqlDatabase, const QSqlError& written) const
     {
         return written;
     }

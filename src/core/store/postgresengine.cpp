@@ -1,10 +1,10 @@
 #include "store/postgresengine.h"
 
-#include "values/conversions.h"
 #include "store/connection.h"
 #include "store/preparedstatement.h"
 #include "store/serveraddress.h"
 #include "store/sql.h"
+#include "values/conversions.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -33,7 +33,7 @@ namespace {
 // What the engine keeps about a connection between the calls of one action: on its driver,
 // which every copy of the connection shares and which outlives a reconnection.
 const char* const transactionKey = "kelTransaction";
-const char* const loneWriteKey = "kelLoneWrite";
+const char* const autocommitWriteKey = "kelAutocommitWrite";
 const char* const lockTimeoutKey = "kelLockTimeout";
 const char* const serverKey = "kelServer";
 const char* const answerLimitKey = "kelAnswerLimit";
@@ -284,7 +284,7 @@ public:
         return text;
     }
 
-    qint64 placeOfAdded(QSqlQuery& insert) const override
+    qint64 lastInsertId(QSqlQuery& insert) const override
     {
         return insert.next() ? insert.value(0).toLongLong() : 0;
     }
@@ -481,7 +481,7 @@ public:
     {
         db.driver()->setProperty(transactionKey, QVariant());
         db.driver()->setProperty(writeTimeKey, QVariant());
-        db.driver()->setProperty(loneWriteKey, QVariant());
+        db.driver()->setProperty(autocommitWriteKey, QVariant());
         PGconn* connection = connectionOf(db);
         if (connection && PQstatus(connection) == CONNECTION_OK)
             run(db, sql::rollback);
@@ -489,7 +489,7 @@ public:
 
     // Outside the caller's transaction, a write is a transaction of its own, so that a commit
     // whose answer is lost can be looked up as the caller's can.
-    QSqlError beginLoneWrite(QSqlDatabase db) const override
+    QSqlError beginAutocommitWrite(QSqlDatabase db) const override
     {
         if (const QSqlError error = reconnectIfLost(db); error.isValid())
             return error;
@@ -505,15 +505,15 @@ public:
             return error;
         }
         db.driver()->setProperty(transactionKey, id.value(0).toLongLong());
-        db.driver()->setProperty(loneWriteKey, true);
+        db.driver()->setProperty(autocommitWriteKey, true);
         return {};
     }
 
-    QSqlError endLoneWrite(QSqlDatabase db, const QSqlError& written) const override
+    QSqlError endAutocommitWrite(QSqlDatabase db, const QSqlError& written) const override
     {
-        if (!db.driver()->property(loneWriteKey).toBool())
+        if (!db.driver()->property(autocommitWriteKey).toBool())
             return written;
-        db.driver()->setProperty(loneWriteKey, QVariant());
+        db.driver()->setProperty(autocommitWriteKey, QVariant());
         if (written.isValid()) {
             rollback(db);
             return isConnectionLost(written) ? lostConnection(db, written) : written;
@@ -662,7 +662,7 @@ private:
     QSqlError reopen(QSqlDatabase db) const
     {
         db.driver()->setProperty(transactionKey, QVariant());
-        db.driver()->setProperty(loneWriteKey, QVariant());
+        db.driver()->setProperty(autocommitWriteKey, QVariant());
         db.driver()->setProperty(writeTimeKey, QVariant());
         if (PGconn* connection = connectionOf(db))
             AnswerWatch::instance().forget(connection);

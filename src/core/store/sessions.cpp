@@ -126,7 +126,7 @@ QSqlError startSession(QSqlDatabase db, const QDateTime& now, const QString& amo
         error.isValid())
         return error;
     // A session's number is its place in the store.
-    number = engine.placeOfAdded(query);
+    number = engine.lastInsertId(query);
     return {};
 }
 

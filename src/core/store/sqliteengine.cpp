@@ -35,7 +35,7 @@ public:
     // Every table has a rowid that numbers its records in the order they were added.
     QString storeOrder() const override { return sql::sqlite::storeOrder; }
 
-    qint64 placeOfAdded(QSqlQuery& insert) const override
+    qint64 lastInsertId(QSqlQuery& insert) const override
     {
         return insert.lastInsertId().toLongLong();
     }
