@@ -3,6 +3,7 @@
 #include "values/conversions.h"
 #include "store/engine.h"
 #include "store/itemstore.h"
+#include "store/writetransaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,7 +167,7 @@ Outcome<ImportPlan> importItems(QSqlDatabase store, const QByteArray& file, Impo
     // The catalogue is read and written in one write transaction, so what the file is compared
     // with is what it changes: no other register adds or changes an item in between.
     std::optional<Outcome<Planned>> planned;
-    const QSqlError error = StoreEngine::of(store).inWriteTransaction(store, [&] {
+    const QSqlError error = WriteTransaction::run(store, [&] {
         planned = plan(store, file);
         if (!planned->ok())
             return planned->refusal().error;

@@ -4,6 +4,7 @@
 #include "values/clock.h"
 #include "store/engine.h"
 #include "store/sessions.h"
+#include "store/writetransaction.h"
 
 #include <QHash>
 
@@ -206,7 +207,7 @@ template <typename Change>
 auto underWriteLock(QSqlDatabase store, const QString& notDone, Change change) -> decltype(change())
 {
     std::optional<decltype(change())> result;
-    const QSqlError error = StoreEngine::of(store).inWriteTransaction(store, [&] {
+    const QSqlError error = WriteTransaction::run(store, [&] {
         result = change();
         if (result->ok())
             return QSqlError();

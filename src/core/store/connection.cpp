@@ -6,6 +6,7 @@
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/upgrade.h"
+#include "store/writetransaction.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -375,23 +376,18 @@ QSqlError createServerStore(const QString& url)
                 error = onServer(db, QStringLiteral("The database %1 holds a store already"),
                                  QStringLiteral("the register's tables are there"));
         }
-        if (!error.isValid())
-            error = engine.beginWriting(db);
         if (!error.isValid()) {
-            // The server prepares no statement that makes a table, and none of these has a value.
-            QSqlQuery create(db);
-            for (const QString& statement :
-                 sql::postgres::createStore() + sql::postgres::createReportingViews()) {
-                if (!create.exec(statement)) {
-                    error = create.lastError();
-                    break;
+            error = WriteTransaction::run(db, [&] {
+                // The server prepares no statement that makes a table, and none of these has a
+                // value.
+                QSqlQuery create(db);
+                for (const QString& statement :
+                     sql::postgres::createStore() + sql::postgres::createReportingViews()) {
+                    if (!create.exec(statement))
+                        return create.lastError();
                 }
-            }
-            if (!error.isValid())
-                error = engine.writeVersion(db, StoreUpgrade::currentVersion());
-            error = error.isValid() ? error : engine.commit(db);
-            if (error.isValid())
-                engine.rollback(db);
+                return engine.writeVersion(db, StoreUpgrade::currentVersion());
+            });
         }
         // The planner starts from statistics of the new tables rather than from none.
         if (!error.isValid())

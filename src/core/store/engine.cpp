@@ -87,29 +87,3 @@ void StoreEngine::rollback(QSqlDatabase db) const
 {
     QSqlQuery(db).exec(sql::rollback);
 }
-
-QSqlError StoreEngine::inWriteTransaction(QSqlDatabase db,
-                                          const std::function<QSqlError()>& work) const
-{
-    if (const QSqlError error = beginWriting(db); error.isValid())
-        return error;
-    // A store file replaced under the register takes no write, as a sale's line does not: what
-    // would be written would go into the file that is gone.
-    QSqlError error = checkInPlace(db);
-    if (!error.isValid())
-        error = work();
-    if (!error.isValid())
-        error = commit(db);
-    if (error.isValid())
-        endFailedWrite(db, error);
-    return error;
-}
-
-void StoreEngine::endFailedWrite(QSqlDatabase db, const QSqlError& error) const
-{
-    rollback(db);
-    // A commit whose flush failed is in the store's log all the same, and would come back when
-    // the store is next opened after a crash; the register has reported it as not done.
-    if (isIoError(error))
-        discardFailedWrite(db);
-}

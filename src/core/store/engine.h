@@ -8,8 +8,6 @@
 #include <QStringView>
 #include <QVariant>
 
-#include <functional>
-
 class QSqlQuery;
 
 // What the store does differently on each database engine, and nothing else: how a record's
@@ -75,7 +73,7 @@ public:
     [[nodiscard]] virtual QSqlError beginReading(QSqlDatabase db) const = 0;
 
     // A transaction that holds the store's write lock from its start, so that what it reads
-    // stays true until it commits.
+    // stays true until it commits. Writers go through WriteTransaction, which ends a failed one.
     [[nodiscard]] virtual QSqlError beginWriting(QSqlDatabase db) const = 0;
     [[nodiscard]] virtual QSqlError commit(QSqlDatabase db) const;
     virtual void rollback(QSqlDatabase db) const;
@@ -86,17 +84,6 @@ public:
     // transaction: makes sure that the failed write never turns up in the store later, so the
     // store holds what the connection reads. Does nothing when it cannot write.
     virtual void discardFailedWrite(QSqlDatabase db) const = 0;
-    // The one way the register writes in a transaction: work runs in a write transaction
-    // (beginWriting) on a store still in its place (checkInPlace) and is committed when it
-    // succeeds. When the work or the commit fails, the
-    // transaction is ended (endFailedWrite), so the store holds what it held before, now and
-    // after a crash.
-    [[nodiscard]] QSqlError inWriteTransaction(QSqlDatabase db,
-                                               const std::function<QSqlError()>& work) const;
-    // After a write transaction failed with error: rolls it back (a failed commit may have ended
-    // it already; then that does nothing) and, when the disk failed, discards the write for good
-    // (discardFailedWrite). Every writer that ends a failed transaction goes through it.
-    void endFailedWrite(QSqlDatabase db, const QSqlError& error) const;
     // An autocommit write, one outside any transaction (a line posted, changed or deleted), is
     // one transaction of its own. An engine that must find out afterwards whether such a write was
     // saved (an answer lost with the connection) begins it here and ends it with

@@ -8,6 +8,7 @@
 #include "store/sql.h"
 #include "store/storecheck.h"
 #include "store/storecopy.h"
+#include "store/writetransaction.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -341,7 +342,6 @@ QString copyServer(const QString& url, const QString& copyPath)
         QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, fileName);
         QSqlError error = StoreConnection::openServer(server, url);
         const StoreEngine& serverEngine = StoreEngine::of(server);
-        const StoreEngine& fileEngine = StoreEngine::of(file);
         if (!error.isValid())
             error = StoreConnection::createStore(copyPath);
         if (!error.isValid())
@@ -352,13 +352,8 @@ QString copyServer(const QString& url, const QString& copyPath)
             failure = reasonOf(error);
         } else {
             QList<StoreCopy::TableCount> copied;
-            error = fileEngine.beginWriting(file);
-            if (!error.isValid())
-                error = StoreCopy::copyRecords(server, file, copied);
-            if (!error.isValid())
-                error = fileEngine.commit(file);
-            else
-                fileEngine.rollback(file);
+            error = WriteTransaction::run(
+                file, [&] { return StoreCopy::copyRecords(server, file, copied); });
             QStringList differences;
             if (!error.isValid())
                 error = StoreCopy::differences(server, file, differences);

@@ -7,6 +7,7 @@
 #include "store/sql.h"
 #include "store/storebackup.h"
 #include "store/upgrade.h"
+#include "store/writetransaction.h"
 
 #include <QAtomicInt>
 #include <QSqlQuery>
@@ -162,10 +163,10 @@ Outcome migrateSnapshot(const QString& snapshot, const QString& url,
         } else if (error = StoreConnection::openServer(server, url); error.isValid()) {
             outcome.failure = reasonOf(error);
         } else {
-            const StoreEngine& engine = StoreEngine::of(server);
+            WriteTransaction transaction(server);
             QString problem;
             const QString shown = ServerAddress::parse(url, problem)->shown();
-            if (error = engine.beginWriting(server); error.isValid()) {
+            if (error = transaction.begin(); error.isValid()) {
                 outcome.failure = u"could not write to %1: %2"_s.arg(shown, reasonOf(error));
             } else {
                 const int upgradedFrom = outcome.upgradedFrom;
@@ -183,7 +184,7 @@ Outcome migrateSnapshot(const QString& snapshot, const QString& url,
                     }
                 }
                 if (outcome.ok()) {
-                    if (error = engine.commit(server); error.isValid())
+                    if (error = transaction.commit(); error.isValid())
                         outcome.failure =
                             u"the server did not commit the copy: %1"_s.arg(reasonOf(error));
                     // The copied tables have no statistics yet: without them the first takings
@@ -193,7 +194,7 @@ Outcome migrateSnapshot(const QString& snapshot, const QString& url,
                             u"the copy is on the server, but its statistics could not be "
                             "gathered (ANALYZE): %1"_s.arg(reasonOf(error));
                 } else {
-                    engine.rollback(server);
+                    transaction.abandon({});
                 }
             }
         }
