@@ -172,7 +172,8 @@ int main(int argc, char* argv[])
     const int runs = std::max(1, args[2].toInt());
 
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-backup"_s);
-    if (const QSqlError error = StoreConnection::openPath(db, store); error.isValid())
+    if (const QSqlError error = StoreConnection::open(db, StoreLocation::file(store));
+        error.isValid())
         return fail(error.text());
     Till till(db);
 

@@ -126,7 +126,7 @@ void measure(int count)
     QSqlDatabase::removeDatabase(u"bench-make"_s);
 
     QSqlDatabase store = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
-    if (StoreConnection::openPath(store, path).isValid())
+    if (StoreConnection::open(store, StoreLocation::file(path)).isValid())
         qFatal("could not open the store");
 
     const QByteArray added = itemfile::write(catalogue(count, u".50"_s));
@@ -195,7 +195,7 @@ long statusKb(const QByteArray& field)
 int measureOpening(const QString& path)
 {
     QSqlDatabase store = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
-    if (StoreConnection::openPath(store, path).isValid())
+    if (StoreConnection::open(store, StoreLocation::file(path)).isValid())
         qFatal("could not open the store");
     qint64 items = 0;
     {

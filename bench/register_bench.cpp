@@ -28,6 +28,7 @@
 
 #include "othertills.h"
 
+#include "values/settings.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
@@ -36,7 +37,6 @@
 #include "store/engine.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
-#include "values/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -555,7 +555,7 @@ public:
             die(u"cannot prepare the bare delete: "_s + m_remove.lastError().text());
         // SQLite counts the commits of other connections that wrote a page; a server's log
         // position moves with every write that is committed.
-        const bool server = db.driverName() == u"QPSQL"_s;
+        const bool server = StoreLocation::of(db).isServer();
         if (!m_dataVersion.prepare(server ? u"SELECT pg_current_wal_insert_lsn()::text"_s
                                           : u"PRAGMA data_version"_s))
             die(u"cannot prepare the store's change count: "_s + m_dataVersion.lastError().text());
@@ -1135,11 +1135,13 @@ void openStores(const QString& source, const QString& work, const QString& serve
                 QSqlDatabase& store, QSqlDatabase& floorDb)
 {
     if (!server.isEmpty()) {
-        store = StoreConnection::getServer();
-        if (const QSqlError error = StoreConnection::openServer(store, server); error.isValid())
+        store = StoreConnection::get(StoreLocation::server(server));
+        if (const QSqlError error = StoreConnection::open(store, StoreLocation::server(server));
+            error.isValid())
             die(u"the register cannot open the store on the server: "_s + error.text());
-        floorDb = QSqlDatabase::addDatabase(u"QPSQL"_s, u"kel-bench-floor"_s);
-        if (const QSqlError error = StoreConnection::openServer(floorDb, server); error.isValid())
+        floorDb = StoreConnection::add(StoreLocation::server(server), u"kel-bench-floor"_s);
+        if (const QSqlError error = StoreConnection::open(floorDb, StoreLocation::server(server));
+            error.isValid())
             die(u"cannot open the store on the server for the bare figures: "_s + error.text());
         // Durability is not traded for speed: the server must flush every commit to its disk
         // before it answers, on both connections.
@@ -1161,10 +1163,12 @@ void openStores(const QString& source, const QString& work, const QString& serve
     if (!QFile::copy(source, path))
         die(u"cannot copy %1 to %2"_s.arg(source, path));
     store = StoreConnection::get();
-    if (const QSqlError error = StoreConnection::openPath(store, path); error.isValid())
+    if (const QSqlError error = StoreConnection::open(store, StoreLocation::file(path));
+        error.isValid())
         die(u"the register cannot open %1: %2"_s.arg(path, error.text()));
     floorDb = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-floor"_s);
-    if (const QSqlError error = StoreConnection::openPath(floorDb, path); error.isValid())
+    if (const QSqlError error = StoreConnection::open(floorDb, StoreLocation::file(path));
+        error.isValid())
         die(u"cannot open %1 for the bare figures: %2"_s.arg(path, error.text()));
     // Durability is not traded for speed: the figures hold only for the register's own
     // settings, on both connections.

@@ -60,7 +60,8 @@ int main(int argc, char* argv[])
     const QDateTime start(QDate(2026, 12, 22), QTime(7, 0), Qt::UTC);
 
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-takings"_s);
-    if (const QSqlError error = StoreConnection::openPath(db, store); error.isValid())
+    if (const QSqlError error = StoreConnection::open(db, StoreLocation::file(store));
+        error.isValid())
         return fail(error.text());
     {
         QSqlQuery query(db);

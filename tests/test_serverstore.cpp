@@ -118,7 +118,7 @@ public:
     ServerStore()
     {
         if (m_database.isValid())
-            m_created = StoreConnection::createServerStore(m_database.url());
+            m_created = StoreConnection::create(StoreLocation::server(m_database.url()));
     }
 
     bool isValid() const { return m_database.isValid() && !m_created.isValid(); }
@@ -149,8 +149,8 @@ public:
             qWarning("no store on the test server: %s", qPrintable(m_server->created()));
             return;
         }
-        m_db = StoreConnection::getServer();
-        const QSqlError error = StoreConnection::openServer(m_db, m_server->url());
+        m_db = StoreConnection::get(StoreLocation::server(m_server->url()));
+        const QSqlError error = StoreConnection::open(m_db, StoreLocation::server(m_server->url()));
         if (error.isValid())
             qWarning("the store on the test server does not open: %s", qPrintable(error.text()));
         m_open = !error.isValid();
@@ -662,7 +662,8 @@ void TestServerStore::fourTillsAtOnce()
             const QString name = u"kel-test-till-%1"_s.arg(t);
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-                if (const QSqlError error = StoreConnection::openServer(db, url); error.isValid())
+                if (const QSqlError error = StoreConnection::open(db, StoreLocation::server(url));
+                    error.isValid())
                     till.failures << error.text();
                 const QStringList codes{u"100"_s, u"200"_s, u"300"_s};
                 for (int i = 0; i < salesEach && till.failures.isEmpty(); ++i) {
@@ -985,9 +986,9 @@ void TestServerStore::serverRestartedDuringASale()
     OwnServer own;
     QVERIFY(own.isValid());
     const QString url = own.url(u"postgres"_s);
-    QVERIFY(!StoreConnection::createServerStore(url).isValid());
-    QSqlDatabase db = StoreConnection::getServer();
-    QVERIFY(!StoreConnection::openServer(db, url).isValid());
+    QVERIFY(!StoreConnection::create(StoreLocation::server(url)).isValid());
+    QSqlDatabase db = StoreConnection::get(StoreLocation::server(url));
+    QVERIFY(!StoreConnection::open(db, StoreLocation::server(url)).isValid());
     QVERIFY(addCatalogue(db));
     const auto opened = sale::openSale(db);
     QVERIFY(opened.ok());
@@ -1112,8 +1113,8 @@ void TestServerStore::connectionLostAtACommit()
     QUrl url(server.url());
     QVERIFY(relay.start(quint16(url.port())));
     url.setPort(relay.port());
-    QSqlDatabase db = StoreConnection::getServer();
-    const QSqlError opened = StoreConnection::openServer(db, url.toString());
+    QSqlDatabase db = StoreConnection::get(StoreLocation::server(url.toString()));
+    const QSqlError opened = StoreConnection::open(db, StoreLocation::server(url.toString()));
     QVERIFY2(!opened.isValid(), qPrintable(opened.text()));
     QVERIFY(addCatalogue(db));
     const auto sale = sale::openSale(db);
@@ -1270,8 +1271,8 @@ void TestServerStore::commitOutcomeNotKnownYet()
     QUrl url(server.url());
     QVERIFY(relay.start(quint16(url.port())));
     url.setPort(relay.port());
-    QSqlDatabase db = StoreConnection::getServer();
-    const QSqlError opened = StoreConnection::openServer(db, url.toString());
+    QSqlDatabase db = StoreConnection::get(StoreLocation::server(url.toString()));
+    const QSqlError opened = StoreConnection::open(db, StoreLocation::server(url.toString()));
     QVERIFY2(!opened.isValid(), qPrintable(opened.text()));
     QVERIFY(addCatalogue(db));
     const auto sale = sale::openSale(db);
@@ -1783,7 +1784,7 @@ void TestServerStore::zBackupOfAServerStore()
     EitherStore store(u"server"_s);
     QVERIFY(store.isOpen());
     QSqlDatabase db = store.db();
-    QCOMPARE(StoreConnection::urlOf(db), store.server()->url());
+    QCOMPARE(StoreLocation::of(db).url(), store.server()->url());
     QVERIFY(addCatalogue(db));
     const auto opened = sale::openSale(db);
     QVERIFY(opened.ok());
@@ -1802,7 +1803,7 @@ void TestServerStore::zBackupOfAServerStore()
     settings.close();
     QVERIFY(QFile::link(settings.fileName(), program.filePath(u"kel.ini"_s)));
     ProgramFolder::setPathForTesting(program.path());
-    const QString url = StoreConnection::urlOf(db);
+    const QString url = StoreLocation::of(db).url();
     const QString folder = ZBackups::folderOf(url);
     QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(data.path()).canonicalFilePath());
     QCOMPARE(QFileInfo(folder).fileName(), u"backups"_s);
@@ -1818,7 +1819,7 @@ void TestServerStore::zBackupOfAServerStore()
     // Read as the store tool reads a store file, on a connection of its own.
     {
         QSqlDatabase copy = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-zbackup"_s);
-        QVERIFY(!StoreConnection::openPath(copy, backups.first()).isValid());
+        QVERIFY(!StoreConnection::open(copy, StoreLocation::file(backups.first())).isValid());
         QCOMPARE(storedLines(copy), QStringList{u"1|200|Milk|2|1.15|2.3"_s});
         QCOMPARE(rowsOf(copy, u"SELECT znumber FROM tblsession WHERE closed IS NOT NULL"_s),
                  (QList<QVariantList>{{1}}));

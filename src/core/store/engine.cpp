@@ -18,7 +18,11 @@ class NoEngine final : public StoreEngine
 public:
     QString storeOrder() const override { return {}; }
     qint64 lastInsertId(QSqlQuery&) const override { return 0; }
-    QSqlError openFile(QSqlDatabase& db, const QString&, int) const override { return refusal(db); }
+    QSqlError connect(QSqlDatabase& db, const StoreLocation&, int) const override
+    {
+        return refusal(db);
+    }
+    StoreLocation location(const QSqlDatabase&) const override { return {}; }
     QSqlError listIndexes(QSqlDatabase db, QStringList&) const override { return refusal(db); }
     QSqlError setUp(QSqlDatabase db) const override { return refusal(db); }
     QSqlError probeWritable(QSqlDatabase db) const override { return refusal(db); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/storelocation.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -48,10 +50,15 @@ public:
 
     // --- Opening a store ---
 
-    // Opens the connection on the store file at path for reading and writing; never creates a
-    // file. Statements wait up to busyTimeoutMs for a store another connection has locked.
-    [[nodiscard]] virtual QSqlError openFile(QSqlDatabase& db, const QString& path,
-                                             int busyTimeoutMs) const = 0;
+    // Connects to the store at the location for reading and writing: opens its file (never
+    // creating one), or logs in to its server. Statements wait up to busyTimeoutMs for a store
+    // another connection has locked. Checks nothing of what is there (StoreConnection::open).
+    // A location the engine keeps no store at (a server's, for the engine of store files) is
+    // refused.
+    [[nodiscard]] virtual QSqlError connect(QSqlDatabase& db, const StoreLocation& location,
+                                            int busyTimeoutMs) const = 0;
+    // Where the store the connection was set up for is.
+    virtual StoreLocation location(const QSqlDatabase& db) const = 0;
     // The names of the indexes the store holds. It is the first read of a store, and what
     // tells a store another program keeps locked (isLocked) from a file that is no store.
     [[nodiscard]] virtual QSqlError listIndexes(QSqlDatabase db, QStringList& names) const = 0;
@@ -113,6 +120,9 @@ public:
     virtual QString storeFile(QSqlDatabase) const { return {}; }
 
     // --- Statements the engines write differently ---
+
+    // The statements that make a new store (schema::create), which then writes its version.
+    virtual QStringList creationStatements() const { return {}; }
 
     // Marks the item whose code is bound as no longer sold; an item marked already stays marked
     // once.

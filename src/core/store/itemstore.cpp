@@ -158,7 +158,7 @@ QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
 QSqlError storeFiles(QSqlDatabase db, QStringList& paths)
 {
     paths.clear();
-    if (!StoreConnection::urlOf(db).isEmpty())
+    if (StoreLocation::of(db).isServer())
         return {};
     QSqlQuery query(db);
     if (!query.exec(u"PRAGMA database_list"_s))

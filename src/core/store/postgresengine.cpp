@@ -1,10 +1,10 @@
 #include "store/postgresengine.h"
 
+#include "values/conversions.h"
 #include "store/connection.h"
 #include "store/preparedstatement.h"
 #include "store/serveraddress.h"
 #include "store/sql.h"
-#include "values/conversions.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -289,12 +289,17 @@ public:
         return insert.next() ? insert.value(0).toLongLong() : 0;
     }
 
-    QSqlError openFile(QSqlDatabase& db, const QString& url, int busyTimeoutMs) const override
+    QSqlError connect(QSqlDatabase& db, const StoreLocation& location,
+                      int busyTimeoutMs) const override
     {
-        QString problem;
-        const auto address = ServerAddress::parse(url, problem);
+        if (location.isFile())
+            return QSqlError(u"The store cannot be opened"_s,
+                             u"a store file is not opened on a server"_s,
+                             QSqlError::ConnectionError);
+        const std::optional<ServerAddress>& address = location.address();
         if (!address)
-            return QSqlError(u"The store cannot be opened"_s, problem, QSqlError::ConnectionError);
+            return QSqlError(u"The store cannot be opened"_s, location.problem(),
+                             QSqlError::ConnectionError);
         db.setHostName(address->host);
         db.setPort(address->port);
         db.setUserName(address->user);
@@ -310,6 +315,12 @@ public:
         if (!db.open())
             return serverOpenFailure(db, db.lastError());
         return {};
+    }
+
+    StoreLocation location(const QSqlDatabase& db) const override
+    {
+        return StoreLocation::server(
+            ServerAddress{db.userName(), db.hostName(), db.port(), db.databaseName()});
     }
 
     QSqlError listIndexes(QSqlDatabase db, QStringList& names) const override
@@ -558,6 +569,13 @@ public:
     void discardFailedWrite(QSqlDatabase) const override {}
 
     QString retireItem() const override { return sql::postgres::retireItem; }
+
+    // The tables, their indexes, the closed day's guard, the counter, the version row and the
+    // reporting views.
+    QStringList creationStatements() const override
+    {
+        return sql::postgres::createStore() + sql::postgres::createReportingViews();
+    }
 
     bool keepsNumberCounter() const override { return true; }
 

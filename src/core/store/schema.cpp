@@ -105,13 +105,15 @@ QStringList fileStatements()
 
 QSqlError create(QSqlDatabase db)
 {
+    const StoreEngine& engine = StoreEngine::of(db);
     return WriteTransaction::run(db, [&] {
+        // The server prepares no statement that makes a table, and none of these has a value.
         QSqlQuery query(db);
-        for (const QString& statement : fileStatements()) {
+        for (const QString& statement : engine.creationStatements()) {
             if (!query.exec(statement))
                 return query.lastError();
         }
-        return StoreEngine::of(db).writeVersion(db, StoreUpgrade::currentVersion());
+        return engine.writeVersion(db, StoreUpgrade::currentVersion());
     });
 }
 

@@ -96,9 +96,10 @@ QList<Index> indexesAddedIn(int version);
 // What makes a new store file: the tables and their indexes at the current store version.
 QStringList fileStatements();
 
-// Creates the three tables and their indexes in an empty database, at the current store version,
-// in one write transaction. Only the store tool and test fixtures call this; the register never
-// creates a table.
+// Creates a new store in an empty database, in one write transaction: the tables and their
+// indexes at the current store version, as the connection's engine makes them (a server's store
+// has its counter, its version row and its reporting views too), and the version. Only the store
+// tool and test fixtures call this; the register never creates a table.
 [[nodiscard]] QSqlError create(QSqlDatabase db);
 
 // True when the database holds the three tables with all their columns.

@@ -338,14 +338,16 @@ QString copyServer(const QString& url, const QString& copyPath)
     const QString fileName = u"kel-backup-file-%1"_s.arg(serial);
     QString failure;
     {
-        QSqlDatabase server = QSqlDatabase::addDatabase(u"QPSQL"_s, serverName);
-        QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, fileName);
-        QSqlError error = StoreConnection::openServer(server, url);
+        const StoreLocation serverStore = StoreLocation::server(url);
+        const StoreLocation copy = StoreLocation::file(copyPath);
+        QSqlDatabase server = StoreConnection::add(serverStore, serverName);
+        QSqlDatabase file = StoreConnection::add(copy, fileName);
+        QSqlError error = StoreConnection::open(server, serverStore);
         const StoreEngine& serverEngine = StoreEngine::of(server);
         if (!error.isValid())
-            error = StoreConnection::createStore(copyPath);
+            error = StoreConnection::create(copy);
         if (!error.isValid())
-            error = StoreConnection::openPath(file, copyPath);
+            error = StoreConnection::open(file, copy);
         if (!error.isValid())
             error = serverEngine.beginReading(server);
         if (error.isValid()) {
@@ -397,7 +399,7 @@ Outcome backupServer(const QString& url, const QString& destPath, StoreCheck::Sc
 QString soundCopyInto(const QString& folder, const QString& store, QString& failure)
 {
     const QString copy = QDir(folder).filePath(QStringLiteral("kel.mdb"));
-    const Outcome copied = store.startsWith(QStringLiteral("postgresql://"))
+    const Outcome copied = StoreLocation::fromText(store).isServer()
                                ? backupServer(store, copy, StoreCheck::Scope::SoundStore)
                                : backup(store, copy, StoreCheck::Scope::SoundStore);
     if (copied.ok())

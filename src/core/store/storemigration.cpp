@@ -148,9 +148,11 @@ Outcome migrateSnapshot(const QString& snapshot, const QString& url,
     const QString fileName = u"kel-migrate-file-%1"_s.arg(serial);
     const QString serverName = u"kel-migrate-server-%1"_s.arg(serial);
     {
-        QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, fileName);
-        QSqlDatabase server = QSqlDatabase::addDatabase(u"QPSQL"_s, serverName);
-        QSqlError error = StoreConnection::openPath(file, snapshot);
+        const StoreLocation fileStore = StoreLocation::file(snapshot);
+        const StoreLocation serverStore = StoreLocation::server(url);
+        QSqlDatabase file = StoreConnection::add(fileStore, fileName);
+        QSqlDatabase server = StoreConnection::add(serverStore, serverName);
+        QSqlError error = StoreConnection::open(file, fileStore);
         int version = 0;
         if (!error.isValid())
             error = StoreUpgrade::versionOf(file, version);
@@ -160,7 +162,7 @@ Outcome migrateSnapshot(const QString& snapshot, const QString& url,
         }
         if (error.isValid()) {
             outcome.failure = reasonOf(error);
-        } else if (error = StoreConnection::openServer(server, url); error.isValid()) {
+        } else if (error = StoreConnection::open(server, serverStore); error.isValid()) {
             outcome.failure = reasonOf(error);
         } else {
             WriteTransaction transaction(server);

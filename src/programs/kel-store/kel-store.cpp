@@ -24,10 +24,10 @@
 #include "store/ownconnection.h"
 #include "store/recordset.h"
 #include "store/schema.h"
-#include "store/serveraddress.h"
 #include "store/servercheck.h"
 #include "store/storebackup.h"
 #include "store/storecheck.h"
+#include "store/storelocation.h"
 #include "store/storemigration.h"
 #include "store/upgrade.h"
 
@@ -168,19 +168,18 @@ int initServer(const QString& url, bool demo)
     if (demo)
         return fail(u"--demo is for a store file; add the items to a server's store with the "
                     "items window or kel-store items import"_s);
-    if (const QSqlError error = StoreConnection::createServerStore(url); error.isValid())
+    if (const QSqlError error = StoreConnection::create(StoreLocation::server(url));
+        error.isValid())
         return fail(u"could not create the store: %1 (%2)"_s.arg(error.driverText(),
                                                                  error.databaseText().trimmed()));
-    QString problem;
-    QTextStream(stdout) << "created the store on " << ServerAddress::parse(url, problem)->shown()
+    QTextStream(stdout) << "created the store on " << StoreLocation::server(url).shown()
                         << Qt::endl;
     return 0;
 }
 
 int init(const QString& path, bool demo)
 {
-    // A store file's path never holds "://"; a server's address always does.
-    if (path.contains(u"://"_s))
+    if (StoreLocation::fromText(path).isServer())
         return initServer(path, demo);
     // Creating the file first, exclusively, is what makes "never overwrite" hold even if two
     // tools race for the same path.
@@ -190,7 +189,7 @@ int init(const QString& path, bool demo)
             path, file.exists() ? u"the file exists already"_s : file.errorString()));
     file.close();
 
-    QSqlError error = StoreConnection::createStore(path);
+    QSqlError error = StoreConnection::create(StoreLocation::file(path));
     if (!error.isValid() && demo)
         error = addDemoCatalogue(path);
     if (error.isValid()) {
@@ -205,18 +204,14 @@ int init(const QString& path, bool demo)
 // A store named by a URL is on a server; anything else names a store file.
 bool onServer(const QString& store)
 {
-    return store.contains(u"://"_s);
+    return StoreLocation::fromText(store).isServer();
 }
 
 // The store as messages name it: a file by its path, a server by HOST:PORT/DATABASE, never by
 // the URL's text, which may hold a password.
 QString shownStore(const QString& store)
 {
-    if (!onServer(store))
-        return store;
-    QString problem;
-    const auto address = ServerAddress::parse(store, problem);
-    return address ? address->shown() : u"the server"_s;
+    return StoreLocation::fromText(store).shown();
 }
 
 int migrate(const QString& path, const QString& url)
@@ -422,11 +417,9 @@ int report(const ReportRequest& request)
 {
     int code = 0;
     {
-        const bool server = onServer(request.store);
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(server ? u"QPSQL"_s : u"QSQLITE"_s, u"kel-store-report"_s);
-        QSqlError error = server ? StoreConnection::openServer(db, request.store)
-                                 : StoreConnection::openPath(db, request.store);
+        const StoreLocation location = StoreLocation::fromText(request.store);
+        QSqlDatabase db = StoreConnection::add(location, u"kel-store-report"_s);
+        QSqlError error = StoreConnection::open(db, location);
         int version = 0;
         if (!error.isValid())
             error = StoreUpgrade::versionOf(db, version);
@@ -474,13 +467,11 @@ class ItemStore
 public:
     explicit ItemStore(const QString& store)
     {
-        if (onServer(store)) {
-            m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"kel-store-items"_s);
-            m_error = StoreConnection::openServer(m_db, store);
+        const StoreLocation location = StoreLocation::fromText(store);
+        m_db = StoreConnection::add(location, u"kel-store-items"_s);
+        m_error = StoreConnection::open(m_db, location);
+        if (location.isServer())
             return;
-        }
-        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-store-items"_s);
-        m_error = StoreConnection::openPath(m_db, store);
         if (!m_error.isValid())
             m_error = StoreUpgrade::bringUpToDate(m_db, store);
     }
