@@ -131,11 +131,12 @@ private:
     QSqlError m_created;
 };
 
-// One store of either engine, opened on the register's connection as start-up opens it.
+// One store of either engine, opened on the register's connection as start-up opens it, or on a
+// connection of its own as the store tool opens one.
 class EitherStore
 {
 public:
-    explicit EitherStore(const QString& engine)
+    explicit EitherStore(const QString& engine, bool ownConnection = false)
     {
         if (engine == u"sqlite") {
             m_file = std::make_unique<StoreFixture>();
@@ -149,12 +150,26 @@ public:
             qWarning("no store on the test server: %s", qPrintable(m_server->created()));
             return;
         }
-        m_db = StoreConnection::get(StoreLocation::server(m_server->url()));
-        const QSqlError error = StoreConnection::open(m_db, StoreLocation::server(m_server->url()));
+        const StoreLocation location = StoreLocation::server(m_server->url());
+        if (ownConnection)
+            m_ownName = u"kel-test-own-connection"_s;
+        m_db = ownConnection ? StoreConnection::add(location, m_ownName)
+                             : StoreConnection::get(location);
+        const QSqlError error = StoreConnection::open(m_db, location);
         if (error.isValid())
             qWarning("the store on the test server does not open: %s", qPrintable(error.text()));
         m_open = !error.isValid();
     }
+    ~EitherStore()
+    {
+        if (m_ownName.isEmpty())
+            return;
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_ownName);
+    }
+    EitherStore(const EitherStore&) = delete;
+    EitherStore& operator=(const EitherStore&) = delete;
 
     bool isOpen() const { return m_open; }
     QSqlDatabase db() const { return m_db; }
@@ -163,6 +178,7 @@ public:
 private:
     std::unique_ptr<StoreFixture> m_file;
     std::unique_ptr<ServerStore> m_server;
+    QString m_ownName;
     QSqlDatabase m_db;
     bool m_open = false;
 };
@@ -762,7 +778,7 @@ void TestServerStore::writeLockHeldByAnotherTill()
     const auto refused = sale::openSale(db);
     QVERIFY(!refused.ok());
     QCOMPARE(refused.refusal().reason, Refusal::Reason::StoreFailed);
-    QVERIFY2(StoreConnection::isLocked(refused.refusal().error),
+    QVERIFY2(StoreEngine::of(db).isLocked(refused.refusal().error),
              qPrintable(refused.refusal().error.text()));
     engine.rollback(other.db());
 
@@ -780,19 +796,27 @@ void TestServerStore::connectionEndedDuringAnAction_data()
     QTest::addColumn<QString>("hold");
     // What the message says of the store: a write was not done, a read could not be made.
     QTest::addColumn<QString>("says");
+    // The store on a connection of its own, as the store tool reads the takings, while the
+    // register's connection is on no server: the engine of the connection at hand reads the
+    // error.
+    QTest::addColumn<bool>("ownConnection");
     const QString notDone = u"this was not done; nothing of it is in the store"_s;
     const QString notRead = u"so the store could not be read"_s;
     QTest::newRow("opening a sale")
-        << u"open"_s << u"LOCK TABLE tbltrans IN EXCLUSIVE MODE"_s << notDone;
+        << u"open"_s << u"LOCK TABLE tbltrans IN EXCLUSIVE MODE"_s << notDone << false;
     QTest::newRow("posting a line")
-        << u"post"_s << u"LOCK TABLE tbltrans2 IN EXCLUSIVE MODE"_s << notDone;
-    QTest::newRow("paying") << u"pay"_s << u"LOCK TABLE tbltranstime IN EXCLUSIVE MODE"_s
-                            << notDone;
+        << u"post"_s << u"LOCK TABLE tbltrans2 IN EXCLUSIVE MODE"_s << notDone << false;
+    QTest::newRow("paying") << u"pay"_s << u"LOCK TABLE tbltranstime IN EXCLUSIVE MODE"_s << notDone
+                            << false;
     // A read waits only for a lock that keeps readers out too.
     QTest::newRow("reading the sale")
-        << u"read"_s << u"LOCK TABLE tbltrans2 IN ACCESS EXCLUSIVE MODE"_s << notRead;
+        << u"read"_s << u"LOCK TABLE tbltrans2 IN ACCESS EXCLUSIVE MODE"_s << notRead << false;
     QTest::newRow("reading the takings")
-        << u"takings"_s << u"LOCK TABLE tblsession IN ACCESS EXCLUSIVE MODE"_s << notRead;
+        << u"takings"_s << u"LOCK TABLE tblsession IN ACCESS EXCLUSIVE MODE"_s << notRead << false;
+    QTest::newRow("posting a line, own connection")
+        << u"post"_s << u"LOCK TABLE tbltrans2 IN EXCLUSIVE MODE"_s << notDone << true;
+    QTest::newRow("reading the takings, own connection")
+        << u"takings"_s << u"LOCK TABLE tblsession IN ACCESS EXCLUSIVE MODE"_s << notRead << true;
 }
 
 // The server ends the till's connection while an action waits there: that action is refused
@@ -803,7 +827,8 @@ void TestServerStore::connectionEndedDuringAnAction()
     QFETCH(QString, action);
     QFETCH(QString, hold);
     QFETCH(QString, says);
-    EitherStore store(u"postgres"_s);
+    QFETCH(bool, ownConnection);
+    EitherStore store(u"postgres"_s, ownConnection);
     QVERIFY(store.isOpen());
     QSqlDatabase db = store.db();
     QVERIFY(addCatalogue(db));
@@ -1288,9 +1313,9 @@ void TestServerStore::commitOutcomeNotKnownYet()
         const auto outcome = sale::pay(db, {transid, u"10"_s, posted.value()});
         return outcome ? std::optional<Refusal>() : outcome.refusal();
     };
-    const auto notKnown = [](const std::optional<Refusal>& refusal) {
+    const auto notKnown = [&db](const std::optional<Refusal>& refusal) {
         return refusal && refusal->reason == Refusal::Reason::StoreFailed &&
-               StoreConnection::isOutcomeUnknown(refusal->error) &&
+               StoreEngine::of(db).isOutcomeUnknown(refusal->error) &&
                refusal->message.contains(u"not known yet"_s) &&
                !refusal->message.contains(u"nothing of it is in the store"_s);
     };
@@ -1324,7 +1349,7 @@ void TestServerStore::commitOutcomeNotKnownYet()
     relay.open();
     const std::optional<Refusal> settled = act();
     if (landed) {
-        QVERIFY2(settled && StoreConnection::isSavedAfterAll(settled->error) &&
+        QVERIFY2(settled && StoreEngine::of(db).isSavedAfterAll(settled->error) &&
                      settled->message.contains(u"saved after all"_s),
                  settled ? qPrintable(settled->message) : "the action was done twice");
     } else {

@@ -43,7 +43,7 @@ Outcome<QString> openSale(QSqlDatabase store)
         return error;
     });
     if (failed.isValid())
-        return Refusal::storeFailed(notOpened, failed);
+        return Refusal::storeFailed(store, notOpened, failed);
     return opened.transid;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 
@@ -43,15 +44,18 @@ struct Refusal
     QSqlError error;
 
     static Refusal because(Reason reason, const QString& message);
-    // What could not be done, and the store's reason for it, as one message.
-    static Refusal storeFailed(const QString& what, const QSqlError& error);
+    // What could not be done, and the store's reason for it, as one message; the error is one
+    // of the connection to store, whose engine tells what it means.
+    static Refusal storeFailed(const QSqlDatabase& store, const QString& what,
+                               const QSqlError& error);
     // The same for a read of the store that failed: nothing was to be written, and the reason
     // says that the store could not be read, never that a write was discarded.
-    static Refusal readFailed(const QString& what, const QSqlError& error);
+    static Refusal readFailed(const QSqlDatabase& store, const QString& what,
+                              const QSqlError& error);
 };
 
-// The store's own reason for a failure, as the cashier reads it.
-QString storeReason(const QSqlError& error);
+// The store's own reason for a failure of the connection to store, as the cashier reads it.
+QString storeReason(const QSqlDatabase& store, const QSqlError& error);
 
 // Says that another program keeps the store file locked, in the words the cashier reads at
 // start-up and in the middle of a sale alike; the caller adds what to do then.

@@ -62,7 +62,7 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
         return error;
     });
     if (failed.isValid())
-        return Refusal::storeFailed(notSaved, failed);
+        return Refusal::storeFailed(store, notSaved, failed);
     return change;
 }
 

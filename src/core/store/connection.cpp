@@ -14,7 +14,6 @@
 #include <QSqlRecord>
 #include <QStorageInfo>
 
-#include <atomic>
 #include <unistd.h>
 
 namespace StoreConnection {
@@ -55,50 +54,6 @@ void setAnswerLimitForTesting(int ms)
     answerLimitForTesting = ms;
 }
 
-namespace {
-
-// The engine of the register's connection: that of a store file until the register opens one
-// on a server. Kept apart from the connection, which only its own thread may ask for.
-std::atomic<const StoreEngine*> chosenEngine = nullptr;
-
-const StoreEngine& registerEngine()
-{
-    const StoreEngine* engine = chosenEngine.load();
-    return engine ? *engine : StoreLocation().engine();
-}
-
-} // namespace
-
-bool isLocked(const QSqlError& error)
-{
-    return registerEngine().isLocked(error);
-}
-
-bool isIoError(const QSqlError& error)
-{
-    return registerEngine().isIoError(error);
-}
-
-bool isConnectionLost(const QSqlError& error)
-{
-    return registerEngine().isConnectionLost(error);
-}
-
-int secondsWithoutAnswer()
-{
-    return (registerEngine().answerWaitGivenUp() + 999) / 1000;
-}
-
-bool isOutcomeUnknown(const QSqlError& error)
-{
-    return registerEngine().isOutcomeUnknown(error);
-}
-
-bool isSavedAfterAll(const QSqlError& error)
-{
-    return registerEngine().isSavedAfterAll(error);
-}
-
 QSqlDatabase get()
 {
     if (QSqlDatabase::contains(connectionName))
@@ -114,7 +69,6 @@ QSqlDatabase get(const StoreLocation& location)
             return db;
     }
     release();
-    chosenEngine = &location.engine();
     // The register runs the same few statements for every action: it prepares each once, which
     // on a server saves a round trip each time.
     QSqlDatabase db = add(location, connectionName);
@@ -126,7 +80,6 @@ QSqlDatabase get(const StoreLocation& location)
 
 void release()
 {
-    chosenEngine = nullptr;
     if (!QSqlDatabase::contains(connectionName))
         return;
     {

@@ -25,27 +25,6 @@ inline constexpr int statementTimeoutMs = 10000;
 int answerLimit();
 // For tests of a server that stops answering; 0 brings back answerLimitMs.
 void setAnswerLimitForTesting(int ms);
-// The limit in seconds when the register's connection was lost because the server gave no
-// answer within it; 0 otherwise.
-int secondsWithoutAnswer();
-
-// True when the store refused because another connection held a lock on it for longer than the
-// busy timeout. For errors of the register's connection (get()).
-bool isLocked(const QSqlError& error);
-
-// True when the store reported an I/O error: the disk failed a read, a write or a flush. For
-// errors of the register's connection (get()).
-bool isIoError(const QSqlError& error);
-
-// True when the connection to the store's server was lost while a statement ran. For errors
-// of the register's connection (get()).
-bool isConnectionLost(const QSqlError& error);
-
-// True when a commit's answer was lost and the server has not said yet whether it committed;
-// true when the server said since that it did, and the action that asked was not done (the
-// window shows the store's truth then). For errors of the register's connection (get()).
-bool isOutcomeUnknown(const QSqlError& error);
-bool isSavedAfterAll(const QSqlError& error);
 
 // The register's connection, created unopened on first use (for a store file) and kept from
 // then on. Only its own thread may ask for it.

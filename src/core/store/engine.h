@@ -36,6 +36,9 @@ public:
     // The column that gives a record's place in the store: records in its order come in the
     // order they were added, and a place finds its record again.
     virtual QString storeOrder() const = 0;
+    // True when the engine fills that column itself, so that an insert that gives a record its
+    // place must say so.
+    virtual bool generatesStoreOrder() const { return false; }
     // The insert statement as this engine runs it, so that lastInsertId can tell the place of
     // the record it adds.
     virtual QString addingStatement(const QString& insert) const { return insert; }

@@ -246,6 +246,7 @@ public:
     // The ordering key every table has, filled by the server as records are added.
     bool sharedByTills() const override { return true; }
     QString storeOrder() const override { return sql::postgres::storeOrder; }
+    bool generatesStoreOrder() const override { return true; }
 
     // The driver's last insert id rests on OIDs, which the tables do not have: the insert hands
     // its record's place back itself.

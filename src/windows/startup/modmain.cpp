@@ -6,6 +6,7 @@
 #include "register/registerwindow.h"
 #include "sale/outcome.h"
 #include "store/connection.h"
+#include "store/engine.h"
 #include "store/storebackup.h"
 #include "store/upgrade.h"
 #include "store/zbackups.h"
@@ -74,7 +75,7 @@ std::unique_ptr<RegisterWindow> onServer(const StoreLocation& location, const QS
 QString notOpenedText(const QSqlError& error, const StoreLocation& location)
 {
     const QString storePath = location.path();
-    if (StoreConnection::isLocked(error))
+    if (location.engine().isLocked(error))
         return sale::lockedByAnotherProgram() + u", then start the register again."_s;
     const QFileInfo store(storePath);
     switch (StoreConnection::unwritablePartOf(storePath)) {
