@@ -1166,7 +1166,7 @@ void openStores(const QString& source, const QString& work, const QString& serve
     if (const QSqlError error = StoreConnection::open(store, StoreLocation::file(path));
         error.isValid())
         die(u"the register cannot open %1: %2"_s.arg(path, error.text()));
-    floorDb = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-floor"_s);
+    floorDb = StoreConnection::add(StoreLocation::file(path), u"kel-bench-floor"_s);
     if (const QSqlError error = StoreConnection::open(floorDb, StoreLocation::file(path));
         error.isValid())
         die(u"cannot open %1 for the bare figures: %2"_s.arg(path, error.text()));

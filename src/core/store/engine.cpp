@@ -16,6 +16,7 @@ namespace {
 class NoEngine final : public StoreEngine
 {
 public:
+    QString driverName() const override { return {}; }
     QString storeOrder() const override { return {}; }
     qint64 lastInsertId(QSqlQuery&) const override { return 0; }
     QSqlError connect(QSqlDatabase& db, const StoreLocation&, int) const override
@@ -55,10 +56,10 @@ const StoreEngine& StoreEngine::of(const QSqlDatabase& db)
 
 const StoreEngine& StoreEngine::forDriver(QStringView driverName)
 {
-    if (driverName == u"QSQLITE")
-        return sqliteEngine();
-    if (driverName == u"QPSQL")
-        return postgresEngine();
+    for (const StoreEngine* engine : {&sqliteEngine(), &postgresEngine()}) {
+        if (driverName == engine->driverName())
+            return *engine;
+    }
     static const NoEngine none;
     return none;
 }

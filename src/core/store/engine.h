@@ -27,6 +27,9 @@ public:
 
     virtual ~StoreEngine() = default;
 
+    // The Qt driver a connection to a store of this engine is made through.
+    virtual QString driverName() const = 0;
+
     // True when the store serves the tills of a shop at once (a server); a store file serves
     // the one till that has it open.
     virtual bool sharedByTills() const { return false; }

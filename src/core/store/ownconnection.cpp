@@ -1,5 +1,7 @@
 #include "store/ownconnection.h"
 
+#include "store/sqliteengine.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +21,7 @@ QAtomicInt connectionsMade;
 
 OwnConnection::OwnConnection()
     : m_name(QStringLiteral("kel-own-%1").arg(connectionsMade.fetchAndAddRelaxed(1))),
-      m_db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name))
+      m_db(QSqlDatabase::addDatabase(sqliteEngine().driverName(), m_name))
 {
 }
 

@@ -243,6 +243,8 @@ QSqlError savedAfterAll(const QSqlDatabase& db)
 class PostgresEngine final : public StoreEngine
 {
 public:
+    QString driverName() const override { return u"QPSQL"_s; }
+
     // The ordering key every table has, filled by the server as records are added.
     bool sharedByTills() const override { return true; }
     QString storeOrder() const override { return sql::postgres::storeOrder; }

@@ -33,6 +33,8 @@ QSqlError run(QSqlDatabase db, const QString& statement)
 class SqliteEngine final : public StoreEngine
 {
 public:
+    QString driverName() const override { return u"QSQLITE"_s; }
+
     // Every table has a rowid that numbers its records in the order they were added.
     QString storeOrder() const override { return sql::sqlite::storeOrder; }
 

@@ -1,17 +1,11 @@
 #include "store/storelocation.h"
 
-#include "store/engine.h"
+#include "store/postgresengine.h"
+#include "store/sqliteengine.h"
 
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString fileDriver = u"QSQLITE"_s;
-const QString serverDriver = u"QPSQL"_s;
-
-} // namespace
 
 StoreLocation StoreLocation::file(const QString& path)
 {
@@ -81,10 +75,10 @@ QString StoreLocation::shown() const
 
 QString StoreLocation::driverName() const
 {
-    return m_server ? serverDriver : fileDriver;
+    return engine().driverName();
 }
 
 const StoreEngine& StoreLocation::engine() const
 {
-    return StoreEngine::forDriver(driverName());
+    return m_server ? postgresEngine() : sqliteEngine();
 }
