@@ -2,23 +2,6 @@
 
 #include "store/engine.h"
 
-namespace sale {
-
-Refusal Refusal::because(Reason reason, const QString& message)
-{
-    return {reason, message, {}};
-}
-
-Refusal Refusal::storeFailed(const QSqlDatabase& store, const QString& what, const QSqlError& error)
-{
-    // Whether an earlier action was saved is the news here, not this action's failure, which
-    // would say the wrong thing ("could not be added") of an action that may be in the store.
-    const StoreEngine& engine = StoreEngine::of(store);
-    if (engine.isOutcomeUnknown(error) || engine.isSavedAfterAll(error))
-        return {Reason::StoreFailed, storeReason(store, error), error};
-    return {Reason::StoreFailed, what + QStringLiteral("\n\n") + storeReason(store, error), error};
-}
-
 namespace {
 
 // How the connection was lost, as the cashier reads it: the server went silent, or it went.
@@ -33,6 +16,23 @@ QString lossOfConnection(const StoreEngine& engine)
 
 } // namespace
 
+// The core's refusals of the store's errors are worded here, with the sale layer's words for the
+// store's failures.
+namespace kel {
+
+Refusal Refusal::storeFailed(const QSqlDatabase& store, const QString& what, const QSqlError& error)
+{
+    // Whether an earlier action was saved is the news here, not this action's failure, which
+    // would say the wrong thing ("could not be added") of an action that may be in the store.
+    const StoreEngine& engine = StoreEngine::of(store);
+    if (engine.isOutcomeUnknown(error) || engine.isSavedAfterAll(error))
+        return {Reason::StoreFailed, sale::storeReason(store, error), error, {}};
+    return {Reason::StoreFailed,
+            what + QStringLiteral("\n\n") + sale::storeReason(store, error),
+            error,
+            {}};
+}
+
 Refusal Refusal::readFailed(const QSqlDatabase& store, const QString& what, const QSqlError& error)
 {
     const StoreEngine& engine = StoreEngine::of(store);
@@ -41,9 +41,14 @@ Refusal Refusal::readFailed(const QSqlDatabase& store, const QString& what, cons
                 what + QStringLiteral("\n\n") + lossOfConnection(engine) +
                     QStringLiteral(", so the store could not be read. The register connects "
                                    "again at the next action."),
-                error};
+                error,
+                {}};
     return storeFailed(store, what, error);
 }
+
+} // namespace kel
+
+namespace sale {
 
 QString storeReason(const QSqlDatabase& store, const QSqlError& error)
 {
