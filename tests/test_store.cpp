@@ -12,6 +12,7 @@
 #include "store/schema.h"
 #include "store/selections.h"
 #include "store/sql.h"
+#include "store/walcheckpoint.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
 
@@ -137,6 +138,7 @@ private slots:
     void locationFromText_data();
     void locationFromText();
     void locationOfOpenStore();
+    void checkpointRestartsALongLog();
     void openRefusesWhatIsNoStore_data();
     void openRefusesWhatIsNoStore();
     void openGoodStore_data();
@@ -929,6 +931,48 @@ void TestStore::locationOfOpenStore()
     QVERIFY(opened.isFile());
     QCOMPARE(opened.path(), QFileInfo(m_store->storePath()).absoluteFilePath());
     QCOMPARE(&opened.engine(), &StoreEngine::of(db));
+}
+
+// How many frames the store's log holds, as a checkpoint on a connection of its own reports it.
+qint64 logFrames(const QString& storePath)
+{
+    const QString name = u"kel-test-log-frames"_s;
+    qint64 frames = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(storePath);
+        if (db.open()) {
+            QSqlQuery checkpoint(db);
+            if (checkpoint.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s) && checkpoint.next())
+                frames = checkpoint.value(1).toLongLong();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return frames;
+}
+
+void TestStore::checkpointRestartsALongLog()
+{
+    // A log longer than restartFrames is moved into the file and started over by the checkpoint
+    // itself, in a write transaction of its own, so that the register's next commit does not pay
+    // for the log's new header.
+    QSqlDatabase db = m_store->db();
+    const QString large(int(WalCheckpoint::restartFrames) * 4096, u'x');
+    QVERIFY(!sql::run(db, u"INSERT INTO tbltrans (transid, paid) VALUES (?, ?)"_s, {u"1"_s, large})
+                 .isValid());
+    const qint64 before = logFrames(m_store->storePath());
+    QVERIFY2(before > WalCheckpoint::restartFrames, "the write did not make the log long");
+    WalCheckpoint checkpoint(m_store->storePath());
+    QVERIFY(checkpoint.run());
+    // A log that was only moved into the file keeps its frames until a write starts it over.
+    const qint64 after = logFrames(m_store->storePath());
+    QVERIFY2(after >= 0 && after < before,
+             qPrintable(u"%1 frames before, %2 after"_s.arg(before).arg(after)));
+    checkpoint.close();
+    QStringList transids;
+    QVERIFY(!sql::readTexts(db, u"SELECT transid FROM tbltrans"_s, transids).isValid());
+    QCOMPARE(transids, QStringList{u"1"_s});
 }
 
 void TestStore::openRefusesWhatIsNoStore_data()

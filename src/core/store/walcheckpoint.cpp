@@ -1,7 +1,9 @@
 #include "store/walcheckpoint.h"
 
 #include "store/ownconnection.h"
+#include "store/engine.h"
 #include "store/sql.h"
+#include "store/writetransaction.h"
 
 #include <QSqlQuery>
 
@@ -76,17 +78,15 @@ bool WalCheckpoint::run()
 // register writes just then, its next commit starts the log over itself.
 void WalCheckpoint::restartLog()
 {
-    QSqlQuery write(m_mover->db());
-    if (!write.exec(sql::sqlite::beginWriting))
-        return;
-    if (write.exec(sql::sqlite::readVersion) && write.next()) {
-        const int version = write.value(0).toInt();
-        write.finish();
-        if (write.exec(sql::sqlite::writeVersion(version)) && write.exec(sql::commit))
-            return;
-    }
-    write.finish();
-    write.exec(sql::rollback);
+    QSqlDatabase db = m_mover->db();
+    const StoreEngine& engine = StoreEngine::of(db);
+    // A restart that fails (another connection writes) leaves the log to the next commit.
+    static_cast<void>(WriteTransaction::run(db, [&] {
+        int version = 0;
+        if (const QSqlError error = engine.readVersion(db, version); error.isValid())
+            return error;
+        return engine.writeVersion(db, version);
+    }));
 }
 
 void WalCheckpoint::close()
