@@ -13,6 +13,7 @@
 #include "store/selections.h"
 #include "store/sql.h"
 #include "store/walcheckpoint.h"
+#include "store/writetransaction.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
 
@@ -139,6 +140,8 @@ private slots:
     void locationFromText();
     void locationOfOpenStore();
     void checkpointRestartsALongLog();
+    void writeTransactionEnds_data();
+    void writeTransactionEnds();
     void openRefusesWhatIsNoStore_data();
     void openRefusesWhatIsNoStore();
     void openGoodStore_data();
@@ -973,6 +976,52 @@ void TestStore::checkpointRestartsALongLog()
     QStringList transids;
     QVERIFY(!sql::readTexts(db, u"SELECT transid FROM tbltrans"_s, transids).isValid());
     QCOMPARE(transids, QStringList{u"1"_s});
+}
+
+void TestStore::writeTransactionEnds_data()
+{
+    // How the writer ends its transaction, and whether the sale it wrote is in the store then.
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("work done, committed") << u"run"_s << true;
+    QTest::newRow("work failed") << u"run, work fails"_s << false;
+    QTest::newRow("committed by hand") << u"commit"_s << true;
+    QTest::newRow("abandoned") << u"abandon"_s << false;
+    QTest::newRow("left without a commit") << u"leave"_s << false;
+}
+
+void TestStore::writeTransactionEnds()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, kept);
+    QSqlDatabase db = m_store->db();
+    const auto write = [&db] {
+        return sql::run(db, u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {u"7"_s});
+    };
+    if (end.startsWith(u"run"_s)) {
+        const bool fails = end.endsWith(u"fails"_s);
+        const QSqlError error = WriteTransaction::run(db, [&] {
+            if (const QSqlError written = write(); written.isValid() || !fails)
+                return written;
+            return QSqlError(u"refused"_s, {}, QSqlError::TransactionError);
+        });
+        QCOMPARE(error.isValid(), fails);
+    } else {
+        WriteTransaction transaction(db);
+        QVERIFY(!transaction.begin().isValid());
+        QVERIFY(!write().isValid());
+        if (end == u"commit"_s)
+            QVERIFY(!transaction.commit().isValid());
+        else if (end == u"abandon"_s)
+            transaction.abandon({});
+    }
+    // However it ended, the transaction is over: the next one begins, and sees the store as the
+    // end left it.
+    QStringList transids;
+    QVERIFY(!WriteTransaction::run(db, [&] {
+                 return sql::readTexts(db, u"SELECT transid FROM tbltrans"_s, transids);
+             }).isValid());
+    QCOMPARE(transids, kept ? QStringList{u"7"_s} : QStringList());
 }
 
 void TestStore::openRefusesWhatIsNoStore_data()
