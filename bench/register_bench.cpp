@@ -456,7 +456,7 @@ public:
         // register drop its page cache, which a till does not do between two sales.
         const StoreEngine& engine = StoreEngine::of(m_store);
         QSqlQuery insert(m_store);
-        if (!insert.prepare(engine.addingStatement(u"INSERT INTO tbltrans (transid) VALUES (?)"_s)))
+        if (!insert.prepare(engine.insertReturningId(u"INSERT INTO tbltrans (transid) VALUES (?)"_s)))
             die(insert.lastError().text());
         insert.addBindValue(u"A-1"_s);
         if (!insert.exec())
@@ -547,7 +547,7 @@ public:
             die(u"cannot prepare the bare lookup: "_s + m_lookup.lastError().text());
         // The same insert as the register's, in the form its engine runs it (on a server, with
         // the place of the added record handed back), and a delete by that place.
-        if (!m_insert.prepare(m_engine.addingStatement(
+        if (!m_insert.prepare(m_engine.insertReturningId(
                 u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, "
                 "total) VALUES (?, ?, ?, ?, ?, ?)"_s)))
             die(u"cannot prepare the bare insert: "_s + m_insert.lastError().text());

@@ -43,8 +43,8 @@ public:
     // place must say so.
     virtual bool generatesStoreOrder() const { return false; }
     // The insert statement as this engine runs it, so that lastInsertId can tell the place of
-    // the record it adds.
-    virtual QString addingStatement(const QString& insert) const { return insert; }
+    // the record it adds: on a server, the insert with a RETURNING clause for its id.
+    virtual QString insertReturningId(const QString& insert) const { return insert; }
     // A value as this engine keeps it in a column of the record set's tables.
     virtual QVariant storedForm(const QVariant& value) const { return value; }
     // A value as a statement may be given it, written or looked for: a text the engine cannot

@@ -252,7 +252,7 @@ public:
 
     // The driver's last insert id rests on OIDs, which the tables do not have: the insert hands
     // its record's place back itself.
-    QString addingStatement(const QString& insert) const override
+    QString insertReturningId(const QString& insert) const override
     {
         return insert + sql::postgres::returningPlace;
     }

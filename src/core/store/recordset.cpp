@@ -161,7 +161,7 @@ QSqlError RecordSet::write(const QStringList& names, const QVariantList& values)
     const StoreEngine& engine = StoreEngine::of(m_store);
     if (m_adding) {
         PreparedStatement statement(m_store,
-                                    engine.addingStatement(sql::insertRecord(m_table, names)));
+                                    engine.insertReturningId(sql::insertRecord(m_table, names)));
         if (statement.error().isValid())
             return statement.error();
         QSqlQuery& query = statement.query();

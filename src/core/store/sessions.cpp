@@ -121,7 +121,7 @@ QSqlError startSession(QSqlDatabase db, const QDateTime& now, const QString& amo
     const StoreEngine& engine = StoreEngine::of(db);
     QSqlQuery query(db);
     if (const QSqlError error =
-            sql::run(query, engine.addingStatement(sql::sessions::startSession()),
+            sql::run(query, engine.insertReturningId(sql::sessions::startSession()),
                      {storedTime(now), amount});
         error.isValid())
         return error;
