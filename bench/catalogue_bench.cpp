@@ -128,8 +128,9 @@ void measure(int count)
     db = {};
     QSqlDatabase::removeDatabase(u"bench-make"_s);
 
-    QSqlDatabase store = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
-    if (StoreConnection::openPath(store, path).isValid())
+    const StoreLocation location = StoreLocation::file(path);
+    QSqlDatabase store = StoreConnection::add(location, u"bench"_s);
+    if (StoreConnection::open(store, location).isValid())
         qFatal("could not open the store");
 
     const QByteArray added = itemfile::write(catalogue(count, u".50"_s));
@@ -197,8 +198,9 @@ long statusKb(const QByteArray& field)
 
 int measureOpening(const QString& path, const QString& json)
 {
-    QSqlDatabase store = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
-    if (StoreConnection::openPath(store, path).isValid())
+    const StoreLocation location = StoreLocation::file(path);
+    QSqlDatabase store = StoreConnection::add(location, u"bench"_s);
+    if (StoreConnection::open(store, location).isValid())
         qFatal("could not open the store");
     qint64 items = 0;
     {

@@ -56,7 +56,7 @@ StoreFixture::StoreFixture()
         if (!m_server->isValid())
             return;
         m_url = m_server->url();
-        const QSqlError error = StoreConnection::createServerStore(m_url);
+        const QSqlError error = StoreConnection::create(StoreLocation::server(m_url));
         if (error.isValid()) {
             qWarning("could not create the test store on the server: %s", qPrintable(error.text()));
             return;
@@ -79,7 +79,7 @@ StoreFixture::StoreFixture()
         qWarning("could not create the test store: %s", qPrintable(file.errorString()));
         return;
     }
-    const QSqlError error = StoreConnection::createStore(storePath());
+    const QSqlError error = StoreConnection::create(StoreLocation::file(storePath()));
     m_valid = !error.isValid();
     if (!m_valid)
         qWarning("could not create the test store: %s", qPrintable(error.text()));
@@ -102,15 +102,17 @@ QString StoreFixture::storePath() const
 bool StoreFixture::open()
 {
     if (m_server) {
-        QSqlDatabase db = StoreConnection::getServer();
-        if (const QSqlError error = StoreConnection::openServer(db, m_url); error.isValid()) {
+        QSqlDatabase db = StoreConnection::get(StoreLocation::server(m_url));
+        if (const QSqlError error = StoreConnection::open(db, StoreLocation::server(m_url));
+            error.isValid()) {
             qWarning("could not open the test store on the server: %s", qPrintable(error.text()));
             return false;
         }
         return true;
     }
     QSqlDatabase db = StoreConnection::get();
-    const QSqlError error = StoreConnection::open(db, modmain::connectionText(m_dir.path()));
+    const QSqlError error = StoreConnection::open(
+        db, StoreLocation::fromConnectionText(modmain::connectionText(m_dir.path())));
     if (error.isValid()) {
         qWarning("could not open the test store: %s", qPrintable(error.text()));
         return false;
@@ -190,18 +192,18 @@ bool StoreFixture::refuseWrites(const QString& name, const QString& table, const
     }
     return define(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
                                  "AS $$BEGIN RAISE EXCEPTION '%2'; END$$")
-                      .arg(name, message))
-           && define(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 "
-                                    "FOR EACH ROW EXECUTE FUNCTION %1()")
-                         .arg(name, event, table));
+                      .arg(name, message)) &&
+           define(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 "
+                                 "FOR EACH ROW EXECUTE FUNCTION %1()")
+                      .arg(name, event, table));
 }
 
 bool StoreFixture::allowWrites(const QString& name, const QString& table)
 {
     if (!onServer())
         return define(QStringLiteral("DROP TRIGGER %1").arg(name));
-    return define(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table))
-           && define(QStringLiteral("DROP FUNCTION %1()").arg(name));
+    return define(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table)) &&
+           define(QStringLiteral("DROP FUNCTION %1()").arg(name));
 }
 
 bool StoreFixture::addItem(const QString& itemcode, const QString& itemname, const QVariant& price)
