@@ -16,8 +16,8 @@
 // itself, the peak memory of the process before and after (VmHWM), and its memory once the window
 // is closed (VmRSS); the targets are 0.5 s and a peak at most twice the one before.
 
-#include "catalogue/frmfind.h"
-#include "catalogue/frmitems.h"
+#include "catalogue/finditemdialog.h"
+#include "catalogue/itemswindow.h"
 #include "values/itemfile.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
@@ -154,7 +154,7 @@ void measure(int count)
                 judged(exportTime, fileTargets ? 2000 : 0).constData());
 
     {
-        frmitems items(store);
+        ItemsWindow items(store);
         items.show();
         timer.restart();
         if (!items.load())
@@ -166,7 +166,7 @@ void measure(int count)
         report("items window, typing", count, typeAndErase(search, list, u"brulee 12"_s));
     }
     {
-        frmfind find(store);
+        FindItemDialog find(store);
         find.show();
         if (!find.load())
             qFatal("the search could not read the catalogue");
@@ -212,7 +212,7 @@ int measureOpening(const QString& path)
     const long before = statusKb("VmHWM");
     double openMs = 0;
     {
-        frmitems window(store, &registerWindow);
+        ItemsWindow window(store, &registerWindow);
         QElapsedTimer timer;
         timer.start();
         if (!window.load())

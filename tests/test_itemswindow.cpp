@@ -2,7 +2,7 @@
 // counter (F2), the items window (F3) in the middle of a sale, a retired item scanned, and the
 // import preview.
 
-#include "catalogue/frmitems.h"
+#include "catalogue/itemswindow.h"
 #include "values/searchtext.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
@@ -113,7 +113,7 @@ void TestItemsWindow::findByNameWithKeys()
     QStringList shown;
     whenModalOpens([&](QDialog* dialog) {
         const auto closed = closeOnFailure(dialog);
-        QCOMPARE(dialog->objectName(), u"frmfind"_s);
+        QCOMPARE(dialog->objectName(), u"FindItemDialog"_s);
         auto* name = control<QLineEdit>(dialog, u"txtname"_s);
         QCOMPARE(dialog->focusWidget(), name);
         // Only items still sold; case and accents ignored; part of a word anywhere.
@@ -191,7 +191,7 @@ void TestItemsWindow::priceChangeWhileSaleOpen()
 
     whenModalOpens([&](QDialog* items) {
         const auto closed = closeOnFailure(items);
-        QCOMPARE(items->objectName(), u"frmitems"_s);
+        QCOMPARE(items->objectName(), u"ItemsWindow"_s);
         QTest::keyClicks(control<QLineEdit>(items, u"txtsearch"_s), u"creme"_s);
         pick(table(items, u"tblitems"_s), u"102"_s);
         whenModalOpens([&](QDialog* change) {
@@ -227,7 +227,7 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
     MessageRecorder& messages = m_fixture->messages();
     QVERIFY(m_fixture->store().exec(
         u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', 2.2)"_s));
-    frmitems items(m_fixture->db());
+    ItemsWindow items(m_fixture->db());
     QVERIFY(items.load());
     items.show();
     auto* search = control<QLineEdit>(&items, u"txtsearch"_s);
@@ -310,7 +310,7 @@ void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
         }
         return codes;
     };
-    frmitems items(m_fixture->db());
+    ItemsWindow items(m_fixture->db());
     QVERIFY(items.load());
     items.show();
     auto* box = control<QLineEdit>(&items, u"txtsearch"_s);
@@ -333,7 +333,7 @@ void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
 void TestItemsWindow::importPreview()
 {
     MessageRecorder& messages = m_fixture->messages();
-    frmitems items(m_fixture->db());
+    ItemsWindow items(m_fixture->db());
     QVERIFY(items.load());
     items.show();
     const QString path = m_fixture->store().folder() + u"/items.csv"_s;
@@ -389,7 +389,7 @@ void TestItemsWindow::importPreview()
 void TestItemsWindow::importGoodRows()
 {
     MessageRecorder& messages = m_fixture->messages();
-    frmitems items(m_fixture->db());
+    ItemsWindow items(m_fixture->db());
     QVERIFY(items.load());
     items.show();
     const QString folder = m_fixture->store().folder();
@@ -440,7 +440,7 @@ void TestItemsWindow::exportRefusesTheStore()
 {
     KEL_FILE_ONLY("an export over the store file");
     MessageRecorder& messages = m_fixture->messages();
-    frmitems items(m_fixture->db());
+    ItemsWindow items(m_fixture->db());
     QVERIFY(items.load());
     const QString store = m_fixture->store().storePath();
     const QByteArray before = contents(store);

@@ -9,7 +9,7 @@
 #include "receipts/receiptlayout.h"
 #include "printers/targets.h"
 #include "register/frmmain.h"
-#include "register/receiptprinting.h"
+#include "register/paidreceipts.h"
 #include "register/registerwindow.h"
 #include "store/connection.h"
 #include "support/localzone.h"
@@ -264,7 +264,7 @@ void TestPrinting::cleanup()
     m_done.reset();
     m_fixture->close();
     m_fixture.reset();
-    ReceiptPrinting::setTimeoutForTesting(0);
+    PaidReceipts::setTimeoutForTesting(0);
 }
 
 void TestPrinting::writeSettings(const QString& printer,
@@ -281,7 +281,7 @@ frmmain& TestPrinting::openRegister()
 {
     m_done.reset();
     frmmain& form = m_fixture->openRegisterWindow(settingsPath()).form();
-    m_done = std::make_unique<QSignalSpy>(&form.receipts(), &ReceiptPrinting::receiptDone);
+    m_done = std::make_unique<QSignalSpy>(&form.receipts(), &PaidReceipts::receiptDone);
     return form;
 }
 
@@ -480,7 +480,7 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     QFETCH(int, behaviour);
     QFETCH(QString, reason);
     QFETCH(int, cuts);
-    ReceiptPrinting::setTimeoutForTesting(500);
+    PaidReceipts::setTimeoutForTesting(500);
     std::unique_ptr<NetworkPrinterStandIn> printer;
     std::optional<FullListener> full;
     QString setting;
@@ -552,7 +552,7 @@ void TestPrinting::printerThatNeverAnswersGetsTheReceipt()
     // everything and never answers a status request.
     QFETCH(bool, serial);
     QFETCH(QString, status);
-    ReceiptPrinting::setTimeoutForTesting(500);
+    PaidReceipts::setTimeoutForTesting(500);
     NetworkPrinterStandIn network(PrinterStandIn::Behaviour::Silent);
     SerialPrinterStandIn line(PrinterStandIn::Behaviour::Silent);
     if (serial)
@@ -647,7 +647,7 @@ void TestPrinting::narrowerPrinter()
 
 void TestPrinting::failureWaitsForTheSaleBeingRungUp()
 {
-    ReceiptPrinting::setTimeoutForTesting(patience);
+    PaidReceipts::setTimeoutForTesting(patience);
     NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
     writeSettings(printer.setting());
     frmmain& form = openRegister();
@@ -720,7 +720,7 @@ void TestPrinting::failureWaitsForTheSaleBeingRungUp()
 
 void TestPrinting::failureWaitsForADialogToClose()
 {
-    ReceiptPrinting::setTimeoutForTesting(patience);
+    PaidReceipts::setTimeoutForTesting(patience);
     NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
     writeSettings(printer.setting());
     frmmain& form = openRegister();
@@ -1566,7 +1566,7 @@ void TestPrinting::reportOnAFailingPrinter()
     QVERIFY(m_fixture->messages().messages().isEmpty());
 
     // A failure heard of once the window is closed is told as a message, as for a receipt.
-    ReceiptPrinting::setTimeoutForTesting(patience);
+    PaidReceipts::setTimeoutForTesting(patience);
     NetworkPrinterStandIn silent(PrinterStandIn::Behaviour::Silent);
     writeSettings(silent.setting());
     openRegister();
@@ -1586,7 +1586,7 @@ void TestPrinting::reportOnAFailingPrinter()
 
 void TestPrinting::reportOnAPrinterThatNeverAnswers()
 {
-    ReceiptPrinting::setTimeoutForTesting(500);
+    PaidReceipts::setTimeoutForTesting(500);
     NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
     writeSettings(printer.setting());
     openRegister();

@@ -2,7 +2,7 @@
 // rows inserted, removed and changed against the receipt shown, and nothing else.
 
 #include "values/conversions.h"
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 #include "sale/receiptmodel.h"
 
 #include <QAbstractItemModelTester>

@@ -2,7 +2,7 @@
 // what the window shows next, or the refusal with its message, and then the store is unchanged.
 
 #include "values/conversions.h"
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 #include "sale/sale.h"
 #include "support/storefixture.h"
 

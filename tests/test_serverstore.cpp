@@ -11,7 +11,7 @@
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
 #include "sale/paidsale.h"
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 #include "sale/sale.h"
 #include "sale/takings.h"
 #include "startup/modmain.h"

@@ -4,7 +4,7 @@
 
 #include "values/settings.h"
 #include "register/frmmain.h"
-#include "register/receiptprinting.h"
+#include "register/paidreceipts.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
@@ -499,7 +499,7 @@ void TestSettings::menuBarAboveTheClientArea()
         dialog->reject();
     });
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(opened, u"frmtakings"_s);
+    QCOMPARE(opened, u"TakingsWindow"_s);
     QVERIFY(m_fixture->messages().messages().isEmpty());
 }
 

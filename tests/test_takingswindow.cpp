@@ -11,7 +11,7 @@
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
-#include "takings/frmtakings.h"
+#include "takings/takingswindow.h"
 
 #include <QAction>
 #include <QBarSeries>
@@ -95,7 +95,7 @@ void TestTakingsWindow::cleanup()
 
 void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
 {
-    frmtakings window(frmtakings::Kind::X, m_fixture->db(), m_fixture->store().storePath());
+    TakingsWindow window(TakingsWindow::Kind::X, m_fixture->db(), m_fixture->store().storePath());
     const QString text = control<QPlainTextEdit>(&window, u"txtreport"_s)->toPlainText();
     QVERIFY2(text.startsWith(u"Takings so far\n"_s), qPrintable(text));
     QVERIFY2(text.contains(u"Paid sales                         3\n"_s), qPrintable(text));
@@ -167,7 +167,7 @@ void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
 void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
 {
     MessageRecorder& messages = m_fixture->messages();
-    frmtakings window(frmtakings::Kind::Z, m_fixture->db(), m_fixture->store().storePath());
+    TakingsWindow window(TakingsWindow::Kind::Z, m_fixture->db(), m_fixture->store().storePath());
     auto* counted = control<QLineEdit>(&window, u"txtcounted"_s);
     auto* difference = control<QLabel>(&window, u"lbldifference"_s);
     auto* close = control<QPushButton>(&window, u"cmdclose"_s);
@@ -250,7 +250,7 @@ void TestTakingsWindow::openingFloatIsTheOpenDays()
     QStringList shownAtOpening;
     int opened = 0;
     std::function<void(QDialog*)> answer = [&](QDialog* dialog) {
-        QCOMPARE(dialog->objectName(), u"frmfloat"_s);
+        QCOMPARE(dialog->objectName(), u"OpeningFloatDialog"_s);
         auto* input = static_cast<QInputDialog*>(dialog);
         shownAtOpening << input->textValue();
         if (++opened == 1) {
@@ -279,7 +279,7 @@ void TestTakingsWindow::openingFloatIsTheOpenDays()
     QCOMPARE(shown, u"25.00"_s);
     QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s),
              QVariant(u"25.00"_s));
-    frmtakings report(frmtakings::Kind::X, m_fixture->db(), m_fixture->store().storePath());
+    TakingsWindow report(TakingsWindow::Kind::X, m_fixture->db(), m_fixture->store().storePath());
     QCOMPARE(report.takings().expectedInDrawer, *sale::Currency::fromText(u"47.00"_s));
 }
 
@@ -297,7 +297,7 @@ void TestTakingsWindow::closeOfADayNoLongerOpenIsRefused()
     QFETCH(bool, newDayBegun);
     MessageRecorder& messages = m_fixture->messages();
     QSqlDatabase db = m_fixture->db();
-    frmtakings window(frmtakings::Kind::Z, db, m_fixture->store().storePath());
+    TakingsWindow window(TakingsWindow::Kind::Z, db, m_fixture->store().storePath());
     QCOMPARE(window.takings().session, std::optional<qint64>(1));
 
     // Another till closes the day the window shows.
@@ -332,7 +332,7 @@ void TestTakingsWindow::backupIsWrittenOffTheWindowsThread()
     MessageRecorder& messages = m_fixture->messages();
     DiskFaults::install();
     const auto fast = qScopeGuard([] { DiskFaults::setFlushDelay({}); });
-    frmtakings window(frmtakings::Kind::Z, m_fixture->db(), m_fixture->store().storePath());
+    TakingsWindow window(TakingsWindow::Kind::Z, m_fixture->db(), m_fixture->store().storePath());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::keyClicks(control<QLineEdit>(&window, u"txtcounted"_s), u"22.00"_s);

@@ -2,7 +2,7 @@
 
 #include "values/settings.h"
 #include "receipts/paper.h"
-#include "receipts/receipt.h"
+#include "receipts/printedreceipt.h"
 #include "receipts/receiptlayout.h"
 #include "receipts/report.h"
 

@@ -1,16 +1,16 @@
 #include "register/frmmain.h"
 
 #include "catalogue/frmadd.h"
-#include "catalogue/frmfind.h"
-#include "catalogue/frmitems.h"
+#include "catalogue/finditemdialog.h"
+#include "catalogue/itemswindow.h"
 #include "values/clock.h"
 #include "values/conversions.h"
 #include "values/plainamount.h"
 #include "editor/frmedit.h"
-#include "register/receiptprinting.h"
+#include "register/paidreceipts.h"
 #include "sale/logmove.h"
 #include "sale/paidsale.h"
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 #include "sale/receiptmodel.h"
 #include "sale/sale.h"
 #include "store/connection.h"
@@ -94,7 +94,7 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
     // The window's commands answer their keys in the middle of typing too.
     for (QLineEdit* box : findChildren<QLineEdit*>())
         new WindowShortcutsFirst(box, this);
-    m_receipts = new ReceiptPrinting(m_store, this);
+    m_receipts = new PaidReceipts(m_store, this);
     m_logMove = new sale::LogMove(m_store, this);
 
     // Load: the receipt opens with its header block.
@@ -664,14 +664,14 @@ void frmmain::addCatalogueEntries(QWidget* menu)
 
 void frmmain::mnuitems_Click()
 {
-    frmitems dialog(m_store, this);
+    ItemsWindow dialog(m_store, this);
     if (dialog.load())
         dialog.exec();
 }
 
 void frmmain::mnufind_Click()
 {
-    frmfind dialog(m_store, this);
+    FindItemDialog dialog(m_store, this);
     if (!dialog.load() || dialog.exec() != QDialog::Accepted)
         return;
     // As if the code had been scanned: typed into the box, then Enter.

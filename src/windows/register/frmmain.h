@@ -3,7 +3,7 @@
 #include "editor/salehost.h"
 #include "register/opensalenote.h"
 #include "sale/outcome.h"
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 #include "sale/receiptmodel.h"
 #include "toolkit/formlayout.h"
 
@@ -22,8 +22,8 @@ class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QTimer;
-class ReceiptPrinting;
-class frmtakings;
+class PaidReceipts;
+class TakingsWindow;
 class ReportList;
 
 namespace sale {
@@ -50,7 +50,7 @@ public:
     static std::span<const FormLayout::Control> layoutTable();
 
     // The receipts of the sales paid here, and the copies the cashier asks for.
-    ReceiptPrinting& receipts() const { return *m_receipts; }
+    PaidReceipts& receipts() const { return *m_receipts; }
 
     // SaleHost
     QString currentTransaction() const override;
@@ -96,7 +96,7 @@ private:
     void mnucloseday_Click();
     void mnufloat_Click();
     // The takings window's Print button prints on the receipt printer.
-    void printReportsOf(frmtakings& report);
+    void printReportsOf(TakingsWindow& report);
     void createControls();
     void connectHandlers();
     void addCatalogueEntries(QWidget* menu);
@@ -141,7 +141,7 @@ private:
 
     QSqlDatabase m_store;
     ControlState m_state = ControlState::Design;
-    ReceiptPrinting* m_receipts = nullptr;
+    PaidReceipts* m_receipts = nullptr;
     sale::LogMove* m_logMove = nullptr;
 
     // The item name of the receipt row last clicked, and the line that row showed.

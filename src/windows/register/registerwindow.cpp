@@ -1,7 +1,7 @@
 #include "register/registerwindow.h"
 
 #include "register/frmmain.h"
-#include "register/receiptprinting.h"
+#include "register/paidreceipts.h"
 #include "settings/settingsdialog.h"
 #include "toolkit/messagebox.h"
 

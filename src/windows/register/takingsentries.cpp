@@ -3,8 +3,8 @@
 
 #include "register/frmmain.h"
 
-#include "register/receiptprinting.h"
-#include "takings/frmtakings.h"
+#include "register/paidreceipts.h"
+#include "takings/takingswindow.h"
 #include "toolkit/messagebox.h"
 
 #include "sale/takings.h"
@@ -57,12 +57,12 @@ void frmmain::addTakingsEntries(QWidget* menu)
 
 void frmmain::mnutakings_Click()
 {
-    frmtakings report(frmtakings::Kind::X, m_store, storePathOf(m_store), this);
+    TakingsWindow report(TakingsWindow::Kind::X, m_store, storePathOf(m_store), this);
     printReportsOf(report);
     report.exec();
 }
 
-void frmmain::printReportsOf(frmtakings& report)
+void frmmain::printReportsOf(TakingsWindow& report)
 {
     // The PDF of a report names the shop as its receipts do.
     report.setShopHeader(m_receipts->settings().values.header);
@@ -86,7 +86,7 @@ void frmmain::mnufloat_Click()
         return;
     }
     QInputDialog dialog(this);
-    dialog.setObjectName(u"frmfloat"_s);
+    dialog.setObjectName(u"OpeningFloatDialog"_s);
     dialog.setWindowTitle(u"Opening float"_s);
     dialog.setLabelText(u"Cash in the drawer at the start of the day:"_s);
     dialog.setTextValue(sale::reportAmount(today->openingFloat));
@@ -107,7 +107,7 @@ void frmmain::mnucloseday_Click()
         MessageBox::error(this, u"Please finish the open sale before closing the day."_s);
         return;
     }
-    frmtakings report(frmtakings::Kind::Z, m_store, storePathOf(m_store), this);
+    TakingsWindow report(TakingsWindow::Kind::Z, m_store, storePathOf(m_store), this);
     printReportsOf(report);
     report.exec();
 }

@@ -1,4 +1,4 @@
-#include "takings/frmtakings.h"
+#include "takings/takingswindow.h"
 
 #include "values/clock.h"
 #include "values/conversions.h"
@@ -41,10 +41,10 @@ template <typename Widget> Widget* named(Widget* widget, const QString& name, co
 
 } // namespace
 
-frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent)
+TakingsWindow::TakingsWindow(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent)
     : QDialog(parent), m_kind(kind), m_store(std::move(store)), m_storePath(storePath)
 {
-    setObjectName(u"frmtakings"_s);
+    setObjectName(u"TakingsWindow"_s);
     setWindowTitle(kind == Kind::X ? u"Takings so far"_s : u"Close the day"_s);
     auto* layout = new QVBoxLayout(this);
 
@@ -69,7 +69,7 @@ frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, 
         lblbackup = named(new QLabel(this), u"lblbackup"_s, u"Backup"_s);
         lblbackup->setWordWrap(true);
         layout->addWidget(lblbackup);
-        connect(txtcounted, &QLineEdit::textChanged, this, &frmtakings::txtcounted_Change);
+        connect(txtcounted, &QLineEdit::textChanged, this, &TakingsWindow::txtcounted_Change);
         // The cashier has counted the drawer and types the count first.
         txtcounted->setFocus();
     }
@@ -87,20 +87,20 @@ frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, 
         cmdclose =
             named(new QPushButton(u"Close the day"_s, this), u"cmdclose"_s, u"Close the day"_s);
         buttons->addWidget(cmdclose);
-        connect(cmdclose, &QPushButton::clicked, this, &frmtakings::cmdclose_Click);
+        connect(cmdclose, &QPushButton::clicked, this, &TakingsWindow::cmdclose_Click);
     }
     cmdok = named(new QPushButton(kind == Kind::Z ? u"Cancel"_s : u"OK"_s, this), u"cmdok"_s,
                   kind == Kind::Z ? u"Cancel"_s : u"OK"_s);
     buttons->addWidget(cmdok);
     layout->addLayout(buttons);
-    connect(cmdpdf, &QPushButton::clicked, this, &frmtakings::cmdpdf_Click);
-    connect(cmdprint, &QPushButton::clicked, this, &frmtakings::cmdprint_Click);
+    connect(cmdpdf, &QPushButton::clicked, this, &TakingsWindow::cmdpdf_Click);
+    connect(cmdprint, &QPushButton::clicked, this, &TakingsWindow::cmdprint_Click);
     connect(cmdok, &QPushButton::clicked, this, &QDialog::accept);
 
     refresh();
 }
 
-frmtakings::~frmtakings()
+TakingsWindow::~TakingsWindow()
 {
     // A window closed while its backup is written waits for it, and still tells what became of
     // it.
@@ -112,18 +112,18 @@ frmtakings::~frmtakings()
     }
 }
 
-bool frmtakings::writingBackup() const
+bool TakingsWindow::writingBackup() const
 {
     return m_backupThread != nullptr;
 }
 
-void frmtakings::setPrintReport(PrintReport print)
+void TakingsWindow::setPrintReport(PrintReport print)
 {
     m_print = std::move(print);
     cmdprint->setVisible(bool(m_print));
 }
 
-void frmtakings::cmdprint_Click()
+void TakingsWindow::cmdprint_Click()
 {
     // One report at a time: the button comes back with the outcome of the last.
     cmdprint->setEnabled(false);
@@ -134,7 +134,7 @@ void frmtakings::cmdprint_Click()
     });
 }
 
-bool frmtakings::refresh()
+bool TakingsWindow::refresh()
 {
     const sale::Outcome<sale::Takings> takings = sale::takingsOfSession(m_store);
     if (!takings) {
@@ -145,7 +145,7 @@ bool frmtakings::refresh()
     return true;
 }
 
-void frmtakings::display(const sale::Takings& takings)
+void TakingsWindow::display(const sale::Takings& takings)
 {
     m_takings = takings;
     txtreport->setPlainText(shownLines().join(u'\n'));
@@ -156,7 +156,7 @@ void frmtakings::display(const sale::Takings& takings)
         txtcounted_Change();
 }
 
-QStringList frmtakings::shownLines() const
+QStringList TakingsWindow::shownLines() const
 {
     QStringList lines = sale::reportLines(m_takings);
     // The day being closed is headed as what the cashier is doing; once closed, by its Z number.
@@ -167,7 +167,7 @@ QStringList frmtakings::shownLines() const
     return lines;
 }
 
-void frmtakings::fillChart(const sale::Takings& takings)
+void TakingsWindow::fillChart(const sale::Takings& takings)
 {
     auto* chart = new QChart;
     chart->setTitle(u"Takings per hour"_s);
@@ -207,7 +207,7 @@ void frmtakings::fillChart(const sale::Takings& takings)
     delete old;
 }
 
-void frmtakings::txtcounted_Change()
+void TakingsWindow::txtcounted_Change()
 {
     const auto counted = Currency::fromText(txtcounted->text().trimmed());
     // A drawer never holds less than nothing: a minus typed is refused as it is typed, before
@@ -234,7 +234,7 @@ void frmtakings::txtcounted_Change()
     lbldifference->setText(text);
 }
 
-void frmtakings::cmdclose_Click()
+void TakingsWindow::cmdclose_Click()
 {
     // Closing the day cannot be undone: the cashier says so once more, for a count that can be
     // taken (one that cannot is refused with its own message). The close names the day this
@@ -270,7 +270,7 @@ void frmtakings::cmdclose_Click()
     writeBackup(*closed->znumber);
 }
 
-void frmtakings::writeBackup(qint64 znumber)
+void TakingsWindow::writeBackup(qint64 znumber)
 {
     m_backupZ = znumber;
     m_backup = std::make_shared<std::optional<StoreBackup::Outcome>>();
@@ -290,7 +290,7 @@ void frmtakings::writeBackup(qint64 znumber)
     m_backupThread->start();
 }
 
-void frmtakings::tellBackup(QWidget* parent)
+void TakingsWindow::tellBackup(QWidget* parent)
 {
     if (!m_backup || !m_backup->has_value())
         return;
@@ -320,7 +320,7 @@ void frmtakings::tellBackup(QWidget* parent)
     MessageBox::information(parent, text);
 }
 
-QString frmtakings::suggestedPdfName() const
+QString TakingsWindow::suggestedPdfName() const
 {
     if (m_takings.znumber)
         return u"z-report-%1.pdf"_s.arg(*m_takings.znumber);
@@ -328,7 +328,7 @@ QString frmtakings::suggestedPdfName() const
            Clock::now().toLocalTime().toString(u"yyyyMMdd-HHmmss"_s) + u".pdf"_s;
 }
 
-void frmtakings::cmdpdf_Click()
+void TakingsWindow::cmdpdf_Click()
 {
     QFileDialog dialog(this, u"Save the report as PDF"_s,
                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
@@ -348,7 +348,7 @@ void frmtakings::cmdpdf_Click()
         MessageBox::error(this, u"The report could not be saved as %1: %2"_s.arg(path, reason));
 }
 
-bool frmtakings::savePdf(const QString& path, QString* reason) const
+bool TakingsWindow::savePdf(const QString& path, QString* reason) const
 {
     QPdfWriter pdf(path);
     // Margins every printer can print within, should the PDF go on paper.

@@ -1,4 +1,4 @@
-#include "catalogue/frmfind.h"
+#include "catalogue/finditemdialog.h"
 
 #include "catalogue/itemmodel.h"
 #include "toolkit/messagebox.h"
@@ -14,9 +14,9 @@
 
 using namespace Qt::StringLiterals;
 
-frmfind::frmfind(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
+FindItemDialog::FindItemDialog(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
 {
-    setObjectName(u"frmfind"_s);
+    setObjectName(u"FindItemDialog"_s);
     setWindowTitle(u"Find item"_s);
     m_model = new ItemModel(this);
 
@@ -50,9 +50,9 @@ frmfind::frmfind(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store
     layout->addWidget(buttons);
     resize(520, 380);
 
-    connect(txtname, &QLineEdit::textChanged, this, &frmfind::txtname_Change);
-    connect(lstitems, &QTableView::doubleClicked, this, &frmfind::take);
-    connect(buttons, &QDialogButtonBox::accepted, this, &frmfind::take);
+    connect(txtname, &QLineEdit::textChanged, this, &FindItemDialog::txtname_Change);
+    connect(lstitems, &QTableView::doubleClicked, this, &FindItemDialog::take);
+    connect(buttons, &QDialogButtonBox::accepted, this, &FindItemDialog::take);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(
         m_model, &ItemModel::unreadable, this,
@@ -65,9 +65,9 @@ frmfind::frmfind(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store
     });
 }
 
-frmfind::~frmfind() = default;
+FindItemDialog::~FindItemDialog() = default;
 
-bool frmfind::load()
+bool FindItemDialog::load()
 {
     if (const auto refusal = m_model->load(m_store)) {
         MessageBox::error(this, refusal->message);
@@ -80,12 +80,12 @@ bool frmfind::load()
     return true;
 }
 
-void frmfind::txtname_Change()
+void FindItemDialog::txtname_Change()
 {
     m_model->setFilter(txtname->text(), true);
 }
 
-void frmfind::take()
+void FindItemDialog::take()
 {
     const QModelIndexList rows = lstitems->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
@@ -101,7 +101,7 @@ void frmfind::take()
     accept();
 }
 
-bool frmfind::eventFilter(QObject* watched, QEvent* event)
+bool FindItemDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);

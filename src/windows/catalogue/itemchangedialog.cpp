@@ -1,4 +1,4 @@
-#include "catalogue/frmchange.h"
+#include "catalogue/itemchangedialog.h"
 
 #include "sale/catalogue.h"
 #include "toolkit/messagebox.h"
@@ -11,11 +11,11 @@
 
 using namespace Qt::StringLiterals;
 
-frmchange::frmchange(QSqlDatabase store, const QString& itemcode, const QString& itemname,
+ItemChangeDialog::ItemChangeDialog(QSqlDatabase store, const QString& itemcode, const QString& itemname,
                      const QString& price, QWidget* parent)
     : QDialog(parent), m_store(std::move(store)), m_itemcode(itemcode)
 {
-    setObjectName(u"frmchange"_s);
+    setObjectName(u"ItemChangeDialog"_s);
     setWindowTitle(u"Change item"_s);
 
     auto* code = new QLabel(itemcode, this);
@@ -39,15 +39,15 @@ frmchange::frmchange(QSqlDatabase store, const QString& itemcode, const QString&
     form->addRow(u"&Price"_s, txtprice);
     form->addRow(buttons);
 
-    connect(cmdok, &QPushButton::clicked, this, &frmchange::cmdok_Click);
+    connect(cmdok, &QPushButton::clicked, this, &ItemChangeDialog::cmdok_Click);
     connect(cmdcancel, &QPushButton::clicked, this, &QDialog::reject);
     txtprice->setFocus();
     txtprice->selectAll();
 }
 
-frmchange::~frmchange() = default;
+ItemChangeDialog::~ItemChangeDialog() = default;
 
-void frmchange::cmdok_Click()
+void ItemChangeDialog::cmdok_Click()
 {
     const auto changed =
         sale::changeItem(m_store, m_itemcode, txtitemname->text(), txtprice->text());

@@ -1,8 +1,8 @@
-#include "catalogue/frmitems.h"
+#include "catalogue/itemswindow.h"
 
 #include "catalogue/frmadd.h"
-#include "catalogue/frmchange.h"
-#include "catalogue/frmimport.h"
+#include "catalogue/itemchangedialog.h"
+#include "catalogue/importdialog.h"
 #include "catalogue/itemmodel.h"
 #include "sale/catalogue.h"
 #include "toolkit/messagebox.h"
@@ -32,9 +32,9 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 
 } // namespace
 
-frmitems::frmitems(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
+ItemsWindow::ItemsWindow(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
 {
-    setObjectName(u"frmitems"_s);
+    setObjectName(u"ItemsWindow"_s);
     setWindowTitle(u"Items"_s);
     m_model = new ItemModel(this);
 
@@ -77,18 +77,18 @@ frmitems::frmitems(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_sto
     layout->addLayout(buttons);
     resize(760, 520);
 
-    connect(txtsearch, &QLineEdit::textChanged, this, &frmitems::txtsearch_Change);
-    connect(cmdchange, &QPushButton::clicked, this, &frmitems::cmdchange_Click);
-    connect(cmdsold, &QPushButton::clicked, this, &frmitems::cmdsold_Click);
-    connect(cmddelete, &QPushButton::clicked, this, &frmitems::cmddelete_Click);
-    connect(cmdnew, &QPushButton::clicked, this, &frmitems::cmdnew_Click);
-    connect(cmdimport, &QPushButton::clicked, this, &frmitems::cmdimport_Click);
-    connect(cmdexport, &QPushButton::clicked, this, &frmitems::cmdexport_Click);
+    connect(txtsearch, &QLineEdit::textChanged, this, &ItemsWindow::txtsearch_Change);
+    connect(cmdchange, &QPushButton::clicked, this, &ItemsWindow::cmdchange_Click);
+    connect(cmdsold, &QPushButton::clicked, this, &ItemsWindow::cmdsold_Click);
+    connect(cmddelete, &QPushButton::clicked, this, &ItemsWindow::cmddelete_Click);
+    connect(cmdnew, &QPushButton::clicked, this, &ItemsWindow::cmdnew_Click);
+    connect(cmdimport, &QPushButton::clicked, this, &ItemsWindow::cmdimport_Click);
+    connect(cmdexport, &QPushButton::clicked, this, &ItemsWindow::cmdexport_Click);
     connect(cmdclose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(tblitems, &QTableView::doubleClicked, this, &frmitems::cmdchange_Click);
+    connect(tblitems, &QTableView::doubleClicked, this, &ItemsWindow::cmdchange_Click);
     connect(tblitems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &frmitems::selectionChanged);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &frmitems::selectionChanged);
+            &ItemsWindow::selectionChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ItemsWindow::selectionChanged);
     // Said after the list has drawn itself, not while it asks for the rows.
     connect(
         m_model, &ItemModel::unreadable, this,
@@ -97,9 +97,9 @@ frmitems::frmitems(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_sto
     selectionChanged();
 }
 
-frmitems::~frmitems() = default;
+ItemsWindow::~ItemsWindow() = default;
 
-bool frmitems::load()
+bool ItemsWindow::load()
 {
     if (const auto refusal = m_model->load(m_store)) {
         MessageBox::error(this, refusal->message);
@@ -109,7 +109,7 @@ bool frmitems::load()
     return true;
 }
 
-std::optional<sale::CatalogueItem> frmitems::selected() const
+std::optional<sale::CatalogueItem> ItemsWindow::selected() const
 {
     const QModelIndexList rows = tblitems->selectionModel()->selectedRows();
     if (rows.isEmpty())
@@ -117,7 +117,7 @@ std::optional<sale::CatalogueItem> frmitems::selected() const
     return m_model->item(rows.first().row());
 }
 
-void frmitems::selectionChanged()
+void ItemsWindow::selectionChanged()
 {
     const auto item = selected();
     for (QPushButton* button : {cmdchange, cmdsold, cmddelete})
@@ -125,7 +125,7 @@ void frmitems::selectionChanged()
     cmdsold->setText(item && !item->sold ? u"&Sell again"_s : u"&Stop selling"_s);
 }
 
-std::optional<qint64> frmitems::selectedPlace() const
+std::optional<qint64> ItemsWindow::selectedPlace() const
 {
     const QModelIndexList rows = tblitems->selectionModel()->selectedRows();
     if (rows.isEmpty())
@@ -133,7 +133,7 @@ std::optional<qint64> frmitems::selectedPlace() const
     return m_model->place(rows.first().row());
 }
 
-void frmitems::reload(std::optional<qint64> place)
+void ItemsWindow::reload(std::optional<qint64> place)
 {
     if (const auto refusal = m_model->load(m_store)) {
         MessageBox::error(this, refusal->message);
@@ -145,23 +145,23 @@ void frmitems::reload(std::optional<qint64> place)
         tblitems->selectRow(row);
 }
 
-void frmitems::txtsearch_Change()
+void ItemsWindow::txtsearch_Change()
 {
     m_model->setFilter(txtsearch->text());
 }
 
-void frmitems::cmdchange_Click()
+void ItemsWindow::cmdchange_Click()
 {
     const auto item = selected();
     if (!item)
         return;
     const auto place = selectedPlace();
-    frmchange dialog(m_store, item->itemcode, item->itemname, item->price, this);
+    ItemChangeDialog dialog(m_store, item->itemcode, item->itemname, item->price, this);
     if (dialog.exec() == QDialog::Accepted)
         reload(place);
 }
 
-void frmitems::cmdsold_Click()
+void ItemsWindow::cmdsold_Click()
 {
     const auto item = selected();
     if (!item)
@@ -174,7 +174,7 @@ void frmitems::cmdsold_Click()
     reload(selectedPlace());
 }
 
-void frmitems::cmddelete_Click()
+void ItemsWindow::cmddelete_Click()
 {
     const auto item = selected();
     if (!item)
@@ -187,14 +187,14 @@ void frmitems::cmddelete_Click()
     reload(std::nullopt);
 }
 
-void frmitems::cmdnew_Click()
+void ItemsWindow::cmdnew_Click()
 {
     frmadd dialog(m_store, this);
     dialog.exec();
     reload(selectedPlace());
 }
 
-void frmitems::cmdimport_Click()
+void ItemsWindow::cmdimport_Click()
 {
     const QString path = QFileDialog::getOpenFileName(
         this, u"Import items"_s, {}, u"Catalogue files (*.csv *.txt);;All files (*)"_s);
@@ -202,7 +202,7 @@ void frmitems::cmdimport_Click()
         importFile(path);
 }
 
-void frmitems::cmdexport_Click()
+void ItemsWindow::cmdexport_Click()
 {
     const QString path = QFileDialog::getSaveFileName(
         this, u"Export items"_s, u"items.csv"_s,
@@ -211,7 +211,7 @@ void frmitems::cmdexport_Click()
         exportFile(path);
 }
 
-void frmitems::importFile(const QString& path)
+void ItemsWindow::importFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -225,7 +225,7 @@ void frmitems::importFile(const QString& path)
         MessageBox::error(this, plan.refusal().message);
         return;
     }
-    frmimport preview(name, plan.value(), this);
+    ImportDialog preview(name, plan.value(), this);
     if (preview.exec() != QDialog::Accepted)
         return;
     const bool goodRowsOnly = preview.goodRowsOnly();
@@ -264,7 +264,7 @@ void frmitems::importFile(const QString& path)
     reload(selectedPlace());
 }
 
-void frmitems::exportFile(const QString& path)
+void ItemsWindow::exportFile(const QString& path)
 {
     // The file dialog has asked before replacing a file; the store itself is refused whatever
     // the answer was.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "values/settings.h"
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 #include "sale/takings.h"
 
 #include <QDateTime>
@@ -27,14 +27,14 @@ struct Receipt;
 // A receipt that could not be printed is one message to the cashier, with the reason, told when
 // it takes no key or scan meant for something else. Nothing here can undo or hold up a sale: the
 // sale is in the store before its receipt is asked for, and the window goes on at once.
-class ReceiptPrinting : public QObject
+class PaidReceipts : public QObject
 {
     Q_OBJECT
 
 public:
     // Messages are shown over `window`.
-    ReceiptPrinting(QSqlDatabase store, QWidget* window);
-    ~ReceiptPrinting() override;
+    PaidReceipts(QSqlDatabase store, QWidget* window);
+    ~PaidReceipts() override;
 
     // What kel.ini says; until it is given, the defaults, which print nothing.
     void setSettings(const Settings::Checked& settings);

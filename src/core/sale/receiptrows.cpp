@@ -1,4 +1,4 @@
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 
 #include "values/conversions.h"
 #include "store/recordset.h"

@@ -1,4 +1,4 @@
-#include "catalogue/frmimport.h"
+#include "catalogue/importdialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -9,10 +9,10 @@
 
 using namespace Qt::StringLiterals;
 
-frmimport::frmimport(const QString& fileName, const sale::ImportPlan& plan, QWidget* parent)
+ImportDialog::ImportDialog(const QString& fileName, const sale::ImportPlan& plan, QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(u"frmimport"_s);
+    setObjectName(u"ImportDialog"_s);
     setWindowTitle(u"Import items"_s);
 
     lblsummary = new QLabel(this);
@@ -77,4 +77,4 @@ frmimport::frmimport(const QString& fileName, const sale::ImportPlan& plan, QWid
     connect(cmdcancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-frmimport::~frmimport() = default;
+ImportDialog::~ImportDialog() = default;

@@ -11,13 +11,13 @@ class QTableView;
 // The search by name at the counter: the list of items still sold narrows as the cashier types
 // part of a name (or a code), and Enter takes the chosen item, the first one unless another was
 // picked with the arrow keys or the mouse.
-class frmfind : public QDialog
+class FindItemDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit frmfind(QSqlDatabase store, QWidget* parent = nullptr);
-    ~frmfind() override;
+    explicit FindItemDialog(QSqlDatabase store, QWidget* parent = nullptr);
+    ~FindItemDialog() override;
 
     // Reads the catalogue; false (with the reason shown) when the store cannot give it.
     bool load();

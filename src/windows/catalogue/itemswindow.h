@@ -19,13 +19,13 @@ struct CatalogueItem;
 // types, by code or any part of the name. From it an item's name and price are changed, an item
 // is taken out of sale and put back, an item never sold is deleted, items are added with the new
 // item dialog, and the catalogue is imported from a file (after a preview) and exported.
-class frmitems : public QDialog
+class ItemsWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit frmitems(QSqlDatabase store, QWidget* parent = nullptr);
-    ~frmitems() override;
+    explicit ItemsWindow(QSqlDatabase store, QWidget* parent = nullptr);
+    ~ItemsWindow() override;
 
     // Reads the catalogue; false (with the reason shown) when the store cannot give it.
     bool load();

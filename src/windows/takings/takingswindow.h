@@ -26,15 +26,15 @@ class QThread;
 // of its own, with the closed day shown meanwhile; what became of it is told once it is written.
 // Print sends the figures to the receipt printer; what became of them is shown beside the button,
 // and takes the focus from nothing.
-class frmtakings : public QDialog
+class TakingsWindow : public QDialog
 {
     Q_OBJECT
 
 public:
     enum class Kind { X, Z };
 
-    frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent = nullptr);
-    ~frmtakings() override;
+    TakingsWindow(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent = nullptr);
+    ~TakingsWindow() override;
 
     // Prints the figures shown on the receipt printer; `told` hears, once, what became of them,
     // in a sentence the window shows, as long as `context` lives.

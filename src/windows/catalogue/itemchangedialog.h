@@ -9,14 +9,14 @@ class QPushButton;
 
 // Changes the name and price of one item. The price must be a plain amount; the item keeps its
 // code, and lines already posted keep the name and price they were posted with.
-class frmchange : public QDialog
+class ItemChangeDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    frmchange(QSqlDatabase store, const QString& itemcode, const QString& itemname,
+    ItemChangeDialog(QSqlDatabase store, const QString& itemcode, const QString& itemname,
               const QString& price, QWidget* parent = nullptr);
-    ~frmchange() override;
+    ~ItemChangeDialog() override;
 
 private:
     void cmdok_Click();
