@@ -18,11 +18,11 @@
 
 #include "catalogue/finditemdialog.h"
 #include "catalogue/itemswindow.h"
-#include "values/itemfile.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
 #include "store/connection.h"
 #include "store/schema.h"
+#include "values/itemfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -154,7 +154,7 @@ void measure(int count)
                 judged(exportTime, fileTargets ? 2000 : 0).constData());
 
     {
-        ItemsWindow items(store);
+        ItemsWindow items{sale::Items(store)};
         items.show();
         timer.restart();
         if (!items.load())
@@ -206,13 +206,13 @@ int measureOpening(const QString& path)
     }
     // The register is open and drawn before the items window opens over it, as in the program.
     QTemporaryDir folder;
-    RegisterWindow registerWindow(store, folder.filePath(u"kel.ini"_s));
+    RegisterWindow registerWindow(sale::Register(store), folder.filePath(u"kel.ini"_s));
     registerWindow.show();
     QCoreApplication::processEvents();
     const long before = statusKb("VmHWM");
     double openMs = 0;
     {
-        ItemsWindow window(store, &registerWindow);
+        ItemsWindow window(sale::Items(store), &registerWindow);
         QElapsedTimer timer;
         timer.start();
         if (!window.load())

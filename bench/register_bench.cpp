@@ -28,7 +28,6 @@
 
 #include "othertills.h"
 
-#include "values/settings.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "register/paidreceipts.h"
@@ -37,6 +36,7 @@
 #include "store/engine.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
+#include "values/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -260,7 +260,7 @@ public:
         : m_store(store), m_floor(floor), m_codes(std::move(codes))
     {
         recordMessages();
-        m_window = std::make_unique<frmmain>(m_store);
+        m_window = std::make_unique<frmmain>(sale::Register(m_store));
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             die(u"the register window was never shown"_s);

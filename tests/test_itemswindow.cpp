@@ -3,7 +3,6 @@
 // import preview.
 
 #include "catalogue/itemswindow.h"
-#include "values/searchtext.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
@@ -11,6 +10,7 @@
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
+#include "values/searchtext.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -227,7 +227,7 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
     MessageRecorder& messages = m_fixture->messages();
     QVERIFY(m_fixture->store().exec(
         u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', 2.2)"_s));
-    ItemsWindow items(m_fixture->db());
+    ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     items.show();
     auto* search = control<QLineEdit>(&items, u"txtsearch"_s);
@@ -290,7 +290,8 @@ void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
     // The same items on either engine, each in its own SQL.
     QVERIFY(m_fixture->store().exec(
         StoreFixture::onServer()
-            ? u"INSERT INTO tblitem (itemcode, itemname, price) SELECT 'C' || lpad(i::text, 5, '0'),"
+            ? u"INSERT INTO tblitem (itemcode, itemname, price) SELECT 'C' || lpad(i::text, 5, "
+              u"'0'),"
               " CASE WHEN i % 7 = 0 THEN 'Crème ' ELSE 'Bread ' END || lpad(i::text, 5, '0')"
               " || ' x', '1.00' FROM generate_series(1, ?::integer) AS i"_s
             : u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
@@ -303,14 +304,14 @@ void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
         QStringList codes;
         for (int i = 1; i <= count; ++i) {
             const QString code = u"C%1"_s.arg(i, 5, 10, QChar(u'0'));
-            const QString name = (i % 7 == 0 ? u"Crème "_s : u"Bread "_s) +
-                                 u"%1 x"_s.arg(i, 5, 10, QChar(u'0'));
+            const QString name =
+                (i % 7 == 0 ? u"Crème "_s : u"Bread "_s) + u"%1 x"_s.arg(i, 5, 10, QChar(u'0'));
             if (searchtext::fold(code).contains(folded) || searchtext::fold(name).contains(folded))
                 codes << code;
         }
         return codes;
     };
-    ItemsWindow items(m_fixture->db());
+    ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     items.show();
     auto* box = control<QLineEdit>(&items, u"txtsearch"_s);
@@ -333,7 +334,7 @@ void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
 void TestItemsWindow::importPreview()
 {
     MessageRecorder& messages = m_fixture->messages();
-    ItemsWindow items(m_fixture->db());
+    ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     items.show();
     const QString path = m_fixture->store().folder() + u"/items.csv"_s;
@@ -389,7 +390,7 @@ void TestItemsWindow::importPreview()
 void TestItemsWindow::importGoodRows()
 {
     MessageRecorder& messages = m_fixture->messages();
-    ItemsWindow items(m_fixture->db());
+    ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     items.show();
     const QString folder = m_fixture->store().folder();
@@ -440,7 +441,7 @@ void TestItemsWindow::exportRefusesTheStore()
 {
     KEL_FILE_ONLY("an export over the store file");
     MessageRecorder& messages = m_fixture->messages();
-    ItemsWindow items(m_fixture->db());
+    ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     const QString store = m_fixture->store().storePath();
     const QByteArray before = contents(store);

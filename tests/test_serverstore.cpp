@@ -4,9 +4,6 @@
 // refused action and nothing else, and a saved action is never saved twice; and the register
 // starts on a server only when it can use the store there, creating nothing.
 
-#include "values/clock.h"
-#include "values/conversions.h"
-#include "values/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
@@ -26,6 +23,9 @@
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
+#include "values/clock.h"
+#include "values/conversions.h"
+#include "values/programfolder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -496,7 +496,7 @@ void TestServerStore::saleOnEitherEngine()
     QCOMPARE(tooLittle.refusal().reason, Refusal::Reason::InsufficientFunds);
     const auto paid = sale::pay(db, {transid, u"20"_s, running});
     QVERIFY(paid.ok());
-    QCOMPARE(paid.value(), u"8.80"_s);
+    QCOMPARE(paid->change, u"8.80"_s);
 
     QCOMPARE(storedLines(db),
              (QStringList{u"1|100|Bread|3|2.20|6.6"_s, u"1|200|Milk|4|1.15|4.6"_s}));

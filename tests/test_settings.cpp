@@ -2,7 +2,6 @@
 // through the settings module, every value checked with a message for one that cannot be used;
 // the menu bar above the register's client area; the Settings dialog.
 
-#include "values/settings.h"
 #include "register/frmmain.h"
 #include "register/paidreceipts.h"
 #include "register/registerwindow.h"
@@ -13,6 +12,7 @@
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
+#include "values/settings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -464,7 +464,7 @@ void TestSettings::menuBarAboveTheClientArea()
     QCOMPARE(form.geometry(), QRect(0, barHeight, 709, 421));
     QCOMPARE(window.size(), QSize(709, 421 + barHeight));
     QCOMPARE(bar->geometry(), QRect(0, 0, 709, barHeight));
-    const frmmain alone(m_fixture->db());
+    const frmmain alone(m_fixture->saleRegister());
     for (const QWidget* control : alone.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const auto* placed = form.findChild<QWidget*>(control->objectName());
         QVERIFY2(placed && placed->parentWidget() == &form, qPrintable(control->objectName()));

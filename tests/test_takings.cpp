@@ -2,9 +2,8 @@
 // the cent, the Z numbers a killed close leaves, the backups taken at Z, the store tool's report,
 // and a store from before sessions brought up to date.
 
-#include "values/clock.h"
-#include "values/csv.h"
 #include "register/registerwindow.h"
+#include "sale/paidsale.h"
 #include "sale/sale.h"
 #include "sale/takings.h"
 #include "sale/takingsreport.h"
@@ -19,6 +18,8 @@
 #include "support/messagerecorder.h"
 #include "support/programs.h"
 #include "support/storefixture.h"
+#include "values/clock.h"
+#include "values/csv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,7 +77,7 @@ QString sell(QSqlDatabase db, const QDateTime& openedAt, const QDateTime& paidAt
     if (!posted)
         return {};
     at(paidAt);
-    const sale::Outcome<QString> change =
+    const sale::Outcome<sale::Paid> change =
         sale::pay(db, {opened.value(), paid, conversions::amountFormat(posted.value())});
     return change ? opened.value() : QString();
 }
@@ -337,7 +338,7 @@ void TestTakings::zReportWithOpenSales()
     QVERIFY(
         !sale::post(db, {first, u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"12.50"_s}));
     QVERIFY(!sale::deleteLine(db, first, {u"Test item"_s, firstLine}, u"12.50"_s));
-    const sale::Outcome<QString> again = sale::pay(db, {first, u"1.00"_s, u"0"_s});
+    const sale::Outcome<sale::Paid> again = sale::pay(db, {first, u"1.00"_s, u"0"_s});
     QVERIFY(!again);
     QVERIFY2(again.refusal().message.contains(u"closed day"_s),
              qPrintable(again.refusal().message));
@@ -371,9 +372,14 @@ void TestTakings::zReportWithOpenSales()
     at(t.addSecs(7200));
     QVERIFY(sale::changeLine(
         db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
-    const sale::Outcome<QString> change = sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s});
+    const sale::Outcome<sale::Paid> change = sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s});
     QVERIFY(change);
-    QCOMPARE(change.value(), u"3.40"_s);
+    QCOMPARE(change->change, u"3.40"_s);
+    // The time handed back is the one the sale is filed under, which a copy of its receipt shows.
+    QCOMPARE(change->at, t.addSecs(7200));
+    const sale::Outcome<QDateTime> filed = sale::paymentTime(db, open.value());
+    QVERIFY(filed);
+    QCOMPARE(change->at, filed.value());
     QVERIFY(!sell(db, t.addSecs(7260), t.addSecs(7320), u"1.00"_s, u"1.00"_s).isEmpty());
     const sale::Outcome<sale::Takings> z2 = sale::closeDay(db, u"7.60"_s);
     QVERIFY(z2);

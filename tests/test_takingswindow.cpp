@@ -1,8 +1,6 @@
 // The X and Z report windows: the figures and chart of the open session, the PDF, the cash
 // counted and its difference, the close with its Z number and backup, and the register's entries.
 
-#include "values/clock.h"
-#include "values/conversions.h"
 #include "register/frmmain.h"
 #include "sale/sale.h"
 #include "store/zbackups.h"
@@ -12,6 +10,8 @@
 #include "support/windowfixture.h"
 #include "support/windows.h"
 #include "takings/takingswindow.h"
+#include "values/clock.h"
+#include "values/conversions.h"
 
 #include <QAction>
 #include <QBarSeries>
@@ -26,8 +26,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QValueAxis>
@@ -95,7 +95,7 @@ void TestTakingsWindow::cleanup()
 
 void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
 {
-    TakingsWindow window(TakingsWindow::Kind::X, m_fixture->db(), m_fixture->store().storePath());
+    TakingsWindow window(TakingsWindow::Kind::X, m_fixture->takings());
     const QString text = control<QPlainTextEdit>(&window, u"txtreport"_s)->toPlainText();
     QVERIFY2(text.startsWith(u"Takings so far\n"_s), qPrintable(text));
     QVERIFY2(text.contains(u"Paid sales                         3\n"_s), qPrintable(text));
@@ -167,7 +167,7 @@ void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
 void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
 {
     MessageRecorder& messages = m_fixture->messages();
-    TakingsWindow window(TakingsWindow::Kind::Z, m_fixture->db(), m_fixture->store().storePath());
+    TakingsWindow window(TakingsWindow::Kind::Z, m_fixture->takings());
     auto* counted = control<QLineEdit>(&window, u"txtcounted"_s);
     auto* difference = control<QLabel>(&window, u"lbldifference"_s);
     auto* close = control<QPushButton>(&window, u"cmdclose"_s);
@@ -279,7 +279,7 @@ void TestTakingsWindow::openingFloatIsTheOpenDays()
     QCOMPARE(shown, u"25.00"_s);
     QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s),
              QVariant(u"25.00"_s));
-    TakingsWindow report(TakingsWindow::Kind::X, m_fixture->db(), m_fixture->store().storePath());
+    TakingsWindow report(TakingsWindow::Kind::X, m_fixture->takings());
     QCOMPARE(report.takings().expectedInDrawer, *sale::Currency::fromText(u"47.00"_s));
 }
 
@@ -297,7 +297,7 @@ void TestTakingsWindow::closeOfADayNoLongerOpenIsRefused()
     QFETCH(bool, newDayBegun);
     MessageRecorder& messages = m_fixture->messages();
     QSqlDatabase db = m_fixture->db();
-    TakingsWindow window(TakingsWindow::Kind::Z, db, m_fixture->store().storePath());
+    TakingsWindow window(TakingsWindow::Kind::Z, sale::DayTakings(db));
     QCOMPARE(window.takings().session, std::optional<qint64>(1));
 
     // Another till closes the day the window shows.
@@ -332,7 +332,7 @@ void TestTakingsWindow::backupIsWrittenOffTheWindowsThread()
     MessageRecorder& messages = m_fixture->messages();
     DiskFaults::install();
     const auto fast = qScopeGuard([] { DiskFaults::setFlushDelay({}); });
-    TakingsWindow window(TakingsWindow::Kind::Z, m_fixture->db(), m_fixture->store().storePath());
+    TakingsWindow window(TakingsWindow::Kind::Z, m_fixture->takings());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::keyClicks(control<QLineEdit>(&window, u"txtcounted"_s), u"22.00"_s);

@@ -2,11 +2,11 @@
 #include "sale/limits.h"
 #include "sale/sale.h"
 
-#include "values/conversions.h"
 #include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sessions.h"
+#include "values/conversions.h"
 
 using namespace Qt::StringLiterals;
 using conversions::Currency;
@@ -14,7 +14,7 @@ namespace column = schema::column;
 
 namespace sale {
 
-Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
+Outcome<Paid> pay(QSqlDatabase store, const Payment& payment)
 {
     if (payment.paid.isEmpty())
         return Refusal::because(Refusal::Reason::NoAmountPaid, u"Please entere a amount paid"_s);
@@ -66,7 +66,7 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
         engine.endFailedWrite(store, error);
         return Refusal::storeFailed(notSaved, error);
     }
-    return change;
+    return Paid{change, now.toUTC()};
 }
 
 } // namespace sale

@@ -14,7 +14,8 @@
 
 using namespace Qt::StringLiterals;
 
-FindItemDialog::FindItemDialog(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
+FindItemDialog::FindItemDialog(sale::Items items, QWidget* parent)
+    : QDialog(parent), m_items(std::move(items))
 {
     setObjectName(u"FindItemDialog"_s);
     setWindowTitle(u"Find item"_s);
@@ -56,8 +57,7 @@ FindItemDialog::FindItemDialog(QSqlDatabase store, QWidget* parent) : QDialog(pa
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(
         m_model, &ItemModel::unreadable, this,
-        [this](const QString& message) { MessageBox::error(this, message); },
-        Qt::QueuedConnection);
+        [this](const QString& message) { MessageBox::error(this, message); }, Qt::QueuedConnection);
     // The first item found is the one Enter takes until another is picked.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_model->rowCount() > 0)
@@ -69,7 +69,7 @@ FindItemDialog::~FindItemDialog() = default;
 
 bool FindItemDialog::load()
 {
-    if (const auto refusal = m_model->load(m_store)) {
+    if (const auto refusal = m_model->load(m_items)) {
         MessageBox::error(this, refusal->message);
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "sale/items.h"
+
 #include <QDialog>
-#include <QSqlDatabase>
 #include <QString>
 
 class ItemModel;
@@ -16,7 +17,7 @@ class FindItemDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit FindItemDialog(QSqlDatabase store, QWidget* parent = nullptr);
+    explicit FindItemDialog(sale::Items items, QWidget* parent = nullptr);
     ~FindItemDialog() override;
 
     // Reads the catalogue; false (with the reason shown) when the store cannot give it.
@@ -29,7 +30,7 @@ private:
     void take();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    QSqlDatabase m_store;
+    sale::Items m_items;
     ItemModel* m_model = nullptr;
     QString m_chosenCode;
 

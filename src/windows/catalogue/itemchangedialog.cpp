@@ -11,9 +11,9 @@
 
 using namespace Qt::StringLiterals;
 
-ItemChangeDialog::ItemChangeDialog(QSqlDatabase store, const QString& itemcode, const QString& itemname,
-                     const QString& price, QWidget* parent)
-    : QDialog(parent), m_store(std::move(store)), m_itemcode(itemcode)
+ItemChangeDialog::ItemChangeDialog(sale::Items items, const QString& itemcode,
+                                   const QString& itemname, const QString& price, QWidget* parent)
+    : QDialog(parent), m_items(std::move(items)), m_itemcode(itemcode)
 {
     setObjectName(u"ItemChangeDialog"_s);
     setWindowTitle(u"Change item"_s);
@@ -49,8 +49,7 @@ ItemChangeDialog::~ItemChangeDialog() = default;
 
 void ItemChangeDialog::cmdok_Click()
 {
-    const auto changed =
-        sale::changeItem(m_store, m_itemcode, txtitemname->text(), txtprice->text());
+    const auto changed = m_items.change(m_itemcode, txtitemname->text(), txtprice->text());
     if (!changed) {
         // The boxes keep what was typed, so a mistyped price is mended, not typed again.
         MessageBox::error(this, changed.refusal().message);

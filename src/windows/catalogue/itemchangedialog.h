@@ -1,7 +1,8 @@
 #pragma once
 
+#include "sale/items.h"
+
 #include <QDialog>
-#include <QSqlDatabase>
 #include <QString>
 
 class QLineEdit;
@@ -14,14 +15,14 @@ class ItemChangeDialog : public QDialog
     Q_OBJECT
 
 public:
-    ItemChangeDialog(QSqlDatabase store, const QString& itemcode, const QString& itemname,
-              const QString& price, QWidget* parent = nullptr);
+    ItemChangeDialog(sale::Items items, const QString& itemcode, const QString& itemname,
+                     const QString& price, QWidget* parent = nullptr);
     ~ItemChangeDialog() override;
 
 private:
     void cmdok_Click();
 
-    QSqlDatabase m_store;
+    sale::Items m_items;
     QString m_itemcode;
     QLineEdit* txtitemname = nullptr;
     QLineEdit* txtprice = nullptr;

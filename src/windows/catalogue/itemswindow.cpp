@@ -1,8 +1,8 @@
 #include "catalogue/itemswindow.h"
 
 #include "catalogue/frmadd.h"
-#include "catalogue/itemchangedialog.h"
 #include "catalogue/importdialog.h"
+#include "catalogue/itemchangedialog.h"
 #include "catalogue/itemmodel.h"
 #include "sale/catalogue.h"
 #include "toolkit/messagebox.h"
@@ -32,7 +32,8 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 
 } // namespace
 
-ItemsWindow::ItemsWindow(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
+ItemsWindow::ItemsWindow(sale::Items items, QWidget* parent)
+    : QDialog(parent), m_items(std::move(items))
 {
     setObjectName(u"ItemsWindow"_s);
     setWindowTitle(u"Items"_s);
@@ -92,8 +93,7 @@ ItemsWindow::ItemsWindow(QSqlDatabase store, QWidget* parent) : QDialog(parent),
     // Said after the list has drawn itself, not while it asks for the rows.
     connect(
         m_model, &ItemModel::unreadable, this,
-        [this](const QString& message) { MessageBox::error(this, message); },
-        Qt::QueuedConnection);
+        [this](const QString& message) { MessageBox::error(this, message); }, Qt::QueuedConnection);
     selectionChanged();
 }
 
@@ -101,7 +101,7 @@ ItemsWindow::~ItemsWindow() = default;
 
 bool ItemsWindow::load()
 {
-    if (const auto refusal = m_model->load(m_store)) {
+    if (const auto refusal = m_model->load(m_items)) {
         MessageBox::error(this, refusal->message);
         return false;
     }
@@ -135,7 +135,7 @@ std::optional<qint64> ItemsWindow::selectedPlace() const
 
 void ItemsWindow::reload(std::optional<qint64> place)
 {
-    if (const auto refusal = m_model->load(m_store)) {
+    if (const auto refusal = m_model->load(m_items)) {
         MessageBox::error(this, refusal->message);
         return;
     }
@@ -156,7 +156,7 @@ void ItemsWindow::cmdchange_Click()
     if (!item)
         return;
     const auto place = selectedPlace();
-    ItemChangeDialog dialog(m_store, item->itemcode, item->itemname, item->price, this);
+    ItemChangeDialog dialog(m_items, item->itemcode, item->itemname, item->price, this);
     if (dialog.exec() == QDialog::Accepted)
         reload(place);
 }
@@ -166,7 +166,7 @@ void ItemsWindow::cmdsold_Click()
     const auto item = selected();
     if (!item)
         return;
-    const auto done = sale::setItemSold(m_store, item->itemcode, !item->sold);
+    const auto done = m_items.setSold(item->itemcode, !item->sold);
     if (!done) {
         MessageBox::error(this, done.refusal().message);
         return;
@@ -179,7 +179,7 @@ void ItemsWindow::cmddelete_Click()
     const auto item = selected();
     if (!item)
         return;
-    const auto done = sale::deleteItem(m_store, item->itemcode);
+    const auto done = m_items.remove(item->itemcode);
     if (!done) {
         MessageBox::error(this, done.refusal().message);
         return;
@@ -189,7 +189,7 @@ void ItemsWindow::cmddelete_Click()
 
 void ItemsWindow::cmdnew_Click()
 {
-    frmadd dialog(m_store, this);
+    frmadd dialog(m_items, this);
     dialog.exec();
     reload(selectedPlace());
 }
@@ -220,7 +220,7 @@ void ItemsWindow::importFile(const QString& path)
     }
     const QByteArray bytes = file.readAll();
     const QString name = QFileInfo(path).fileName();
-    const auto plan = sale::planImport(m_store, bytes);
+    const auto plan = m_items.planImport(bytes);
     if (!plan) {
         MessageBox::error(this, plan.refusal().message);
         return;
@@ -245,8 +245,8 @@ void ItemsWindow::importFile(const QString& path)
     }
     // The store is read again for the import itself, so what another register changed since the
     // preview is not overwritten unseen: the file is taken against the catalogue as it is now.
-    const auto imported = sale::importItems(
-        m_store, bytes, goodRowsOnly ? sale::ImportRows::GoodOnly : sale::ImportRows::All);
+    const auto imported =
+        m_items.import(bytes, goodRowsOnly ? sale::ImportRows::GoodOnly : sale::ImportRows::All);
     if (!imported) {
         MessageBox::error(this, imported.refusal().message);
     } else if (!goodRowsOnly && !imported->canImport()) {
@@ -271,7 +271,7 @@ void ItemsWindow::exportFile(const QString& path)
     const sale::ExportFormat format = path.endsWith(u".xlsx"_s, Qt::CaseInsensitive)
                                           ? sale::ExportFormat::Xlsx
                                           : sale::ExportFormat::Csv;
-    const auto written = sale::exportItemsTo(m_store, path, format, true);
+    const auto written = m_items.exportTo(path, format, true);
     if (!written) {
         MessageBox::error(this, written.refusal().message);
         return;

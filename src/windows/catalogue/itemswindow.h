@@ -1,7 +1,8 @@
 #pragma once
 
+#include "sale/items.h"
+
 #include <QDialog>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -24,7 +25,7 @@ class ItemsWindow : public QDialog
     Q_OBJECT
 
 public:
-    explicit ItemsWindow(QSqlDatabase store, QWidget* parent = nullptr);
+    explicit ItemsWindow(sale::Items items, QWidget* parent = nullptr);
     ~ItemsWindow() override;
 
     // Reads the catalogue; false (with the reason shown) when the store cannot give it.
@@ -50,7 +51,7 @@ private:
     // Reads the catalogue again and selects the item at the place, if it is still shown.
     void reload(std::optional<qint64> place);
 
-    QSqlDatabase m_store;
+    sale::Items m_items;
     ItemModel* m_model = nullptr;
 
     QLineEdit* txtsearch = nullptr;

@@ -3,12 +3,12 @@
 #include "editor/salehost.h"
 #include "register/opensalenote.h"
 #include "sale/outcome.h"
-#include "sale/receiptrows.h"
 #include "sale/receiptmodel.h"
+#include "sale/receiptrows.h"
+#include "sale/register.h"
 #include "toolkit/formlayout.h"
 
 #include <QList>
-#include <QSqlDatabase>
 #include <QWidget>
 
 #include <array>
@@ -27,7 +27,6 @@ class TakingsWindow;
 class ReportList;
 
 namespace sale {
-class LogMove;
 class ReceiptModel;
 }
 
@@ -41,10 +40,12 @@ public:
     // Which part of a sale the window is in; each state enables its own set of buttons.
     enum class ControlState { Design, TransactionOpen, TransactionClosed };
 
-    explicit frmmain(QSqlDatabase store, QWidget* parent = nullptr);
+    explicit frmmain(sale::Register shop, QWidget* parent = nullptr);
     ~frmmain() override;
 
     ControlState controlState() const { return m_state; }
+    // The sales of the register's store.
+    const sale::Register& saleRegister() const { return m_register; }
 
     // The window's controls as its layout table makes them.
     static std::span<const FormLayout::Control> layoutTable();
@@ -60,7 +61,7 @@ public:
     void setRunningTotal(const QString& total) override;
     void clear() override;
     void additem() override;
-    bool resync(const QSqlError& error) override;
+    bool resync(const sale::Refusal& refusal) override;
 
     // Opens the next transaction in the store and writes its number into txttransid. When the
     // store refuses it, the cashier is told why, txttransid stays as it was, and it gives false.
@@ -90,7 +91,6 @@ protected:
 
 private:
     // Each adds its entries to a widget whose actions answer them (the window), and to its list.
-    // The takings' are defined in takingsentries.cpp.
     void addTakingsEntries(QWidget* menu);
     void mnutakings_Click();
     void mnucloseday_Click();
@@ -139,10 +139,9 @@ private:
     void txtpaid_LostFocus();
     void Timer1_Timer();
 
-    QSqlDatabase m_store;
+    sale::Register m_register;
     ControlState m_state = ControlState::Design;
     PaidReceipts* m_receipts = nullptr;
-    sale::LogMove* m_logMove = nullptr;
 
     // The item name of the receipt row last clicked, and the line that row showed.
     QString Itemo;

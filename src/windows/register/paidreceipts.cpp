@@ -1,14 +1,14 @@
 #include "register/paidreceipts.h"
 
-#include "values/clock.h"
-#include "values/conversions.h"
 #include "printers/printjob.h"
+#include "printers/receiptprinter.h"
 #include "receipts/printedreceipt.h"
 #include "receipts/receiptlayout.h"
-#include "printers/receiptprinter.h"
 #include "sale/paidsale.h"
 #include "sale/takingsreport.h"
 #include "toolkit/messagebox.h"
+#include "values/clock.h"
+#include "values/conversions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,8 +35,8 @@ QString sentence(const QString& clause)
 
 } // namespace
 
-PaidReceipts::PaidReceipts(QSqlDatabase store, QWidget* window)
-    : QObject(window), m_store(std::move(store)), m_window(window),
+PaidReceipts::PaidReceipts(sale::Register shop, QWidget* window)
+    : QObject(window), m_register(std::move(shop)), m_window(window),
       m_settings(Settings::check(Settings::defaults(), QString()))
 {
 }
@@ -58,9 +58,8 @@ void PaidReceipts::setTimeoutForTesting(int ms)
 }
 
 printing::Receipt PaidReceipts::receipt(const QString& transid,
-                                           const QList<sale::ReceiptRow>& lines,
-                                           const QString& total, const QString& paid,
-                                           const QString& change) const
+                                        const QList<sale::ReceiptRow>& lines, const QString& total,
+                                        const QString& paid, const QString& change) const
 {
     printing::Receipt receipt;
     receipt.header = m_settings.values.header;
@@ -173,10 +172,8 @@ void PaidReceipts::printPaid(const Payment& payment)
     printing::Receipt paid =
         receipt(payment.transid, payment.lines, payment.total, payment.paid, payment.change);
     // The time the store keeps, so that a copy printed later, here or after a restart, shows the
-    // very same time. A sale opened before the store kept times has none there; its receipt
-    // shows the moment the register saw it paid.
-    const auto stored = sale::paymentTime(m_store, payment.transid);
-    setPaymentTime(paid, stored && stored->isValid() ? stored.value() : payment.when);
+    // very same time.
+    setPaymentTime(paid, payment.when);
     send(paid);
 }
 
@@ -187,7 +184,7 @@ void PaidReceipts::reprintLast()
                                           "Sale > Settings..."_s);
         return;
     }
-    const auto last = sale::lastPaidSale(m_store);
+    const auto last = m_register.lastPaidSale();
     if (!last) {
         MessageBox::error(m_window, last.refusal().message);
         return;
@@ -249,7 +246,7 @@ void PaidReceipts::setPaymentTime(printing::Receipt& receipt, const QDateTime& p
 }
 
 void PaidReceipts::printReport(const sale::Takings& takings, QObject* context,
-                                  std::function<void(const QString&)> told)
+                               std::function<void(const QString&)> told)
 {
     if (!m_settings.printerNamed) {
         told(u"No printer is set for receipts. Choose one in Sale > Settings..."_s);

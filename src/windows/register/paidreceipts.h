@@ -1,15 +1,15 @@
 #pragma once
 
-#include "values/settings.h"
 #include "sale/receiptrows.h"
+#include "sale/register.h"
 #include "sale/takings.h"
+#include "values/settings.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -33,7 +33,7 @@ class PaidReceipts : public QObject
 
 public:
     // Messages are shown over `window`.
-    PaidReceipts(QSqlDatabase store, QWidget* window);
+    PaidReceipts(sale::Register shop, QWidget* window);
     ~PaidReceipts() override;
 
     // What kel.ini says; until it is given, the defaults, which print nothing.
@@ -42,7 +42,8 @@ public:
     // The till the receipts name, for a shop whose tills share a server; none by default.
     void setTill(const QString& name) { m_till = name; }
 
-    // A sale just paid, as the window shows it, and the moment of its payment.
+    // A sale just paid, as the window shows it, and the moment the store filed its payment under
+    // (or, for a sale opened before the store kept times, the moment the register saw it paid).
     struct Payment
     {
         QString transid;
@@ -131,7 +132,7 @@ private:
     void tellWhenAtRest();
     void tellHeld();
 
-    QSqlDatabase m_store;
+    sale::Register m_register;
     QWidget* m_window;
     Settings::Checked m_settings;
     QString m_till;

@@ -12,8 +12,8 @@
 
 using namespace Qt::StringLiterals;
 
-RegisterWindow::RegisterWindow(QSqlDatabase store, const QString& settingsPath, QWidget* parent)
-    : QMainWindow(parent), m_form(new frmmain(std::move(store))), m_settingsPath(settingsPath)
+RegisterWindow::RegisterWindow(sale::Register shop, const QString& settingsPath, QWidget* parent)
+    : QMainWindow(parent), m_form(new frmmain(std::move(shop))), m_settingsPath(settingsPath)
 {
     setObjectName(u"RegisterWindow"_s);
     setWindowTitle(m_form->windowTitle());

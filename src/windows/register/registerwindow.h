@@ -1,9 +1,9 @@
 #pragma once
 
+#include "sale/register.h"
 #include "values/settings.h"
 
 #include <QMainWindow>
-#include <QSqlDatabase>
 #include <QString>
 
 class QAction;
@@ -20,7 +20,7 @@ class RegisterWindow : public QMainWindow
 public:
     // The settings are read from kel.ini at settingsPath, which is written with its defaults
     // when it is not there.
-    RegisterWindow(QSqlDatabase store, const QString& settingsPath, QWidget* parent = nullptr);
+    RegisterWindow(sale::Register shop, const QString& settingsPath, QWidget* parent = nullptr);
     ~RegisterWindow() override;
 
     frmmain& form() const { return *m_form; }

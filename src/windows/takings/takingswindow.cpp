@@ -1,10 +1,9 @@
 #include "takings/takingswindow.h"
 
+#include "sale/takingsreport.h"
+#include "toolkit/messagebox.h"
 #include "values/clock.h"
 #include "values/conversions.h"
-#include "sale/takingsreport.h"
-#include "store/zbackups.h"
-#include "toolkit/messagebox.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -23,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -41,8 +39,8 @@ template <typename Widget> Widget* named(Widget* widget, const QString& name, co
 
 } // namespace
 
-TakingsWindow::TakingsWindow(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent)
-    : QDialog(parent), m_kind(kind), m_store(std::move(store)), m_storePath(storePath)
+TakingsWindow::TakingsWindow(Kind kind, sale::DayTakings takings, QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_day(std::move(takings))
 {
     setObjectName(u"TakingsWindow"_s);
     setWindowTitle(kind == Kind::X ? u"Takings so far"_s : u"Close the day"_s);
@@ -104,17 +102,15 @@ TakingsWindow::~TakingsWindow()
 {
     // A window closed while its backup is written waits for it, and still tells what became of
     // it.
-    if (m_backupThread) {
-        m_backupThread->wait();
-        delete m_backupThread;
-        m_backupThread = nullptr;
+    if (m_backup && m_backup->writing()) {
+        m_backup->wait();
         tellBackup(parentWidget());
     }
 }
 
 bool TakingsWindow::writingBackup() const
 {
-    return m_backupThread != nullptr;
+    return m_backup && m_backup->writing();
 }
 
 void TakingsWindow::setPrintReport(PrintReport print)
@@ -136,7 +132,7 @@ void TakingsWindow::cmdprint_Click()
 
 bool TakingsWindow::refresh()
 {
-    const sale::Outcome<sale::Takings> takings = sale::takingsOfSession(m_store);
+    const sale::Outcome<sale::Takings> takings = m_day.takingsSoFar();
     if (!takings) {
         MessageBox::error(this, takings.refusal().message);
         return false;
@@ -248,8 +244,9 @@ void TakingsWindow::cmdclose_Click()
                                   txtcounted->text().trimmed()),
                               MessageBox::Button::No))
         return;
-    const sale::Outcome<sale::Takings> closed =
-        sale::closeDay(m_store, txtcounted->text(), m_takings.session);
+    // The close writes the day's checked backup, off the window's thread.
+    const sale::Outcome<sale::ClosedDay> closed =
+        m_day.closeDay(txtcounted->text(), m_takings.session);
     if (!closed) {
         MessageBox::error(this, closed.refusal().message);
         if (closed.refusal().reason == sale::Refusal::Reason::BadAmount)
@@ -259,7 +256,9 @@ void TakingsWindow::cmdclose_Click()
         return;
     }
     m_closed = true;
-    display(closed.value());
+    m_backup = closed->backup;
+    connect(m_backup.get(), &sale::DayBackup::finished, this, [this] { tellBackup(this); });
+    display(closed->takings);
     txtcounted->setReadOnly(true);
     cmdok->setText(u"OK"_s);
     // Where the shop has a receipt printer, the Z report goes on paper at once, as a till's
@@ -267,36 +266,25 @@ void TakingsWindow::cmdclose_Click()
     if (m_print)
         cmdprint_Click();
     // The day is closed whatever becomes of the backup; a failed one is said so, once.
-    writeBackup(*closed->znumber);
+    showBackupWriting();
 }
 
-void TakingsWindow::writeBackup(qint64 znumber)
+void TakingsWindow::showBackupWriting()
 {
-    m_backupZ = znumber;
-    m_backup = std::make_shared<std::optional<StoreBackup::Outcome>>();
     lblbackup->setText(u"The day is closed with Z report %1. Writing a checked backup of the "
-                       "store..."_s.arg(znumber));
+                       "store..."_s.arg(m_backup->znumber()));
     // A large store takes seconds to copy and check: the copy reads the store on a connection of
     // its own, and the window stays with the closed day meanwhile.
-    m_backupThread =
-        QThread::create([written = m_backup, storePath = m_storePath, znumber, now = Clock::now()] {
-            *written = ZBackups::write(storePath, znumber, now);
-        });
-    connect(m_backupThread, &QThread::finished, this, [this] {
-        m_backupThread->deleteLater();
-        m_backupThread = nullptr;
-        tellBackup(this);
-    });
-    m_backupThread->start();
 }
 
 void TakingsWindow::tellBackup(QWidget* parent)
 {
-    if (!m_backup || !m_backup->has_value())
+    if (!m_backup || !m_backup->written())
         return;
-    const StoreBackup::Outcome backup = **m_backup;
+    const sale::DayBackupWritten backup = *m_backup->written();
+    const qint64 znumber = m_backup->znumber();
+    const QString folder = m_backup->folder();
     m_backup.reset();
-    const qint64 znumber = m_backupZ;
     if (lblbackup)
         lblbackup->setText(backup.ok() ? u"A checked backup of the store was written."_s
                                        : u"No backup of the store could be written."_s);
@@ -308,7 +296,7 @@ void TakingsWindow::tellBackup(QWidget* parent)
     }
     QString text = u"The day is closed with Z report %1. A checked backup of the store was "
                    "written to %2."_s.arg(znumber)
-                       .arg(ZBackups::folderOf(m_storePath));
+                       .arg(folder);
     if (!backup.warnings.isEmpty()) {
         // The backup keeps the store as it is; what is odd in it is for the shop to look into.
         text += u"\n\nThe store holds records whose bookkeeping is odd, kept in the backup as they "

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "sale/daytakings.h"
 #include "sale/takings.h"
-#include "store/storebackup.h"
 
 #include <QDialog>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QThread;
 
 // The X report (takings so far) and the Z report (close the day) of the open session: the
 // figures as on paper, the takings per hour as a bar chart, and a PDF of both. In the Z report
@@ -33,7 +31,7 @@ class TakingsWindow : public QDialog
 public:
     enum class Kind { X, Z };
 
-    TakingsWindow(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent = nullptr);
+    TakingsWindow(Kind kind, sale::DayTakings takings, QWidget* parent = nullptr);
     ~TakingsWindow() override;
 
     // Prints the figures shown on the receipt printer; `told` hears, once, what became of them,
@@ -66,19 +64,16 @@ private:
     void cmdclose_Click();
     void cmdpdf_Click();
     void cmdprint_Click();
-    void writeBackup(qint64 znumber);
+    void showBackupWriting();
     void tellBackup(QWidget* parent);
 
     Kind m_kind;
-    QSqlDatabase m_store;
-    QString m_storePath;
+    sale::DayTakings m_day;
     sale::Takings m_takings;
     bool m_closed = false;
     PrintReport m_print;
     // The backup of the close, written on a thread of its own; told once, when it is done.
-    QThread* m_backupThread = nullptr;
-    qint64 m_backupZ = 0;
-    std::shared_ptr<std::optional<StoreBackup::Outcome>> m_backup;
+    std::shared_ptr<sale::DayBackup> m_backup;
     QStringList m_shopHeader;
 
     QPlainTextEdit* txtreport = nullptr;
