@@ -166,7 +166,7 @@ void measure(int count)
         report("items window, typing", count, typeAndErase(search, list, u"brulee 12"_s));
     }
     {
-        FindItemDialog find(store);
+        FindItemDialog find{sale::Items(store)};
         find.show();
         if (!find.load())
             qFatal("the search could not read the catalogue");
