@@ -114,11 +114,11 @@ void TestItemsWindow::findByNameWithKeys()
     whenModalOpens([&](QDialog* dialog) {
         const auto closed = closeOnFailure(dialog);
         QCOMPARE(dialog->objectName(), u"FindItemDialog"_s);
-        auto* name = control<QLineEdit>(dialog, u"txtname"_s);
+        auto* name = control<QLineEdit>(dialog, u"nameBox"_s);
         QCOMPARE(dialog->focusWidget(), name);
         // Only items still sold; case and accents ignored; part of a word anywhere.
         QTest::keyClicks(name, u"BRUL"_s);
-        shown = codesShown(table(dialog, u"lstitems"_s));
+        shown = codesShown(table(dialog, u"itemList"_s));
         QTest::keyClick(name, Qt::Key_Return);
     });
     QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_F2);
@@ -142,8 +142,8 @@ void TestItemsWindow::findChoosesWithArrows()
     QStringList narrowing;
     whenModalOpens([&](QDialog* dialog) {
         const auto closed = closeOnFailure(dialog);
-        auto* name = control<QLineEdit>(dialog, u"txtname"_s);
-        auto* list = table(dialog, u"lstitems"_s);
+        auto* name = control<QLineEdit>(dialog, u"nameBox"_s);
+        auto* list = table(dialog, u"itemList"_s);
         narrowing << codesShown(list).join(u' ');
         for (const QChar c : u"bread"_s) {
             QTest::keyClick(name, c.toLatin1());
@@ -192,21 +192,21 @@ void TestItemsWindow::priceChangeWhileSaleOpen()
     whenModalOpens([&](QDialog* items) {
         const auto closed = closeOnFailure(items);
         QCOMPARE(items->objectName(), u"ItemsWindow"_s);
-        QTest::keyClicks(control<QLineEdit>(items, u"txtsearch"_s), u"creme"_s);
-        pick(table(items, u"tblitems"_s), u"102"_s);
+        QTest::keyClicks(control<QLineEdit>(items, u"searchBox"_s), u"creme"_s);
+        pick(table(items, u"itemTable"_s), u"102"_s);
         whenModalOpens([&](QDialog* change) {
             const auto closed = closeOnFailure(change);
-            auto* price = control<QLineEdit>(change, u"txtprice"_s);
+            auto* price = control<QLineEdit>(change, u"priceBox"_s);
             // A price that is no plain amount is refused and stays to be mended.
             price->setText(u"2,00"_s);
-            button(change, u"cmdok"_s)->click();
+            button(change, u"okButton"_s)->click();
             QCOMPARE(price->text(), u"2,00"_s);
             price->setText(u"2.00"_s);
-            button(change, u"cmdok"_s)->click();
+            button(change, u"okButton"_s)->click();
         });
-        button(items, u"cmdchange"_s)->click();
-        QCOMPARE(table(items, u"tblitems"_s)->model()->index(0, 2).data().toString(), u"2.00"_s);
-        button(items, u"cmdclose"_s)->click();
+        button(items, u"changeButton"_s)->click();
+        QCOMPARE(table(items, u"itemTable"_s)->model()->index(0, 2).data().toString(), u"2.00"_s);
+        button(items, u"closeButton"_s)->click();
     });
     QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_F3);
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -230,8 +230,8 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
     ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     items.show();
-    auto* search = control<QLineEdit>(&items, u"txtsearch"_s);
-    auto* view = table(&items, u"tblitems"_s);
+    auto* search = control<QLineEdit>(&items, u"searchBox"_s);
+    auto* view = table(&items, u"itemTable"_s);
     QCOMPARE(codesShown(view), (QStringList{u"101"_s, u"102"_s, u"103"_s, u"104"_s}));
     // The items window shows retired items too, and finds codes as well as names.
     QTest::keyClicks(search, u"BRÛL"_s);
@@ -243,7 +243,7 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
 
     // Take an item out of sale and back.
     pick(view, u"103"_s);
-    auto* sold = button(&items, u"cmdsold"_s);
+    auto* sold = button(&items, u"soldButton"_s);
     QCOMPARE(sold->text(), u"&Stop selling"_s);
     sold->click();
     QCOMPARE(view->model()->index(2, 3).data().toString(), u"No"_s);
@@ -257,11 +257,11 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
 
     // A sold item cannot be deleted; one never sold can.
     pick(view, u"101"_s);
-    button(&items, u"cmddelete"_s)->click();
+    button(&items, u"deleteButton"_s)->click();
     QCOMPARE(messages.only(), u"The item 101 has been sold, so it stays in the catalogue; take it "
                               "out of sale instead."_s);
     pick(view, u"103"_s);
-    button(&items, u"cmddelete"_s)->click();
+    button(&items, u"deleteButton"_s)->click();
     QCOMPARE(codesShown(view), (QStringList{u"101"_s, u"102"_s, u"104"_s}));
     QCOMPARE(m_fixture->store().value(u"SELECT count(*) FROM tblitem"_s).toInt(), 3);
 }
@@ -314,8 +314,8 @@ void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
     ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     items.show();
-    auto* box = control<QLineEdit>(&items, u"txtsearch"_s);
-    auto* view = table(&items, u"tblitems"_s);
+    auto* box = control<QLineEdit>(&items, u"searchBox"_s);
+    auto* view = table(&items, u"itemTable"_s);
     QCOMPARE(view->model()->rowCount(), count);
     box->setText(search);
     QCOMPARE(codesShown(view), expected(search));
@@ -346,10 +346,10 @@ void TestItemsWindow::importPreview()
     QString summary;
     whenModalOpens([&](QDialog* preview) {
         const auto closed = closeOnFailure(preview);
-        summary = control<QLabel>(preview, u"lblsummary"_s)->text();
-        offered = button(preview, u"cmdimport"_s)->isEnabled();
-        goodRowsOffered = button(preview, u"cmdimportgood"_s)->isEnabled();
-        button(preview, u"cmdcancel"_s)->click();
+        summary = control<QLabel>(preview, u"summaryLabel"_s)->text();
+        offered = button(preview, u"importButton"_s)->isEnabled();
+        goodRowsOffered = button(preview, u"importGoodButton"_s)->isEnabled();
+        button(preview, u"cancelButton"_s)->click();
     });
     items.importFile(path);
     QCOMPARE(summary, u"items.csv (read as UTF-8): 0 added, 1 changed, 0 unchanged, 1 refused. "
@@ -365,13 +365,13 @@ void TestItemsWindow::importPreview()
     QVERIFY(writeFile(path, "itemcode;itemname;price\r\n101;Bread, white;2,30\r\n200;Jam;3\r\n"));
     whenModalOpens([&](QDialog* preview) {
         const auto closed = closeOnFailure(preview);
-        summary = control<QLabel>(preview, u"lblsummary"_s)->text();
-        button(preview, u"cmdimport"_s)->click();
+        summary = control<QLabel>(preview, u"summaryLabel"_s)->text();
+        button(preview, u"importButton"_s)->click();
     });
     items.importFile(path);
     QCOMPARE(summary, u"items.csv (read as UTF-8): 1 added, 1 changed, 0 unchanged, 0 refused."_s);
     QCOMPARE(messages.only(), u"Imported: 1 added, 1 changed."_s);
-    QCOMPARE(codesShown(table(&items, u"tblitems"_s)).last(), u"200"_s);
+    QCOMPARE(codesShown(table(&items, u"itemTable"_s)).last(), u"200"_s);
     QCOMPARE(
         m_fixture->store().value(u"SELECT price FROM tblitem WHERE itemcode = '101'"_s).toString(),
         u"2.30"_s);
@@ -404,9 +404,9 @@ void TestItemsWindow::importGoodRows()
     QString details;
     whenModalOpens([&](QDialog* preview) {
         const auto closed = closeOnFailure(preview);
-        summary = control<QLabel>(preview, u"lblsummary"_s)->text();
-        details = control<QPlainTextEdit>(preview, u"txtdetails"_s)->toPlainText();
-        button(preview, u"cmdimportgood"_s)->click();
+        summary = control<QLabel>(preview, u"summaryLabel"_s)->text();
+        details = control<QPlainTextEdit>(preview, u"detailsBox"_s)->toPlainText();
+        button(preview, u"importGoodButton"_s)->click();
     });
     items.importFile(path);
     QCOMPARE(summary, u"items.csv (read as Windows-1252): 1 added, 1 changed, 0 unchanged, "
@@ -433,7 +433,7 @@ void TestItemsWindow::importGoodRows()
                  .value(u"SELECT count(*) FROM tblitemretired WHERE itemcode = '102'"_s)
                  .toInt(),
              1);
-    QCOMPARE(codesShown(table(&items, u"tblitems"_s)).last(), u"0103"_s);
+    QCOMPARE(codesShown(table(&items, u"itemTable"_s)).last(), u"0103"_s);
 }
 
 // The items window never writes its export over the store, whatever the file dialog was told.

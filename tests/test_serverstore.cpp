@@ -1632,8 +1632,8 @@ void TestServerStore::receiptNamesTheTill()
     // The takings so far, printed at this till: the shop's day, with the till that printed it.
     QString outcome;
     whenModalOpens([&](QDialog* dialog) {
-        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
-        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        auto* print = dialog->findChild<QPushButton*>(u"printButton"_s);
+        auto* printed = dialog->findChild<QLabel*>(u"printedLabel"_s);
         if (print && printed && print->isVisible()) {
             QTest::mouseClick(print, Qt::LeftButton);
             if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, 20000))

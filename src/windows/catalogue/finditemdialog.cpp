@@ -21,38 +21,38 @@ FindItemDialog::FindItemDialog(sale::Items items, QWidget* parent)
     setWindowTitle(u"Find item"_s);
     m_model = new ItemModel(this);
 
-    txtname = new QLineEdit(this);
-    txtname->setObjectName(u"txtname"_s);
-    txtname->setAccessibleName(u"Name or code"_s);
-    txtname->setPlaceholderText(u"Part of a name or code"_s);
-    txtname->installEventFilter(this);
+    m_nameBox = new QLineEdit(this);
+    m_nameBox->setObjectName(u"nameBox"_s);
+    m_nameBox->setAccessibleName(u"Name or code"_s);
+    m_nameBox->setPlaceholderText(u"Part of a name or code"_s);
+    m_nameBox->installEventFilter(this);
 
-    lstitems = new QTableView(this);
-    lstitems->setObjectName(u"lstitems"_s);
-    lstitems->setAccessibleName(u"Items found"_s);
-    lstitems->setModel(m_model);
-    lstitems->setColumnHidden(ItemModel::Sold, true);
-    lstitems->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstitems->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstitems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstitems->verticalHeader()->hide();
-    lstitems->horizontalHeader()->setSectionResizeMode(ItemModel::Name, QHeaderView::Stretch);
+    m_itemList = new QTableView(this);
+    m_itemList->setObjectName(u"itemList"_s);
+    m_itemList->setAccessibleName(u"Items found"_s);
+    m_itemList->setModel(m_model);
+    m_itemList->setColumnHidden(ItemModel::Sold, true);
+    m_itemList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_itemList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_itemList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_itemList->verticalHeader()->hide();
+    m_itemList->horizontalHeader()->setSectionResizeMode(ItemModel::Name, QHeaderView::Stretch);
     // Every row is as high as the font: no row is measured, however many there are.
-    lstitems->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    lstitems->installEventFilter(this);
+    m_itemList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_itemList->installEventFilter(this);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
     buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(txtname);
-    layout->addWidget(lstitems);
+    layout->addWidget(m_nameBox);
+    layout->addWidget(m_itemList);
     layout->addWidget(buttons);
     resize(520, 380);
 
-    connect(txtname, &QLineEdit::textChanged, this, &FindItemDialog::txtname_Change);
-    connect(lstitems, &QTableView::doubleClicked, this, &FindItemDialog::take);
+    connect(m_nameBox, &QLineEdit::textChanged, this, &FindItemDialog::nameChanged);
+    connect(m_itemList, &QTableView::doubleClicked, this, &FindItemDialog::take);
     connect(buttons, &QDialogButtonBox::accepted, this, &FindItemDialog::take);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(
@@ -61,7 +61,7 @@ FindItemDialog::FindItemDialog(sale::Items items, QWidget* parent)
     // The first item found is the one Enter takes until another is picked.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_model->rowCount() > 0)
-            lstitems->selectRow(0);
+            m_itemList->selectRow(0);
     });
 }
 
@@ -73,21 +73,21 @@ bool FindItemDialog::load()
         MessageBox::error(this, refusal->message);
         return false;
     }
-    m_model->setFilter(txtname->text(), true);
+    m_model->setFilter(m_nameBox->text(), true);
     if (m_model->rowCount() > 0)
-        lstitems->selectRow(0);
-    txtname->setFocus();
+        m_itemList->selectRow(0);
+    m_nameBox->setFocus();
     return true;
 }
 
-void FindItemDialog::txtname_Change()
+void FindItemDialog::nameChanged()
 {
-    m_model->setFilter(txtname->text(), true);
+    m_model->setFilter(m_nameBox->text(), true);
 }
 
 void FindItemDialog::take()
 {
-    const QModelIndexList rows = lstitems->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_itemList->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         MessageBox::error(this, u"No item is found by this name."_s);
         return;
@@ -111,9 +111,9 @@ bool FindItemDialog::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     // The arrows move through the list while the cashier goes on typing in the box.
-    if (watched == txtname && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up ||
-                               key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
-        QCoreApplication::sendEvent(lstitems, event);
+    if (watched == m_nameBox && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up ||
+                                 key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+        QCoreApplication::sendEvent(m_itemList, event);
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -26,7 +26,7 @@ public:
     QString chosenCode() const { return m_chosenCode; }
 
 private:
-    void txtname_Change();
+    void nameChanged();
     void take();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -34,6 +34,6 @@ private:
     ItemModel* m_model = nullptr;
     QString m_chosenCode;
 
-    QLineEdit* txtname = nullptr;
-    QTableView* lstitems = nullptr;
+    QLineEdit* m_nameBox = nullptr;
+    QTableView* m_itemList = nullptr;
 };

@@ -24,10 +24,10 @@ public:
     bool goodRowsOnly() const { return m_goodRowsOnly; }
 
 private:
-    QLabel* lblsummary = nullptr;
-    QPlainTextEdit* txtdetails = nullptr;
-    QPushButton* cmdimport = nullptr;
-    QPushButton* cmdimportgood = nullptr;
-    QPushButton* cmdcancel = nullptr;
+    QLabel* m_summaryLabel = nullptr;
+    QPlainTextEdit* m_detailsBox = nullptr;
+    QPushButton* m_importButton = nullptr;
+    QPushButton* m_importGoodButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
     bool m_goodRowsOnly = false;
 };

@@ -19,37 +19,37 @@ ItemChangeDialog::ItemChangeDialog(sale::Items items, const QString& itemcode,
     setWindowTitle(u"Change item"_s);
 
     auto* code = new QLabel(itemcode, this);
-    code->setObjectName(u"lblitemcode"_s);
-    txtitemname = new QLineEdit(itemname, this);
-    txtitemname->setObjectName(u"txtitemname"_s);
-    txtitemname->setAccessibleName(u"Item name"_s);
-    txtprice = new QLineEdit(price, this);
-    txtprice->setObjectName(u"txtprice"_s);
-    txtprice->setAccessibleName(u"Price"_s);
+    code->setObjectName(u"codeLabel"_s);
+    m_nameBox = new QLineEdit(itemname, this);
+    m_nameBox->setObjectName(u"nameBox"_s);
+    m_nameBox->setAccessibleName(u"Item name"_s);
+    m_priceBox = new QLineEdit(price, this);
+    m_priceBox->setObjectName(u"priceBox"_s);
+    m_priceBox->setAccessibleName(u"Price"_s);
 
     auto* buttons = new QDialogButtonBox(this);
-    cmdok = buttons->addButton(u"Save"_s, QDialogButtonBox::AcceptRole);
-    cmdok->setObjectName(u"cmdok"_s);
-    cmdcancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cmdcancel->setObjectName(u"cmdcancel"_s);
+    m_okButton = buttons->addButton(u"Save"_s, QDialogButtonBox::AcceptRole);
+    m_okButton->setObjectName(u"okButton"_s);
+    m_cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
+    m_cancelButton->setObjectName(u"cancelButton"_s);
 
     auto* form = new QFormLayout(this);
     form->addRow(u"Item Code"_s, code);
-    form->addRow(u"Item &Name"_s, txtitemname);
-    form->addRow(u"&Price"_s, txtprice);
+    form->addRow(u"Item &Name"_s, m_nameBox);
+    form->addRow(u"&Price"_s, m_priceBox);
     form->addRow(buttons);
 
-    connect(cmdok, &QPushButton::clicked, this, &ItemChangeDialog::cmdok_Click);
-    connect(cmdcancel, &QPushButton::clicked, this, &QDialog::reject);
-    txtprice->setFocus();
-    txtprice->selectAll();
+    connect(m_okButton, &QPushButton::clicked, this, &ItemChangeDialog::save);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    m_priceBox->setFocus();
+    m_priceBox->selectAll();
 }
 
 ItemChangeDialog::~ItemChangeDialog() = default;
 
-void ItemChangeDialog::cmdok_Click()
+void ItemChangeDialog::save()
 {
-    const auto changed = m_items.change(m_itemcode, txtitemname->text(), txtprice->text());
+    const auto changed = m_items.change(m_itemcode, m_nameBox->text(), m_priceBox->text());
     if (!changed) {
         // The boxes keep what was typed, so a mistyped price is mended, not typed again.
         MessageBox::error(this, changed.refusal().message);

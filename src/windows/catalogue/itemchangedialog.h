@@ -20,12 +20,12 @@ public:
     ~ItemChangeDialog() override;
 
 private:
-    void cmdok_Click();
+    void save();
 
     sale::Items m_items;
     QString m_itemcode;
-    QLineEdit* txtitemname = nullptr;
-    QLineEdit* txtprice = nullptr;
-    QPushButton* cmdok = nullptr;
-    QPushButton* cmdcancel = nullptr;
+    QLineEdit* m_nameBox = nullptr;
+    QLineEdit* m_priceBox = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };

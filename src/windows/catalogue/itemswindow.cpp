@@ -39,55 +39,56 @@ ItemsWindow::ItemsWindow(sale::Items items, QWidget* parent)
     setWindowTitle(u"Items"_s);
     m_model = new ItemModel(this);
 
-    txtsearch = new QLineEdit(this);
-    txtsearch->setObjectName(u"txtsearch"_s);
-    txtsearch->setAccessibleName(u"Search"_s);
-    txtsearch->setPlaceholderText(u"Search by code or name"_s);
-    txtsearch->setClearButtonEnabled(true);
+    m_searchBox = new QLineEdit(this);
+    m_searchBox->setObjectName(u"searchBox"_s);
+    m_searchBox->setAccessibleName(u"Search"_s);
+    m_searchBox->setPlaceholderText(u"Search by code or name"_s);
+    m_searchBox->setClearButtonEnabled(true);
 
-    tblitems = new QTableView(this);
-    tblitems->setObjectName(u"tblitems"_s);
-    tblitems->setAccessibleName(u"Items"_s);
-    tblitems->setModel(m_model);
-    tblitems->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tblitems->setSelectionMode(QAbstractItemView::SingleSelection);
-    tblitems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblitems->verticalHeader()->hide();
+    m_itemTable = new QTableView(this);
+    m_itemTable->setObjectName(u"itemTable"_s);
+    m_itemTable->setAccessibleName(u"Items"_s);
+    m_itemTable->setModel(m_model);
+    m_itemTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_itemTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_itemTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_itemTable->verticalHeader()->hide();
     // Every row is as high as the font: no row is measured, however many there are.
-    tblitems->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tblitems->horizontalHeader()->setSectionResizeMode(ItemModel::Name, QHeaderView::Stretch);
+    m_itemTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_itemTable->horizontalHeader()->setSectionResizeMode(ItemModel::Name, QHeaderView::Stretch);
 
-    cmdchange = makeButton(this, u"cmdchange"_s, u"&Change..."_s);
-    cmdsold = makeButton(this, u"cmdsold"_s, u"&Stop selling"_s);
-    cmddelete = makeButton(this, u"cmddelete"_s, u"&Delete"_s);
-    cmdnew = makeButton(this, u"cmdnew"_s, u"&New Item..."_s);
-    cmdimport = makeButton(this, u"cmdimport"_s, u"&Import..."_s);
-    cmdexport = makeButton(this, u"cmdexport"_s, u"E&xport..."_s);
-    cmdclose = makeButton(this, u"cmdclose"_s, u"Close"_s);
+    m_changeButton = makeButton(this, u"changeButton"_s, u"&Change..."_s);
+    m_soldButton = makeButton(this, u"soldButton"_s, u"&Stop selling"_s);
+    m_deleteButton = makeButton(this, u"deleteButton"_s, u"&Delete"_s);
+    m_newButton = makeButton(this, u"newButton"_s, u"&New Item..."_s);
+    m_importButton = makeButton(this, u"importButton"_s, u"&Import..."_s);
+    m_exportButton = makeButton(this, u"exportButton"_s, u"E&xport..."_s);
+    m_closeButton = makeButton(this, u"closeButton"_s, u"Close"_s);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {cmdchange, cmdsold, cmddelete, cmdnew, cmdimport, cmdexport})
+    for (QPushButton* button : {m_changeButton, m_soldButton, m_deleteButton, m_newButton,
+                                m_importButton, m_exportButton})
         buttons->addWidget(button);
     buttons->addStretch();
-    buttons->addWidget(cmdclose);
+    buttons->addWidget(m_closeButton);
     auto* list = new QVBoxLayout;
-    list->addWidget(txtsearch);
-    list->addWidget(tblitems);
+    list->addWidget(m_searchBox);
+    list->addWidget(m_itemTable);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(list, 1);
     layout->addLayout(buttons);
     resize(760, 520);
 
-    connect(txtsearch, &QLineEdit::textChanged, this, &ItemsWindow::txtsearch_Change);
-    connect(cmdchange, &QPushButton::clicked, this, &ItemsWindow::cmdchange_Click);
-    connect(cmdsold, &QPushButton::clicked, this, &ItemsWindow::cmdsold_Click);
-    connect(cmddelete, &QPushButton::clicked, this, &ItemsWindow::cmddelete_Click);
-    connect(cmdnew, &QPushButton::clicked, this, &ItemsWindow::cmdnew_Click);
-    connect(cmdimport, &QPushButton::clicked, this, &ItemsWindow::cmdimport_Click);
-    connect(cmdexport, &QPushButton::clicked, this, &ItemsWindow::cmdexport_Click);
-    connect(cmdclose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(tblitems, &QTableView::doubleClicked, this, &ItemsWindow::cmdchange_Click);
-    connect(tblitems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(m_searchBox, &QLineEdit::textChanged, this, &ItemsWindow::searchChanged);
+    connect(m_changeButton, &QPushButton::clicked, this, &ItemsWindow::changeItem);
+    connect(m_soldButton, &QPushButton::clicked, this, &ItemsWindow::toggleSold);
+    connect(m_deleteButton, &QPushButton::clicked, this, &ItemsWindow::deleteItem);
+    connect(m_newButton, &QPushButton::clicked, this, &ItemsWindow::addItem);
+    connect(m_importButton, &QPushButton::clicked, this, &ItemsWindow::chooseImportFile);
+    connect(m_exportButton, &QPushButton::clicked, this, &ItemsWindow::chooseExportFile);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_itemTable, &QTableView::doubleClicked, this, &ItemsWindow::changeItem);
+    connect(m_itemTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ItemsWindow::selectionChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ItemsWindow::selectionChanged);
     // Said after the list has drawn itself, not while it asks for the rows.
@@ -105,13 +106,13 @@ bool ItemsWindow::load()
         MessageBox::error(this, refusal->message);
         return false;
     }
-    txtsearch->setFocus();
+    m_searchBox->setFocus();
     return true;
 }
 
 std::optional<sale::CatalogueItem> ItemsWindow::selected() const
 {
-    const QModelIndexList rows = tblitems->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_itemTable->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return std::nullopt;
     return m_model->item(rows.first().row());
@@ -120,14 +121,14 @@ std::optional<sale::CatalogueItem> ItemsWindow::selected() const
 void ItemsWindow::selectionChanged()
 {
     const auto item = selected();
-    for (QPushButton* button : {cmdchange, cmdsold, cmddelete})
+    for (QPushButton* button : {m_changeButton, m_soldButton, m_deleteButton})
         button->setEnabled(item.has_value());
-    cmdsold->setText(item && !item->sold ? u"&Sell again"_s : u"&Stop selling"_s);
+    m_soldButton->setText(item && !item->sold ? u"&Sell again"_s : u"&Stop selling"_s);
 }
 
 std::optional<qint64> ItemsWindow::selectedPlace() const
 {
-    const QModelIndexList rows = tblitems->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_itemTable->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return std::nullopt;
     return m_model->place(rows.first().row());
@@ -142,15 +143,15 @@ void ItemsWindow::reload(std::optional<qint64> place)
     if (!place)
         return;
     if (const int row = m_model->rowOf(*place); row >= 0)
-        tblitems->selectRow(row);
+        m_itemTable->selectRow(row);
 }
 
-void ItemsWindow::txtsearch_Change()
+void ItemsWindow::searchChanged()
 {
-    m_model->setFilter(txtsearch->text());
+    m_model->setFilter(m_searchBox->text());
 }
 
-void ItemsWindow::cmdchange_Click()
+void ItemsWindow::changeItem()
 {
     const auto item = selected();
     if (!item)
@@ -161,7 +162,7 @@ void ItemsWindow::cmdchange_Click()
         reload(place);
 }
 
-void ItemsWindow::cmdsold_Click()
+void ItemsWindow::toggleSold()
 {
     const auto item = selected();
     if (!item)
@@ -174,7 +175,7 @@ void ItemsWindow::cmdsold_Click()
     reload(selectedPlace());
 }
 
-void ItemsWindow::cmddelete_Click()
+void ItemsWindow::deleteItem()
 {
     const auto item = selected();
     if (!item)
@@ -187,14 +188,14 @@ void ItemsWindow::cmddelete_Click()
     reload(std::nullopt);
 }
 
-void ItemsWindow::cmdnew_Click()
+void ItemsWindow::addItem()
 {
     frmadd dialog(m_items, this);
     dialog.exec();
     reload(selectedPlace());
 }
 
-void ItemsWindow::cmdimport_Click()
+void ItemsWindow::chooseImportFile()
 {
     const QString path = QFileDialog::getOpenFileName(
         this, u"Import items"_s, {}, u"Catalogue files (*.csv *.txt);;All files (*)"_s);
@@ -202,7 +203,7 @@ void ItemsWindow::cmdimport_Click()
         importFile(path);
 }
 
-void ItemsWindow::cmdexport_Click()
+void ItemsWindow::chooseExportFile()
 {
     const QString path = QFileDialog::getSaveFileName(
         this, u"Export items"_s, u"items.csv"_s,

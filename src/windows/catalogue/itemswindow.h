@@ -36,13 +36,13 @@ public:
     void exportFile(const QString& path);
 
 private:
-    void txtsearch_Change();
-    void cmdchange_Click();
-    void cmdsold_Click();
-    void cmddelete_Click();
-    void cmdnew_Click();
-    void cmdimport_Click();
-    void cmdexport_Click();
+    void searchChanged();
+    void changeItem();
+    void toggleSold();
+    void deleteItem();
+    void addItem();
+    void chooseImportFile();
+    void chooseExportFile();
     void selectionChanged();
     // The item of the selected row, if a row is selected.
     std::optional<sale::CatalogueItem> selected() const;
@@ -54,13 +54,13 @@ private:
     sale::Items m_items;
     ItemModel* m_model = nullptr;
 
-    QLineEdit* txtsearch = nullptr;
-    QTableView* tblitems = nullptr;
-    QPushButton* cmdchange = nullptr;
-    QPushButton* cmdsold = nullptr;
-    QPushButton* cmddelete = nullptr;
-    QPushButton* cmdnew = nullptr;
-    QPushButton* cmdimport = nullptr;
-    QPushButton* cmdexport = nullptr;
-    QPushButton* cmdclose = nullptr;
+    QLineEdit* m_searchBox = nullptr;
+    QTableView* m_itemTable = nullptr;
+    QPushButton* m_changeButton = nullptr;
+    QPushButton* m_soldButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_newButton = nullptr;
+    QPushButton* m_importButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
 };

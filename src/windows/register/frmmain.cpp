@@ -644,31 +644,31 @@ void frmmain::cmdaddnew_Click()
 void frmmain::addCatalogueEntries(QWidget* menu)
 {
     auto* items = new QAction(u"&Items..."_s, menu);
-    items->setObjectName(u"mnuitems"_s);
+    items->setObjectName(u"itemsAction"_s);
     items->setShortcut(Qt::Key_F3);
     // The keys work wherever the focus is in the window, the middle of a sale included.
     items->setShortcutContext(Qt::WindowShortcut);
-    connect(items, &QAction::triggered, this, &frmmain::mnuitems_Click);
+    connect(items, &QAction::triggered, this, &frmmain::showItems);
     menu->addAction(items);
     m_catalogueEntries << items;
 
     auto* find = new QAction(u"&Find by Name..."_s, menu);
-    find->setObjectName(u"mnufind"_s);
+    find->setObjectName(u"findAction"_s);
     find->setShortcut(Qt::Key_F2);
     find->setShortcutContext(Qt::WindowShortcut);
-    connect(find, &QAction::triggered, this, &frmmain::mnufind_Click);
+    connect(find, &QAction::triggered, this, &frmmain::findByName);
     menu->addAction(find);
     m_catalogueEntries << find;
 }
 
-void frmmain::mnuitems_Click()
+void frmmain::showItems()
 {
     ItemsWindow dialog(m_register.items(), this);
     if (dialog.load())
         dialog.exec();
 }
 
-void frmmain::mnufind_Click()
+void frmmain::findByName()
 {
     FindItemDialog dialog(m_register.items(), this);
     if (!dialog.load() || dialog.exec() != QDialog::Accepted)
@@ -684,29 +684,29 @@ void frmmain::mnufind_Click()
 void frmmain::addTakingsEntries(QWidget* menu)
 {
     auto* takings = new QAction(u"Takings so far"_s, menu);
-    takings->setObjectName(u"mnutakings"_s);
+    takings->setObjectName(u"takingsAction"_s);
     takings->setShortcut(QKeySequence(u"Ctrl+Shift+X"_s));
     takings->setShortcutContext(Qt::WindowShortcut);
-    connect(takings, &QAction::triggered, this, &frmmain::mnutakings_Click);
+    connect(takings, &QAction::triggered, this, &frmmain::showTakings);
     menu->addAction(takings);
     m_takingsEntries << takings;
 
     auto* openingFloat = new QAction(u"Opening float..."_s, menu);
-    openingFloat->setObjectName(u"mnufloat"_s);
-    connect(openingFloat, &QAction::triggered, this, &frmmain::mnufloat_Click);
+    openingFloat->setObjectName(u"openingFloatAction"_s);
+    connect(openingFloat, &QAction::triggered, this, &frmmain::setFloat);
     menu->addAction(openingFloat);
     m_takingsEntries << openingFloat;
 
     auto* closeDay = new QAction(u"Close the day..."_s, menu);
-    closeDay->setObjectName(u"mnucloseday"_s);
+    closeDay->setObjectName(u"closeDayAction"_s);
     closeDay->setShortcut(QKeySequence(u"Ctrl+Shift+Z"_s));
     closeDay->setShortcutContext(Qt::WindowShortcut);
-    connect(closeDay, &QAction::triggered, this, &frmmain::mnucloseday_Click);
+    connect(closeDay, &QAction::triggered, this, &frmmain::closeTheDay);
     menu->addAction(closeDay);
     m_takingsEntries << closeDay;
 }
 
-void frmmain::mnutakings_Click()
+void frmmain::showTakings()
 {
     TakingsWindow report(TakingsWindow::Kind::X, m_register.takings(), this);
     printReportsOf(report);
@@ -727,7 +727,7 @@ void frmmain::printReportsOf(TakingsWindow& report)
     });
 }
 
-void frmmain::mnufloat_Click()
+void frmmain::setFloat()
 {
     // The float is the day's: it is set for the open session, or opens the next one with it. The
     // dialog shows the float set so far, so that Enter keeps it rather than setting it to 0.
@@ -751,7 +751,7 @@ void frmmain::mnufloat_Click()
     }
 }
 
-void frmmain::mnucloseday_Click()
+void frmmain::closeTheDay()
 {
     // The cashier who closes the day counts this till's drawer: a sale half rung up here would
     // be paid into a drawer already counted. Another till's open sale goes on into the next day.

@@ -92,9 +92,9 @@ protected:
 private:
     // Each adds its entries to a widget whose actions answer them (the window), and to its list.
     void addTakingsEntries(QWidget* menu);
-    void mnutakings_Click();
-    void mnucloseday_Click();
-    void mnufloat_Click();
+    void showTakings();
+    void closeTheDay();
+    void setFloat();
     // The takings window's Print button prints on the receipt printer.
     void printReportsOf(TakingsWindow& report);
     void createControls();
@@ -127,8 +127,8 @@ private:
     void cmdedit_Click();
     void cmdcompute_Click();
     void cmdaddnew_Click();
-    void mnuitems_Click();
-    void mnufind_Click();
+    void showItems();
+    void findByName();
     void ListView1_ItemClick(const QModelIndex& row);
     void ListView1_KeyDown();
     int txtitemcode_KeyPress(int keyAscii);

@@ -46,54 +46,55 @@ TakingsWindow::TakingsWindow(Kind kind, sale::DayTakings takings, QWidget* paren
     setWindowTitle(kind == Kind::X ? u"Takings so far"_s : u"Close the day"_s);
     auto* layout = new QVBoxLayout(this);
 
-    txtreport = named(new QPlainTextEdit(this), u"txtreport"_s, u"Report"_s);
-    txtreport->setReadOnly(true);
-    txtreport->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    txtreport->setMinimumSize(420, 260);
-    layout->addWidget(txtreport);
+    m_reportText = named(new QPlainTextEdit(this), u"reportText"_s, u"Report"_s);
+    m_reportText->setReadOnly(true);
+    m_reportText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_reportText->setMinimumSize(420, 260);
+    layout->addWidget(m_reportText);
 
-    chtperhour = named(new QChartView(this), u"chtperhour"_s, u"Takings per hour"_s);
-    chtperhour->setMinimumHeight(220);
-    chtperhour->setRenderHint(QPainter::Antialiasing);
-    layout->addWidget(chtperhour);
+    m_perHourChart = named(new QChartView(this), u"perHourChart"_s, u"Takings per hour"_s);
+    m_perHourChart->setMinimumHeight(220);
+    m_perHourChart->setRenderHint(QPainter::Antialiasing);
+    layout->addWidget(m_perHourChart);
 
     if (kind == Kind::Z) {
         auto* form = new QFormLayout;
-        txtcounted = named(new QLineEdit(this), u"txtcounted"_s, u"Cash counted"_s);
-        lbldifference = named(new QLabel(this), u"lbldifference"_s, u"Difference"_s);
-        form->addRow(u"Cash counted:"_s, txtcounted);
-        form->addRow(u"Difference:"_s, lbldifference);
+        m_countedBox = named(new QLineEdit(this), u"countedBox"_s, u"Cash counted"_s);
+        m_differenceLabel = named(new QLabel(this), u"differenceLabel"_s, u"Difference"_s);
+        form->addRow(u"Cash counted:"_s, m_countedBox);
+        form->addRow(u"Difference:"_s, m_differenceLabel);
         layout->addLayout(form);
-        lblbackup = named(new QLabel(this), u"lblbackup"_s, u"Backup"_s);
-        lblbackup->setWordWrap(true);
-        layout->addWidget(lblbackup);
-        connect(txtcounted, &QLineEdit::textChanged, this, &TakingsWindow::txtcounted_Change);
+        m_backupLabel = named(new QLabel(this), u"backupLabel"_s, u"Backup"_s);
+        m_backupLabel->setWordWrap(true);
+        layout->addWidget(m_backupLabel);
+        connect(m_countedBox, &QLineEdit::textChanged, this, &TakingsWindow::countedChanged);
         // The cashier has counted the drawer and types the count first.
-        txtcounted->setFocus();
+        m_countedBox->setFocus();
     }
 
     auto* buttons = new QHBoxLayout;
-    cmdpdf = named(new QPushButton(u"Save as PDF..."_s, this), u"cmdpdf"_s, u"Save as PDF"_s);
-    buttons->addWidget(cmdpdf);
-    cmdprint = named(new QPushButton(u"Print"_s, this), u"cmdprint"_s, u"Print"_s);
-    cmdprint->hide();
-    buttons->addWidget(cmdprint);
-    lblprinted = named(new QLabel(this), u"lblprinted"_s, u"Print outcome"_s);
-    lblprinted->setWordWrap(true);
-    buttons->addWidget(lblprinted, 1);
+    m_pdfButton =
+        named(new QPushButton(u"Save as PDF..."_s, this), u"pdfButton"_s, u"Save as PDF"_s);
+    buttons->addWidget(m_pdfButton);
+    m_printButton = named(new QPushButton(u"Print"_s, this), u"printButton"_s, u"Print"_s);
+    m_printButton->hide();
+    buttons->addWidget(m_printButton);
+    m_printedLabel = named(new QLabel(this), u"printedLabel"_s, u"Print outcome"_s);
+    m_printedLabel->setWordWrap(true);
+    buttons->addWidget(m_printedLabel, 1);
     if (kind == Kind::Z) {
-        cmdclose =
-            named(new QPushButton(u"Close the day"_s, this), u"cmdclose"_s, u"Close the day"_s);
-        buttons->addWidget(cmdclose);
-        connect(cmdclose, &QPushButton::clicked, this, &TakingsWindow::cmdclose_Click);
+        m_closeDayButton = named(new QPushButton(u"Close the day"_s, this), u"closeDayButton"_s,
+                                 u"Close the day"_s);
+        buttons->addWidget(m_closeDayButton);
+        connect(m_closeDayButton, &QPushButton::clicked, this, &TakingsWindow::closeDay);
     }
-    cmdok = named(new QPushButton(kind == Kind::Z ? u"Cancel"_s : u"OK"_s, this), u"cmdok"_s,
-                  kind == Kind::Z ? u"Cancel"_s : u"OK"_s);
-    buttons->addWidget(cmdok);
+    m_okButton = named(new QPushButton(kind == Kind::Z ? u"Cancel"_s : u"OK"_s, this),
+                       u"okButton"_s, kind == Kind::Z ? u"Cancel"_s : u"OK"_s);
+    buttons->addWidget(m_okButton);
     layout->addLayout(buttons);
-    connect(cmdpdf, &QPushButton::clicked, this, &TakingsWindow::cmdpdf_Click);
-    connect(cmdprint, &QPushButton::clicked, this, &TakingsWindow::cmdprint_Click);
-    connect(cmdok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_pdfButton, &QPushButton::clicked, this, &TakingsWindow::saveAsPdf);
+    connect(m_printButton, &QPushButton::clicked, this, &TakingsWindow::printReport);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     refresh();
 }
@@ -116,17 +117,17 @@ bool TakingsWindow::writingBackup() const
 void TakingsWindow::setPrintReport(PrintReport print)
 {
     m_print = std::move(print);
-    cmdprint->setVisible(bool(m_print));
+    m_printButton->setVisible(bool(m_print));
 }
 
-void TakingsWindow::cmdprint_Click()
+void TakingsWindow::printReport()
 {
     // One report at a time: the button comes back with the outcome of the last.
-    cmdprint->setEnabled(false);
-    lblprinted->setText(u"Printing..."_s);
+    m_printButton->setEnabled(false);
+    m_printedLabel->setText(u"Printing..."_s);
     m_print(m_takings, this, [this](const QString& outcome) {
-        lblprinted->setText(outcome);
-        cmdprint->setEnabled(true);
+        m_printedLabel->setText(outcome);
+        m_printButton->setEnabled(true);
     });
 }
 
@@ -144,12 +145,12 @@ bool TakingsWindow::refresh()
 void TakingsWindow::display(const sale::Takings& takings)
 {
     m_takings = takings;
-    txtreport->setPlainText(shownLines().join(u'\n'));
+    m_reportText->setPlainText(shownLines().join(u'\n'));
     fillChart(takings);
-    if (cmdclose)
-        cmdclose->setEnabled(!m_closed && takings.session.has_value());
-    if (txtcounted)
-        txtcounted_Change();
+    if (m_closeDayButton)
+        m_closeDayButton->setEnabled(!m_closed && takings.session.has_value());
+    if (m_countedBox)
+        countedChanged();
 }
 
 QStringList TakingsWindow::shownLines() const
@@ -198,28 +199,28 @@ void TakingsWindow::fillChart(const sale::Takings& takings)
     axisY->setLabelFormat(u"%.2f"_s);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
-    QChart* old = chtperhour->chart();
-    chtperhour->setChart(chart);
+    QChart* old = m_perHourChart->chart();
+    m_perHourChart->setChart(chart);
     delete old;
 }
 
-void TakingsWindow::txtcounted_Change()
+void TakingsWindow::countedChanged()
 {
-    const auto counted = Currency::fromText(txtcounted->text().trimmed());
+    const auto counted = Currency::fromText(m_countedBox->text().trimmed());
     // A drawer never holds less than nothing: a minus typed is refused as it is typed, before
     // any difference is worked out from it.
     if (counted && *counted < Currency()) {
-        lbldifference->setText(u"refused: the cash counted cannot be less than 0.00"_s);
+        m_differenceLabel->setText(u"refused: the cash counted cannot be less than 0.00"_s);
         return;
     }
     if (!counted) {
-        lbldifference->setText(txtcounted->text().trimmed().isEmpty() ? QString()
-                                                                      : u"not an amount"_s);
+        m_differenceLabel->setText(m_countedBox->text().trimmed().isEmpty() ? QString()
+                                                                            : u"not an amount"_s);
         return;
     }
     const auto difference = counted->minus(m_takings.expectedInDrawer);
     if (!difference) {
-        lbldifference->setText(u"not an amount"_s);
+        m_differenceLabel->setText(u"not an amount"_s);
         return;
     }
     QString text = sale::reportAmount(*difference);
@@ -227,30 +228,30 @@ void TakingsWindow::txtcounted_Change()
         text += u" (more than expected)"_s;
     else if (*difference < Currency())
         text += u" (less than expected)"_s;
-    lbldifference->setText(text);
+    m_differenceLabel->setText(text);
 }
 
-void TakingsWindow::cmdclose_Click()
+void TakingsWindow::closeDay()
 {
     // Closing the day cannot be undone: the cashier says so once more, for a count that can be
     // taken (one that cannot is refused with its own message). The close names the day this
     // window shows, so a window left open past another till's close does not close the next day
     // with this count.
-    const auto counted = Currency::fromText(txtcounted->text().trimmed());
+    const auto counted = Currency::fromText(m_countedBox->text().trimmed());
     if (counted && !(*counted < Currency()) &&
         !MessageBox::question(this,
                               u"Close the day with %1 counted in the drawer? The day's takings "
                               "are then final, and the next sale starts a new day."_s.arg(
-                                  txtcounted->text().trimmed()),
+                                  m_countedBox->text().trimmed()),
                               MessageBox::Button::No))
         return;
     // The close writes the day's checked backup, off the window's thread.
     const sale::Outcome<sale::ClosedDay> closed =
-        m_day.closeDay(txtcounted->text(), m_takings.session);
+        m_day.closeDay(m_countedBox->text(), m_takings.session);
     if (!closed) {
         MessageBox::error(this, closed.refusal().message);
         if (closed.refusal().reason == sale::Refusal::Reason::BadAmount)
-            txtcounted->setFocus();
+            m_countedBox->setFocus();
         if (closed.refusal().reason == sale::Refusal::Reason::SessionChanged)
             refresh();
         return;
@@ -259,20 +260,20 @@ void TakingsWindow::cmdclose_Click()
     m_backup = closed->backup;
     connect(m_backup.get(), &sale::DayBackup::finished, this, [this] { tellBackup(this); });
     display(closed->takings);
-    txtcounted->setReadOnly(true);
-    cmdok->setText(u"OK"_s);
+    m_countedBox->setReadOnly(true);
+    m_okButton->setText(u"OK"_s);
     // Where the shop has a receipt printer, the Z report goes on paper at once, as a till's
     // close of the day always has.
     if (m_print)
-        cmdprint_Click();
+        printReport();
     // The day is closed whatever becomes of the backup; a failed one is said so, once.
     showBackupWriting();
 }
 
 void TakingsWindow::showBackupWriting()
 {
-    lblbackup->setText(u"The day is closed with Z report %1. Writing a checked backup of the "
-                       "store..."_s.arg(m_backup->znumber()));
+    m_backupLabel->setText(u"The day is closed with Z report %1. Writing a checked backup of the "
+                           "store..."_s.arg(m_backup->znumber()));
     // A large store takes seconds to copy and check: the copy reads the store on a connection of
     // its own, and the window stays with the closed day meanwhile.
 }
@@ -285,9 +286,9 @@ void TakingsWindow::tellBackup(QWidget* parent)
     const qint64 znumber = m_backup->znumber();
     const QString folder = m_backup->folder();
     m_backup.reset();
-    if (lblbackup)
-        lblbackup->setText(backup.ok() ? u"A checked backup of the store was written."_s
-                                       : u"No backup of the store could be written."_s);
+    if (m_backupLabel)
+        m_backupLabel->setText(backup.ok() ? u"A checked backup of the store was written."_s
+                                           : u"No backup of the store could be written."_s);
     if (!backup.ok()) {
         MessageBox::error(parent, u"The day is closed with Z report %1, but no backup of the store "
                                   "could be written: %2"_s.arg(znumber)
@@ -316,12 +317,12 @@ QString TakingsWindow::suggestedPdfName() const
            Clock::now().toLocalTime().toString(u"yyyyMMdd-HHmmss"_s) + u".pdf"_s;
 }
 
-void TakingsWindow::cmdpdf_Click()
+void TakingsWindow::saveAsPdf()
 {
     QFileDialog dialog(this, u"Save the report as PDF"_s,
                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                        u"PDF (*.pdf)"_s);
-    dialog.setObjectName(u"dlgpdf"_s);
+    dialog.setObjectName(u"pdfDialog"_s);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(u"pdf"_s);
     dialog.selectFile(suggestedPdfName());
@@ -369,7 +370,8 @@ bool TakingsWindow::savePdf(const QString& path, QString* reason) const
     }
     const QRect area = painter.viewport();
     if (!m_takings.perHour.isEmpty())
-        chtperhour->render(&painter, QRectF(0, y + lineHeight, area.width(), area.width() * 0.5));
+        m_perHourChart->render(&painter,
+                               QRectF(0, y + lineHeight, area.width(), area.width() * 0.5));
     painter.end();
     return true;
 }

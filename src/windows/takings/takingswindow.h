@@ -60,10 +60,10 @@ private:
     // The report's lines as the window shows them.
     QStringList shownLines() const;
     void fillChart(const sale::Takings& takings);
-    void txtcounted_Change();
-    void cmdclose_Click();
-    void cmdpdf_Click();
-    void cmdprint_Click();
+    void countedChanged();
+    void closeDay();
+    void saveAsPdf();
+    void printReport();
     void showBackupWriting();
     void tellBackup(QWidget* parent);
 
@@ -76,14 +76,14 @@ private:
     std::shared_ptr<sale::DayBackup> m_backup;
     QStringList m_shopHeader;
 
-    QPlainTextEdit* txtreport = nullptr;
-    QChartView* chtperhour = nullptr;
-    QLineEdit* txtcounted = nullptr;
-    QLabel* lbldifference = nullptr;
-    QPushButton* cmdclose = nullptr;
-    QPushButton* cmdpdf = nullptr;
-    QPushButton* cmdprint = nullptr;
-    QLabel* lblprinted = nullptr;
-    QLabel* lblbackup = nullptr;
-    QPushButton* cmdok = nullptr;
+    QPlainTextEdit* m_reportText = nullptr;
+    QChartView* m_perHourChart = nullptr;
+    QLineEdit* m_countedBox = nullptr;
+    QLabel* m_differenceLabel = nullptr;
+    QPushButton* m_closeDayButton = nullptr;
+    QPushButton* m_pdfButton = nullptr;
+    QPushButton* m_printButton = nullptr;
+    QLabel* m_printedLabel = nullptr;
+    QLabel* m_backupLabel = nullptr;
+    QPushButton* m_okButton = nullptr;
 };
