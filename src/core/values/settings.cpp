@@ -338,30 +338,11 @@ QList<int> serialSpeeds()
     return {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 }
 
-Checked check(const Texts& texts, const QString& folder)
+namespace {
+
+// The paper and what one line of it holds.
+void checkPaper(const Texts& texts, Values& values, QStringList& problems)
 {
-    Checked result;
-    Values& values = result.values;
-    QStringList& problems = result.problems;
-
-    const PrinterCheck printer = checkPrinter(texts.printer, folder);
-    values.printer = printer.printer;
-    result.printerNamed = !texts.printer.trimmed().isEmpty() &&
-                          texts.printer.trimmed().compare(u"none"_s, Qt::CaseInsensitive) != 0;
-    if (!printer.problem.isEmpty())
-        problems << printer.problem;
-
-    if (const auto baud = wholeNumber(texts.baud); baud && serialSpeeds().contains(*baud)) {
-        values.baud = *baud;
-    } else {
-        QStringList speeds;
-        for (int speed : serialSpeeds())
-            speeds << QString::number(speed);
-        problems << problem(baudKey, texts.baud,
-                            u"a serial receipt printer runs at one of "_s + speeds.join(u", "_s) +
-                                u" baud"_s);
-    }
-
     // The paper widths the receipt layout knows.
     if (const auto width = wholeNumber(texts.width); width && paperFigures(*width))
         values.width = *width;
@@ -401,10 +382,11 @@ Checked check(const Texts& texts, const QString& folder)
                                     .arg(most));
         }
     }
+}
 
-    values.header = texts.header;
-    values.footer = texts.footer;
-
+// How the receipt is printed: its copies, a picture or text, the code page, the status asked.
+void checkPrinting(const Texts& texts, Values& values, QStringList& problems)
+{
     if (const auto copies = wholeNumber(texts.copies);
         copies && *copies >= 1 && *copies <= mostCopies)
         values.copies = *copies;
@@ -432,13 +414,17 @@ Checked check(const Texts& texts, const QString& folder)
         problems << problem(statusKey, texts.status,
                             u"write yes (ask the receipt printer for its status) or no (send "
                             "without asking)"_s);
+}
 
+// The drawer, which opens only through a receipt printer that can open it.
+void checkDrawer(const Texts& texts, bool printerProblem, Values& values, QStringList& problems)
+{
     if (const auto kick = choiceOf<Kick>(
             texts.kick, {{u"none", Kick::None}, {u"pin2", Kick::Pin2}, {u"pin5", Kick::Pin5}})) {
         values.kick = *kick;
         // The drawer hangs on the receipt printer's drawer port; nothing else can open it. A
         // print queue may be a raw one to such a printer, which is known only when it prints.
-        if (values.kick != Kick::None && printer.problem.isEmpty() && !values.printer.isEscPos() &&
+        if (values.kick != Kick::None && !printerProblem && !values.printer.isEscPos() &&
             values.printer.output != Printer::Output::SystemQueue) {
             problems << problem(kickKey, texts.kick,
                                 u"the cash drawer opens through an escpos: receipt printer or a "
@@ -448,7 +434,11 @@ Checked check(const Texts& texts, const QString& folder)
     } else {
         problems << problem(kickKey, texts.kick, u"write none, pin2 or pin5"_s);
     }
+}
 
+// The register's own rules for the quantity box.
+void checkQuantities(const Texts& texts, Values& values, QStringList& problems)
+{
     if (const auto limit = wholeNumber(texts.quantityLimit); limit && *limit >= 1)
         values.quantityLimit = *limit;
     else
@@ -462,6 +452,40 @@ Checked check(const Texts& texts, const QString& folder)
         problems << problem(defaultQuantityKey, texts.defaultQuantity,
                             u"write 0 (Enter in an empty quantity box asks for a quantity) or 1 "
                             "(it posts one)"_s);
+}
+
+} // namespace
+
+Checked check(const Texts& texts, const QString& folder)
+{
+    Checked result;
+    Values& values = result.values;
+    QStringList& problems = result.problems;
+
+    const PrinterCheck printer = checkPrinter(texts.printer, folder);
+    values.printer = printer.printer;
+    result.printerNamed = !texts.printer.trimmed().isEmpty() &&
+                          texts.printer.trimmed().compare(u"none"_s, Qt::CaseInsensitive) != 0;
+    if (!printer.problem.isEmpty())
+        problems << printer.problem;
+
+    if (const auto baud = wholeNumber(texts.baud); baud && serialSpeeds().contains(*baud)) {
+        values.baud = *baud;
+    } else {
+        QStringList speeds;
+        for (int speed : serialSpeeds())
+            speeds << QString::number(speed);
+        problems << problem(baudKey, texts.baud,
+                            u"a serial receipt printer runs at one of "_s + speeds.join(u", "_s) +
+                                u" baud"_s);
+    }
+
+    checkPaper(texts, values, problems);
+    values.header = texts.header;
+    values.footer = texts.footer;
+    checkPrinting(texts, values, problems);
+    checkDrawer(texts, !printer.problem.isEmpty(), values, problems);
+    checkQuantities(texts, values, problems);
     return result;
 }
 

@@ -1,6 +1,6 @@
+#include "printers/targets.h"
 #include "receipts/receiptlayout.h"
 #include "receipts/receiptpages.h"
-#include "printers/targets.h"
 
 #include <QBuffer>
 #include <QPdfWriter>
@@ -121,6 +121,38 @@ std::optional<QByteArray> receiptPdf(const Job& job, const PaperWidth& paper)
     return pdf;
 }
 
+// Gives the queue the job and its data; what the queue took of a job it refused is cancelled, so
+// that nothing of it prints later. Empty when the queue took it all.
+QString submit(http_t* http, const QByteArray& queue, const Job& job, const QByteArray& data,
+               const char* format, int copies, const QString& name)
+{
+    const QString document = job.report ? u"report"_s : u"receipt"_s;
+    const QByteArray title = documentName(job).toUtf8();
+    cups_option_t* options = nullptr;
+    int optionCount = cupsAddOption("copies", QByteArray::number(copies).constData(), 0, &options);
+    const int jobId =
+        cupsCreateJob(http, queue.constData(), title.constData(), optionCount, options);
+    cupsFreeOptions(optionCount, options);
+    const auto refused = [&] {
+        return u"%1 refused the %2: %3"_s.arg(name, document, lastCupsError());
+    };
+    if (jobId == 0)
+        return refused();
+    if (cupsStartDocument(http, queue.constData(), jobId, title.constData(), format, 1) !=
+            HTTP_STATUS_CONTINUE ||
+        cupsWriteRequestData(http, data.constData(), size_t(data.size())) != HTTP_STATUS_CONTINUE) {
+        // The job's answer is read all the same, for the service's reason; what was taken of the
+        // job is not left to print later.
+        cupsFinishDocument(http, queue.constData());
+        const QString reason = refused();
+        cupsCancelJob2(http, queue.constData(), jobId, 0);
+        return reason;
+    }
+    if (cupsFinishDocument(http, queue.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        return refused();
+    return {};
+}
+
 } // namespace
 
 QString printToQueue(const Job& job, const PaperWidth& paper)
@@ -176,31 +208,7 @@ QString printToQueue(const Job& job, const PaperWidth& paper)
         return u"the %1 for %2 could not be drawn"_s.arg(document, name);
     }
 
-    const QByteArray title = documentName(job).toUtf8();
-    cups_option_t* options = nullptr;
-    int optionCount = cupsAddOption("copies", QByteArray::number(copies).constData(), 0, &options);
-    const int jobId =
-        cupsCreateJob(http.get(), queue.constData(), title.constData(), optionCount, options);
-    cupsFreeOptions(optionCount, options);
-    const auto refused = [&] {
-        return u"%1 refused the %2: %3"_s.arg(name, document, lastCupsError());
-    };
-    if (jobId == 0)
-        return refused();
-    if (cupsStartDocument(http.get(), queue.constData(), jobId, title.constData(), format, 1) !=
-            HTTP_STATUS_CONTINUE ||
-        cupsWriteRequestData(http.get(), data.constData(), size_t(data.size())) !=
-            HTTP_STATUS_CONTINUE) {
-        // The job's answer is read all the same, for the service's reason; what was taken of the
-        // job is not left to print later.
-        cupsFinishDocument(http.get(), queue.constData());
-        const QString reason = refused();
-        cupsCancelJob2(http.get(), queue.constData(), jobId, 0);
-        return reason;
-    }
-    if (cupsFinishDocument(http.get(), queue.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-        return refused();
-    return {};
+    return submit(http.get(), queue, job, data, format, copies, name);
 }
 
 } // namespace printing
