@@ -40,11 +40,11 @@ void DayBackup::start()
     if (m_started)
         return;
     m_started = true;
-    m_thread = QThread::create(
-        [written = m_written, storePath = m_storePath, znumber = m_znumber, now = m_now] {
-            const StoreBackup::Outcome backup = ZBackups::write(storePath, znumber, now);
-            *written = DayBackupWritten{backup.failure, backup.warnings};
-        });
+    m_thread = QThread::create([written = m_written, storePath = m_storePath, znumber = m_znumber,
+                                now = m_now] {
+        const StoreBackup::Outcome backup = ZBackups::write(storePath, znumber, now);
+        *written = backup ? DayBackupWritten(backup->warnings) : DayBackupWritten(backup.refusal());
+    });
     connect(m_thread, &QThread::finished, this, [this] {
         // Unless wait() had it already.
         if (!m_thread)

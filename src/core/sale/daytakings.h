@@ -16,16 +16,10 @@ class QThread;
 
 namespace sale {
 
-// What became of the checked backup of the store that a close of the day writes.
-struct DayBackupWritten
-{
-    // Why no backup was written; empty when it was.
-    QString failure;
-    // Records whose bookkeeping is odd, kept in the backup as the store holds them.
-    QStringList warnings;
-
-    bool ok() const { return failure.isEmpty(); }
-};
+// What became of the checked backup of the store that a close of the day writes: the records
+// whose bookkeeping is odd, kept in the backup as the store holds them; or the refusal that says
+// why no backup was written.
+using DayBackupWritten = Outcome<QStringList>;
 
 // The checked backup of a closed day, written on a thread of its own with a connection of its
 // own, while the window shows the closed day: a large store takes seconds to copy and check. It

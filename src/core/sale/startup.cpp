@@ -124,11 +124,11 @@ Start startRegister(const QString& connection)
             StoreBackup::unfinishedRestoresText(StoreBackup::unfinishedRestores(storePath));
         !leftovers.isEmpty())
         start.messages.append({Kind::Information, leftovers});
-    if (const QString failure = ZBackups::writeMissing(store, storePath, Clock::now());
-        !failure.isEmpty())
+    if (const ZBackups::Step written = ZBackups::writeMissing(store, storePath, Clock::now());
+        !written)
         start.messages.append({Kind::Error, u"The backup of the last Z report was missing and "
                                             "could not be written: "_s +
-                                                failure});
+                                                written.refusal().message});
     start.shop.emplace(store);
     return start;
 }
