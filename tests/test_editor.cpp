@@ -149,7 +149,7 @@ void TestEditor::layout()
     QFETCH(int, left);
     QFETCH(int, top);
     frmmain& window = m_fixture->makeRegister();
-    frmedit editor(m_fixture->saleRegister(), window, &window);
+    frmedit editor(window.saleRegister(), window, &window);
 
     auto* widget = control<QWidget>(&editor, name);
     QVERIFY(widget);
@@ -192,7 +192,7 @@ void TestEditor::tabOrder()
     QFETCH(QString, from);
     QFETCH(QString, next);
     frmmain& window = m_fixture->makeRegister();
-    frmedit editor(m_fixture->saleRegister(), window, &window);
+    frmedit editor(window.saleRegister(), window, &window);
 
     // The next control that Tab reaches: labels and the window itself take no focus and are
     // passed over; after the last control Tab comes round to the first.
@@ -207,7 +207,7 @@ void TestEditor::tabOrder()
 void TestEditor::window()
 {
     frmmain& form = m_fixture->makeRegister();
-    frmedit editor(m_fixture->saleRegister(), form, &form);
+    frmedit editor(form.saleRegister(), form, &form);
     QCOMPARE(editor.windowTitle(), u"Edit"_s);
     // A client area of 5610 x 3165 twips.
     QCOMPARE(editor.size(), QSize(374, 211));

@@ -3,6 +3,7 @@
 // and a store from before sessions brought up to date.
 
 #include "register/registerwindow.h"
+#include "sale/daytakings.h"
 #include "sale/paidsale.h"
 #include "sale/sale.h"
 #include "sale/takings.h"
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +114,7 @@ private slots:
     void backupAtZIsCheckedAndTheLastThirtyKept();
     void backupAtZLiesBesideTheStoreALinkLeadsTo();
     void backupAtZKeepsTheRegistersHoldOnTheStore();
+    void closeOfTheDayWritesItsBackup();
     void backupAtZOnAFailingDisk_data();
     void backupAtZOnAFailingDisk();
     void closeOnAReplacedStoreIsRefused();
@@ -603,6 +606,38 @@ void TestTakings::backupAtZKeepsTheRegistersHoldOnTheStore()
     const QJsonObject figures = QJsonDocument::fromJson(next.out).object();
     QCOMPARE(figures[u"session"_s].toInt(), 2);
     QCOMPARE(figures[u"takings"_s].toString(), u"4.50"_s);
+}
+
+// The close of the day that the takings window asks for writes the day's checked backup itself,
+// off the caller's thread; a close refused writes none.
+void TestTakings::closeOfTheDayWritesItsBackup()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const QDateTime t = utc("2026-12-22T09:00:00Z");
+    QVERIFY(!sell(db, t, t.addSecs(60), u"3.00"_s, u"3.00"_s).isEmpty());
+    at(t.addSecs(3600));
+    const sale::DayTakings day(db);
+    const sale::Outcome<sale::ClosedDay> refused = day.closeDay(u"three"_s);
+    QVERIFY(!refused);
+    QCOMPARE(refused.refusal().reason, sale::Refusal::Reason::BadAmount);
+
+    const sale::Outcome<sale::ClosedDay> closed = day.closeDay(u"3.00"_s);
+    QVERIFY(closed);
+    QCOMPARE(closed->takings.znumber, std::optional<qint64>(1));
+    const std::shared_ptr<sale::DayBackup> backup = closed->backup;
+    QVERIFY(backup);
+    QCOMPARE(backup->znumber(), 1);
+    QCOMPARE(backup->folder(), ZBackups::folderOf(store.storePath()));
+    QVERIFY(backup->writing());
+    QSignalSpy finished(backup.get(), &sale::DayBackup::finished);
+    QTRY_VERIFY_WITH_TIMEOUT(!backup->writing(), 60000);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(backup->written());
+    QVERIFY2(backup->written()->ok(), qPrintable(backup->written()->message()));
+    QCOMPARE(ZBackups::list(store.storePath()).size(), 1);
 }
 
 // A disk that takes no more of the backup is named as what failed: the copy could not be

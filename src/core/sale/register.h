@@ -31,8 +31,8 @@ public:
     Outcome<Item> lookUp(const QString& itemcode) const;
     Outcome<QString> post(const Posting& posting) const;
     // Saves the payment and gives the change and the time it saved. The store's log then goes
-    // into the store file, on a thread of its own, once the events waiting are done: the window
-    // has shown the paid sale by then.
+    // into the store file, on a thread of its own, once the events already waiting are done:
+    // the window shows the change by then, and the cashier never waits for the move.
     Outcome<Paid> pay(const Payment& payment) const;
     Outcome<Deletion> deleteLine(const QString& transid, const Pick& pick,
                                  const QString& runningTotal) const;
