@@ -16,13 +16,13 @@
 // itself, the peak memory of the process before and after (VmHWM), and its memory once the window
 // is closed (VmRSS); the targets are 0.5 s and a peak at most twice the one before.
 
-#include "catalogue/frmfind.h"
-#include "catalogue/frmitems.h"
-#include "values/itemfile.h"
+#include "catalogue/finditemdialog.h"
+#include "catalogue/itemswindow.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
 #include "store/connection.h"
 #include "store/schema.h"
+#include "values/itemfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -155,24 +155,24 @@ void measure(int count)
                 judged(exportTime, fileTargets ? 2000 : 0).constData());
 
     {
-        frmitems items(store);
+        ItemsWindow items{sale::Items(store)};
         items.show();
         timer.restart();
         if (!items.load())
             qFatal("the items window could not read the catalogue");
         const double load = double(timer.elapsed());
         std::printf("%-28s %8d items: %7.0f ms\n", "items window, reading", count, load);
-        auto* search = items.findChild<QLineEdit*>(u"txtsearch"_s);
-        auto* list = items.findChild<QTableView*>(u"tblitems"_s);
+        auto* search = items.findChild<QLineEdit*>(u"searchBox"_s);
+        auto* list = items.findChild<QTableView*>(u"itemTable"_s);
         report("items window, typing", count, typeAndErase(search, list, u"brulee 12"_s));
     }
     {
-        frmfind find(store);
+        FindItemDialog find{sale::Items(store)};
         find.show();
         if (!find.load())
             qFatal("the search could not read the catalogue");
-        auto* name = find.findChild<QLineEdit*>(u"txtname"_s);
-        auto* list = find.findChild<QTableView*>(u"lstitems"_s);
+        auto* name = find.findChild<QLineEdit*>(u"nameBox"_s);
+        auto* list = find.findChild<QTableView*>(u"itemList"_s);
         report("search by name, typing", count, typeAndErase(name, list, u"creme 12"_s));
     }
     store.close();
@@ -208,20 +208,20 @@ int measureOpening(const QString& path)
     }
     // The register is open and drawn before the items window opens over it, as in the program.
     QTemporaryDir folder;
-    RegisterWindow registerWindow(store, folder.filePath(u"kel.ini"_s));
+    RegisterWindow registerWindow(sale::Register(store), folder.filePath(u"kel.ini"_s));
     registerWindow.show();
     QCoreApplication::processEvents();
     const long before = statusKb("VmHWM");
     double openMs = 0;
     {
-        frmitems window(store, &registerWindow);
+        ItemsWindow window(sale::Items(store), &registerWindow);
         QElapsedTimer timer;
         timer.start();
         if (!window.load())
             qFatal("the items window could not read the catalogue");
         window.show();
         QCoreApplication::processEvents();
-        window.findChild<QTableView*>(u"tblitems"_s)->viewport()->repaint();
+        window.findChild<QTableView*>(u"itemTable"_s)->viewport()->repaint();
         openMs = double(timer.nsecsElapsed()) / 1e6;
     }
     QCoreApplication::processEvents();

@@ -28,15 +28,15 @@
 
 #include "othertills.h"
 
-#include "values/settings.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
-#include "register/receiptprinting.h"
+#include "register/paidreceipts.h"
 #include "sale/receiptmodel.h"
 #include "store/connection.h"
 #include "store/engine.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
+#include "values/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -260,7 +260,7 @@ public:
         : m_store(store), m_floor(floor), m_codes(std::move(codes))
     {
         recordMessages();
-        m_window = std::make_unique<frmmain>(m_store);
+        m_window = std::make_unique<frmmain>(sale::Register(m_store));
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             die(u"the register window was never shown"_s);
@@ -940,7 +940,7 @@ void compute(benchmark::State& state)
 void computePrinting(benchmark::State& state)
 {
     Register& r = *g_register;
-    ReceiptPrinting& receipts = r.window().receipts();
+    PaidReceipts& receipts = r.window().receipts();
     Settings::Texts texts = Settings::defaults();
     texts.printer = g_printer->setting();
     texts.kick = u"pin2"_s;
@@ -951,7 +951,7 @@ void computePrinting(benchmark::State& state)
     int done = 0;
     QString failure;
     const QMetaObject::Connection outcome =
-        QObject::connect(&receipts, &ReceiptPrinting::receiptDone, [&](const QString& why) {
+        QObject::connect(&receipts, &PaidReceipts::receiptDone, [&](const QString& why) {
             ++done;
             failure = why;
         });

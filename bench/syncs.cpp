@@ -159,7 +159,7 @@ int main(int argc, char* argv[])
                 die(u"the register reported an error: "_s + text);
         });
         {
-            frmmain window(store);
+            frmmain window{sale::Register(store)};
             window.show();
             if (!QTest::qWaitForWindowExposed(&window))
                 die(u"the register window was never shown"_s);
@@ -167,9 +167,7 @@ int main(int argc, char* argv[])
             auto* qty = find<QLineEdit>(window, u"txtqty"_s);
             auto* paid = find<QLineEdit>(window, u"txtpaid"_s);
             auto* name = find<QLineEdit>(window, u"txtitemname"_s);
-            auto* logMove = window.findChild<sale::LogMove*>();
-            if (!logMove)
-                die(u"the register has no log move"_s);
+            const sale::LogMove* logMove = &window.saleRegister().logMove();
 
             std::printf("%-6s %14s %12s %14s %12s\n", "sale", "syncs window", "syncs all",
                         "bytes window", "bytes all");

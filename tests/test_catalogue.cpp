@@ -26,10 +26,10 @@ namespace {
 QStringList catalogue(StoreFixture& store)
 {
     QStringList items;
-    for (const QVariantList& row : store.rows(
-             u"SELECT %1, itemcode, %2, itemname, %3, price FROM tblitem ORDER BY %4"_s.arg(
-                 StoreFixture::kindOf(u"itemcode"_s), StoreFixture::kindOf(u"itemname"_s),
-                 StoreFixture::kindOf(u"price"_s), StoreFixture::storeOrder()))) {
+    for (const QVariantList& row :
+         store.rows(u"SELECT %1, itemcode, %2, itemname, %3, price FROM tblitem ORDER BY %4"_s.arg(
+             StoreFixture::kindOf(u"itemcode"_s), StoreFixture::kindOf(u"itemname"_s),
+             StoreFixture::kindOf(u"price"_s), StoreFixture::storeOrder()))) {
         items << u"%1 %2|%3 %4|%5 %6"_s.arg(row[0].toString(), row[1].toString(), row[2].toString(),
                                             row[3].toString(), row[4].toString(),
                                             row[5].toString());
@@ -148,7 +148,7 @@ void TestCatalogue::layout()
     QFETCH(int, width);
     QFETCH(int, height);
     frmmain& window = m_fixture->makeRegister();
-    frmadd dialog(m_fixture->db(), &window);
+    frmadd dialog(m_fixture->items(), &window);
 
     auto* widget = control<QWidget>(&dialog, name);
     QVERIFY(widget);
@@ -187,7 +187,7 @@ void TestCatalogue::tabOrder()
     QFETCH(QString, from);
     QFETCH(QString, next);
     frmmain& window = m_fixture->makeRegister();
-    frmadd dialog(m_fixture->db(), &window);
+    frmadd dialog(m_fixture->items(), &window);
 
     // The next control that Tab reaches: labels and the dialog itself take no focus and are
     // passed over; after the last control Tab comes round to the first.
@@ -339,8 +339,8 @@ void TestCatalogue::codeHeldAsNumber()
     QVERIFY(before.first().startsWith(
         StoreFixture::keptAs(held.typeId() == QMetaType::QString    ? u"text"_s
                              : held.typeId() == QMetaType::LongLong ? u"integer"_s
-                                                                    : u"real"_s)
-        + u' '));
+                                                                    : u"real"_s) +
+        u' '));
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {

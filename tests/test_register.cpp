@@ -2,7 +2,6 @@
 // control states, the amount format of its boxes, the clock, and a whole sale from New
 // Transaction through item entry and posting to payment.
 
-#include "values/conversions.h"
 #include "register/frmmain.h"
 #include "sale/logmove.h"
 #include "store/connection.h"
@@ -14,6 +13,7 @@
 #include "support/windowfixture.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
+#include "values/conversions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -355,7 +355,7 @@ void TestRegister::layout()
     const QString name = QString::fromLatin1(QTest::currentDataTag());
 
     // Looked at before the window has run, so the clock has not yet written its labels.
-    const frmmain window(m_fixture->db());
+    const frmmain window(m_fixture->saleRegister());
     QWidget* widget = control<QWidget>(&window, name);
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget(), &window);
@@ -384,7 +384,7 @@ void TestRegister::layout()
 
 void TestRegister::windowAndReceiptColumns()
 {
-    const frmmain window(m_fixture->db());
+    const frmmain window(m_fixture->saleRegister());
     QCOMPARE(window.windowTitle(), u"Form1"_s);
     QCOMPARE(window.size(), QSize(709, 421));
     QVERIFY(window.isWindow());
@@ -506,7 +506,7 @@ void TestRegister::lineEditChangeIsSynchronous()
 
     // The price box: the written text, then its formatted form, and then it rests; the
     // formatted text is there as soon as setText returns.
-    const frmmain window(m_fixture->db());
+    const frmmain window(m_fixture->saleRegister());
     QLineEdit* price = box(window, u"txtprice"_s);
     QSignalSpy changes(price, &QLineEdit::textChanged);
     price->setText(u"1.5"_s);
@@ -541,7 +541,7 @@ void TestRegister::amountFormatOnWrite()
     QFETCH(QString, target);
     QFETCH(QString, written);
     QFETCH(QString, shown);
-    frmmain window(m_fixture->db());
+    frmmain window(m_fixture->saleRegister());
     // Start from another text, so that the write is a change.
     if (target == u"lbltotal"_s) {
         window.setRunningTotal(u"99"_s);
@@ -1112,7 +1112,7 @@ void TestRegister::quantityTyped()
 {
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    const frmmain window(m_fixture->db());
+    const frmmain window(m_fixture->saleRegister());
     QLineEdit* quantity = box(window, u"txtqty"_s);
     QTest::keyClicks(quantity, typed);
     QCOMPARE(quantity->text(), expected);
@@ -2009,8 +2009,7 @@ void TestRegister::paidSaleIsInTheStoreFile()
     QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s),
                  (QStringList{u"1|30.00|5.00|25.00"_s, u"A1|2|25"_s}));
     QCOMPARE(logFramesNotInStoreFile(m_fixture->store()), 0);
-    auto* logMove = window.findChild<sale::LogMove*>();
-    QVERIFY(logMove);
+    const sale::LogMove* logMove = &window.saleRegister().logMove();
     QTRY_VERIFY(logMove->lastMoveThread());
     QVERIFY(logMove->lastMoveThread() != window.thread());
     QCOMPARE(m_fixture->messages().messages().size(), 1);
