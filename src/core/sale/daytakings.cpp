@@ -1,4 +1,5 @@
 #include "sale/daytakings.h"
+#include "sale/storefacts.h"
 
 #include "values/clock.h"
 
@@ -15,13 +16,10 @@ namespace sale {
 
 namespace {
 
-// The store file the connection has open (a file: address with its options), or the URL of the
-// server's store.
+// The store file the connection has open, or the URL of the server's store.
 QString storePathOf(const QSqlDatabase& store)
 {
-    if (store.driverName() == u"QPSQL"_s)
-        return StoreConnection::urlOf(store);
-    return QUrl(store.databaseName()).toLocalFile();
+    return storeNamed(store);
 }
 
 } // namespace

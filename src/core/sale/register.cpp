@@ -1,4 +1,5 @@
 #include "sale/register.h"
+#include "sale/storefacts.h"
 
 #include "sale/daytakings.h"
 #include "sale/items.h"
@@ -79,17 +80,16 @@ Outcome<std::optional<PaidSale>> Register::lastPaidSale() const
     return sale::lastPaidSale(m_store);
 }
 
-bool Register::mayDifferFromShown(const Refusal& refusal)
+bool Register::mayDifferFromShown(const Refusal& refusal) const
 {
     return refusal.reason == Refusal::Reason::StoreFailed &&
-           (StoreConnection::isIoError(refusal.error) ||
-            StoreConnection::isSavedAfterAll(refusal.error));
+           (isDiskFailure(m_store, refusal.error) || isSavedAfterAll(m_store, refusal.error));
 }
 
-bool Register::savedAfterAll(const Refusal& refusal)
+bool Register::savedAfterAll(const Refusal& refusal) const
 {
     return refusal.reason == Refusal::Reason::StoreFailed &&
-           StoreConnection::isSavedAfterAll(refusal.error);
+           isSavedAfterAll(m_store, refusal.error);
 }
 
 Items Register::items() const

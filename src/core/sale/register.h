@@ -49,9 +49,9 @@ public:
     // After a refused write: whether the store may hold something else than the window was
     // told, so that the window reads the sale again (a failed write to the disk, which may
     // have taken part of it; or an action the server saved though it was reported as failed).
-    static bool mayDifferFromShown(const Refusal& refusal);
+    bool mayDifferFromShown(const Refusal& refusal) const;
     // The server said that an action whose outcome was not known was saved after all.
-    static bool savedAfterAll(const Refusal& refusal);
+    bool savedAfterAll(const Refusal& refusal) const;
 
     // The catalogue and the day's takings on the same store, for the windows the register opens.
     Items items() const;
