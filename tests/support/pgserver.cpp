@@ -96,10 +96,14 @@ bool buildTemplate(QSqlDatabase db, const QString& name,
                    const std::function<bool(const QString& url)>& fill)
 {
     const QString making = name + u"_making"_s;
-    return run(db, u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(making)) &&
-           run(db, u"CREATE DATABASE %1"_s.arg(making)) && fill(urlOf(making)) &&
-           run(db, u"ALTER DATABASE %1 RENAME TO %2"_s.arg(making, name)) &&
-           run(db, u"ALTER DATABASE %1 WITH IS_TEMPLATE true ALLOW_CONNECTIONS false"_s.arg(name));
+    const QString drop = u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(making);
+    if (!run(db, drop) || !run(db, u"CREATE DATABASE %1"_s.arg(making)))
+        return false;
+    if (!fill(urlOf(making)) || !run(db, u"ALTER DATABASE %1 RENAME TO %2"_s.arg(making, name))) {
+        run(db, drop);
+        return false;
+    }
+    return run(db, u"ALTER DATABASE %1 WITH IS_TEMPLATE true ALLOW_CONNECTIONS false"_s.arg(name));
 }
 
 } // namespace
