@@ -18,7 +18,7 @@
 
 #include "catalogue/frmfind.h"
 #include "catalogue/frmitems.h"
-#include "core/itemfile.h"
+#include "values/itemfile.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
 #include "store/connection.h"

@@ -11,7 +11,7 @@
 // each value in the form the server's store keeps it, with the sale-number counter after the last
 // sale.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "store/connection.h"
 #include "store/engine.h"
 #include "store/schema.h"

@@ -9,7 +9,7 @@
 // FOLDER) and reports when the window is shown; the stores take turns. Then the register is left
 // open over each store for the idle figure. The figures of each store go to its OUT.json.
 
-#include "core/programfolder.h"
+#include "values/programfolder.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "toolkit/messagebox.h"

@@ -28,7 +28,7 @@
 
 #include "othertills.h"
 
-#include "core/settings.h"
+#include "values/settings.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"

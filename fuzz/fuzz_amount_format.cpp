@@ -1,6 +1,6 @@
 // The amount format the register keeps its total, prices and amount paid in.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "fuzzinput.h"
 
 #include <QRegularExpression>

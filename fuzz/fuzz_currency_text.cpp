@@ -1,7 +1,7 @@
 // The currency text of every amount the register can hold: the running total is written into its
 // label as this text and read back from there for the next posting.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "fuzzinput.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // Currency values read from texts and doubles, and the currency arithmetic of the running total.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "fuzzinput.h"
 
 #include <cmath>

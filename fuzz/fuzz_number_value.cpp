@@ -1,7 +1,7 @@
 // The number value of any text a cashier can type, and the general number text that the register
 // writes back into its labels and the store.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "fuzzinput.h"
 
 #include <charconv>

@@ -9,7 +9,7 @@
 // Exit codes: 2 usage, 3 no register window, 4 the register refused an action it should have
 // taken (the message is on stdout as "fail ...").
 
-#include "core/programfolder.h"
+#include "values/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"

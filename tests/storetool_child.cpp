@@ -16,7 +16,7 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/selections.h"
-#include "core/conversions.h"
+#include "values/conversions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,8 +9,8 @@
 // sanitizers) and the characters a keyboard cannot type into a line box (control characters,
 // line breaks, NUL, direction marks, a lone surrogate), which reach a box only by pasting.
 
-#include "core/conversions.h"
-#include "core/plainamount.h"
+#include "values/conversions.h"
+#include "values/plainamount.h"
 #include "register/frmmain.h"
 #include "store/recordset.h"
 #include "store/schema.h"

@@ -1,4 +1,4 @@
-#include "core/conversions.h"
+#include "values/conversions.h"
 
 #include <QLocale>
 #include <QTest>

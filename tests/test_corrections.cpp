@@ -1,7 +1,7 @@
 // Picking a receipt row and correcting the open sale from the register: Delete Selected Item and
 // the way Edit Item finds its line, driven through the real window over a fresh store.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "register/frmmain.h"
 #include "support/localetexts.h"
 #include "support/messagerecorder.h"

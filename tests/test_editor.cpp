@@ -1,6 +1,6 @@
 // The line editor, opened from the register's Edit Item on a picked line of the open sale.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"

@@ -1,8 +1,8 @@
-#include "printing/codepages.h"
-#include "printing/escpos.h"
-#include "printing/escposreceipt.h"
-#include "printing/paper.h"
-#include "printing/receiptlayout.h"
+#include "receipts/codepages.h"
+#include "receipts/escpos.h"
+#include "receipts/escposreceipt.h"
+#include "receipts/paper.h"
+#include "receipts/receiptlayout.h"
 #include "support/escposdecoder.h"
 
 #include <QTest>

@@ -11,8 +11,8 @@
 // a small tmpfs mounted in a mount namespace of the test's own, which needs root. Failing flushes
 // come from the test's disk layer (support/diskfaults) under every connection of the test.
 
-#include "core/conversions.h"
-#include "core/programfolder.h"
+#include "values/conversions.h"
+#include "values/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"

@@ -1,8 +1,8 @@
 // The catalogue file: the amount rule, reading what shops' spreadsheets and other tills write,
 // the line numbers of refused lines, the file-level refusals, and the byte-stable export.
 
-#include "core/itemfile.h"
-#include "core/plainamount.h"
+#include "values/itemfile.h"
+#include "values/plainamount.h"
 
 #include <QTest>
 

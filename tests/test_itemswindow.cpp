@@ -3,7 +3,7 @@
 // import preview.
 
 #include "catalogue/frmitems.h"
-#include "core/searchtext.h"
+#include "values/searchtext.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"

@@ -7,7 +7,7 @@
 // One run uses a fixed seed, one a new seed each time; the new seed is printed, and
 // KEL_MODEL_SEED=<seed> repeats that run.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "register/frmmain.h"
 #include "support/localetexts.h"
 #include "support/messagerecorder.h"

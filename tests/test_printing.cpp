@@ -4,10 +4,10 @@
 // would; the store and the messages are checked beside it. Printers that refuse, stay silent,
 // drop the line or run out of paper never cost the sale.
 
-#include "core/conversions.h"
-#include "core/settings.h"
-#include "printing/receiptlayout.h"
-#include "printing/targets.h"
+#include "values/conversions.h"
+#include "values/settings.h"
+#include "receipts/receiptlayout.h"
+#include "printers/targets.h"
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
 #include "register/registerwindow.h"

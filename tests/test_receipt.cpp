@@ -1,8 +1,8 @@
-#include "core/conversions.h"
-#include "printing/paper.h"
-#include "printing/receiptimage.h"
-#include "printing/receiptlayout.h"
-#include "printing/textcells.h"
+#include "values/conversions.h"
+#include "receipts/paper.h"
+#include "receipts/receiptimage.h"
+#include "receipts/receiptlayout.h"
+#include "receipts/textcells.h"
 
 #include <QRegularExpression>
 #include <QTest>

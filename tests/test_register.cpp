@@ -2,7 +2,7 @@
 // control states, the amount format of its boxes, the clock, and a whole sale from New
 // Transaction through item entry and posting to payment.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "register/frmmain.h"
 #include "sale/logmove.h"
 #include "store/connection.h"

@@ -1,7 +1,7 @@
 // The sale without a window: each operation takes the texts a window would hand it and gives back
 // what the window shows next, or the refusal with its message, and then the store is unchanged.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "sale/receipt.h"
 #include "sale/sale.h"
 #include "support/storefixture.h"

@@ -4,9 +4,9 @@
 // refused action and nothing else, and a saved action is never saved twice; and the register
 // starts on a server only when it can use the store there, creating nothing.
 
-#include "core/clock.h"
-#include "core/conversions.h"
-#include "core/programfolder.h"
+#include "values/clock.h"
+#include "values/conversions.h"
+#include "values/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"

@@ -2,7 +2,7 @@
 // through the settings module, every value checked with a message for one that cannot be used;
 // the menu bar above the register's client area; the Settings dialog.
 
-#include "core/settings.h"
+#include "values/settings.h"
 #include "register/frmmain.h"
 #include "register/receiptprinting.h"
 #include "register/registerwindow.h"

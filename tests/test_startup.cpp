@@ -2,7 +2,7 @@
 // the cashier "Could not find database" and shows nothing; and the store tool that makes a new
 // store for a shop without ever touching an existing file.
 
-#include "core/programfolder.h"
+#include "values/programfolder.h"
 #include "register/frmmain.h"
 #include "register/opensalenote.h"
 #include "register/registerwindow.h"

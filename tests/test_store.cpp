@@ -2,7 +2,7 @@
 // the form it was written, saves and deletes that reach only their own record, the numbering of
 // a new sale, and opening only a file that is a store the register can use.
 
-#include "core/conversions.h"
+#include "values/conversions.h"
 #include "sale/numbering.h"
 #include "sale/sale.h"
 #include "startup/modmain.h"

@@ -2,8 +2,8 @@
 // the cent, the Z numbers a killed close leaves, the backups taken at Z, the store tool's report,
 // and a store from before sessions brought up to date.
 
-#include "core/clock.h"
-#include "core/csv.h"
+#include "values/clock.h"
+#include "values/csv.h"
 #include "register/registerwindow.h"
 #include "sale/sale.h"
 #include "sale/takings.h"

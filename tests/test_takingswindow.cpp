@@ -1,8 +1,8 @@
 // The X and Z report windows: the figures and chart of the open session, the PDF, the cash
 // counted and its difference, the close with its Z number and backup, and the register's entries.
 
-#include "core/clock.h"
-#include "core/conversions.h"
+#include "values/clock.h"
+#include "values/conversions.h"
 #include "register/frmmain.h"
 #include "sale/sale.h"
 #include "store/zbackups.h"

@@ -2,8 +2,8 @@
 // copy of it as it stands, then every later version's step in one transaction; a store that
 // cannot be brought up to date, or that comes from a later version, is left as it was.
 
-#include "core/clock.h"
-#include "core/programfolder.h"
+#include "values/clock.h"
+#include "values/programfolder.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "store/connection.h"

@@ -1,6 +1,6 @@
 #include "support/escposdecoder.h"
 
-#include "printing/codepages.h"
+#include "receipts/codepages.h"
 
 using printing::CodePage;
 

@@ -2,7 +2,7 @@
 
 #include "support/pgserver.h"
 
-#include "core/programfolder.h"
+#include "values/programfolder.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/schema.h"

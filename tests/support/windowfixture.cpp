@@ -1,6 +1,6 @@
 #include "support/windowfixture.h"
 
-#include "core/clock.h"
+#include "values/clock.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "support/registerdriver.h"

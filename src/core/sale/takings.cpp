@@ -1,0 +1,294 @@
+#include "sale/takings.h"
+#include "sale/limits.h"
+
+#include "values/clock.h"
+#include "store/engine.h"
+#include "store/sessions.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace sale {
+namespace {
+
+const QString notRead = u"The takings could not be read."_s;
+
+// A stored amount as the register counts it: a text that is a number as a whole, or a number,
+// rounded to ten-thousandths. Anything else counts as the number it starts with, as the payment
+// counted it when the sale was paid (a paid text of letters alone counts as 0).
+std::optional<Currency> amountOf(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return Currency();
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        qint64 units = 0;
+        if (__builtin_mul_overflow(value.toLongLong(), Currency::unitsPerWhole, &units))
+            return std::nullopt;
+        return Currency::fromUnits(units);
+    }
+    case QMetaType::Double:
+        return Currency::fromDouble(value.toDouble());
+    default:
+        if (const auto amount = Currency::fromText(value.toString()))
+            return amount;
+        return Currency::fromDouble(conversions::numberValue(value.toString()));
+    }
+}
+
+// Adds a stored amount to a sum; false when either leaves the range of amounts.
+bool add(Currency& sum, const QVariant& value)
+{
+    const auto amount = amountOf(value);
+    if (!amount)
+        return false;
+    const auto total = sum.plus(*amount);
+    if (!total)
+        return false;
+    sum = *total;
+    return true;
+}
+
+Refusal tooLarge()
+{
+    return Refusal::because(Refusal::Reason::TooLarge, tooLargeMessage());
+}
+
+// The start of the local hour a moment falls in, as a moment: taken back from the moment itself,
+// so the hour that a change of clocks repeats is two hours, each with its own sales.
+QDateTime hourOf(const QDateTime& moment)
+{
+    const QDateTime local = moment.toLocalTime();
+    const QTime time = local.time();
+    return local.addMSecs(-qint64(time.minute() * 60 + time.second()) * 1000 - time.msec()).toUTC();
+}
+
+Outcome<Takings> figures(Takings takings, const QList<Sessions::SaleAmounts>& sales)
+{
+    // Every zone's offset from UTC is a whole number of quarter hours, so all the moments of one
+    // UTC quarter hour fall in the same local hour: it is worked out once per quarter, and a day
+    // of sales reads a few dozen times instead of one per sale.
+    QHash<QString, QDateTime> hourOfQuarter;
+    for (const Sessions::SaleAmounts& sale : sales) {
+        if (!sale.paid) {
+            takings.openSales << OpenSale{sale.transid, Sessions::timeFromStored(sale.opened),
+                                          sale.carriedTo};
+            continue;
+        }
+        ++takings.paidSales;
+        if (!add(takings.takings, sale.total) || !add(takings.cashReceived, sale.paidAmount) ||
+            !add(takings.changeGiven, sale.change))
+            return tooLarge();
+        if (sale.paidAt.isNull())
+            continue;
+        const QString stored = sale.paidAt.toString();
+        // "yyyy-MM-ddTHH:m" and the quarter of the minute.
+        const QString quarter = stored.left(14) + QString::number(stored.mid(14, 2).toInt() / 15);
+        auto cached = hourOfQuarter.constFind(quarter);
+        if (cached == hourOfQuarter.constEnd()) {
+            const QDateTime paidAt = Sessions::timeFromStored(sale.paidAt);
+            if (!paidAt.isValid())
+                continue;
+            cached = hourOfQuarter.insert(quarter, hourOf(paidAt));
+        }
+        const QDateTime hour = *cached;
+        auto place = std::lower_bound(
+            takings.perHour.begin(), takings.perHour.end(), hour,
+            [](const HourTakings& entry, const QDateTime& start) { return entry.start < start; });
+        if (place == takings.perHour.end() || place->start != hour)
+            place = takings.perHour.insert(place, HourTakings{hour, 0, Currency()});
+        ++place->sales;
+        const auto sum = place->takings.plus(*amountOf(sale.total));
+        if (!sum)
+            return tooLarge();
+        place->takings = *sum;
+    }
+    const auto received = takings.openingFloat.plus(takings.cashReceived);
+    const auto expected = received ? received->minus(takings.changeGiven) : std::nullopt;
+    if (!expected)
+        return tooLarge();
+    takings.expectedInDrawer = *expected;
+    if (takings.cashCounted) {
+        const auto difference = takings.cashCounted->minus(*expected);
+        if (!difference)
+            return tooLarge();
+        takings.difference = *difference;
+    }
+    return takings;
+}
+
+Outcome<Takings> sessionFigures(QSqlDatabase store, const std::optional<Sessions::Session>& row,
+                                qint64 number)
+{
+    Takings takings;
+    if (!row && number != 0)
+        return takings;
+    takings.session = number;
+    if (row) {
+        takings.opened = row->opened;
+        takings.closed = row->closed;
+        takings.znumber = row->znumber;
+        if (!add(takings.openingFloat, row->openingFloat))
+            return tooLarge();
+        if (!row->cashCounted.isNull()) {
+            Currency counted;
+            if (!add(counted, row->cashCounted))
+                return tooLarge();
+            takings.cashCounted = counted;
+        }
+    }
+    QList<Sessions::SaleAmounts> sales;
+    if (const QSqlError error = Sessions::salesOfSession(store, number, sales); error.isValid())
+        return Refusal::readFailed(notRead, error);
+    return figures(takings, sales);
+}
+
+// Runs a read in one snapshot of the store, so the session and its sales agree.
+template <typename Read> Outcome<Takings> inOneRead(QSqlDatabase store, Read read)
+{
+    const StoreEngine& engine = StoreEngine::of(store);
+    if (const QSqlError begun = engine.beginReading(store); begun.isValid())
+        return Refusal::readFailed(notRead, begun);
+    Outcome<Takings> result = read();
+    // A read has nothing to keep; ending it lets the log move on.
+    static_cast<void>(engine.commit(store));
+    return result;
+}
+
+} // namespace
+
+Outcome<Takings> takingsOfSession(QSqlDatabase store, std::optional<qint64> session)
+{
+    return inOneRead(store, [&]() -> Outcome<Takings> {
+        std::optional<Sessions::Session> row;
+        const QSqlError error =
+            session ? Sessions::session(store, *session, row) : Sessions::openSession(store, row);
+        if (error.isValid())
+            return Refusal::readFailed(notRead, error);
+        return sessionFigures(store, row, row ? row->session : session.value_or(-1));
+    });
+}
+
+Outcome<Takings> takingsOfZ(QSqlDatabase store, qint64 znumber)
+{
+    return inOneRead(store, [&]() -> Outcome<Takings> {
+        std::optional<Sessions::Session> row;
+        if (const QSqlError error = Sessions::sessionOfZ(store, znumber, row); error.isValid())
+            return Refusal::readFailed(notRead, error);
+        if (!row)
+            return Takings{};
+        return sessionFigures(store, row, row->session);
+    });
+}
+
+Outcome<Takings> takingsBetween(QSqlDatabase store, QDate from, QDate to)
+{
+    return inOneRead(store, [&]() -> Outcome<Takings> {
+        Takings takings;
+        takings.from = from;
+        takings.to = to;
+        const QDateTime start = from.startOfDay();
+        const QDateTime end = to.addDays(1).startOfDay();
+        QList<Sessions::SaleAmounts> sales;
+        if (const QSqlError error = Sessions::salesBetween(store, start, end, sales);
+            error.isValid())
+            return Refusal::readFailed(notRead, error);
+        return figures(takings, sales);
+    });
+}
+
+namespace {
+
+// Runs a change under the store's write lock, and commits it or leaves the store as it was.
+template <typename Change>
+auto underWriteLock(QSqlDatabase store, const QString& notDone, Change change) -> decltype(change())
+{
+    std::optional<decltype(change())> result;
+    const QSqlError error = StoreEngine::of(store).inWriteTransaction(store, [&] {
+        result = change();
+        if (result->ok())
+            return QSqlError();
+        // A refusal of the change's own ends the transaction as a failed write does.
+        const QSqlError refused = result->refusal().error;
+        return refused.isValid()
+                   ? refused
+                   : QSqlError(notDone, result->refusal().message, QSqlError::TransactionError);
+    });
+    if (result && !result->ok())
+        return *result;
+    if (error.isValid())
+        return Refusal::storeFailed(notDone, error);
+    return *result;
+}
+
+} // namespace
+
+Outcome<Done> setOpeningFloat(QSqlDatabase store, const QString& amount)
+{
+    const auto value = Currency::fromText(amount.trimmed());
+    if (!value || *value < Currency())
+        return Refusal::because(Refusal::Reason::BadAmount,
+                                u"Please enter the opening float as an amount, such as 50.00."_s);
+    const QString notSet = u"The opening float could not be saved."_s;
+    return underWriteLock(store, notSet, [&]() -> Outcome<Done> {
+        std::optional<Sessions::Session> open;
+        QSqlError error = Sessions::openSession(store, open);
+        if (!error.isValid()) {
+            if (open) {
+                error = Sessions::setOpeningFloat(store, open->session, amount.trimmed());
+            } else {
+                // A day is dated by the store's clock, as its sales are: on a server, the
+                // server's.
+                QDateTime now;
+                qint64 number = 0;
+                error = StoreEngine::of(store).timeNow(store, now);
+                if (!error.isValid())
+                    error = Sessions::startSession(store, now, amount.trimmed(), number);
+            }
+        }
+        if (error.isValid())
+            return Refusal::storeFailed(notSet, error);
+        return Done{};
+    });
+}
+
+Outcome<Takings> closeDay(QSqlDatabase store, const QString& cashCounted,
+                          std::optional<qint64> shownSession)
+{
+    const auto counted = Currency::fromText(cashCounted.trimmed());
+    if (!counted || *counted < Currency())
+        return Refusal::because(Refusal::Reason::BadAmount,
+                                u"Please enter the cash counted as an amount, such as 250.00."_s);
+    const QString notClosed = u"The day could not be closed; it is still open."_s;
+    return underWriteLock(store, notClosed, [&]() -> Outcome<Takings> {
+        std::optional<Sessions::Session> open;
+        if (const QSqlError error = Sessions::openSession(store, open); error.isValid())
+            return Refusal::storeFailed(notClosed, error);
+        if (shownSession && (!open || open->session != *shownSession))
+            return Refusal::because(
+                Refusal::Reason::SessionChanged,
+                u"The day shown is no longer the open one: it was closed at another till%1. "
+                "Nothing was closed; the figures are shown anew, to count against them."_s.arg(
+                    open ? u", and a new day has begun"_s : QString()));
+        if (!open)
+            return Refusal::because(Refusal::Reason::NoSessionOpen,
+                                    u"No sale was made since the day was last closed."_s);
+        QDateTime now;
+        if (const QSqlError error = StoreEngine::of(store).timeNow(store, now); error.isValid())
+            return Refusal::storeFailed(notClosed, error);
+        qint64 znumber = 0;
+        if (const QSqlError error =
+                Sessions::close(store, open->session, now, cashCounted.trimmed(), znumber);
+            error.isValid())
+            return Refusal::storeFailed(notClosed, error);
+        std::optional<Sessions::Session> closed;
+        if (const QSqlError error = Sessions::session(store, open->session, closed);
+            error.isValid())
+            return Refusal::storeFailed(notClosed, error);
+        return sessionFigures(store, closed, open->session);
+    });
+}
+
+} // namespace sale

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "values/conversions.h"
+#include "sale/outcome.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// The day's takings without a window: the figures of the X report (takings so far) and of the Z
+// report that closes the day. Every amount is summed in the register's currency arithmetic from
+// the amounts the sales' records hold, so each figure is, to the cent, the sum of what the
+// session's receipts show.
+namespace sale {
+
+using conversions::Currency;
+
+struct HourTakings
+{
+    QDateTime start; // the start of the local hour, as a moment (UTC)
+    qint64 sales = 0;
+    Currency takings;
+};
+
+struct OpenSale
+{
+    QString transid;
+    QDateTime opened; // UTC; invalid for a sale from before the store kept times
+    // Open when the session closed: the session the close carried it into, to be finished there.
+    std::optional<qint64> carriedTo;
+};
+
+struct Takings
+{
+    // The session the figures are of; none for a range of dates, or when no session is open.
+    std::optional<qint64> session;
+    QDateTime opened; // UTC
+    QDateTime closed; // UTC; invalid while open
+    std::optional<qint64> znumber;
+    // For a range of dates: the first day and the last, in local time.
+    QDate from;
+    QDate to;
+
+    qint64 paidSales = 0;
+    Currency takings;      // sum of the totals
+    Currency cashReceived; // sum of the amounts paid
+    Currency changeGiven;  // sum of the change
+    Currency openingFloat;
+    Currency expectedInDrawer; // float + cash received - change given
+    std::optional<Currency> cashCounted;
+    std::optional<Currency> difference; // counted - expected
+
+    // Opened and not paid (for a closed session: at its close): listed apart, counted in no
+    // figure.
+    QList<OpenSale> openSales;
+    // Only the hours in which a sale was paid, in time order.
+    QList<HourTakings> perHour;
+};
+
+// The figures of a session; of the open one when none is named (no session is open between a
+// close and the next sale: then the figures are empty and name no session).
+Outcome<Takings> takingsOfSession(QSqlDatabase store, std::optional<qint64> session = {});
+// The figures of the session a Z number closed.
+Outcome<Takings> takingsOfZ(QSqlDatabase store, qint64 znumber);
+// The figures of the sales paid (and, apart, those opened and not paid) on the local days from
+// `from` to `to`, both included.
+Outcome<Takings> takingsBetween(QSqlDatabase store, QDate from, QDate to);
+
+// Sets the opening float of the open session, opening one now when none is open.
+Outcome<Done> setOpeningFloat(QSqlDatabase store, const QString& amount);
+
+// The Z report: closes the open session with the next Z number and the cash counted, in one
+// transaction, and gives its figures as they were closed. A close asked for from figures shown
+// names their session (shownSession): it is refused (SessionChanged) when that session is no
+// longer the open one, closed at another till or followed by a new one, so a count is never
+// booked against a day it was not made for.
+Outcome<Takings> closeDay(QSqlDatabase store, const QString& cashCounted,
+                          std::optional<qint64> shownSession = {});
+
+} // namespace sale

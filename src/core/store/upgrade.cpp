@@ -1,0 +1,152 @@
+#include "store/upgrade.h"
+
+#include "values/clock.h"
+#include "store/engine.h"
+#include "store/schema.h"
+#include "store/sql.h"
+#include "store/storebackup.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace StoreUpgrade {
+namespace {
+
+// The statements that add the indexes a version brought.
+QStringList indexesOf(int version)
+{
+    QStringList statements;
+    for (const schema::Index& index : schema::indexesAddedIn(version))
+        statements << sql::createIndex(index);
+    return statements;
+}
+
+// The register's steps, oldest first; each feature that needs more of the store adds one.
+const QList<Step>& registerSteps()
+{
+    static const QList<Step> all = {
+        // Version 1: the day's takings. The times and the cash session of a sale are kept in a
+        // table of their own beside tbltrans, not in new columns of it, so another program's
+        // INSERT into tbltrans by position goes on working. A sale without a row there (one from
+        // before this version, or one another program added) belongs to session 0 and has no
+        // times. The triggers keep a closed session's sales as they were closed, whichever
+        // program tries to change them.
+        {1, sql::upgrade::takings()},
+        // Version 2: the items no longer sold. A table of their own rather than a column of
+        // tblitem, so that programs that add items to tblitem by position, or copy it whole, go
+        // on working, and an item another program adds is sold until someone says otherwise.
+        {2, sql::upgrade::retiredItems()},
+        // Version 3: the numbering indexes, which give a new sale its number without reading
+        // every number in use.
+        {3, indexesOf(3)},
+        // Version 4: the sales still open when another till closed the day. They go on into the
+        // next session, where they can be finished, and the closed session keeps which sales
+        // were open at its close, so its Z report reads the same whenever it is printed.
+        {4, sql::upgrade::carryOver()},
+    };
+    return all;
+}
+
+std::optional<QList<Step>> stepsForTesting;
+
+const QList<Step>& steps()
+{
+    return stepsForTesting ? *stepsForTesting : registerSteps();
+}
+
+QSqlError failure(const QString& what, const QString& reason)
+{
+    return QSqlError(what, reason, QSqlError::TransactionError);
+}
+
+QSqlError exec(QSqlDatabase db, const QString& statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        return query.lastError();
+    return {};
+}
+
+QSqlError runSteps(QSqlDatabase db, int version)
+{
+    const StoreEngine& engine = StoreEngine::of(db);
+    for (const QString& statement : statementsSince(version)) {
+        if (const QSqlError error = exec(db, statement); error.isValid())
+            return error;
+    }
+    return engine.writeVersion(db, currentVersion());
+}
+
+} // namespace
+
+int currentVersion()
+{
+    return steps().isEmpty() ? 0 : steps().last().version;
+}
+
+QStringList statementsSince(int version)
+{
+    QStringList statements;
+    for (const Step& step : steps()) {
+        if (step.version > version)
+            statements << step.statements;
+    }
+    return statements;
+}
+
+QSqlError versionOf(QSqlDatabase db, int& version)
+{
+    return StoreEngine::of(db).readVersion(db, version);
+}
+
+QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
+{
+    int version = 0;
+    if (const QSqlError error = versionOf(db, version); error.isValid())
+        return error;
+    const int current = currentVersion();
+    if (version == current)
+        return {};
+    if (version > current) {
+        return failure(u"The store was made by a later version of the register"_s,
+                       u"it is version %1, this register knows versions up to %2; start the "
+                       "register it was made with"_s.arg(version)
+                           .arg(current));
+    }
+
+    // The copy keeps the store exactly as it stands, faults of its sales included: it is there
+    // to go back to, not to be mended. It lies beside the store file itself, where a link to the
+    // store leads, not beside the link in a program folder that cashiers may not write.
+    // A copy left by an upgrade that a crash stopped may bear the same second's name: the next
+    // free name is taken, so the register starts all the same and keeps both.
+    const QString first =
+        StoreBackup::storeFileOf(storePath) +
+        u".before-upgrade-%1-%2"_s.arg(version).arg(Clock::now().toString(u"yyyyMMdd-HHmmss"_s));
+    QString copy = first;
+    for (int n = 2; QFileInfo::exists(copy) || QFileInfo::exists(copy + u"-journal"_s) ||
+                    QFileInfo::exists(copy + u"-wal"_s);
+         ++n)
+        copy = first + u'-' + QString::number(n);
+    const StoreBackup::Outcome kept =
+        StoreBackup::backup(storePath, copy, StoreCheck::Scope::SoundStore);
+    if (!kept.ok()) {
+        return failure(u"The store could not be copied before it is brought up to date"_s,
+                       kept.failure);
+    }
+
+    return StoreEngine::of(db).inWriteTransaction(db, [&] { return runSteps(db, version); });
+}
+
+void setStepsForTesting(const QList<Step>& steps)
+{
+    if (steps.isEmpty())
+        stepsForTesting.reset();
+    else
+        stepsForTesting = steps;
+}
+
+} // namespace StoreUpgrade

@@ -1,0 +1,717 @@
+#include "register/frmmain.h"
+
+#include "catalogue/frmadd.h"
+#include "catalogue/frmfind.h"
+#include "catalogue/frmitems.h"
+#include "values/clock.h"
+#include "values/conversions.h"
+#include "values/plainamount.h"
+#include "editor/frmedit.h"
+#include "register/receiptprinting.h"
+#include "sale/logmove.h"
+#include "sale/paidsale.h"
+#include "sale/receipt.h"
+#include "sale/receiptmodel.h"
+#include "sale/sale.h"
+#include "store/connection.h"
+#include "toolkit/changelabel.h"
+#include "toolkit/eventfilters.h"
+#include "toolkit/formlayout.h"
+#include "toolkit/messagebox.h"
+#include "toolkit/reportlist.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using conversions::Currency;
+using FormLayout::Kind;
+using sale::Refusal;
+
+namespace {
+
+constexpr int enterKey = 13;
+constexpr int backspaceKey = 8;
+
+// The register window's controls in tab order: name, kind, caption, accessible name, left, top,
+// width, height (twips), font size (points), bold, enabled at start.
+// clang-format off
+const FormLayout::Control controls[] = {
+    {u"ListView1"_s, Kind::List, {}, u"Receipt"_s, 0, 0, 4095, 5655},
+    {u"txtitemcode"_s, Kind::TextBox, {}, u"Item code"_s, 4440, 1440, 3615, 555, 24},
+    {u"Label1(0)"_s, Kind::AutoSizeLabel, u"Item Code #"_s, {}, 8160, 1440, 1950, 435, 18},
+    {u"Label2"_s, Kind::AutoSizeLabel, u"Total:"_s, {}, 4200, 120, 1320, 555, 24, true},
+    {u"lbltotal"_s, Kind::ChangeLabel, u"0"_s, u"Running total"_s, 5640, 120, 270, 555, 24},
+    {u"lbldate"_s, Kind::ChangeLabel, u"Label3"_s, u"Date"_s, 8640, 120, 945, 360, 13.5, true},
+    {u"lbltime"_s, Kind::ChangeLabel, u"Label3"_s, u"Time"_s, 8640, 600, 945, 360, 13.5, true},
+    {u"txtitemname"_s, Kind::TextBox, {}, u"Item name"_s, 4440, 2040, 3615, 555, 24, false, false},
+    {u"Label1(1)"_s, Kind::Label, u"Item Name"_s, {}, 8160, 2040, 1755, 435, 18},
+    {u"cmdnew"_s, Kind::Button, u"New Transaction"_s, {}, 4440, 5160, 1215, 495},
+    {u"cmdadd"_s, Kind::Button, u"Add Item"_s, {}, 5760, 5160, 1215, 495, 0, false, false},
+    {u"cmddelete"_s, Kind::Button, u"Delete Selected Item"_s, {}, 7080, 5160, 1215, 495, 0, false, false},
+    {u"txtpaid"_s, Kind::TextBox, {}, u"Amount paid"_s, 5880, 3600, 1695, 555, 24},
+    {u"txtchange"_s, Kind::TextBox, {}, u"Change due"_s, 5880, 4200, 1695, 555, 24, false, false},
+    {u"Label1(2)"_s, Kind::AutoSizeLabel, u"Paid"_s, {}, 4440, 3600, 735, 435, 18},
+    {u"Label1(3)"_s, Kind::AutoSizeLabel, u"Change"_s, {}, 4440, 4200, 1260, 435, 18},
+    {u"cmdcompute"_s, Kind::Button, u"Compute"_s, {}, 8160, 4200, 1215, 495, 0, false, false},
+    {u"Label3"_s, Kind::AutoSizeLabel, u"Date"_s, {}, 7800, 120, 645, 360, 13.5, true},
+    {u"Label4"_s, Kind::AutoSizeLabel, u"Time"_s, {}, 7800, 600, 720, 360, 13.5, true},
+    {u"txtqty"_s, Kind::TextBox, {}, u"Quantity"_s, 7560, 2760, 1215, 495, 18},
+    {u"txtprice"_s, Kind::TextBox, {}, u"Unit price"_s, 5400, 2760, 1215, 495, 18, false, false},
+    {u"txttransid"_s, Kind::TextBox, {}, u"Transaction number"_s, 5880, 840, 1215, 495, 18, false, false},
+    {u"Label5"_s, Kind::AutoSizeLabel, u"Trans id"_s, {}, 4440, 840, 1320, 435, 18},
+    {u"Label6"_s, Kind::AutoSizeLabel, u"Price"_s, {}, 4440, 2760, 840, 435, 18},
+    {u"Label7"_s, Kind::AutoSizeLabel, u"QTY"_s, {}, 6720, 2760, 765, 435, 18},
+    {u"cmdedit"_s, Kind::Button, u"Edit Item"_s, {}, 8400, 5160, 1215, 495, 0, false, false},
+    {u"cmdaddnew"_s, Kind::Button, u"New Item"_s, {}, 6480, 5760, 1215, 495},
+};
+// clang-format on
+
+} // namespace
+
+frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store(std::move(store))
+{
+    setWindowTitle(u"Form1"_s);
+    // The forms were designed in an 8-point sans-serif face; controls without a font use it.
+    setFont(FormLayout::formFont(8, false));
+    setObjectName(u"frmmain"_s);
+    resize(FormLayout::pixels(10635), FormLayout::pixels(6315));
+
+    createControls();
+    connectHandlers();
+    addTakingsEntries(this);
+    addCatalogueEntries(this);
+    // After every dialog of the register, the register takes the keys again.
+    new DialogReturnFilter(this);
+    // The window's commands answer their keys in the middle of typing too.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        new WindowShortcutsFirst(box, this);
+    m_receipts = new ReceiptPrinting(m_store, this);
+    m_logMove = new sale::LogMove(m_store, this);
+
+    // Load: the receipt opens with its header block.
+    clear();
+    ListView1->setFocus();
+
+    // The first tick comes as soon as the window runs.
+    Timer1->start(0);
+}
+
+frmmain::~frmmain() = default;
+
+std::span<const FormLayout::Control> frmmain::layoutTable()
+{
+    return controls;
+}
+
+void frmmain::createControls()
+{
+    const FormLayout::Controls made = FormLayout::build(this, controls);
+    made.bind(u"ListView1"_s, ListView1);
+    made.bind(u"txtitemcode"_s, txtitemcode);
+    for (int i = 0; i < int(Label1.size()); ++i)
+        made.bind(u"Label1(%1)"_s.arg(i), Label1[i]);
+    made.bind(u"Label2"_s, Label2);
+    made.bind(u"lbltotal"_s, lbltotal);
+    made.bind(u"lbldate"_s, lbldate);
+    made.bind(u"lbltime"_s, lbltime);
+    made.bind(u"txtitemname"_s, txtitemname);
+    made.bind(u"cmdnew"_s, cmdnew);
+    made.bind(u"cmdadd"_s, cmdadd);
+    made.bind(u"cmddelete"_s, cmddelete);
+    made.bind(u"txtpaid"_s, txtpaid);
+    made.bind(u"txtchange"_s, txtchange);
+    made.bind(u"cmdcompute"_s, cmdcompute);
+    made.bind(u"Label3"_s, Label3);
+    made.bind(u"Label4"_s, Label4);
+    made.bind(u"txtqty"_s, txtqty);
+    made.bind(u"txtprice"_s, txtprice);
+    made.bind(u"txttransid"_s, txttransid);
+    made.bind(u"Label5"_s, Label5);
+    made.bind(u"Label6"_s, Label6);
+    made.bind(u"Label7"_s, Label7);
+    made.bind(u"cmdedit"_s, cmdedit);
+    made.bind(u"cmdaddnew"_s, cmdaddnew);
+    m_receipt = new sale::ReceiptModel(this);
+    ListView1->setModel(m_receipt);
+    // QTY, Item, Price, Total.
+    ListView1->setColumnWidths({FormLayout::pixels(500), FormLayout::pixels(2000),
+                                FormLayout::pixels(700), FormLayout::pixels(800)});
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(u"Timer1"_s);
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    // The date and time labels are opaque, the others let the window show through.
+    Label3->setAutoFillBackground(true);
+    Label4->setAutoFillBackground(true);
+    // The boxes only the register fills stay disabled, but the cashier must read them at a
+    // glance (the change due above all), so they keep the normal text colour.
+    for (QLineEdit* shownOnly : {txttransid, txtitemname, txtprice, txtchange}) {
+        QPalette palette = shownOnly->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         palette.color(QPalette::Active, QPalette::Text));
+        shownOnly->setPalette(palette);
+    }
+    for (QPushButton* button : {cmdnew, cmdadd, cmddelete, cmdcompute, cmdedit, cmdaddnew}) {
+        // Enter on a focused button presses it, so a sale can be run from the keyboard alone.
+        button->setAutoDefault(true);
+    }
+    // The quantity holds digits only. The key filter passes typed digits; a text that comes any
+    // other way (pasted with Shift+Insert or the middle button, composed by dead keys or an
+    // input method, dropped) is refused whole unless it is digits, and the box keeps its text
+    // and its caret.
+    txtqty->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), txtqty));
+    txtqty->setContextMenuPolicy(Qt::NoContextMenu);
+    txtqty->setAcceptDrops(false);
+}
+
+void frmmain::connectHandlers()
+{
+    connect(cmdnew, &QPushButton::clicked, this, &frmmain::cmdnew_Click);
+    connect(cmdadd, &QPushButton::clicked, this, &frmmain::cmdadd_Click);
+    connect(cmddelete, &QPushButton::clicked, this, &frmmain::cmddelete_Click);
+    connect(cmdedit, &QPushButton::clicked, this, &frmmain::cmdedit_Click);
+    connect(cmdcompute, &QPushButton::clicked, this, &frmmain::cmdcompute_Click);
+    connect(cmdaddnew, &QPushButton::clicked, this, &frmmain::cmdaddnew_Click);
+    connect(ListView1, &ReportList::itemClick, this, &frmmain::ListView1_ItemClick);
+    connect(lbltotal, &ChangeLabel::changed, this, &frmmain::lbltotal_Change);
+    connect(txtprice, &QLineEdit::textChanged, this, &frmmain::txtprice_Change);
+    connect(Timer1, &QTimer::timeout, this, &frmmain::Timer1_Timer);
+    new KeyPressFilter(txtitemcode, [this](int key) { return txtitemcode_KeyPress(key); });
+    new KeyPressFilter(txtqty, [this](int key) { return txtqty_KeyPress(key); });
+    new KeyPressFilter(txtpaid, [this](int key) { return txtpaid_KeyPress(key); });
+    new KeyDownFilter(ListView1, Qt::Key_Delete, [this] { ListView1_KeyDown(); });
+    new LostFocusFilter(txtpaid, [this] { txtpaid_LostFocus(); });
+}
+
+void frmmain::setControlState(ControlState state)
+{
+    m_state = state;
+    const bool open = state == ControlState::TransactionOpen;
+    cmdnew->setEnabled(!open);
+    cmdadd->setEnabled(open);
+    cmddelete->setEnabled(open);
+    cmdedit->setEnabled(open);
+    cmdcompute->setEnabled(open);
+    cmdaddnew->setEnabled(true);
+    if (m_receipts)
+        m_receipts->setSaleOpen(open);
+}
+
+void frmmain::showRefusal(const Refusal& refusal)
+{
+    // The window shows the sale as the store holds it while the message is open.
+    const bool resynced = refusal.reason == Refusal::Reason::StoreFailed && resync(refusal.error);
+    MessageBox::error(this, resynced ? refusal.message + u"\n\n"_s + resyncedNote.toString()
+                                     : refusal.message);
+}
+
+// --- The open sale, as the line editor sees it ---
+
+QString frmmain::currentTransaction() const
+{
+    return txttransid->text();
+}
+
+QString frmmain::pickedItemName() const
+{
+    return Itemo;
+}
+
+std::optional<qint64> frmmain::pickedLine() const
+{
+    return m_pickedLine;
+}
+
+QString frmmain::runningTotal() const
+{
+    return lbltotal->text();
+}
+
+void frmmain::setRunningTotal(const QString& total)
+{
+    lbltotal->setText(total);
+}
+
+// --- Receipt list ---
+
+// The receipt is written anew on every change; the list is told only what differs from what it
+// shows, once the rebuild is done.
+void frmmain::clear()
+{
+    // A rebuilt receipt shows no picked row.
+    ListView1->selectionModel()->clear();
+    m_receipt->clear();
+    m_receipt->append(sale::receiptHeader(Clock::now()));
+}
+
+void frmmain::additem()
+{
+    m_receipt->append(sale::receiptLines(m_store, txttransid->text()));
+}
+
+bool frmmain::resync(const QSqlError& error)
+{
+    // After an I/O error the window cannot take its own word for what the store holds: the disk
+    // may have taken part of what it was given, and another program may have changed the sale
+    // meanwhile. Only an open sale is on the screen to be compared; a store that cannot be read
+    // leaves the window as it was.
+    // So cannot it once the store's server said that an action whose outcome was not known had
+    // been saved after all: the window was told it was not done.
+    const bool savedAfterAll = StoreConnection::isSavedAfterAll(error);
+    if ((!StoreConnection::isIoError(error) && !savedAfterAll) ||
+        m_state != ControlState::TransactionOpen)
+        return false;
+    if (savedAfterAll && showPaidAfterAll())
+        return true;
+    const auto stored = sale::readSale(m_store, txttransid->text());
+    if (!stored)
+        return false;
+    const QList<sale::ReceiptRow> shown = shownLines();
+    const bool totalMoved = stored->total && Currency::fromText(lbltotal->text()) != stored->total;
+    if (shown == stored->lines && !totalMoved)
+        return false;
+    clear();
+    additem();
+    if (stored->total)
+        lbltotal->setText(stored->total->toText());
+    return true;
+}
+
+bool frmmain::showPaidAfterAll()
+{
+    const auto paid = sale::paidSale(m_store, txttransid->text());
+    if (!paid || !paid.value())
+        return false;
+    const sale::PaidSale& stored = *paid.value();
+    clear();
+    m_receipt->append(stored.lines);
+    lbltotal->setText(stored.total);
+    txtpaid->setText(stored.paid);
+    txtchange->setText(stored.change);
+    // Its receipt is owed as after any payment: it was never printed, as the window did not
+    // know the payment was saved.
+    m_receipts->printPaid({stored.transid, shownLines(), lbltotal->text(), stored.paid,
+                           stored.change,
+                           stored.paidAt.isValid() ? stored.paidAt.toLocalTime() : Clock::now()});
+    appendFooter();
+    setControlState(ControlState::TransactionClosed);
+    return true;
+}
+
+QList<sale::ReceiptRow> frmmain::shownLines()
+{
+    QList<sale::ReceiptRow> lines;
+    for (const sale::ReceiptRow& row : m_receipt->rows()) {
+        if (row.line)
+            lines.append(row);
+    }
+    return lines;
+}
+
+void frmmain::appendFooter()
+{
+    m_receipt->append(sale::receiptFooter(lbltotal->text(), txtpaid->text(), txtchange->text()));
+}
+
+// --- Opening a transaction ---
+
+bool frmmain::no()
+{
+    // The number is taken and its transaction record saved in one step of the store, so two
+    // registers on one store never open the same sale, and the window shows only a saved number.
+    const auto opened = sale::openSale(m_store);
+    if (!opened) {
+        showRefusal(opened.refusal());
+        return false;
+    }
+    txttransid->setText(opened.value());
+    return true;
+}
+
+void frmmain::cmdnew_Click()
+{
+    // A store that refuses the new transaction leaves the window as it was.
+    if (!no())
+        return;
+    clear();
+    lbltotal->setText(u"0"_s);
+    txtitemcode->setFocus();
+    emptyBoxes();
+    setControlState(ControlState::TransactionOpen);
+    if (m_note)
+        m_note->write(txttransid->text());
+}
+
+void frmmain::emptyBoxes()
+{
+    txtpaid->clear();
+    txtchange->clear();
+    // Nothing typed before the sale joins its first scan.
+    txtitemcode->clear();
+    txtitemname->clear();
+    txtprice->clear();
+    txtqty->clear();
+    m_lookedUpCode.reset();
+}
+
+// --- A sale left open ---
+
+void frmmain::setOpenSaleNote(const QString& settingsPath)
+{
+    m_note.emplace(settingsPath);
+}
+
+void frmmain::reopenSaleLeftOpen()
+{
+    const auto left = sale::saleLeftOpen(m_store, m_note ? m_note->read() : std::nullopt);
+    if (!left) {
+        showRefusal(left.refusal());
+        return;
+    }
+    if (!left.value()) {
+        // A note of a sale paid or gone since names nothing to go on with.
+        if (m_note)
+            m_note->clear();
+        return;
+    }
+    const QString transid = *left.value();
+    const auto stored = sale::readSale(m_store, transid);
+    if (!stored || !stored->total) {
+        MessageBox::error(this, stored ? u"Sale %1 was left open, but its lines add up to more "
+                                         "than the register can take."_s.arg(transid)
+                                       : stored.refusal().message);
+        return;
+    }
+    txttransid->setText(transid);
+    clear();
+    m_receipt->append(stored->lines);
+    lbltotal->setText(stored->total->toText());
+    emptyBoxes();
+    setControlState(ControlState::TransactionOpen);
+    focusItemCode();
+}
+
+bool frmmain::mayClose()
+{
+    if (m_state != ControlState::TransactionOpen)
+        return true;
+    // The sale is in the store line by line; closing keeps it, to be opened again at the start.
+    return MessageBox::question(this,
+                                u"Sale %1 is still open. Close the register anyway?\n\nThe sale is "
+                                "kept: the register opens it again when it next starts, to be "
+                                "paid or corrected."_s.arg(txttransid->text()),
+                                MessageBox::Button::No);
+}
+
+void frmmain::closeEvent(QCloseEvent* event)
+{
+    // On its own the window is the register; inside the register's main window, that one asks.
+    if (isWindow() && !mayClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+// --- Item entry and line posting ---
+
+int frmmain::txtitemcode_KeyPress(int keyAscii)
+{
+    if (keyAscii != enterKey)
+        return keyAscii;
+    const auto item = sale::lookUp(m_store, txtitemcode->text());
+    if (!item) {
+        showRefusal(item.refusal());
+        focusItemCode();
+        return keyAscii;
+    }
+    txtitemname->setText(item->name);
+    // A long name shows its start, as the cashier reads it.
+    txtitemname->setCursorPosition(0);
+    txtprice->setText(item->price);
+    m_lookedUpCode = txtitemcode->text();
+    txtqty->setFocus();
+    return keyAscii;
+}
+
+void frmmain::setQuantityRules(int limit, bool emptyPostsOne)
+{
+    m_quantityLimit = limit;
+    m_emptyQuantityPostsOne = emptyPostsOne;
+}
+
+int frmmain::txtqty_KeyPress(int keyAscii)
+{
+    if (keyAscii == enterKey) {
+        // Outside an open sale there is no transaction to post to: the key is only discarded.
+        if (cmdadd->isEnabled()) {
+            const bool postsOne = m_emptyQuantityPostsOne && txtqty->text().isEmpty();
+            // Said No to, the quantity stays selected for the cashier to type over.
+            if (postLine(postsOne ? u"1"_s : txtqty->text()))
+                focusItemCode();
+        }
+    }
+    const bool digit = keyAscii >= u'0' && keyAscii <= u'9';
+    return digit || keyAscii == backspaceKey ? keyAscii : 0;
+}
+
+void frmmain::focusItemCode()
+{
+    txtitemcode->setFocus();
+    txtitemcode->selectAll();
+}
+
+void frmmain::focusPaid()
+{
+    txtpaid->setFocus();
+    txtpaid->selectAll();
+}
+
+int frmmain::txtpaid_KeyPress(int keyAscii)
+{
+    if (keyAscii != enterKey)
+        return keyAscii;
+    // Enter pays, as a click on Compute does once the box has put the amount in its format.
+    if (cmdcompute->isEnabled()) {
+        txtpaid_LostFocus();
+        cmdcompute_Click();
+    }
+    return 0;
+}
+
+void frmmain::cmdadd_Click()
+{
+    postLine(txtqty->text());
+}
+
+bool frmmain::postLine(const QString& qty)
+{
+    sale::Posting posting{
+        txttransid->text(), txtitemcode->text(), m_lookedUpCode, txtitemname->text(), qty,
+        txtprice->text(),   lbltotal->text()};
+    posting.quantityLimit = m_quantityLimit;
+    auto newTotal = sale::post(m_store, posting);
+    if (!newTotal && newTotal.refusal().reason == Refusal::Reason::QuantityAboveLimit) {
+        // A code scanned into the quantity box looks like a large quantity: it is posted only
+        // when the cashier says so, and No is what Enter answers.
+        if (!MessageBox::question(this, newTotal.refusal().message, MessageBox::Button::No)) {
+            txtqty->setFocus();
+            txtqty->selectAll();
+            return false;
+        }
+        posting.quantityLimit = 0;
+        newTotal = sale::post(m_store, posting);
+    }
+    if (!newTotal) {
+        showRefusal(newTotal.refusal());
+        if (newTotal.refusal().reason == Refusal::Reason::NoItemChosen)
+            focusItemCode();
+        return true;
+    }
+
+    // The total moves only once the line is in the store, so the two never disagree.
+    lbltotal->setText(newTotal.value());
+    txtitemcode->clear();
+    txtitemname->clear();
+    txtprice->clear();
+    txtqty->clear();
+    clear();
+    additem();
+    return true;
+}
+
+// --- Payment ---
+
+void frmmain::cmdcompute_Click()
+{
+    const auto change = sale::pay(m_store, {txttransid->text(), txtpaid->text(), lbltotal->text()});
+    if (!change) {
+        showRefusal(change.refusal());
+        // Too little paid, or no plain amount: the cashier types the amount again, over the one
+        // refused.
+        if (change.refusal().reason == Refusal::Reason::InsufficientFunds ||
+            change.refusal().reason == Refusal::Reason::BadAmount)
+            focusPaid();
+        return;
+    }
+
+    txtchange->setText(change.value());
+    if (m_note)
+        m_note->clear();
+    // The payment is saved and the change shown: now the receipt, of the lines the cashier saw
+    // paid for. It is printed off this thread, so whatever the printer does, the cashier is not
+    // kept waiting and the sale stands.
+    m_receipts->printPaid({txttransid->text(), shownLines(), lbltotal->text(), txtpaid->text(),
+                           change.value(), Clock::now()});
+    MessageBox::information(this, u"Transaction Successfull!"_s);
+    appendFooter();
+    // Compute disables itself; when it (or the paid box, by Enter) had the focus, the focus goes
+    // on to New Transaction, the cashier's next step, rather than wherever the tab order would
+    // drop it. The window's own focus is asked, not the application's: on a desktop the message
+    // has just taken the activation away, and the window gets it back only later, with the focus
+    // set here.
+    const bool computeHadFocus = focusWidget() == cmdcompute || focusWidget() == txtpaid;
+    setControlState(ControlState::TransactionClosed);
+    if (computeHadFocus)
+        cmdnew->setFocus();
+
+    // A paid sale is in the store's log until the log is moved into kel.mdb, and a copy of
+    // kel.mdb alone would lack it. The move runs on a thread of its own once the window has shown
+    // the paid sale, and again later while another program keeps it from finishing; the cashier
+    // never waits for it.
+    m_logMove->afterPaidSale();
+}
+
+// --- Line selection and deletion ---
+
+void frmmain::ListView1_ItemClick(const QModelIndex& row)
+{
+    if (!row.isValid())
+        return;
+    Itemo = row.siblingAtColumn(1).data().toString();
+    const QVariant line = row.data(sale::ReceiptModel::LineRole);
+    m_pickedLine = line.isValid() ? std::optional<qint64>(line.toLongLong()) : std::nullopt;
+}
+
+void frmmain::ListView1_KeyDown()
+{
+    // Delete takes the row the cashier sees picked, with the checks of Delete Selected Item.
+    if (!cmddelete->isEnabled())
+        return;
+    const QModelIndex current = ListView1->currentIndex();
+    if (current.isValid() && ListView1->selectionModel()->isSelected(current))
+        ListView1_ItemClick(current);
+    cmddelete_Click();
+}
+
+void frmmain::cmddelete_Click()
+{
+    const auto deletion =
+        sale::deleteLine(m_store, txttransid->text(), {Itemo, m_pickedLine}, lbltotal->text());
+    if (!deletion) {
+        showRefusal(deletion.refusal());
+        return;
+    }
+    // The store gives the place of its last line to the next line it adds, so the pick of a
+    // deleted line could come to stand for a line the cashier never picked. It is moved to a
+    // place no line takes (the store numbers its lines from 1), where it stands for nothing.
+    if (deletion->pickedLineDeleted)
+        m_pickedLine = 0;
+
+    MessageBox::information(this, u"Successfully deleted"_s);
+    lbltotal->setText(deletion->runningTotal);
+    clear();
+    additem();
+}
+
+void frmmain::cmdedit_Click()
+{
+    if (Itemo.isEmpty()) {
+        MessageBox::error(this, u"Please choose an item to edit"_s);
+        return;
+    }
+    frmedit editor(m_store, *this, this);
+    switch (editor.load()) {
+    case frmedit::LoadOutcome::Loaded:
+        editor.exec();
+        break;
+    case frmedit::LoadOutcome::NoSuchLine:
+        MessageBox::error(this, u"Please choose an item to edit"_s);
+        break;
+    case frmedit::LoadOutcome::StoreFailed:
+        break;
+    }
+}
+
+// --- Catalogue ---
+
+void frmmain::cmdaddnew_Click()
+{
+    frmadd dialog(m_store, this);
+    dialog.exec();
+}
+
+void frmmain::addCatalogueEntries(QWidget* menu)
+{
+    auto* items = new QAction(u"&Items..."_s, menu);
+    items->setObjectName(u"mnuitems"_s);
+    items->setShortcut(Qt::Key_F3);
+    // The keys work wherever the focus is in the window, the middle of a sale included.
+    items->setShortcutContext(Qt::WindowShortcut);
+    connect(items, &QAction::triggered, this, &frmmain::mnuitems_Click);
+    menu->addAction(items);
+    m_catalogueEntries << items;
+
+    auto* find = new QAction(u"&Find by Name..."_s, menu);
+    find->setObjectName(u"mnufind"_s);
+    find->setShortcut(Qt::Key_F2);
+    find->setShortcutContext(Qt::WindowShortcut);
+    connect(find, &QAction::triggered, this, &frmmain::mnufind_Click);
+    menu->addAction(find);
+    m_catalogueEntries << find;
+}
+
+void frmmain::mnuitems_Click()
+{
+    frmitems dialog(m_store, this);
+    if (dialog.load())
+        dialog.exec();
+}
+
+void frmmain::mnufind_Click()
+{
+    frmfind dialog(m_store, this);
+    if (!dialog.load() || dialog.exec() != QDialog::Accepted)
+        return;
+    // As if the code had been scanned: typed into the box, then Enter.
+    txtitemcode->setText(dialog.chosenCode());
+    txtitemcode->setFocus();
+    txtitemcode_KeyPress(enterKey);
+}
+
+// --- Amount format and clock ---
+
+void frmmain::lbltotal_Change()
+{
+    lbltotal->setText(conversions::amountFormat(lbltotal->text()));
+}
+
+void frmmain::txtprice_Change()
+{
+    txtprice->setText(conversions::amountFormat(txtprice->text()));
+}
+
+void frmmain::txtpaid_LostFocus()
+{
+    // Only an amount the register takes is put into the amount format; anything else stays as
+    // typed ("1e3" does not become 1000.00), for Compute to refuse as the cashier wrote it.
+    if (isPlainAmount(txtpaid->text()))
+        txtpaid->setText(conversions::amountFormat(txtpaid->text()));
+}
+
+void frmmain::Timer1_Timer()
+{
+    const QDateTime now = Clock::now();
+    lbltime->setText(conversions::timeText(now.time()));
+    lbldate->setText(conversions::dateText(now.date()));
+    armClock();
+}
+
+void frmmain::armClock()
+{
+    // Wake just after the next second begins instead of polling: the labels change as soon as
+    // the second does, and an idle register leaves the processor alone.
+    const int intoSecond = QTime::currentTime().msec();
+    Timer1->start(1000 - intoSecond + 5);
+}

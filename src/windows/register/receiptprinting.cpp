@@ -1,0 +1,350 @@
+#include "register/receiptprinting.h"
+
+#include "values/clock.h"
+#include "values/conversions.h"
+#include "printers/printjob.h"
+#include "receipts/receipt.h"
+#include "receipts/receiptlayout.h"
+#include "printers/receiptprinter.h"
+#include "sale/paidsale.h"
+#include "sale/takingsreport.h"
+#include "toolkit/messagebox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int& timeoutForTesting()
+{
+    static int ms = 0;
+    return ms;
+}
+
+const QString reprintHint = u"Sale > Reprint last receipt (Ctrl+P)"_s;
+
+// The reason as the end of a sentence.
+QString sentence(const QString& clause)
+{
+    return clause.endsWith(u'.') ? clause : clause + u'.';
+}
+
+} // namespace
+
+ReceiptPrinting::ReceiptPrinting(QSqlDatabase store, QWidget* window)
+    : QObject(window), m_store(std::move(store)), m_window(window),
+      m_settings(Settings::check(Settings::defaults(), QString()))
+{
+}
+
+ReceiptPrinting::~ReceiptPrinting() = default;
+
+void ReceiptPrinting::setSettings(const Settings::Checked& settings)
+{
+    const Settings::Printer& before = m_settings.values.printer;
+    const Settings::Printer& after = settings.values.printer;
+    if (before.output != after.output || before.place != after.place || before.port != after.port)
+        m_unansweredTold = false;
+    m_settings = settings;
+}
+
+void ReceiptPrinting::setTimeoutForTesting(int ms)
+{
+    timeoutForTesting() = ms;
+}
+
+printing::Receipt ReceiptPrinting::receipt(const QString& transid,
+                                           const QList<sale::ReceiptRow>& lines,
+                                           const QString& total, const QString& paid,
+                                           const QString& change) const
+{
+    printing::Receipt receipt;
+    receipt.header = m_settings.values.header;
+    receipt.footer = m_settings.values.footer;
+    receipt.saleNumber = transid;
+    receipt.till = m_till;
+    for (const sale::ReceiptRow& row : lines)
+        receipt.lines.append({row.cells[0], row.cells[1], row.cells[2], row.cells[3]});
+    receipt.total = total;
+    receipt.paid = paid;
+    receipt.change = change;
+    return receipt;
+}
+
+QString ReceiptPrinting::settingsReason() const
+{
+    return u"the settings in kel.ini cannot be used:\n"_s + m_settings.problems.join(u'\n');
+}
+
+QString ReceiptPrinting::notPrinted(const Failure& failure) const
+{
+    if (failure.drawer)
+        return u"The cash drawer was not opened: %1"_s.arg(sentence(failure.reason));
+    if (!failure.report.isEmpty())
+        return u"%1 was not printed: %2"_s.arg(failure.report, sentence(failure.reason));
+    const QString& sale = failure.saleNumber;
+    if (failure.copy)
+        return u"The copy of the receipt of sale %1 was not printed: %2"_s.arg(
+            sale, sentence(failure.reason));
+    const QString head = u"The receipt of sale %1 was not printed: %2\n\nThe sale is saved. "_s.arg(
+        sale, sentence(failure.reason));
+    // Reprint last receipt prints the last sale paid: once another one is, it no longer prints
+    // this one's, and the message must not say it does.
+    if (!m_lastPaid.isEmpty() && m_lastPaid != sale)
+        return head + u"Sale %1 has been paid since, so %2 prints the receipt of sale %1, not of "
+                      "this one."_s.arg(m_lastPaid, reprintHint);
+    return head + u"%1 prints its receipt once the printer is ready."_s.arg(reprintHint);
+}
+
+void ReceiptPrinting::setSaleOpen(bool open)
+{
+    m_saleOpen = open;
+    if (!open)
+        tellWhenAtRest();
+}
+
+bool ReceiptPrinting::atRest() const
+{
+    // A box that comes up while the cashier scans or types takes the keys meant for the sale, and
+    // an Enter meant for the quantity closes it unread: the register waits for the sale to be
+    // paid, and for any dialog or menu of the register to close.
+    return !m_saleOpen && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+}
+
+void ReceiptPrinting::hold(const Failure& failure)
+{
+    m_held.append(failure);
+    tellWhenAtRest();
+}
+
+bool ReceiptPrinting::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide) {
+        watched->removeEventFilter(this);
+        tellWhenAtRest();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ReceiptPrinting::tellWhenAtRest()
+{
+    QMetaObject::invokeMethod(this, &ReceiptPrinting::tellHeld, Qt::QueuedConnection);
+}
+
+void ReceiptPrinting::tellHeld()
+{
+    if (m_held.isEmpty() && m_heldNotices.isEmpty())
+        return;
+    if (!atRest()) {
+        // The dialog or menu in the way is watched, and the register looks again once it has
+        // closed; a sale in the way tells setSaleOpen once it is paid.
+        for (QWidget* open :
+             {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+            if (open)
+                open->installEventFilter(this);
+        }
+        return;
+    }
+    // Whatever was held is told at once, in one message, oldest first.
+    QStringList messages;
+    for (const Failure& failure : std::exchange(m_held, {}))
+        messages << notPrinted(failure);
+    if (!messages.isEmpty())
+        MessageBox::error(m_window, messages.join(u"\n\n"_s));
+    if (!m_heldNotices.isEmpty())
+        MessageBox::information(m_window, std::exchange(m_heldNotices, {}).join(u"\n\n"_s));
+}
+
+void ReceiptPrinting::printPaid(const Payment& payment)
+{
+    m_lastPaid = payment.transid;
+    // Without a printer the register works as it always has.
+    if (!m_settings.printerNamed)
+        return;
+    if (!m_settings.ok()) {
+        m_originalNotPrinted.insert(payment.transid);
+        hold({payment.transid, false, settingsReason(), {}, false});
+        return;
+    }
+    printing::Receipt paid =
+        receipt(payment.transid, payment.lines, payment.total, payment.paid, payment.change);
+    // The time the store keeps, so that a copy printed later, here or after a restart, shows the
+    // very same time. A sale opened before the store kept times has none there; its receipt
+    // shows the moment the register saw it paid.
+    const auto stored = sale::paymentTime(m_store, payment.transid);
+    setPaymentTime(paid, stored && stored->isValid() ? stored.value() : payment.when);
+    send(paid);
+}
+
+void ReceiptPrinting::reprintLast()
+{
+    if (!m_settings.printerNamed) {
+        MessageBox::information(m_window, u"No printer is set for receipts. Choose one in "
+                                          "Sale > Settings..."_s);
+        return;
+    }
+    const auto last = sale::lastPaidSale(m_store);
+    if (!last) {
+        MessageBox::error(m_window, last.refusal().message);
+        return;
+    }
+    if (!last.value()) {
+        MessageBox::information(m_window, u"No sale has been paid yet: there is no receipt to "
+                                          "print again."_s);
+        return;
+    }
+    const sale::PaidSale& sale = *last.value();
+    // A receipt this register could not print goes out now as the original: the customer has
+    // none yet, so nothing can pass for a second sale. Once one went out, every later print is
+    // a copy.
+    const bool original = m_originalNotPrinted.contains(sale.transid);
+    if (!m_settings.ok()) {
+        MessageBox::error(m_window,
+                          notPrinted({sale.transid, !original, settingsReason(), {}, false}));
+        return;
+    }
+    printing::Receipt again = receipt(sale.transid, sale.lines, sale.total, sale.paid, sale.change);
+    again.copy = !original;
+    // The last paid sale may be another till's; the store does not say which till took it. One
+    // whose receipt failed here is this till's own.
+    if (!original)
+        again.till.clear();
+    if (sale.paidAt.isValid())
+        setPaymentTime(again, sale.paidAt);
+    else
+        again.paymentTimeUnknown = true;
+    printing::Job job{again, m_settings.values, printing::printerTimeoutMs, {}};
+    // The drawer opened for the payment, or the cashier opens it with Sale > Open drawer: a
+    // reprint never opens it.
+    job.settings.kick = Settings::Kick::None;
+    send(std::move(job), {again.saleNumber, again.copy, false, {}, {}, {}, {}});
+}
+
+void ReceiptPrinting::openDrawer()
+{
+    if (!m_settings.printerNamed || m_settings.values.kick == Settings::Kick::None) {
+        MessageBox::information(m_window, u"No cash drawer is set. Choose its pin in Sale > "
+                                          "Settings..., with an escpos: receipt printer."_s);
+        return;
+    }
+    if (!m_settings.ok()) {
+        MessageBox::error(m_window, notPrinted({{}, false, settingsReason(), {}, true}));
+        return;
+    }
+    printing::Job job{{}, m_settings.values, printing::printerTimeoutMs, {}};
+    job.drawerOnly = true;
+    send(std::move(job), {{}, false, true, {}, {}, {}, {}});
+}
+
+void ReceiptPrinting::setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt)
+{
+    // The store keeps UTC; the paper shows the time on the shop's clock.
+    const QDateTime local = paidAt.toLocalTime();
+    receipt.date = conversions::dateText(local.date());
+    receipt.time = conversions::timeText(local.time());
+}
+
+void ReceiptPrinting::printReport(const sale::Takings& takings, QObject* context,
+                                  std::function<void(const QString&)> told)
+{
+    if (!m_settings.printerNamed) {
+        told(u"No printer is set for receipts. Choose one in Sale > Settings..."_s);
+        return;
+    }
+    const QString name = takings.znumber ? u"Z report %1"_s.arg(*takings.znumber)
+                                         : u"The report of the takings so far"_s;
+    if (!m_settings.ok()) {
+        told(u"%1 was not printed: %2"_s.arg(name, sentence(settingsReason())));
+        return;
+    }
+    const QList<sale::ReportRow> rows = sale::reportRows(takings);
+    const QDateTime now = Clock::now();
+    printing::Report report;
+    report.header = m_settings.values.header;
+    report.printed = conversions::dateText(now.date()) + u' ' + conversions::timeText(now.time());
+    // Where tills share a server the day is the shop's; the paper says which till printed it.
+    if (!m_till.trimmed().isEmpty())
+        report.lines.append({printing::tillText(m_till), {}});
+    for (const sale::ReportRow& row : rows) {
+        if (row.kind == sale::ReportRow::Kind::Title)
+            report.title = row.text;
+        else
+            report.lines.append({row.text, row.figure});
+    }
+    // A Z report has a number of its own; an X report is taken at any time, and is named by it.
+    report.fileStem = takings.znumber ? u"z-report-%1"_s.arg(*takings.znumber)
+                                      : u"x-report-"_s + now.toString(u"yyyyMMdd-HHmmss"_s);
+    printing::Job job{{}, m_settings.values, printing::printerTimeoutMs, std::move(report)};
+    QString printed = u"Printed."_s;
+    if (m_settings.values.printer.output == Settings::Printer::Output::Pdf)
+        printed = u"Written to %1."_s.arg(QDir::toNativeSeparators(
+            QDir(m_settings.values.printer.place).filePath(printing::pdfFileName(job))));
+    send(std::move(job), {{}, false, false, name, context, std::move(told), printed});
+}
+
+void ReceiptPrinting::send(const printing::Receipt& receipt)
+{
+    send({receipt, m_settings.values, printing::printerTimeoutMs, {}},
+         {receipt.saleNumber, receipt.copy, false, {}, {}, {}, {}});
+}
+
+void ReceiptPrinting::send(printing::Job job, Sent sent)
+{
+    if (!m_printer) {
+        m_printer = new ReceiptPrinter(this);
+        connect(m_printer, &ReceiptPrinter::printed, this, &ReceiptPrinting::printed);
+    }
+    if (timeoutForTesting() > 0)
+        job.timeoutMs = timeoutForTesting();
+    const int number = m_printer->print(std::move(job));
+    m_sent.insert(number, std::move(sent));
+}
+
+QString ReceiptPrinting::named(const Sent& sent)
+{
+    if (sent.drawer)
+        return u"The drawer command"_s;
+    if (!sent.report.isEmpty())
+        return sent.report;
+    return sent.copy ? u"The copy of the receipt of sale %1"_s.arg(sent.saleNumber)
+                     : u"The receipt of sale %1"_s.arg(sent.saleNumber);
+}
+
+void ReceiptPrinting::printed(int job, const QString& failure, bool unconfirmed)
+{
+    const Sent sent = m_sent.take(job);
+    // Whether the customer has had the receipt of the sale: a reprint prints the original until
+    // one went out.
+    if (!sent.saleNumber.isEmpty() && !sent.copy && sent.report.isEmpty() && !sent.drawer) {
+        if (failure.isEmpty())
+            m_originalNotPrinted.remove(sent.saleNumber);
+        else
+            m_originalNotPrinted.insert(sent.saleNumber);
+    }
+    if (sent.told && sent.context) {
+        // The window that asked shows it, without taking the focus from anything.
+        if (!failure.isEmpty())
+            sent.told(u"Not printed: %1"_s.arg(sentence(failure)));
+        else if (unconfirmed)
+            sent.told(u"Sent; %1."_s.arg(printing::unansweredStatus));
+        else
+            sent.told(sent.printedText);
+    } else if (!failure.isEmpty()) {
+        m_held.append({sent.saleNumber, sent.copy, failure, sent.report, sent.drawer});
+        tellHeld();
+    } else if (unconfirmed && !m_unansweredTold) {
+        // Said once: every receipt to such a printer goes the same way, and a box after each
+        // sale would only be clicked away.
+        m_unansweredTold = true;
+        m_heldNotices << u"%1 was sent, but %2. Look at the printer: if it printed, it prints "
+                         "the receipts to come. To send them at once, without waiting for an "
+                         "answer, set Printer status to \"Send without asking\" in Sale > "
+                         "Settings..."_s.arg(named(sent), printing::unansweredStatus);
+        tellWhenAtRest();
+    }
+    emit receiptDone(failure);
+}
