@@ -40,11 +40,25 @@ quint32 hashOf(const QByteArray& bytes)
     return hash;
 }
 
+const Part& thisPart()
+{
+    static const Part part = partOfProcess();
+    return part;
+}
+
 } // namespace
+
+QString name()
+{
+    const Part& part = thisPart();
+    if (part.index == 0)
+        return {};
+    return QStringLiteral("part %1 of %2").arg(part.index).arg(part.count);
+}
 
 bool elsewhere()
 {
-    static const Part part = partOfProcess();
+    const Part& part = thisPart();
     if (part.index == 0)
         return false;
     const QByteArray testCase =
