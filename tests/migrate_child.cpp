@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
                 QThread::sleep(1);
         });
     if (!outcome.ok()) {
-        std::fputs(qPrintable(outcome.failure + u'\n'), stdout);
+        std::fputs(qPrintable(outcome.refusal().message + u'\n'), stdout);
         return 4;
     }
     return 0;

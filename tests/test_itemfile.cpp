@@ -9,9 +9,9 @@
 using namespace Qt::StringLiterals;
 using itemfile::Encoding;
 using itemfile::Item;
-using itemfile::Outcome;
+using itemfile::ReadResult;
 
-Q_DECLARE_METATYPE(itemfile::Outcome)
+Q_DECLARE_METATYPE(itemfile::ReadResult)
 Q_DECLARE_METATYPE(itemfile::Encoding)
 Q_DECLARE_METATYPE(QList<itemfile::Item>)
 
@@ -43,7 +43,7 @@ QStringList rowTexts(const itemfile::Contents& contents)
 QStringList refusalTexts(const itemfile::Contents& contents)
 {
     QStringList texts;
-    for (const itemfile::Refusal& refusal : contents.refusals)
+    for (const itemfile::RefusedLine& refusal : contents.refusedLines)
         texts << u"%1 %2"_s.arg(QString::number(refusal.line), refusal.reason);
     return texts;
 }
@@ -286,7 +286,7 @@ void TestItemfile::read()
     QFETCH(QStringList, rows);
     QFETCH(QStringList, refusals);
     const itemfile::Contents contents = itemfile::read(file);
-    QCOMPARE(contents.outcome, Outcome::Read);
+    QCOMPARE(contents.result, ReadResult::Read);
     QCOMPARE(contents.problem, QString());
     QCOMPARE(rowTexts(contents), rows);
     QCOMPARE(refusalTexts(contents), refusals);
@@ -345,13 +345,13 @@ void TestItemfile::price()
     const QByteArray file = "itemcode" + separator + "itemname" + separator + "price\r\nA1" +
                             separator + "Milk" + separator + '"' + quotedPrice.toUtf8() + "\"\r\n";
     const itemfile::Contents contents = itemfile::read(file);
-    QCOMPARE(contents.outcome, Outcome::Read);
+    QCOMPARE(contents.result, ReadResult::Read);
     if (kept.isEmpty()) {
         QCOMPARE(contents.rows.size(), 0);
-        QCOMPARE(contents.refusals.size(), 1);
-        QCOMPARE(contents.refusals[0].line, 2);
-        QVERIFY2(contents.refusals[0].reason.contains(u"the price \"%1\""_s.arg(typed)),
-                 qPrintable(contents.refusals[0].reason));
+        QCOMPARE(contents.refusedLines.size(), 1);
+        QCOMPARE(contents.refusedLines[0].line, 2);
+        QVERIFY2(contents.refusedLines[0].reason.contains(u"the price \"%1\""_s.arg(typed)),
+                 qPrintable(contents.refusedLines[0].reason));
     } else {
         QCOMPARE(refusalTexts(contents), QStringList{});
         QCOMPARE(rowTexts(contents), QStringList{u"2 A1|Milk|"_s + kept});
@@ -416,58 +416,58 @@ void TestItemfile::separator()
 void TestItemfile::fileRefused_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<ReadResult>("result");
     QTest::addColumn<QString>("problem");
 
-    QTest::newRow("empty") << QByteArray() << Outcome::Empty << "The file is empty.";
-    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << Outcome::Empty << "The file is empty.";
-    QTest::newRow("blank lines only") << QByteArray("\r\n \r\n\n") << Outcome::Empty << "The file is empty.";
-    QTest::newRow("column missing") << QByteArray("itemcode,itemname\r\nA1,Milk\r\n") << Outcome::BadHeader
+    QTest::newRow("empty") << QByteArray() << ReadResult::Empty << "The file is empty.";
+    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << ReadResult::Empty << "The file is empty.";
+    QTest::newRow("blank lines only") << QByteArray("\r\n \r\n\n") << ReadResult::Empty << "The file is empty.";
+    QTest::newRow("column missing") << QByteArray("itemcode,itemname\r\nA1,Milk\r\n") << ReadResult::BadHeader
         << u"The header line (line 1) has no column price. "_s + missingColumnsAdvice;
-    QTest::newRow("two columns missing") << QByteArray("item;title;price\r\n") << Outcome::BadHeader
+    QTest::newRow("two columns missing") << QByteArray("item;title;price\r\n") << ReadResult::BadHeader
         << u"The header line (line 1) has no column itemcode and itemname. "_s + missingColumnsAdvice;
-    QTest::newRow("no header line") << QByteArray("\r\nA1,Milk,1.50\r\n") << Outcome::BadHeader
+    QTest::newRow("no header line") << QByteArray("\r\nA1,Milk,1.50\r\n") << ReadResult::BadHeader
         << u"The header line (line 2) has no column itemcode, itemname and price. "_s + missingColumnsAdvice;
-    QTest::newRow("tab separated") << QByteArray("itemcode\titemname\tprice\r\n") << Outcome::BadHeader
+    QTest::newRow("tab separated") << QByteArray("itemcode\titemname\tprice\r\n") << ReadResult::BadHeader
         << u"The header line (line 1) has no column itemcode, itemname and price. "_s + missingColumnsAdvice;
-    QTest::newRow("column twice") << QByteArray("itemcode,itemname,price, Price \r\n") << Outcome::BadHeader
+    QTest::newRow("column twice") << QByteArray("itemcode,itemname,price, Price \r\n") << ReadResult::BadHeader
         << "The header line (line 1) names the column price twice; it must name each of the columns itemcode, itemname and price once.";
-    QTest::newRow("column twice by its two names") << QByteArray("itemcode;Code;itemname;price\r\n") << Outcome::BadHeader
+    QTest::newRow("column twice by its two names") << QByteArray("itemcode;Code;itemname;price\r\n") << ReadResult::BadHeader
         << "The header line (line 1) names the column itemcode twice; it must name each of the columns itemcode, itemname and price once.";
-    QTest::newRow("header quote never closed") << QByteArray("itemcode,\"itemname,price\r\nA1,Milk,1\r\n") << Outcome::BadHeader
+    QTest::newRow("header quote never closed") << QByteArray("itemcode,\"itemname,price\r\nA1,Milk,1\r\n") << ReadResult::BadHeader
         << "The header line (line 1) cannot be read: a quoted field that starts on this line is never closed.";
-    QTest::newRow("store file") << bytes("SQLite format 3\0\x10\0\x02\x02") << Outcome::NotText
+    QTest::newRow("store file") << bytes("SQLite format 3\0\x10\0\x02\x02") << ReadResult::NotText
         << "The file is not text: line 1 holds the control character 0x00.";
-    QTest::newRow("image") << bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR") << Outcome::NotText
+    QTest::newRow("image") << bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR") << ReadResult::NotText
         << "The file is not text: line 2 holds the control character 0x1A.";
-    QTest::newRow("UTF-16") << bytes("\xFF\xFEi\0t\0e\0m\0") << Outcome::NotText
+    QTest::newRow("UTF-16") << bytes("\xFF\xFEi\0t\0e\0m\0") << ReadResult::NotText
         << "The file is UTF-16 text. Save it as CSV in UTF-8 and import that file.";
-    QTest::newRow("UTF-16 big-endian") << bytes("\xFE\xFF\0i\0t") << Outcome::NotText
+    QTest::newRow("UTF-16 big-endian") << bytes("\xFE\xFF\0i\0t") << ReadResult::NotText
         << "The file is UTF-16 text. Save it as CSV in UTF-8 and import that file.";
-    QTest::newRow("mark of UTF-8, then Windows-1252") << "\xEF\xBB\xBF" + header + "A1,Caf\xE9,1\r\n" << Outcome::NotText
+    QTest::newRow("mark of UTF-8, then Windows-1252") << "\xEF\xBB\xBF" + header + "A1,Caf\xE9,1\r\n" << ReadResult::NotText
         << "The file starts with the mark of UTF-8 text but is not valid UTF-8.";
-    QTest::newRow("byte that is no character") << header + "A1,Caf\xE9,1\r\nB2,\"M\r\n\x81lk\",2\r\n" << Outcome::NotText
+    QTest::newRow("byte that is no character") << header + "A1,Caf\xE9,1\r\nB2,\"M\r\n\x81lk\",2\r\n" << ReadResult::NotText
         << "The file is neither UTF-8 nor Windows-1252 text: line 4 holds the byte 0x81.";
     QTest::newRow("UTF-8 with one byte that is not")
-        << header + "A1,Caf\xC3\xA9,1\r\nB2,Cr\xC3\xA8me,2\r\nC3,\"Th\xE9\r\nvert\",3\r\n" << Outcome::NotText
+        << header + "A1,Caf\xC3\xA9,1\r\nB2,Cr\xC3\xA8me,2\r\nC3,\"Th\xE9\r\nvert\",3\r\n" << ReadResult::NotText
         << "The file is neither UTF-8 nor Windows-1252 text: it holds UTF-8 text (line 2), but line 4 holds the byte 0xE9, which is not UTF-8. Save the file as UTF-8 again, or correct that line.";
     QTest::newRow("a byte that is not UTF-8 before the UTF-8")
-        << header + "A1,Caf\xE9,1\r\nB2,\xE2\x82\xAC voucher,2\r\n" << Outcome::NotText
+        << header + "A1,Caf\xE9,1\r\nB2,\xE2\x82\xAC voucher,2\r\n" << ReadResult::NotText
         << "The file is neither UTF-8 nor Windows-1252 text: it holds UTF-8 text (line 3), but line 2 holds the byte 0xE9, which is not UTF-8. Save the file as UTF-8 again, or correct that line.";
-    QTest::newRow("control character") << QByteArray("itemcode,itemname,price\nA1,Mi\x01lk,1\n") << Outcome::NotText
+    QTest::newRow("control character") << QByteArray("itemcode,itemname,price\nA1,Mi\x01lk,1\n") << ReadResult::NotText
         << "The file is not text: line 2 holds the control character 0x01.";
 }
 
 void TestItemfile::fileRefused()
 {
     QFETCH(QByteArray, file);
-    QFETCH(Outcome, outcome);
+    QFETCH(ReadResult, result);
     QFETCH(QString, problem);
     const itemfile::Contents contents = itemfile::read(file);
-    QCOMPARE(contents.outcome, outcome);
+    QCOMPARE(contents.result, result);
     QCOMPARE(contents.problem, problem);
     QCOMPARE(contents.rows.size(), 0);
-    QCOMPARE(contents.refusals.size(), 0);
+    QCOMPARE(contents.refusedLines.size(), 0);
 }
 
 void TestItemfile::write_data()
@@ -541,7 +541,7 @@ void TestItemfile::exportReadsBackByteForByte()
     };
     const QByteArray exported = itemfile::write(items);
     const itemfile::Contents contents = itemfile::read(exported);
-    QCOMPARE(contents.outcome, Outcome::Read);
+    QCOMPARE(contents.result, ReadResult::Read);
     QCOMPARE(contents.encoding, Encoding::Utf8);
     QCOMPARE(contents.separator, QChar(u','));
     QCOMPARE(refusalTexts(contents), QStringList{});

@@ -425,7 +425,7 @@ void TestItems::spreadsheetFiles()
                          int(plan->refused.size())}),
              counts);
     QStringList found;
-    for (const itemfile::Refusal& refusal : plan->refused)
+    for (const itemfile::RefusedLine& refusal : plan->refused)
         found << u"%1 refused: %2"_s.arg(refusal.line).arg(refusal.reason);
     for (const sale::ImportWarning& warning : plan->warnings)
         found << u"%1 warning: %2"_s.arg(warning.line).arg(warning.text);

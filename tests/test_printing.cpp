@@ -274,7 +274,7 @@ void TestPrinting::writeSettings(const QString& printer,
     texts.printer = printer;
     if (more)
         more(texts);
-    QCOMPARE(Settings::write(settingsPath(), texts), QString());
+    QCOMPARE(Settings::write(settingsPath(), texts).message(), QString());
 }
 
 frmmain& TestPrinting::openRegister()

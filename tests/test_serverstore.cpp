@@ -1815,12 +1815,12 @@ void TestServerStore::zBackupOfAServerStore()
     QCOMPARE(QFileInfo(folder).fileName(), u"backups"_s);
     const StoreBackup::Outcome written =
         ZBackups::write(url, 1, QDateTime(QDate(2026, 12, 22), QTime(18, 0), Qt::UTC));
-    QVERIFY2(written.ok(), qPrintable(written.failure));
+    QVERIFY2(written.ok(), qPrintable(written.message()));
     const QStringList backups = ZBackups::list(url);
     QCOMPARE(backups, QStringList{folder + u"/kel.mdb.z000001-20261222-180000"_s});
     const StoreCheck::Outcome check = StoreCheck::checkFile(backups.first());
-    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
-             qPrintable(check.failure + check.faults.join(u'\n')));
+    QVERIFY2(check && check->isEmpty(),
+             qPrintable(check ? check->join(u'\n') : check.refusal().message));
 
     // Read as the store tool reads a store file, on a connection of its own.
     {

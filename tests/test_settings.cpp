@@ -259,7 +259,7 @@ void TestSettings::linesWrittenAndReadBack()
     Settings::Texts texts = Settings::defaults();
     texts.header = lines;
     texts.footer = lines;
-    QCOMPARE(Settings::write(settingsPath(), texts), QString());
+    QCOMPARE(Settings::write(settingsPath(), texts).message(), QString());
     const Settings::Read read = Settings::read(settingsPath());
     QCOMPARE(read.error, QString());
     QCOMPARE(read.texts.header, lines);
@@ -509,7 +509,7 @@ void TestSettings::dialogShowsAndSaves()
     texts.printer = u"escpos:/dev/ttyUSB0"_s;
     texts.baud = u"19200"_s;
     texts.header = {u"Café Müller"_s, u"Market Square 4"_s};
-    QCOMPARE(Settings::write(settingsPath(), texts), QString());
+    QCOMPARE(Settings::write(settingsPath(), texts).message(), QString());
     RegisterWindow& window = openRegister(settingsPath());
     QTemporaryDir receipts;
     QVERIFY(receipts.isValid());

@@ -613,12 +613,11 @@ void TestStoreTool::backupOntoAFullDisk()
     QVERIFY(QDir().mkpath(disk));
 
     // The filler takes every byte of the disk; the tool then writes its backup there.
-    const QString script =
-        u"mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 97\n"
-        "cat /dev/zero > \"$1/filler\" 2>/dev/null\n"
-        "\"$2\" backup \"$3\" \"$1/backup.mdb\"; code=$?\n"
-        "ls -A \"$1\"\n"
-        "exit $code\n"_s;
+    const QString script = u"mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 97\n"
+                           "cat /dev/zero > \"$1/filler\" 2>/dev/null\n"
+                           "\"$2\" backup \"$3\" \"$1/backup.mdb\"; code=$?\n"
+                           "ls -A \"$1\"\n"
+                           "exit $code\n"_s;
     QProcess tool;
     tool.start(u"unshare"_s, {u"--user"_s, u"--map-root-user"_s, u"--mount"_s, u"sh"_s, u"-c"_s,
                               script, u"sh"_s, disk, programPath(u"kel-store"_s), store});
@@ -962,6 +961,38 @@ void TestStoreTool::badUsage_data()
         << u"--force and --format are for items export"_s;
     QTest::newRow("items without a file") << QStringList{u"items"_s, u"export"_s, u"PATH"_s}
                                           << u"items export takes a store and a file"_s;
+    QTest::newRow("an option before the command")
+        << QStringList{u"--demo"_s, u"init"_s, u"PATH"_s} << u"kel-store has no option --demo"_s;
+    QTest::newRow("init without a path")
+        << QStringList{u"init"_s} << u"init takes one PATH or URL, and --demo"_s;
+    QTest::newRow("init of two paths") << QStringList{u"init"_s, u"PATH"_s, u"PATH"_s, u"--demo"_s}
+                                       << u"init takes one PATH or URL, and --demo"_s;
+    QTest::newRow("init with an unknown option")
+        << QStringList{u"init"_s, u"PATH"_s, u"--force"_s} << u"init has no option --force"_s;
+    QTest::newRow("--demo given a value")
+        << QStringList{u"init"_s, u"PATH"_s, u"--demo=yes"_s} << u"--demo takes no value"_s;
+    QTest::newRow("migrate of three") << QStringList{u"migrate"_s, u"PATH"_s, u"PATH"_s, u"PATH"_s}
+                                      << u"migrate takes PATH URL"_s;
+    QTest::newRow("check with a one-dash option")
+        << QStringList{u"check"_s, u"PATH"_s, u"-x"_s} << u"check has no option -x"_s;
+    QTest::newRow("report without a store")
+        << QStringList{u"report"_s} << u"report needs the store"_s;
+    QTest::newRow("report of two stores") << QStringList{u"report"_s, u"PATH"_s, u"other.mdb"_s}
+                                          << u"report takes one store; other.mdb is one more"_s;
+    QTest::newRow("report with --z and no number")
+        << QStringList{u"report"_s, u"PATH"_s, u"--z"_s} << u"--z needs a value"_s;
+    QTest::newRow("report with an unknown option")
+        << QStringList{u"report"_s, u"PATH"_s, u"--day"_s, u"1"_s}
+        << u"report has no option --day"_s;
+    QTest::newRow("items export with --format and no format")
+        << QStringList{u"items"_s, u"export"_s, u"PATH"_s, u"PATH.csv"_s, u"--format"_s}
+        << u"--format needs a value: csv or xlsx"_s;
+    QTest::newRow("items import with --dry-run and --skip-refused")
+        << QStringList{u"items"_s,    u"import"_s,    u"PATH"_s,
+                       u"PATH.csv"_s, u"--dry-run"_s, u"--skip-refused"_s}
+        << u"--dry-run imports nothing, so it takes no --skip-refused"_s;
+    QTest::newRow("items with neither export nor import")
+        << QStringList{u"items"_s, u"list"_s, u"PATH"_s} << u"items takes export or import"_s;
 }
 
 void TestStoreTool::badUsage()
@@ -982,18 +1013,28 @@ void TestStoreTool::badUsage()
 
 void TestStoreTool::helpAndVersion_data()
 {
-    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("start"); // how the standard output starts
-    QTest::newRow("--help") << u"--help"_s << u"usage: kel-store init PATH [--demo]\n"_s;
-    QTest::newRow("-h") << u"-h"_s << u"usage: kel-store init PATH [--demo]\n"_s;
-    QTest::newRow("--version") << u"--version"_s << u"kel-store 1.0\n"_s;
+    const QString usage = u"usage: kel-store init PATH [--demo]\n"_s;
+    QTest::newRow("--help") << QStringList{u"--help"_s} << usage;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << usage;
+    QTest::newRow("--version") << QStringList{u"--version"_s} << u"kel-store 1.0\n"_s;
+    QTest::newRow("check --help") << QStringList{u"check"_s, u"--help"_s}
+                                  << u"usage: kel-store check STORE\n  A STORE is"_s;
+    QTest::newRow("init -h") << QStringList{u"init"_s, u"-h"_s} << usage;
+    QTest::newRow("report --help")
+        << QStringList{u"report"_s, u"--help"_s} << u"usage: kel-store report STORE [--session N"_s;
+    QTest::newRow("items export --help")
+        << QStringList{u"items"_s, u"export"_s, u"--help"_s}
+        << u"usage: kel-store items export STORE FILE [--format csv|xlsx] [--force]\n"
+           "       kel-store items import"_s;
 }
 
 void TestStoreTool::helpAndVersion()
 {
-    QFETCH(QString, option);
+    QFETCH(QStringList, arguments);
     QFETCH(QString, start);
-    const ToolOutput run = runStoreTool({option});
+    const ToolOutput run = runStoreTool(arguments);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(QString::fromUtf8(run.out).startsWith(start), run.out.constData());

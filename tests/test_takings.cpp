@@ -477,8 +477,8 @@ void TestTakings::closeKilledLeavesTheDayWholeOrOpen()
     qInfo("kills during a close: %d of %d", killedWhileClosing, kills);
     QVERIFY(killedWhileClosing > 0);
     const StoreCheck::Outcome check = StoreCheck::checkFile(store.storePath());
-    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
-             qPrintable(check.failure + check.faults.join(u'\n')));
+    QVERIFY2(check && check->isEmpty(),
+             qPrintable(check ? check->join(u'\n') : check.refusal().message));
 }
 
 void TestTakings::backupAtZIsCheckedAndTheLastThirtyKept()
@@ -496,7 +496,7 @@ void TestTakings::backupAtZIsCheckedAndTheLastThirtyKept()
         QVERIFY(z);
         const StoreBackup::Outcome backup =
             ZBackups::write(store.storePath(), *z->znumber, Clock::now());
-        QVERIFY2(backup.ok(), qPrintable(backup.failure));
+        QVERIFY2(backup.ok(), qPrintable(backup.message()));
     }
     const QStringList kept = ZBackups::list(store.storePath());
     QCOMPARE(kept.size(), ZBackups::kept);
@@ -504,8 +504,8 @@ void TestTakings::backupAtZIsCheckedAndTheLastThirtyKept()
     QVERIFY2(kept.last().endsWith(u"kel.mdb.z000032-20270123-100000"_s), qPrintable(kept.last()));
     // The newest copy passes the whole check and holds the day it was taken for, closed.
     const StoreCheck::Outcome check = StoreCheck::checkFile(kept.last());
-    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
-             qPrintable(check.failure + check.faults.join(u'\n')));
+    QVERIFY2(check && check->isEmpty(),
+             qPrintable(check ? check->join(u'\n') : check.refusal().message));
     {
         QSqlDatabase copy = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"takings-backup"_s);
         copy.setDatabaseName(kept.last());
@@ -549,7 +549,7 @@ void TestTakings::backupAtZLiesBesideTheStoreALinkLeadsTo()
     const mode_t umaskBefore = ::umask(022);
     const StoreBackup::Outcome backup = ZBackups::write(link, *z->znumber, Clock::now());
     ::umask(umaskBefore);
-    QVERIFY2(backup.ok(), qPrintable(backup.failure));
+    QVERIFY2(backup.ok(), qPrintable(backup.message()));
 
     QVERIFY(!QFileInfo::exists(QDir(program.path()).filePath(u"backups"_s)));
     const QString folder = QDir(store.folder()).filePath(u"backups"_s);
@@ -564,8 +564,8 @@ void TestTakings::backupAtZLiesBesideTheStoreALinkLeadsTo()
     QCOMPARE(::stat(QFile::encodeName(kept.first()).constData(), &made), 0);
     QCOMPARE(made.st_mode & 07777, mode_t(0660));
     const StoreCheck::Outcome check = StoreCheck::checkFile(kept.first());
-    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
-             qPrintable(check.failure + check.faults.join(u'\n')));
+    QVERIFY2(check && check->isEmpty(),
+             qPrintable(check ? check->join(u'\n') : check.refusal().message));
 }
 
 // The register writes the backup at Z while it has the store open. A process's locks on a file
@@ -586,7 +586,7 @@ void TestTakings::backupAtZKeepsTheRegistersHoldOnTheStore()
     QVERIFY(z);
     const StoreBackup::Outcome backup =
         ZBackups::write(store.storePath(), *z->znumber, Clock::now());
-    QVERIFY2(backup.ok(), qPrintable(backup.failure));
+    QVERIFY2(backup.ok(), qPrintable(backup.message()));
 
     // Another program opens the store and closes it again; the register's log stays.
     QCOMPARE(runTool({u"report"_s, store.storePath(), u"--z"_s, u"1"_s}).exitCode, 0);
@@ -637,14 +637,14 @@ void TestTakings::backupAtZOnAFailingDisk()
     QVERIFY2(DiskFaults::failedWrites() > failedBefore, "no write of the copy failed");
 
     QVERIFY(!failed.ok());
-    QCOMPARE(failed.failure, u"the copy could not be written to %1: %2"_s.arg(
-                                 QFileInfo(folder).absoluteFilePath(), why));
-    QVERIFY(failed.faults.isEmpty());
+    QCOMPARE(failed.refusal().message, u"the copy could not be written to %1: %2"_s.arg(
+                                           QFileInfo(folder).absoluteFilePath(), why));
+    QVERIFY(failed.refusal().details.isEmpty());
     // Nothing of the failed copy is left, and once the disk takes it the backup is written.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     const StoreBackup::Outcome written =
         ZBackups::write(store.storePath(), *z->znumber, Clock::now());
-    QVERIFY2(written.ok(), qPrintable(written.failure));
+    QVERIFY2(written.ok(), qPrintable(written.message()));
     QCOMPARE(ZBackups::list(store.storePath()).size(), 1);
 }
 
@@ -713,8 +713,8 @@ void TestTakings::zBackupsLeftUndoneByACrash()
     QCOMPARE(kept.size(), 1);
     QVERIFY2(kept.first().endsWith(u"kel.mdb.z000001-20261222-110000"_s), qPrintable(kept.first()));
     const StoreCheck::Outcome check = StoreCheck::checkFile(kept.first());
-    QVERIFY2(check.failure.isEmpty() && check.faults.isEmpty(),
-             qPrintable(check.failure + check.faults.join(u'\n')));
+    QVERIFY2(check && check->isEmpty(),
+             qPrintable(check ? check->join(u'\n') : check.refusal().message));
     // No partial copy is left of this version's name; the earlier name is no backup either.
     QVERIFY(!QFileInfo::exists(folder.filePath(partials.first())));
     window.reset();

@@ -86,7 +86,7 @@ struct ImportPlan
     QList<itemfile::Item> added;
     QList<itemfile::Item> changed; // with the file's name, price and, where it says, sold
     int unchanged = 0;
-    QList<itemfile::Refusal> refused;
+    QList<itemfile::RefusedLine> refused;
     QList<ImportWarning> warnings;
     // For a file that cannot be read at all (empty, not text, a bad header line), what is wrong.
     QString problem;

@@ -64,9 +64,8 @@ Outcome<ItemExport> exportItems(QSqlDatabase store, ExportFormat format)
     if (!sheet.open())
         return notWritten(u"The spreadsheet"_s, sheet.errorString());
     sheet.close();
-    if (const QString failure = itemsheet::write(rows.value(), sheet.fileName());
-        !failure.isEmpty())
-        return notWritten(u"The spreadsheet"_s, failure);
+    if (const auto written = itemsheet::write(rows.value(), sheet.fileName()); !written)
+        return notWritten(u"The spreadsheet"_s, written.refusal().message);
     if (!sheet.open())
         return notWritten(u"The spreadsheet"_s, sheet.errorString());
     return ItemExport{sheet.readAll(), rows->size()};
@@ -109,18 +108,18 @@ Outcome<qsizetype> exportItemsTo(QSqlDatabase store, const QString& path, Export
         target.fileName(), QString::number(QRandomGenerator::global()->generate64(), 36))));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return notWritten(path, out.errorString());
-    QString failure;
-    if (out.write(exported->bytes) != exported->bytes.size() || !out.flush())
-        failure = out.errorString();
+    const bool whole = out.write(exported->bytes) == exported->bytes.size() && out.flush();
+    DurableFile::Step written =
+        whole ? DurableFile::Step(Done{}) : DurableFile::Step(Refusal::notDone(out.errorString()));
     out.close();
-    if (failure.isEmpty())
-        failure = DurableFile::syncFile(out.fileName());
-    if (failure.isEmpty())
-        failure = DurableFile::renameNew(out.fileName(), path);
-    if (!failure.isEmpty()) {
+    if (written)
+        written = DurableFile::syncFile(out.fileName());
+    if (written)
+        written = DurableFile::renameNew(out.fileName(), path);
+    if (!written) {
         const bool taken = QFileInfo::exists(path);
         QFile::remove(out.fileName());
-        return notWritten(path, taken ? u"the file exists already"_s : failure);
+        return notWritten(path, taken ? u"the file exists already"_s : written.refusal().message);
     }
     return exported->items;
 }

@@ -66,11 +66,11 @@ Outcome<Planned> plan(QSqlDatabase store, const QByteArray& file)
     planned.plan.encoding = contents.encoding;
     planned.plan.separator = contents.separator;
     planned.plan.header = contents.header;
-    if (contents.outcome != itemfile::Outcome::Read) {
+    if (contents.result != itemfile::ReadResult::Read) {
         planned.plan.problem = contents.problem;
         return planned;
     }
-    planned.plan.refused = contents.refusals;
+    planned.plan.refused = contents.refusedLines;
 
     QList<itemstore::StoredItem> stored;
     if (const QSqlError error = itemstore::readAll(store, stored); error.isValid())
@@ -132,9 +132,10 @@ Outcome<Planned> plan(QSqlDatabase store, const QByteArray& file)
         if (soldChanges)
             planned.soldChanged.append({found->storedCode, *row.item.sold});
     }
-    std::sort(
-        planned.plan.refused.begin(), planned.plan.refused.end(),
-        [](const itemfile::Refusal& a, const itemfile::Refusal& b) { return a.line < b.line; });
+    std::sort(planned.plan.refused.begin(), planned.plan.refused.end(),
+              [](const itemfile::RefusedLine& a, const itemfile::RefusedLine& b) {
+                  return a.line < b.line;
+              });
     return planned;
 }
 

@@ -2,22 +2,6 @@
 
 #include "store/connection.h"
 
-namespace sale {
-
-Refusal Refusal::because(Reason reason, const QString& message)
-{
-    return {reason, message, {}};
-}
-
-Refusal Refusal::storeFailed(const QString& what, const QSqlError& error)
-{
-    // Whether an earlier action was saved is the news here, not this action's failure, which
-    // would say the wrong thing ("could not be added") of an action that may be in the store.
-    if (StoreConnection::isOutcomeUnknown(error) || StoreConnection::isSavedAfterAll(error))
-        return {Reason::StoreFailed, storeReason(error), error};
-    return {Reason::StoreFailed, what + QStringLiteral("\n\n") + storeReason(error), error};
-}
-
 namespace {
 
 // How the connection was lost, as the cashier reads it: the server went silent, or it went.
@@ -32,6 +16,20 @@ QString lossOfConnection()
 
 } // namespace
 
+// The core's refusals of the store's errors are worded here, with the sale layer's words for the
+// store's failures.
+namespace kel {
+
+Refusal Refusal::storeFailed(const QString& what, const QSqlError& error)
+{
+    // Whether an earlier action was saved is the news here, not this action's failure, which
+    // would say the wrong thing ("could not be added") of an action that may be in the store.
+    if (StoreConnection::isOutcomeUnknown(error) || StoreConnection::isSavedAfterAll(error))
+        return {Reason::StoreFailed, sale::storeReason(error), error, {}};
+    return {
+        Reason::StoreFailed, what + QStringLiteral("\n\n") + sale::storeReason(error), error, {}};
+}
+
 Refusal Refusal::readFailed(const QString& what, const QSqlError& error)
 {
     if (StoreConnection::isConnectionLost(error))
@@ -39,9 +37,14 @@ Refusal Refusal::readFailed(const QString& what, const QSqlError& error)
                 what + QStringLiteral("\n\n") + lossOfConnection() +
                     QStringLiteral(", so the store could not be read. The register connects "
                                    "again at the next action."),
-                error};
+                error,
+                {}};
     return storeFailed(what, error);
 }
+
+} // namespace kel
+
+namespace sale {
 
 QString storeReason(const QSqlError& error)
 {

@@ -12,13 +12,13 @@
 namespace DurableFile {
 namespace {
 
-QString reason(const QString& what, const QString& path, int error)
+kel::Refusal reason(const QString& what, const QString& path, int error)
 {
-    return QStringLiteral("%1 %2: %3")
-        .arg(what, path, QString::fromLocal8Bit(std::strerror(error)));
+    return kel::Refusal::notDone(
+        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
-QString sync(const QString& path, int flags)
+Step sync(const QString& path, int flags)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), flags | O_CLOEXEC);
@@ -27,12 +27,14 @@ QString sync(const QString& path, int flags)
     const int synced = ::fsync(fd);
     const int error = errno;
     ::close(fd);
-    return synced == 0 ? QString() : reason(QStringLiteral("could not flush"), path, error);
+    if (synced != 0)
+        return reason(QStringLiteral("could not flush"), path, error);
+    return kel::Done{};
 }
 
 } // namespace
 
-QString syncFile(const QString& path)
+Step syncFile(const QString& path)
 {
     return sync(path, O_RDONLY);
 }
@@ -60,7 +62,7 @@ Flush::~Flush()
         ::close(m_fd);
 }
 
-QString Flush::finish()
+Step Flush::finish()
 {
     if (m_fd < 0)
         return reason(QStringLiteral("could not open"), m_path, m_openError);
@@ -72,21 +74,21 @@ QString Flush::finish()
     }
     if (::fsync(m_fd) != 0)
         return reason(QStringLiteral("could not flush"), m_path, errno);
-    return {};
+    return kel::Done{};
 }
 
-QString syncFolder(const QString& folder)
+Step syncFolder(const QString& folder)
 {
     return sync(folder, O_RDONLY | O_DIRECTORY);
 }
 
-QString renameNew(const QString& from, const QString& to)
+Step renameNew(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
         0)
-        return {};
+        return kel::Done{};
     if (errno != EINVAL && errno != ENOSYS)
         return reason(QStringLiteral("could not rename %1 to").arg(from), to, errno);
     // A file system that cannot refuse a rename over a file can still refuse a second name for
@@ -95,10 +97,10 @@ QString renameNew(const QString& from, const QString& to)
         return reason(QStringLiteral("could not rename %1 to").arg(from), to, errno);
     if (::unlink(source.constData()) != 0)
         return reason(QStringLiteral("could not remove the old name"), from, errno);
-    return {};
+    return kel::Done{};
 }
 
-Swap swapNames(const QString& first, const QString& second, QString* failure)
+kel::Outcome<Swap> swapNames(const QString& first, const QString& second)
 {
     const QByteArray a = QFile::encodeName(first);
     const QByteArray b = QFile::encodeName(second);
@@ -106,9 +108,7 @@ Swap swapNames(const QString& first, const QString& second, QString* failure)
         return Swap::Done;
     if (errno == EINVAL || errno == ENOSYS)
         return Swap::Unsupported;
-    if (failure)
-        *failure = reason(QStringLiteral("could not swap %1 with").arg(first), second, errno);
-    return Swap::Failed;
+    return reason(QStringLiteral("could not swap %1 with").arg(first), second, errno);
 }
 
 bool lockedElsewhere(const QString& path)

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "values/outcome.h"
+
 #include <QString>
 
 #include <future>
 
 // File steps that hold across a crash or a power cut, for the copies of the store that backup
-// and restore put in place. Each gives back why it failed, or an empty text when it did not.
+// and restore put in place. Each gives back that it was done, or the refusal that says why not.
 namespace DurableFile {
 
+using Step = kel::Outcome<kel::Done>;
+
 // Flushes the file's content, or a folder's list of names, to the disk.
-[[nodiscard]] QString syncFile(const QString& path);
-[[nodiscard]] QString syncFolder(const QString& folder);
+Step syncFile(const QString& path);
+Step syncFolder(const QString& folder);
 
 // Flushes a file's content to the disk on a thread of its own while the caller goes on reading
 // it (a copy's check), then once more in finish(), for whatever was written meanwhile. Its
@@ -24,9 +28,8 @@ public:
     Flush(const Flush&) = delete;
     Flush& operator=(const Flush&) = delete;
 
-    // Waits for the first flush and flushes again: why the file could not be flushed, or an
-    // empty text once all of it is on the disk.
-    [[nodiscard]] QString finish();
+    // Waits for the first flush and flushes again: done once all of it is on the disk.
+    Step finish();
 
 private:
     QString m_path;
@@ -36,16 +39,15 @@ private:
 };
 
 // Gives a file another name in the same folder, in one step, and never over an existing file.
-[[nodiscard]] QString renameNew(const QString& from, const QString& to);
+Step renameNew(const QString& from, const QString& to);
 
 // Swaps the names of two files in one step, so that each name always names a whole file.
 enum class Swap {
     Done,
     // The file system cannot swap names; nothing changed.
     Unsupported,
-    Failed,
 };
-Swap swapNames(const QString& first, const QString& second, QString* failure);
+kel::Outcome<Swap> swapNames(const QString& first, const QString& second);
 
 // True when another process holds a lock on any byte of the file, as the engine does on a
 // store while a program has it open; false for a missing file. The descriptor it opens would

@@ -65,17 +65,16 @@ void checkOnServer(const QString& url, QStringList& faults)
 
 StoreCheck::Outcome check(const QString& url)
 {
-    StoreCheck::Outcome outcome;
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        outcome.failure = u"could not make a folder for the copy: "_s + folder.errorString();
-        return outcome;
-    }
-    const QString copy = StoreBackup::soundCopyInto(folder.path(), url, outcome.failure);
-    if (copy.isEmpty())
-        return outcome;
-    outcome = StoreCheck::checkFile(copy);
-    checkOnServer(url, outcome.faults);
+    if (!folder.isValid())
+        return kel::Refusal::notDone(u"could not make a folder for the copy: "_s +
+                                     folder.errorString());
+    const kel::Outcome<QString> copy = StoreBackup::soundCopyInto(folder.path(), url);
+    if (!copy)
+        return copy.refusal();
+    StoreCheck::Outcome outcome = StoreCheck::checkFile(*copy);
+    if (outcome)
+        checkOnServer(url, *outcome);
     return outcome;
 }
 

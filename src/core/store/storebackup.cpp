@@ -29,14 +29,11 @@ using namespace Qt::StringLiterals;
 
 namespace StoreBackup {
 
-Outcome Outcome::failed(const QString& why)
-{
-    Outcome outcome;
-    outcome.failure = why;
-    return outcome;
-}
-
 namespace {
+
+using kel::Refusal;
+// A step of a copy, done or refused.
+using Step = kel::Outcome<kel::Done>;
 
 QString engineFailure(sqlite3* handle, int code)
 {
@@ -92,8 +89,8 @@ const QString restoringPurpose = QStringLiteral("restoring");
 
 // A new, empty file in the folder of target, named after it, that nothing else uses, with the
 // permissions of the store whose sales it will hold.
-QString freshFileBeside(const QString& target, const QString& purpose, const QString& like,
-                        QString* failure)
+kel::Outcome<QString> freshFileBeside(const QString& target, const QString& purpose,
+                                      const QString& like)
 {
     // A partial copy ends in .partial, so that no pattern of finished copies (the Z backups')
     // takes one a crash left for one of them.
@@ -101,11 +98,9 @@ QString freshFileBeside(const QString& target, const QString& purpose, const QSt
                             ? target + QStringLiteral("-XXXXXX") + partialEnd
                             : target + u'.' + purpose + QStringLiteral("-XXXXXX"));
     file.setAutoRemove(false);
-    if (!file.open()) {
-        *failure =
-            QStringLiteral("could not create a file beside %1: %2").arg(target, file.errorString());
-        return {};
-    }
+    if (!file.open())
+        return Refusal::notDone(QStringLiteral("could not create a file beside %1: %2")
+                                    .arg(target, file.errorString()));
     // A copy of a server's store keeps the permissions a new file gets: this user's alone.
     if (!like.isEmpty())
         file.setPermissions(QFileInfo(like).permissions());
@@ -119,25 +114,25 @@ QString freshFileBeside(const QString& target, const QString& purpose, const QSt
 // readers and the writer do not block each other) nor shows in it, and the copy is the store as
 // it was when the step began. Copying in several steps would start over each time the register
 // writes between two of them, which a busy register does more often than a large store is read.
-QString copyStore(const QString& sourcePath, const QString& copyPath)
+Step copyStore(const QString& sourcePath, const QString& copyPath)
 {
     if (QFileInfo(sourcePath).isFile() && !looksLikeDatabase(sourcePath))
-        return QStringLiteral("%1 is not a database").arg(sourcePath);
+        return Refusal::notDone(QStringLiteral("%1 is not a database").arg(sourcePath));
     OwnConnection source;
     if (const QSqlError error = source.open(sourcePath, StoreConnection::busyTimeoutMs);
         error.isValid())
-        return error.text();
+        return Refusal::notDone(error.text());
     OwnConnection copy;
     if (const QSqlError error = copy.open(copyPath, StoreConnection::busyTimeoutMs);
         error.isValid())
-        return error.text();
+        return Refusal::notDone(error.text());
     if (const int code = execute(copy.handle(), sql::backup::prepareCopy); code != SQLITE_OK)
-        return failedWriting(code) ? notWritten(copyPath, code)
-                                   : engineFailure(copy.handle(), code);
+        return Refusal::notDone(failedWriting(code) ? notWritten(copyPath, code)
+                                                    : engineFailure(copy.handle(), code));
 
     sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
     if (!backup)
-        return engineFailure(copy.handle(), SQLITE_ERROR);
+        return Refusal::notDone(engineFailure(copy.handle(), SQLITE_ERROR));
     // The engine does not wait for a busy store on the backup's behalf.
     QDeadlineTimer patience(StoreConnection::busyTimeoutMs);
     int code = SQLITE_OK;
@@ -151,57 +146,56 @@ QString copyStore(const QString& sourcePath, const QString& copyPath)
         // The step's own code says why; the connections' messages may be about another step.
         // The step reads the store and writes the copy, and either can fail it.
         if (failedWriting(code))
-            return notWritten(copyPath, code);
-        return QStringLiteral("%1 could not be read: %2")
-            .arg(sourcePath, QString::fromUtf8(sqlite3_errstr(code)));
+            return Refusal::notDone(notWritten(copyPath, code));
+        return Refusal::notDone(QStringLiteral("%1 could not be read: %2")
+                                    .arg(sourcePath, QString::fromUtf8(sqlite3_errstr(code))));
     }
-    return {};
+    return kel::Done{};
 }
 
-QString makeOneFile(const QString& copyPath)
+Step makeOneFile(const QString& copyPath)
 {
     OwnConnection copy;
     if (const QSqlError error = copy.open(copyPath, StoreConnection::busyTimeoutMs);
         error.isValid())
-        return error.text();
+        return Refusal::notDone(error.text());
     if (const int code = execute(copy.handle(), sql::backup::oneFileCopy); code != SQLITE_OK)
-        return failedWriting(code) ? notWritten(copyPath, code)
-                                   : engineFailure(copy.handle(), code);
-    return {};
+        return Refusal::notDone(failedWriting(code) ? notWritten(copyPath, code)
+                                                    : engineFailure(copy.handle(), code));
+    return kel::Done{};
 }
 
-// Makes the copy (copy gives the reason when it fails), checks it, makes it one file and flushes
-// it; the copy is removed when any of it fails. The disk writes the copy while the check reads
-// it, so that the flush at the end has little left to wait for.
-Outcome checkedCopy(const std::function<QString(const QString& copyPath)>& copy,
+// Makes the copy (copy refuses when it fails), checks it, makes it one file and flushes it; the
+// copy is removed when any of it fails. The disk writes the copy while the check reads it, so
+// that the flush at the end has little left to wait for.
+Outcome checkedCopy(const std::function<Step(const QString& copyPath)>& copy,
                     const QString& copyPath, StoreCheck::Scope scope)
 {
-    Outcome outcome;
-    outcome.failure = copy(copyPath);
-    std::optional<DurableFile::Flush> flush;
-    if (outcome.ok()) {
-        flush.emplace(copyPath);
+    Outcome outcome = [&]() -> Outcome {
+        if (const Step copied = copy(copyPath); !copied)
+            return copied.refusal();
+        // The flush lives in here only: its descriptor goes before any other program may have
+        // the copy.
+        DurableFile::Flush flush(copyPath);
         const StoreCheck::Outcome check = StoreCheck::checkFile(copyPath, scope);
-        for (const QString& fault : check.faults)
-            (StoreCheck::isFaultOfFile(fault) ? outcome.faults : outcome.warnings) << fault;
-        if (!check.failure.isEmpty()) {
-            outcome.failure = QStringLiteral("the copy could not be checked: ") + check.failure;
-        } else if (!outcome.faults.isEmpty()) {
-            outcome.failure = QStringLiteral("the copy did not pass its check");
-            // What else the check found goes with the refusal, after what refused the copy.
-            outcome.faults << outcome.warnings;
-            outcome.warnings.clear();
-        }
-    }
-    if (outcome.ok())
-        outcome.failure = makeOneFile(copyPath);
-    if (outcome.ok()) {
-        if (const QString failure = flush->finish(); !failure.isEmpty())
-            outcome.failure = notWritten(copyPath, failure);
-    }
-    // Its descriptor goes before any other program may have the copy.
-    flush.reset();
-    if (!outcome.ok())
+        if (!check)
+            return Refusal::notDone(QStringLiteral("the copy could not be checked: ") +
+                                    check.refusal().message);
+        QStringList ofFile;
+        Copy written;
+        for (const QString& fault : *check)
+            (StoreCheck::isFaultOfFile(fault) ? ofFile : written.warnings) << fault;
+        // What else the check found goes with the refusal, after what refused the copy.
+        if (!ofFile.isEmpty())
+            return Refusal::notDone(QStringLiteral("the copy did not pass its check"),
+                                    ofFile + written.warnings);
+        if (const Step oneFile = makeOneFile(copyPath); !oneFile)
+            return oneFile.refusal();
+        if (const Step flushed = flush.finish(); !flushed)
+            return Refusal::notDone(notWritten(copyPath, flushed.refusal().message));
+        return written;
+    }();
+    if (!outcome)
         removeWithSidecars(copyPath);
     return outcome;
 }
@@ -266,34 +260,31 @@ QString replacedName(const QString& storePath)
 // its place. The store's name names a whole store at every moment, the old or the new, where
 // the file system can swap two names in one step. Should the last rename fail, the replaced
 // store stays under the copy's name, and replaced says so.
-QString putInPlace(const QString& copyPath, const QString& storePath, QString& replaced)
+Step putInPlace(const QString& copyPath, const QString& storePath, QString& replaced)
 {
     for (const char* suffix : DurableFile::sidecarSuffixes) {
         const QString sidecar = storePath + QString::fromLatin1(suffix);
         if (QFileInfo::exists(sidecar)) {
-            if (QString failure =
+            if (Step moved =
                     DurableFile::renameNew(sidecar, replaced + QString::fromLatin1(suffix));
-                !failure.isEmpty())
-                return failure;
+                !moved)
+                return moved;
         }
     }
     if (!QFileInfo::exists(storePath))
         return DurableFile::renameNew(copyPath, storePath);
-    QString failure;
-    switch (DurableFile::swapNames(copyPath, storePath, &failure)) {
-    case DurableFile::Swap::Done:
-        failure = DurableFile::renameNew(copyPath, replaced);
-        if (!failure.isEmpty())
+    const kel::Outcome<DurableFile::Swap> swapped = DurableFile::swapNames(copyPath, storePath);
+    if (!swapped)
+        return swapped.refusal();
+    if (swapped.value() == DurableFile::Swap::Done) {
+        Step kept = DurableFile::renameNew(copyPath, replaced);
+        if (!kept)
             replaced = copyPath;
-        return failure;
-    case DurableFile::Swap::Unsupported:
-        if (failure = DurableFile::renameNew(storePath, replaced); !failure.isEmpty())
-            return failure;
-        return DurableFile::renameNew(copyPath, storePath);
-    case DurableFile::Swap::Failed:
-        break;
+        return kept;
     }
-    return failure;
+    if (Step moved = DurableFile::renameNew(storePath, replaced); !moved)
+        return moved;
+    return DurableFile::renameNew(copyPath, storePath);
 }
 
 } // namespace
@@ -309,14 +300,16 @@ QString storeFileOf(const QString& namedStore)
 namespace {
 
 // Refuses a destination that exists, or that a journal or log lies beside.
-QString destinationRefused(const QString& destPath)
+Step destinationFree(const QString& destPath)
 {
     if (QFileInfo::exists(destPath))
-        return QStringLiteral("will not write %1: the file exists already").arg(destPath);
+        return Refusal::notDone(
+            QStringLiteral("will not write %1: the file exists already").arg(destPath));
     // A journal or log left under the backup's name would be read as part of it.
     if (const QString sidecar = sidecarThere(destPath); !sidecar.isEmpty())
-        return QStringLiteral("will not write %1: %2 lies beside it").arg(destPath, sidecar);
-    return {};
+        return Refusal::notDone(
+            QStringLiteral("will not write %1: %2 lies beside it").arg(destPath, sidecar));
+    return kel::Done{};
 }
 
 QString reasonOf(const QSqlError& error)
@@ -329,7 +322,7 @@ QString reasonOf(const QSqlError& error)
 
 // Copies the server's store, in one reading transaction, into the new store at copyPath, and
 // compares the two while that transaction still shows the same state.
-QString copyServer(const QString& url, const QString& copyPath)
+Step copyServer(const QString& url, const QString& copyPath)
 {
     static QAtomicInt copies;
     const int serial = copies.fetchAndAddRelaxed(1);
@@ -373,74 +366,73 @@ QString copyServer(const QString& url, const QString& copyPath)
     }
     QSqlDatabase::removeDatabase(fileName);
     QSqlDatabase::removeDatabase(serverName);
-    return failure;
+    if (!failure.isEmpty())
+        return Refusal::notDone(failure);
+    return kel::Done{};
+}
+
+} // namespace
+
+namespace {
+
+// Gives the checked copy its name and flushes the folder that holds the name.
+Outcome named(Outcome copied, const QString& copyPath, const QString& destPath)
+{
+    if (!copied)
+        return copied;
+    if (const Step renamed = DurableFile::renameNew(copyPath, destPath); !renamed) {
+        removeWithSidecars(copyPath);
+        return renamed.refusal();
+    }
+    if (const Step synced = DurableFile::syncFolder(QFileInfo(destPath).absolutePath()); !synced)
+        return synced.refusal();
+    return copied;
 }
 
 } // namespace
 
 Outcome backupServer(const QString& url, const QString& destPath, StoreCheck::Scope scope)
 {
-    if (const QString refused = destinationRefused(destPath); !refused.isEmpty())
-        return Outcome::failed(refused);
-    QString failure;
-    const QString copyPath = freshFileBeside(destPath, partialPurpose, {}, &failure);
-    if (copyPath.isEmpty())
-        return Outcome::failed(failure);
-    const DurableFile::Claim claim(copyPath);
-    Outcome outcome =
-        checkedCopy([&url](const QString& path) { return copyServer(url, path); }, copyPath, scope);
-    if (outcome.ok())
-        outcome.failure = DurableFile::renameNew(copyPath, destPath);
-    if (!outcome.ok()) {
-        removeWithSidecars(copyPath);
-        return outcome;
-    }
-    outcome.failure = DurableFile::syncFolder(QFileInfo(destPath).absolutePath());
-    return outcome;
+    if (const Step free = destinationFree(destPath); !free)
+        return free.refusal();
+    const kel::Outcome<QString> copyPath = freshFileBeside(destPath, partialPurpose, {});
+    if (!copyPath)
+        return copyPath.refusal();
+    const DurableFile::Claim claim(*copyPath);
+    return named(checkedCopy([&url](const QString& path) { return copyServer(url, path); },
+                             *copyPath, scope),
+                 *copyPath, destPath);
 }
 
-QString soundCopyInto(const QString& folder, const QString& store, QString& failure)
+kel::Outcome<QString> soundCopyInto(const QString& folder, const QString& store)
 {
     const QString copy = QDir(folder).filePath(QStringLiteral("kel.mdb"));
     const Outcome copied = store.startsWith(QStringLiteral("postgresql://"))
                                ? backupServer(store, copy, StoreCheck::Scope::SoundStore)
                                : backup(store, copy, StoreCheck::Scope::SoundStore);
-    if (copied.ok())
+    if (copied)
         return copy;
-    failure = copied.failure;
-    if (!copied.faults.isEmpty())
-        failure += QStringLiteral(": ") + copied.faults.first();
-    return {};
+    const Refusal& refused = copied.refusal();
+    if (refused.details.isEmpty())
+        return refused;
+    return Refusal::notDone(refused.message + QStringLiteral(": ") + refused.details.first(),
+                            refused.details);
 }
 
 Outcome backup(const QString& storePath, const QString& destPath, StoreCheck::Scope scope)
 {
     if (!QFileInfo(storePath).isFile())
-        return Outcome::failed(QStringLiteral("there is no store at ") + storePath);
-    if (QFileInfo::exists(destPath))
-        return Outcome::failed(
-            QStringLiteral("will not write %1: the file exists already").arg(destPath));
-    // A journal or log left under the backup's name would be read as part of it.
-    if (const QString sidecar = sidecarThere(destPath); !sidecar.isEmpty())
-        return Outcome::failed(
-            QStringLiteral("will not write %1: %2 lies beside it").arg(destPath, sidecar));
-
-    QString failure;
-    const QString copyPath = freshFileBeside(destPath, partialPurpose, storePath, &failure);
-    if (copyPath.isEmpty())
-        return Outcome::failed(failure);
-    const DurableFile::Claim claim(copyPath);
-    Outcome outcome = checkedCopy(
-        [&storePath](const QString& path) { return copyStore(storePath, path); }, copyPath, scope);
-    if (!outcome.ok())
-        return outcome;
-    outcome.failure = DurableFile::renameNew(copyPath, destPath);
-    if (!outcome.ok()) {
-        removeWithSidecars(copyPath);
-        return outcome;
-    }
-    outcome.failure = DurableFile::syncFolder(QFileInfo(destPath).absolutePath());
-    return outcome;
+        return Refusal::notDone(QStringLiteral("there is no store at ") + storePath);
+    if (const Step free = destinationFree(destPath); !free)
+        return free.refusal();
+    const kel::Outcome<QString> copyPath = freshFileBeside(destPath, partialPurpose, storePath);
+    if (!copyPath)
+        return copyPath.refusal();
+    const DurableFile::Claim claim(*copyPath);
+    return named(
+        checkedCopy([&storePath](const QString& path) { return copyStore(storePath, path); },
+                    *copyPath, scope),
+        *copyPath, destPath);
 }
 
 Outcome restore(const QString& backupPath, const QString& namedStore)
@@ -450,44 +442,45 @@ Outcome restore(const QString& backupPath, const QString& namedStore)
     // would be left out of it (and go with the program folder).
     const QString storePath = storeFileOf(namedStore);
     if (!QFileInfo(backupPath).isFile())
-        return Outcome::failed(QStringLiteral("there is no backup at ") + backupPath);
+        return Refusal::notDone(QStringLiteral("there is no backup at ") + backupPath);
     const QFileInfo store(storePath);
     if (store.isDir())
-        return Outcome::failed(QStringLiteral("%1 is a folder, not a store").arg(storePath));
+        return Refusal::notDone(QStringLiteral("%1 is a folder, not a store").arg(storePath));
     if (store.exists() && store.canonicalFilePath() == QFileInfo(backupPath).canonicalFilePath())
-        return Outcome::failed(QStringLiteral("the backup is the store itself"));
+        return Refusal::notDone(QStringLiteral("the backup is the store itself"));
 
     // The copy is made in the store's own folder, so that it takes the store's name in one step.
-    QString failure;
-    const QString copyPath =
+    const kel::Outcome<QString> copyPath =
         freshFileBeside(QFileInfo(storePath).absoluteFilePath(), restoringPurpose,
-                        store.exists() ? storePath : backupPath, &failure);
-    if (copyPath.isEmpty())
-        return Outcome::failed(failure);
+                        store.exists() ? storePath : backupPath);
+    if (!copyPath)
+        return copyPath.refusal();
     Outcome outcome =
         checkedCopy([&backupPath](const QString& path) { return copyStore(backupPath, path); },
-                    copyPath, StoreCheck::Scope::Everything);
-    if (!outcome.ok()) {
-        if (!outcome.faults.isEmpty())
-            outcome.failure = QStringLiteral("the backup did not pass its check");
+                    *copyPath, StoreCheck::Scope::Everything);
+    if (!outcome) {
+        const Refusal& refused = outcome.refusal();
+        if (!refused.details.isEmpty())
+            return Refusal::notDone(QStringLiteral("the backup did not pass its check"),
+                                    refused.details);
         return outcome;
     }
 
     if (store.exists() || !sidecarThere(storePath).isEmpty()) {
         if (takeAndMerge(storePath) == Hold::InUse) {
-            removeWithSidecars(copyPath);
-            return Outcome::failed(
+            removeWithSidecars(*copyPath);
+            return Refusal::notDone(
                 QStringLiteral("another program has the store open; close the register first"));
         }
-        outcome.replaced = replacedName(storePath);
+        outcome->replaced = replacedName(storePath);
     }
-    outcome.failure = putInPlace(copyPath, storePath, outcome.replaced);
-    if (!outcome.ok()) {
-        if (outcome.replaced != copyPath && QFileInfo::exists(copyPath))
-            removeWithSidecars(copyPath);
-        return outcome;
+    if (const Step put = putInPlace(*copyPath, storePath, outcome->replaced); !put) {
+        if (outcome->replaced != *copyPath && QFileInfo::exists(*copyPath))
+            removeWithSidecars(*copyPath);
+        return put.refusal();
     }
-    outcome.failure = DurableFile::syncFolder(store.absolutePath());
+    if (const Step synced = DurableFile::syncFolder(store.absolutePath()); !synced)
+        return synced.refusal();
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/storecheck.h"
+#include "values/outcome.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,22 +11,21 @@
 // a whole file.
 namespace StoreBackup {
 
-struct Outcome
+// A copy that backup or restore wrote and gave its name.
+struct Copy
 {
-    // Why the command did not complete, empty when it did; nothing was changed then.
-    QString failure;
-    // The check's faults of the file itself, when the copy failed its check.
-    QStringList faults;
     // The faults of the register's bookkeeping that the check found in a sound and complete
     // copy (a total that is not the sum of its lines, written by another program): the copy is
     // written all the same, as the store holds them, and these are told as a warning.
     QStringList warnings;
     // restore: where the replaced store was kept; empty when there was no store to replace.
     QString replaced;
-
-    bool ok() const { return failure.isEmpty(); }
-    static Outcome failed(const QString& why);
 };
+
+// The copy written, or the refusal that says why the command did not complete; nothing was
+// changed then. When the copy failed its check, the refusal's details are the check's faults,
+// those of the file itself first.
+using Outcome = kel::Outcome<Copy>;
 
 // The store file a name leads to: the file a link points to (where it points, even when no file is
 // there yet), or the name itself. The installed register reaches its store through a link in the
@@ -54,8 +54,9 @@ Outcome backupServer(const QString& url, const QString& destPath,
 
 // A sound copy of a store (a store file's path, or a server's URL), read in one state while its
 // registers go on selling, written as kel.mdb into folder, for a tool that works on the store as
-// it stood: the copy's path, or an empty text with the reason in failure.
-QString soundCopyInto(const QString& folder, const QString& store, QString& failure);
+// it stood: the copy's path, or the refusal, whose message ends with the first fault that failed
+// the copy's check.
+kel::Outcome<QString> soundCopyInto(const QString& folder, const QString& store);
 
 // Puts a copy of the backup in place of the store at storePath, once the copy has passed the
 // check, and keeps the replaced store beside it as storePath.replaced-YYYYMMDD-HHMMSS with all

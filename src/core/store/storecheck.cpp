@@ -498,11 +498,11 @@ QStringList faults(QSqlDatabase db, Scope scope)
 Outcome checkFile(const QString& path, Scope scope)
 {
     if (QFileInfo(path).isFile() && !looksLikeDatabase(path))
-        return {{}, {storeFault(QStringLiteral("the file is not a database"))}};
+        return QStringList{storeFault(QStringLiteral("the file is not a database"))};
     OwnConnection connection;
     if (const QSqlError error = connection.open(path, StoreConnection::busyTimeoutMs);
         error.isValid())
-        return {error.text(), {}};
+        return kel::Refusal::notDone(error.text());
     // The engine's integrity check of a large store takes as long as all the others together:
     // it runs on a thread and a connection of its own while this one reads the records. Should
     // that connection not open, this one runs it afterwards.
@@ -520,15 +520,15 @@ Outcome checkFile(const QString& path, Scope scope)
         // No thread to be had: the one connection does it all.
     }
     QSqlDatabase db = connection.db();
-    return {{}, faultsBeside(db, scope, [&integrity, &db] {
-                if (integrity.valid()) {
-                    if (std::optional<QStringList> found = integrity.get())
-                        return *found;
-                }
-                QStringList found;
-                checkIntegrity(db, found);
-                return found;
-            })};
+    return faultsBeside(db, scope, [&integrity, &db] {
+        if (integrity.valid()) {
+            if (std::optional<QStringList> found = integrity.get())
+                return *found;
+        }
+        QStringList found;
+        checkIntegrity(db, found);
+        return found;
+    });
 }
 
 } // namespace StoreCheck

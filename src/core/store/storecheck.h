@@ -1,5 +1,7 @@
 #pragma once
 
+#include "values/outcome.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -33,12 +35,9 @@ QStringList faults(QSqlDatabase db, Scope scope = Scope::Everything);
 // that is not the sum of its lines, a number held twice), which a copy keeps as they are.
 bool isFaultOfFile(const QString& fault);
 
-struct Outcome
-{
-    // Why the file could not be checked at all (missing, unreadable); empty when it was.
-    QString failure;
-    QStringList faults;
-};
+// The faults a check found, as faults() gives them; or the refusal that says why the file could
+// not be checked at all (missing, unreadable).
+using Outcome = kel::Outcome<QStringList>;
 
 // Opens the file on a connection of its own and checks it; a file that is no store is a fault.
 Outcome checkFile(const QString& path, Scope scope = Scope::Everything);

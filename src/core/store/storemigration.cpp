@@ -12,10 +12,15 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace StoreMigration {
 namespace {
+
+using kel::Refusal;
+using Step = kel::Outcome<kel::Done>;
 
 QAtomicInt migrations;
 
@@ -30,22 +35,24 @@ QString reasonOf(const QSqlError& error)
 
 // A database into which a store is copied holds nothing yet, so that what the file holds is all
 // the server's store holds afterwards, every sale number once.
-QString whyNotEmpty(const QList<StoreCopy::TableCount>& counts)
+Step emptyDatabase(const QList<StoreCopy::TableCount>& counts)
 {
     for (const StoreCopy::TableCount& count : counts) {
         if ((count.table == schema::table::tbltrans || count.table == schema::table::tbltrans2) &&
             count.records > 0)
-            return u"the database holds sales already; copy the store only into one that "
-                   "kel-store init URL has just made"_s;
+            return Refusal::notDone(
+                u"the database holds sales already; copy the store only into one that "
+                "kel-store init URL has just made"_s);
     }
     for (const StoreCopy::TableCount& count : counts) {
         if (count.records > 0)
-            return u"the database is not empty: %1 holds %2 %3; copy the store only into one "
-                   "that kel-store init URL has just made"_s.arg(count.table)
-                       .arg(count.records)
-                       .arg(count.records == 1 ? u"record"_s : u"records"_s);
+            return Refusal::notDone(
+                u"the database is not empty: %1 holds %2 %3; copy the store only into one "
+                "that kel-store init URL has just made"_s.arg(count.table)
+                    .arg(count.records)
+                    .arg(count.records == 1 ? u"record"_s : u"records"_s));
     }
-    return {};
+    return kel::Done{};
 }
 
 QSqlError valueOf(QSqlDatabase db, const QString& statement, QVariant& value)
@@ -82,8 +89,8 @@ QSqlError restartStoreOrders(QSqlDatabase server)
 }
 
 // The counter hands out the number after the highest one the file's sales carry, as the
-// register on the file would have numbered its next sale.
-QString counterFault(QSqlDatabase file, QSqlDatabase server, qint64& next)
+// register on the file would have numbered its next sale: the number it hands out next.
+kel::Outcome<qint64> nextNumberOn(QSqlDatabase file, QSqlDatabase server)
 {
     QVariant highest;
     QVariant counter;
@@ -91,142 +98,136 @@ QString counterFault(QSqlDatabase file, QSqlDatabase server, qint64& next)
             file, sql::highestWholeNumberInUse({schema::table::tbltrans, schema::table::tbltrans2}),
             highest);
         error.isValid())
-        return reasonOf(error);
+        return Refusal::notDone(reasonOf(error));
     if (const QSqlError error = valueOf(server, sql::postgres::readCounter, counter);
         error.isValid())
-        return reasonOf(error);
-    next = counter.toLongLong();
+        return Refusal::notDone(reasonOf(error));
+    const qint64 next = counter.toLongLong();
     const qint64 expected = highest.isNull() ? 1 : highest.toLongLong() + 1;
     if (next != expected)
-        return u"the server's next sale number is %1, the file's would be %2"_s.arg(next).arg(
-            expected);
-    return {};
+        return Refusal::notDone(
+            u"the server's next sale number is %1, the file's would be %2"_s.arg(next).arg(
+                expected));
+    return next;
 }
 
 // Writes the copy inside the server's transaction and checks it there; the caller commits.
 Outcome copyInto(QSqlDatabase file, QSqlDatabase server, const QString& shownServer,
                  const StoreCopy::Progress& progress)
 {
-    Outcome outcome;
     QList<StoreCopy::TableCount> held;
-    if (const QSqlError error = StoreCopy::countRecords(server, held); error.isValid()) {
-        outcome.failure = u"could not read the store on %1: %2"_s.arg(shownServer, reasonOf(error));
-        return outcome;
-    }
-    if (outcome.failure = whyNotEmpty(held); !outcome.ok())
-        return outcome;
+    if (const QSqlError error = StoreCopy::countRecords(server, held); error.isValid())
+        return Refusal::notDone(
+            u"could not read the store on %1: %2"_s.arg(shownServer, reasonOf(error)));
+    if (const Step empty = emptyDatabase(held); !empty)
+        return empty.refusal();
 
-    QSqlError error = StoreCopy::copyRecords(file, server, outcome.copied, progress);
+    Migrated migrated;
+    QSqlError error = StoreCopy::copyRecords(file, server, migrated.copied, progress);
     if (!error.isValid())
         error = restartStoreOrders(server);
     if (!error.isValid())
         error = sql::run(server, sql::postgres::counterAfterNumbersInUse);
-    if (error.isValid()) {
-        outcome.failure = u"the server refused the copy: %1"_s.arg(reasonOf(error));
-        return outcome;
-    }
+    if (error.isValid())
+        return Refusal::notDone(u"the server refused the copy: %1"_s.arg(reasonOf(error)));
 
-    if (error = StoreCopy::differences(file, server, outcome.differences); error.isValid()) {
-        outcome.failure = u"the copy could not be read back: %1"_s.arg(reasonOf(error));
+    QStringList differences;
+    if (error = StoreCopy::differences(file, server, differences); error.isValid())
+        return Refusal::notDone(u"the copy could not be read back: %1"_s.arg(reasonOf(error)));
+    if (!differences.isEmpty())
+        return Refusal::notDone(u"the copy on the server is not the store file"_s, differences);
+    const kel::Outcome<qint64> next = nextNumberOn(file, server);
+    if (!next)
+        return next.refusal();
+    migrated.nextNumber = *next;
+    return migrated;
+}
+
+// Brings the snapshot up to date, copies it onto the server in one transaction and commits it.
+Outcome migrateOn(QSqlDatabase file, QSqlDatabase server, const QString& snapshot,
+                  const QString& url, const StoreCopy::Progress& progress)
+{
+    QSqlError error = StoreConnection::openPath(file, snapshot);
+    int version = 0;
+    int upgradedFrom = -1;
+    if (!error.isValid())
+        error = StoreUpgrade::versionOf(file, version);
+    if (!error.isValid() && version != StoreUpgrade::currentVersion()) {
+        error = StoreUpgrade::bringUpToDate(file, snapshot);
+        upgradedFrom = version;
+    }
+    if (error.isValid())
+        return Refusal::notDone(reasonOf(error));
+    if (error = StoreConnection::openServer(server, url); error.isValid())
+        return Refusal::notDone(reasonOf(error));
+    const StoreEngine& engine = StoreEngine::of(server);
+    QString problem;
+    const QString shown = ServerAddress::parse(url, problem)->shown();
+    if (error = engine.beginWriting(server); error.isValid())
+        return Refusal::notDone(u"could not write to %1: %2"_s.arg(shown, reasonOf(error)));
+    Outcome outcome = copyInto(file, server, shown, progress);
+    // The reporting views of a store made by an earlier init come with the copy.
+    if (outcome) {
+        outcome->upgradedFrom = upgradedFrom;
+        QSqlQuery views(server);
+        for (const QString& statement : sql::postgres::createReportingViews()) {
+            if (!views.exec(statement)) {
+                outcome = Refusal::notDone(u"could not make the reporting views on %1: %2"_s.arg(
+                    shown, reasonOf(views.lastError())));
+                break;
+            }
+        }
+    }
+    if (!outcome) {
+        engine.rollback(server);
         return outcome;
     }
-    if (!outcome.differences.isEmpty()) {
-        outcome.failure = u"the copy on the server is not the store file"_s;
-        return outcome;
-    }
-    if (const QString fault = counterFault(file, server, outcome.nextNumber); !fault.isEmpty())
-        outcome.failure = fault;
+    if (error = engine.commit(server); error.isValid())
+        return Refusal::notDone(u"the server did not commit the copy: %1"_s.arg(reasonOf(error)));
+    // The copied tables have no statistics yet: without them the first takings report on a
+    // large store can take a plan that never finishes.
+    if (error = StoreConnection::analyzeStore(server); error.isValid())
+        return Refusal::notDone(u"the copy is on the server, but its statistics could not be "
+                                "gathered (ANALYZE): %1"_s.arg(reasonOf(error)));
     return outcome;
 }
 
 Outcome migrateSnapshot(const QString& snapshot, const QString& url,
                         const StoreCopy::Progress& progress)
 {
-    Outcome outcome;
     const int serial = migrations.fetchAndAddRelaxed(1);
     const QString fileName = u"kel-migrate-file-%1"_s.arg(serial);
     const QString serverName = u"kel-migrate-server-%1"_s.arg(serial);
+    std::optional<Outcome> outcome;
     {
         QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, fileName);
         QSqlDatabase server = QSqlDatabase::addDatabase(u"QPSQL"_s, serverName);
-        QSqlError error = StoreConnection::openPath(file, snapshot);
-        int version = 0;
-        if (!error.isValid())
-            error = StoreUpgrade::versionOf(file, version);
-        if (!error.isValid() && version != StoreUpgrade::currentVersion()) {
-            error = StoreUpgrade::bringUpToDate(file, snapshot);
-            outcome.upgradedFrom = version;
-        }
-        if (error.isValid()) {
-            outcome.failure = reasonOf(error);
-        } else if (error = StoreConnection::openServer(server, url); error.isValid()) {
-            outcome.failure = reasonOf(error);
-        } else {
-            const StoreEngine& engine = StoreEngine::of(server);
-            QString problem;
-            const QString shown = ServerAddress::parse(url, problem)->shown();
-            if (error = engine.beginWriting(server); error.isValid()) {
-                outcome.failure = u"could not write to %1: %2"_s.arg(shown, reasonOf(error));
-            } else {
-                const int upgradedFrom = outcome.upgradedFrom;
-                outcome = copyInto(file, server, shown, progress);
-                outcome.upgradedFrom = upgradedFrom;
-                // The reporting views of a store made by an earlier init come with the copy.
-                if (outcome.ok()) {
-                    QSqlQuery views(server);
-                    for (const QString& statement : sql::postgres::createReportingViews()) {
-                        if (!views.exec(statement)) {
-                            outcome.failure = u"could not make the reporting views on %1: %2"_s.arg(
-                                shown, reasonOf(views.lastError()));
-                            break;
-                        }
-                    }
-                }
-                if (outcome.ok()) {
-                    if (error = engine.commit(server); error.isValid())
-                        outcome.failure =
-                            u"the server did not commit the copy: %1"_s.arg(reasonOf(error));
-                    // The copied tables have no statistics yet: without them the first takings
-                    // report on a large store can take a plan that never finishes.
-                    else if (error = StoreConnection::analyzeStore(server); error.isValid())
-                        outcome.failure =
-                            u"the copy is on the server, but its statistics could not be "
-                            "gathered (ANALYZE): %1"_s.arg(reasonOf(error));
-                } else {
-                    engine.rollback(server);
-                }
-            }
-        }
+        outcome.emplace(migrateOn(file, server, snapshot, url, progress));
         server.close();
         file.close();
     }
     QSqlDatabase::removeDatabase(serverName);
     QSqlDatabase::removeDatabase(fileName);
-    return outcome;
+    return *outcome;
 }
 
 } // namespace
 
 Outcome migrate(const QString& storePath, const QString& url, const StoreCopy::Progress& progress)
 {
-    Outcome outcome;
     QString problem;
-    if (!ServerAddress::parse(url, problem)) {
-        outcome.failure = problem;
-        return outcome;
-    }
+    if (!ServerAddress::parse(url, problem))
+        return Refusal::notDone(problem);
     // The copy is taken in one read of the file, whatever a register on it writes meanwhile, and
     // is this tool's own: bringing it up to date leaves the shop's file as the register that may
     // still sell on it knows it.
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        outcome.failure = u"could not make a folder for the copy: "_s + folder.errorString();
-        return outcome;
-    }
-    const QString snapshot = StoreBackup::soundCopyInto(folder.path(), storePath, outcome.failure);
-    if (snapshot.isEmpty())
-        return outcome;
-    return migrateSnapshot(snapshot, url, progress);
+    if (!folder.isValid())
+        return Refusal::notDone(u"could not make a folder for the copy: "_s + folder.errorString());
+    const kel::Outcome<QString> snapshot = StoreBackup::soundCopyInto(folder.path(), storePath);
+    if (!snapshot)
+        return snapshot.refusal();
+    return migrateSnapshot(*snapshot, url, progress);
 }
 
 } // namespace StoreMigration

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/storecopy.h"
+#include "values/outcome.h"
 
 #include <QList>
 #include <QString>
@@ -10,21 +11,20 @@
 // the shop grows to several tills.
 namespace StoreMigration {
 
-struct Outcome
+// A store copied onto a server.
+struct Migrated
 {
-    // Why the store was not copied, empty when it was; the server's database is then as it was.
-    QString failure;
-    // What the check after copying found different, when that is why.
-    QStringList differences;
     // What was copied, table by table.
     QList<StoreCopy::TableCount> copied;
     // The next sale number the server's counter hands out.
     qint64 nextNumber = 0;
     // The version the store file was of, when it was brought up to date on the way.
     int upgradedFrom = -1;
-
-    bool ok() const { return failure.isEmpty(); }
 };
+
+// The store copied, or the refusal that says why it was not; the server's database is then as it
+// was. When the check after copying found differences, they are the refusal's details.
+using Outcome = kel::Outcome<Migrated>;
 
 // Copies the store file at storePath into the store on the server the url names, which
 // `kel-store init URL` made and nothing has written to since. The file is read in one state, a

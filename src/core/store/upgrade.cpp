@@ -135,7 +135,7 @@ QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
         StoreBackup::backup(storePath, copy, StoreCheck::Scope::SoundStore);
     if (!kept.ok()) {
         return failure(u"The store could not be copied before it is brought up to date"_s,
-                       kept.failure);
+                       kept.refusal().message);
     }
 
     return StoreEngine::of(db).inWriteTransaction(db, [&] { return runSteps(db, version); });

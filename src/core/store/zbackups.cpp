@@ -74,28 +74,29 @@ void removeLeftovers(const QString& storePath)
 // cashiers from removing each other's files beside the store: each cashier's Z report prunes the
 // backups the others wrote. Another register making it at the same moment is no failure: the
 // folder is then that register's, made the same way.
-QString makeFolder(const QString& folder)
+Step makeFolder(const QString& folder)
 {
     if (QFileInfo(folder).isDir())
-        return {};
+        return kel::Done{};
     const QByteArray path = QFile::encodeName(folder);
     const QByteArray storeFolder = QFile::encodeName(QFileInfo(folder).absolutePath());
     struct stat like = {};
     if (::stat(storeFolder.constData(), &like) != 0)
-        return u"the folder %1 could not be read: %2"_s.arg(
-            QFileInfo(folder).absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+        return kel::Refusal::notDone(u"the folder %1 could not be read: %2"_s.arg(
+            QFileInfo(folder).absolutePath(), QString::fromLocal8Bit(std::strerror(errno))));
     const mode_t mode = like.st_mode & 07777 & ~mode_t(S_ISVTX);
     if (::mkdir(path.constData(), mode) != 0) {
         const int error = errno;
         if (error == EEXIST && QFileInfo(folder).isDir())
-            return {};
-        return u"the folder %1 could not be made: %2"_s.arg(
-            folder, QString::fromLocal8Bit(std::strerror(error)));
+            return kel::Done{};
+        return kel::Refusal::notDone(u"the folder %1 could not be made: %2"_s.arg(
+            folder, QString::fromLocal8Bit(std::strerror(error))));
     }
     if (::chmod(path.constData(), mode) != 0)
-        return u"the folder %1 could not be given the modes of %2: %3"_s.arg(
-            folder, QFileInfo(folder).absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
-    return {};
+        return kel::Refusal::notDone(u"the folder %1 could not be given the modes of %2: %3"_s.arg(
+            folder, QFileInfo(folder).absolutePath(),
+            QString::fromLocal8Bit(std::strerror(errno))));
+    return kel::Done{};
 }
 
 } // namespace
@@ -128,14 +129,14 @@ StoreBackup::Outcome write(const QString& storePath, qint64 znumber, const QDate
 {
     const QMutexLocker one(&writing);
     const QString folder = folderOf(storePath);
-    if (const QString failure = makeFolder(folder); !failure.isEmpty())
-        return StoreBackup::Outcome::failed(failure);
+    if (const Step made = makeFolder(folder); !made)
+        return made.refusal();
     removeLeftovers(storePath);
     const QString dest = QDir(folder).filePath(baseName(storePath) + zPart(znumber) +
                                                now.toUTC().toString(u"yyyyMMdd-HHmmss"_s));
     StoreBackup::Outcome outcome = onServer(storePath) ? StoreBackup::backupServer(storePath, dest)
                                                        : StoreBackup::backup(storePath, dest);
-    if (!outcome.ok())
+    if (!outcome)
         return outcome;
     const QStringList all = list(storePath);
     for (qsizetype i = 0; i + kept < all.size(); ++i)
@@ -143,30 +144,31 @@ StoreBackup::Outcome write(const QString& storePath, qint64 znumber, const QDate
     return outcome;
 }
 
-QString writeMissing(QSqlDatabase db, const QString& storePath, const QDateTime& now)
+Step writeMissing(QSqlDatabase db, const QString& storePath, const QDateTime& now)
 {
     // A server's Z backups are each till's own: another till's close has none here.
     if (onServer(storePath))
-        return {};
+        return kel::Done{};
     // A store made before the register kept sessions has no Z report.
     if (!db.tables().contains(schema::table::tblsession.toString()))
-        return {};
+        return kel::Done{};
     QSqlQuery next(db);
     next.setForwardOnly(true);
     if (const QSqlError error = sql::run(next, sql::sessions::nextZNumber(), {}); error.isValid())
-        return error.text();
+        return kel::Refusal::notDone(error.text());
     if (!next.next())
-        return next.lastError().text();
+        return kel::Refusal::notDone(next.lastError().text());
     const qint64 last = next.value(0).toLongLong() - 1;
     next.finish();
     if (last < 1)
-        return {};
+        return kel::Done{};
     for (const QString& path : list(storePath)) {
         if (QFileInfo(path).fileName().contains(zPart(last)))
-            return {};
+            return kel::Done{};
     }
-    const StoreBackup::Outcome outcome = write(storePath, last, now);
-    return outcome.failure;
+    if (const StoreBackup::Outcome outcome = write(storePath, last, now); !outcome)
+        return outcome.refusal();
+    return kel::Done{};
 }
 
 } // namespace ZBackups

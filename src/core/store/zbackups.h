@@ -17,13 +17,16 @@
 // a backup has the store's own modes.
 namespace ZBackups {
 
+// Done, or refused with the reason.
+using Step = kel::Outcome<kel::Done>;
+
 inline constexpr int kept = 30;
 
 // The folder the backups of a store go into; storePath may be a server's URL.
 QString folderOf(const QString& storePath);
 
 // Writes the checked copy for a Z report, then removes all but the last `kept` of them. The
-// outcome's failure says why there is no copy; the closed day stands either way.
+// outcome's refusal says why there is no copy; the closed day stands either way.
 StoreBackup::Outcome write(const QString& storePath, qint64 znumber, const QDateTime& now);
 
 // The Z backups of a store, oldest first: the finished copies only, never a partial one a crash
@@ -31,8 +34,8 @@ StoreBackup::Outcome write(const QString& storePath, qint64 znumber, const QDate
 QStringList list(const QString& storePath);
 
 // At start-up, for a store file: when the store's last Z report has no backup (the register
-// was killed between the close and its backup), writes it now. The failure when it could not be
-// written; empty when it was, or needed no writing.
-QString writeMissing(QSqlDatabase db, const QString& storePath, const QDateTime& now);
+// was killed between the close and its backup), writes it now: done when it was, or needed no
+// writing; the refusal when it could not be written.
+Step writeMissing(QSqlDatabase db, const QString& storePath, const QDateTime& now);
 
 } // namespace ZBackups

@@ -152,15 +152,15 @@ qsizetype firstControlCharacter(QStringView text)
     return -1;
 }
 
-Contents refused(Outcome outcome, const QString& problem)
+Contents refused(ReadResult result, const QString& problem)
 {
     Contents contents;
-    contents.outcome = outcome;
+    contents.result = result;
     contents.problem = problem;
     return contents;
 }
 
-// The decoded text of the file, or the outcome that says why it is not text.
+// The decoded text of the file, or the result that says why it is not text.
 struct Decoded
 {
     QString text;
@@ -173,7 +173,7 @@ Decoded decode(const QByteArray& bytes)
     Decoded decoded;
     QByteArrayView view(bytes);
     if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
-        decoded.failure = refused(Outcome::NotText,
+        decoded.failure = refused(ReadResult::NotText,
                                   u"The file is UTF-16 text. Save it as CSV in UTF-8 and import "
                                   "that file."_s);
         return decoded;
@@ -184,9 +184,9 @@ Decoded decode(const QByteArray& bytes)
         if (std::optional<QString> text = decodeUtf8(view.sliced(3))) {
             decoded.text = *text;
         } else {
-            decoded.failure =
-                refused(Outcome::NotText, u"The file starts with the mark of UTF-8 text but is not "
-                                          "valid UTF-8."_s);
+            decoded.failure = refused(ReadResult::NotText,
+                                      u"The file starts with the mark of UTF-8 text but is not "
+                                      "valid UTF-8."_s);
         }
         return decoded;
     }
@@ -216,7 +216,7 @@ Decoded decode(const QByteArray& bytes)
     }
     if (firstUtf8 >= 0) {
         decoded.failure = refused(
-            Outcome::NotText,
+            ReadResult::NotText,
             u"The file is neither UTF-8 nor Windows-1252 text: it holds UTF-8 text (line %1), but "
             "line %2 holds the byte 0x%3, which is not UTF-8. Save the file as UTF-8 again, or "
             "correct that line."_s.arg(QString::number(lineAtByte(view, firstUtf8)),
@@ -229,7 +229,7 @@ Decoded decode(const QByteArray& bytes)
     decoded.text = decodeWindows1252(view, &undefinedAt);
     if (undefinedAt >= 0) {
         decoded.failure = refused(
-            Outcome::NotText,
+            ReadResult::NotText,
             u"The file is neither UTF-8 nor Windows-1252 text: line %1 holds the byte 0x%2."_s.arg(
                 QString::number(lineAtByte(view, undefinedAt)),
                 hexByte(static_cast<unsigned char>(bytes[undefinedAt]))));
@@ -375,7 +375,7 @@ std::optional<std::array<qsizetype, 4>> columnsOf(const csv::Record& header, Con
                 name.compare(columnNames[n].shown, Qt::CaseInsensitive) != 0)
                 continue;
             if (columns[n] >= 0) {
-                contents.outcome = Outcome::BadHeader;
+                contents.result = ReadResult::BadHeader;
                 contents.problem =
                     u"The header line (line %1) names the column %2 twice; it must name each "
                     "of the columns itemcode, itemname and price once."_s.arg(
@@ -391,7 +391,7 @@ std::optional<std::array<qsizetype, 4>> columnsOf(const csv::Record& header, Con
             missing << columnNames[n].name.toString();
     }
     if (!missing.isEmpty()) {
-        contents.outcome = Outcome::BadHeader;
+        contents.result = ReadResult::BadHeader;
         contents.problem =
             u"The header line (line %1) has no column %2. The first line of the file must "
             "name the columns itemcode, itemname and price (or Code, Name and Price, as the "
@@ -491,7 +491,7 @@ void readLines(csv::Reader& reader, const std::array<qsizetype, 4>& columns, qsi
             item.price = price.text;
             contents.rows.append({record.line, item, record.fields});
         } else {
-            contents.refusals.append({record.line, reason, record.fields});
+            contents.refusedLines.append({record.line, reason, record.fields});
         }
     }
 }
@@ -516,14 +516,14 @@ bool startsLikeFormula(QStringView field, bool afterApostrophes)
 Contents read(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
-        return refused(Outcome::Empty, u"The file is empty."_s);
+        return refused(ReadResult::Empty, u"The file is empty."_s);
     Decoded decoded = decode(bytes);
     if (decoded.failure)
         return *decoded.failure;
     const QString& text = decoded.text;
     if (const qsizetype control = firstControlCharacter(text); control >= 0) {
         return refused(
-            Outcome::NotText,
+            ReadResult::NotText,
             u"The file is not text: line %1 holds the control character 0x%2."_s.arg(
                 QString::number(lineAt(text, control)),
                 QString::number(text[control].unicode(), 16).toUpper().rightJustified(2, u'0')));
@@ -538,12 +538,12 @@ Contents read(const QByteArray& bytes)
     while (!reader.atEnd() && header.isBlank())
         header = reader.next();
     if (header.isBlank()) {
-        contents.outcome = Outcome::Empty;
+        contents.result = ReadResult::Empty;
         contents.problem = u"The file is empty."_s;
         return contents;
     }
     if (!header.problem.isEmpty()) {
-        contents.outcome = Outcome::BadHeader;
+        contents.result = ReadResult::BadHeader;
         contents.problem = u"The header line (line %1) cannot be read: %2."_s.arg(
             QString::number(header.line), header.problem);
         return contents;
@@ -552,7 +552,7 @@ Contents read(const QByteArray& bytes)
     const std::optional<std::array<qsizetype, 4>> columns = columnsOf(header, contents);
     if (!columns)
         return contents;
-    contents.outcome = Outcome::Read;
+    contents.result = ReadResult::Read;
     contents.hasSoldColumn = (*columns)[SoldColumn] >= 0;
     readLines(reader, *columns, header.fields.size(), contents);
     return contents;
@@ -617,14 +617,15 @@ QByteArray write(const QList<Item>& items)
     return csv::write(neutralisedRecords(records));
 }
 
-QByteArray writeRefused(const QStringList& header, const QList<Refusal>& refusals, QChar separator)
+QByteArray writeRefused(const QStringList& header, const QList<RefusedLine>& refusedLines,
+                        QChar separator)
 {
     // The reason comes first, so that a line with more fields than the header keeps them all
     // and the reason still stands under its own name.
     QList<QStringList> records;
-    records.reserve(refusals.size() + 1);
+    records.reserve(refusedLines.size() + 1);
     records.append(QStringList{refusedColumn.toString()} + header);
-    for (const Refusal& refusal : refusals)
+    for (const RefusedLine& refusal : refusedLines)
         records.append(QStringList{u"line %1: %2"_s.arg(refusal.line).arg(refusal.reason)} +
                        refusal.fields);
     return csv::write(neutralisedRecords(records), separator);

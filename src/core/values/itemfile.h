@@ -57,8 +57,8 @@ struct Row
     QStringList fields;
 };
 
-// A line that cannot be taken, with the reason to show the user.
-struct Refusal
+// A line of the file that cannot be taken, with the reason to show the user.
+struct RefusedLine
 {
     int line = 0;
     QString reason;
@@ -72,8 +72,10 @@ enum class Encoding { Utf8, Utf8WithBom, Windows1252 };
 // mark", "Windows-1252".
 QString encodingName(Encoding encoding);
 
-enum class Outcome {
-    // The header line was found: the rows and refusals tell the rest (a file with only its header
+// What reading a file found.
+enum class ReadResult {
+    // The header line was found: the rows and refused lines tell the rest (a file with only its
+    // header
     // line holds neither).
     Read,
     // No bytes, or only blanks and line ends.
@@ -87,8 +89,8 @@ enum class Outcome {
 
 struct Contents
 {
-    Outcome outcome = Outcome::Empty;
-    // For every outcome but Read, what is wrong with the file, for the user.
+    ReadResult result = ReadResult::Empty;
+    // For every result but Read, what is wrong with the file, for the user.
     QString problem;
     Encoding encoding = Encoding::Utf8;
     QChar separator = u',';
@@ -97,9 +99,9 @@ struct Contents
     // Whether the file says for each item whether it is on sale.
     bool hasSoldColumn = false;
     // The items that can be taken, in file order, their prices with a decimal point; and the
-    // lines that cannot, in file order, at most one refusal a line.
+    // lines that cannot, in file order, at most one a line.
     QList<Row> rows;
-    QList<Refusal> refusals;
+    QList<RefusedLine> refusedLines;
 };
 
 Contents read(const QByteArray& bytes);
@@ -120,7 +122,8 @@ QByteArray write(const QList<Item>& items);
 // each refused line's fields as the file held them, after a first column "refused" that says
 // why (an import passes it over); in UTF-8, with the file's separator, fields marked against
 // formulas as write does.
-QByteArray writeRefused(const QStringList& header, const QList<Refusal>& refusals, QChar separator);
+QByteArray writeRefused(const QStringList& header, const QList<RefusedLine>& refusedLines,
+                        QChar separator);
 
 // A field as write puts it, and a field read back as it was meant.
 QString neutralised(const QString& field);

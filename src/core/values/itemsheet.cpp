@@ -52,13 +52,13 @@ private:
 
 } // namespace
 
-QString write(const QList<itemfile::Item>& items, const QString& path)
+kel::Outcome<kel::Done> write(const QList<itemfile::Item>& items, const QString& path)
 {
     const CNumbers numbers;
     const QByteArray name = QFile::encodeName(path);
     lxw_workbook* workbook = workbook_new(name.constData());
     if (!workbook)
-        return u"could not create %1"_s.arg(path);
+        return kel::Refusal::notDone(u"could not create %1"_s.arg(path));
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "items");
     lxw_format* text = workbook_add_format(workbook);
     format_set_num_format(text, "@");
@@ -82,7 +82,8 @@ QString write(const QList<itemfile::Item>& items, const QString& path)
         if (row >= LXW_ROW_MAX) {
             workbook_close(workbook);
             QFile::remove(path);
-            return u"the catalogue has more items than a spreadsheet holds rows"_s;
+            return kel::Refusal::notDone(
+                u"the catalogue has more items than a spreadsheet holds rows"_s);
         }
         error = worksheet_write_string(sheet, row, 0, item.itemcode.toUtf8().constData(), text);
         if (error == LXW_NO_ERROR)
@@ -105,9 +106,10 @@ QString write(const QList<itemfile::Item>& items, const QString& path)
         error = closed;
     if (error != LXW_NO_ERROR) {
         QFile::remove(path);
-        return u"could not write %1: %2"_s.arg(path, QString::fromUtf8(lxw_strerror(error)));
+        return kel::Refusal::notDone(
+            u"could not write %1: %2"_s.arg(path, QString::fromUtf8(lxw_strerror(error))));
     }
-    return {};
+    return kel::Done{};
 }
 
 } // namespace itemsheet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "values/itemfile.h"
+#include "values/outcome.h"
 
 #include <QList>
 #include <QString>
@@ -11,8 +12,8 @@
 // decimals (a price that is no number stays text), sold as yes or no.
 namespace itemsheet {
 
-// Writes the workbook to path, which must not exist yet or may be replaced; the reason it could
-// not, or an empty text.
-[[nodiscard]] QString write(const QList<itemfile::Item>& items, const QString& path);
+// Writes the workbook to path, which must not exist yet or may be replaced; refused with the
+// reason it could not.
+kel::Outcome<kel::Done> write(const QList<itemfile::Item>& items, const QString& path);
 
 } // namespace itemsheet

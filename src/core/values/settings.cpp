@@ -241,7 +241,8 @@ Read read(const QString& path)
 {
     Read result{defaults(), {}};
     if (!QFileInfo::exists(path)) {
-        result.error = write(path, result.texts);
+        if (const kel::Outcome<kel::Done> written = write(path, result.texts); !written)
+            result.error = written.refusal().message;
         return result;
     }
     QSettings file(path, QSettings::IniFormat);
@@ -276,7 +277,7 @@ Read read(const QString& path)
     return result;
 }
 
-QString write(const QString& path, const Texts& texts)
+kel::Outcome<kel::Done> write(const QString& path, const Texts& texts)
 {
     QSettings file(path, QSettings::IniFormat);
     file.setValue(printerKey, texts.printer);
@@ -295,9 +296,10 @@ QString write(const QString& path, const Texts& texts)
     file.setValue(defaultQuantityKey, texts.defaultQuantity);
     file.sync();
     if (file.status() != QSettings::NoError)
-        return u"The settings file %1 could not be written: the register may not write into "
-               "its folder, or the disk is full."_s.arg(QDir::toNativeSeparators(path));
-    return {};
+        return kel::Refusal::notDone(
+            u"The settings file %1 could not be written: the register may not write into "
+            "its folder, or the disk is full."_s.arg(QDir::toNativeSeparators(path)));
+    return kel::Done{};
 }
 
 std::optional<PaperFigures> paperFigures(int millimetres)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "values/outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -92,8 +94,8 @@ struct Read
 // Reads the file; one that is not there is first written with the defaults.
 Read read(const QString& path);
 
-// Writes every key; the reason when the file could not be written, an empty text otherwise.
-QString write(const QString& path, const Texts& texts);
+// Writes every key; refused with the reason when the file could not be written.
+kel::Outcome<kel::Done> write(const QString& path, const Texts& texts);
 
 // Where the receipt goes.
 struct Printer

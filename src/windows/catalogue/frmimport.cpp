@@ -54,7 +54,7 @@ frmimport::frmimport(const QString& fileName, const sale::ImportPlan& plan, QWid
                        "lines out and writes them to %1."_s.arg(
                            QFileInfo(sale::refusedFilePath(fileName)).fileName());
         }
-        for (const itemfile::Refusal& refusal : plan.refused)
+        for (const itemfile::RefusedLine& refusal : plan.refused)
             details << u"refused, line %1: %2"_s.arg(refusal.line).arg(refusal.reason);
         for (const sale::ImportWarning& warning : plan.warnings)
             details << u"warning, line %1: %2"_s.arg(warning.line).arg(warning.text);

@@ -99,8 +99,9 @@ void RegisterWindow::mnusettings_Click()
     SettingsDialog dialog(current.texts, QFileInfo(m_settingsPath).absolutePath(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (const QString error = Settings::write(m_settingsPath, dialog.result()); !error.isEmpty()) {
-        MessageBox::error(this, error + u"\n\nThe register goes on with the settings it had."_s);
+    if (const auto written = Settings::write(m_settingsPath, dialog.result()); !written) {
+        MessageBox::error(this, written.refusal().message +
+                                    u"\n\nThe register goes on with the settings it had."_s);
         return;
     }
     applySettings(dialog.result());

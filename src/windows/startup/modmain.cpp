@@ -128,11 +128,11 @@ std::unique_ptr<RegisterWindow> Main()
             StoreBackup::unfinishedRestoresText(StoreBackup::unfinishedRestores(storePath));
         !leftovers.isEmpty())
         MessageBox::information(nullptr, leftovers);
-    if (const QString failure = ZBackups::writeMissing(store, storePath, Clock::now());
-        !failure.isEmpty())
+    if (const ZBackups::Step written = ZBackups::writeMissing(store, storePath, Clock::now());
+        !written)
         MessageBox::error(nullptr, u"The backup of the last Z report was missing and could not be "
                                    "written: "_s +
-                                       failure);
+                                       written.refusal().message);
     // The settings live beside the store, wherever the store is kept.
     auto window = std::make_unique<RegisterWindow>(store, Settings::pathBeside(storePath));
     window->show();

@@ -303,19 +303,19 @@ void frmtakings::tellBackup(QWidget* parent)
     if (!backup.ok()) {
         MessageBox::error(parent, u"The day is closed with Z report %1, but no backup of the store "
                                   "could be written: %2"_s.arg(znumber)
-                                      .arg(backup.failure));
+                                      .arg(backup.refusal().message));
         return;
     }
     QString text = u"The day is closed with Z report %1. A checked backup of the store was "
                    "written to %2."_s.arg(znumber)
                        .arg(ZBackups::folderOf(m_storePath));
-    if (!backup.warnings.isEmpty()) {
+    if (!backup->warnings.isEmpty()) {
         // The backup keeps the store as it is; what is odd in it is for the shop to look into.
         text += u"\n\nThe store holds records whose bookkeeping is odd, kept in the backup as they "
                 "are (kel-store check lists them all):\n"_s +
-                backup.warnings.mid(0, 5).join(u'\n');
-        if (backup.warnings.size() > 5)
-            text += u"\n... and %1 more"_s.arg(backup.warnings.size() - 5);
+                backup->warnings.mid(0, 5).join(u'\n');
+        if (backup->warnings.size() > 5)
+            text += u"\n... and %1 more"_s.arg(backup->warnings.size() - 5);
     }
     MessageBox::information(parent, text);
 }
