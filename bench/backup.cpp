@@ -171,8 +171,9 @@ int main(int argc, char* argv[])
     const QString store = args[0];
     const int runs = std::max(1, args[2].toInt());
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-backup"_s);
-    if (const QSqlError error = StoreConnection::openPath(db, store); error.isValid())
+    const StoreLocation location = StoreLocation::file(store);
+    QSqlDatabase db = StoreConnection::add(location, u"kel-bench-backup"_s);
+    if (const QSqlError error = StoreConnection::open(db, location); error.isValid())
         return fail(error.text());
     Till till(db);
 

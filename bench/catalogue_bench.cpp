@@ -125,8 +125,9 @@ void measure(int count)
     db = {};
     QSqlDatabase::removeDatabase(u"bench-make"_s);
 
-    QSqlDatabase store = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
-    if (StoreConnection::openPath(store, path).isValid())
+    const StoreLocation location = StoreLocation::file(path);
+    QSqlDatabase store = StoreConnection::add(location, u"bench"_s);
+    if (StoreConnection::open(store, location).isValid())
         qFatal("could not open the store");
 
     const QByteArray added = itemfile::write(catalogue(count, u".50"_s));
@@ -194,8 +195,9 @@ long statusKb(const QByteArray& field)
 
 int measureOpening(const QString& path)
 {
-    QSqlDatabase store = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
-    if (StoreConnection::openPath(store, path).isValid())
+    const StoreLocation location = StoreLocation::file(path);
+    QSqlDatabase store = StoreConnection::add(location, u"bench"_s);
+    if (StoreConnection::open(store, location).isValid())
         qFatal("could not open the store");
     qint64 items = 0;
     {

@@ -229,10 +229,11 @@ int generateOnServer(const QString& url, qint64 lineCount, int itemCount)
 {
     QElapsedTimer clock;
     clock.start();
-    QSqlError error = StoreConnection::createServerStore(url);
+    const StoreLocation server = StoreLocation::server(url);
+    QSqlError error = StoreConnection::create(server);
     if (!error.isValid()) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"kel-bench-store"_s);
-        error = StoreConnection::openServer(db, url);
+        QSqlDatabase db = StoreConnection::add(server, u"kel-bench-store"_s);
+        error = StoreConnection::open(db, server);
         if (!error.isValid())
             error = fill(db, lineCount, itemCount, 1000);
         if (error.isValid() && db.isOpen())
@@ -313,7 +314,7 @@ int main(int argc, char* argv[])
                                "  and ITEMS catalogue items (100000 by default, at least 10).\n";
         return 2;
     }
-    if (args[0].startsWith(u"postgresql://"_s))
+    if (StoreLocation::fromText(args[0]).isServer())
         return generateOnServer(args[0], lines, items);
     return generate(args[0], lines, items);
 }

@@ -33,8 +33,10 @@ void OtherTills::ring(int till)
     const QString name = u"kel-bench-other-till-%1"_s.arg(till);
     QString failed;
     {
-        QSqlDatabase store = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-        if (const QSqlError error = StoreConnection::openServer(store, m_url); error.isValid())
+        const StoreLocation server = StoreLocation::server(m_url);
+        QSqlDatabase store = StoreConnection::add(server, name);
+        if (const QSqlError error = StoreConnection::open(store, server);
+            error.isValid())
             failed = error.text();
         std::mt19937 random(std::uint32_t(101 + till));
         const auto code = [&] {

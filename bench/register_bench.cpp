@@ -456,12 +456,12 @@ public:
         // register drop its page cache, which a till does not do between two sales.
         const StoreEngine& engine = StoreEngine::of(m_store);
         QSqlQuery insert(m_store);
-        if (!insert.prepare(engine.addingStatement(u"INSERT INTO tbltrans (transid) VALUES (?)"_s)))
+        if (!insert.prepare(engine.insertReturningId(u"INSERT INTO tbltrans (transid) VALUES (?)"_s)))
             die(insert.lastError().text());
         insert.addBindValue(u"A-1"_s);
         if (!insert.exec())
             die(u"cannot write a transaction without a number: "_s + insert.lastError().text());
-        return engine.placeOfAdded(insert);
+        return engine.lastInsertId(insert);
     }
 
     void removeTransaction(qint64 place)
@@ -547,7 +547,7 @@ public:
             die(u"cannot prepare the bare lookup: "_s + m_lookup.lastError().text());
         // The same insert as the register's, in the form its engine runs it (on a server, with
         // the place of the added record handed back), and a delete by that place.
-        if (!m_insert.prepare(m_engine.addingStatement(
+        if (!m_insert.prepare(m_engine.insertReturningId(
                 u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, "
                 "total) VALUES (?, ?, ?, ?, ?, ?)"_s)))
             die(u"cannot prepare the bare insert: "_s + m_insert.lastError().text());
@@ -555,7 +555,7 @@ public:
             die(u"cannot prepare the bare delete: "_s + m_remove.lastError().text());
         // SQLite counts the commits of other connections that wrote a page; a server's log
         // position moves with every write that is committed.
-        const bool server = db.driverName() == u"QPSQL"_s;
+        const bool server = StoreLocation::of(db).isServer();
         if (!m_dataVersion.prepare(server ? u"SELECT pg_current_wal_insert_lsn()::text"_s
                                           : u"PRAGMA data_version"_s))
             die(u"cannot prepare the store's change count: "_s + m_dataVersion.lastError().text());
@@ -1079,7 +1079,7 @@ void floorInsert(benchmark::State& state)
         insert.bindValue(5, g_floor->engine().storedForm(2.3));
         if (!insert.exec())
             die(u"the bare insert failed: "_s + insert.lastError().text());
-        const qint64 place = g_floor->engine().placeOfAdded(insert);
+        const qint64 place = g_floor->engine().lastInsertId(insert);
         state.SetIterationTime(seconds(start, Clock::now()));
         // The store keeps its size: the row goes again, outside the timed part.
         remove.bindValue(0, place);
@@ -1135,11 +1135,13 @@ void openStores(const QString& source, const QString& work, const QString& serve
                 QSqlDatabase& store, QSqlDatabase& floorDb)
 {
     if (!server.isEmpty()) {
-        store = StoreConnection::getServer();
-        if (const QSqlError error = StoreConnection::openServer(store, server); error.isValid())
+        store = StoreConnection::get(StoreLocation::server(server));
+        if (const QSqlError error = StoreConnection::open(store, StoreLocation::server(server));
+            error.isValid())
             die(u"the register cannot open the store on the server: "_s + error.text());
-        floorDb = QSqlDatabase::addDatabase(u"QPSQL"_s, u"kel-bench-floor"_s);
-        if (const QSqlError error = StoreConnection::openServer(floorDb, server); error.isValid())
+        floorDb = StoreConnection::add(StoreLocation::server(server), u"kel-bench-floor"_s);
+        if (const QSqlError error = StoreConnection::open(floorDb, StoreLocation::server(server));
+            error.isValid())
             die(u"cannot open the store on the server for the bare figures: "_s + error.text());
         // Durability is not traded for speed: the server must flush every commit to its disk
         // before it answers, on both connections.
@@ -1161,10 +1163,12 @@ void openStores(const QString& source, const QString& work, const QString& serve
     if (!QFile::copy(source, path))
         die(u"cannot copy %1 to %2"_s.arg(source, path));
     store = StoreConnection::get();
-    if (const QSqlError error = StoreConnection::openPath(store, path); error.isValid())
+    if (const QSqlError error = StoreConnection::open(store, StoreLocation::file(path));
+        error.isValid())
         die(u"the register cannot open %1: %2"_s.arg(path, error.text()));
-    floorDb = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-floor"_s);
-    if (const QSqlError error = StoreConnection::openPath(floorDb, path); error.isValid())
+    floorDb = StoreConnection::add(StoreLocation::file(path), u"kel-bench-floor"_s);
+    if (const QSqlError error = StoreConnection::open(floorDb, StoreLocation::file(path));
+        error.isValid())
         die(u"cannot open %1 for the bare figures: %2"_s.arg(path, error.text()));
     // Durability is not traded for speed: the figures hold only for the register's own
     // settings, on both connections.

@@ -101,7 +101,7 @@ void makeStore(const QString& path)
         QFile::remove(path + suffix);
     if (QFile empty(path); !empty.open(QIODevice::WriteOnly))
         die(u"cannot make the file "_s + path);
-    if (const QSqlError error = StoreConnection::createStore(path); error.isValid())
+    if (const QSqlError error = StoreConnection::create(StoreLocation::file(path)); error.isValid())
         die(u"cannot make the store %1: %2"_s.arg(path, error.text()));
     const QString name = u"kel-bench-syncs-fill"_s;
     {
@@ -151,7 +151,8 @@ int main(int argc, char* argv[])
     bool allPass = false;
     {
         QSqlDatabase store = StoreConnection::get();
-        if (const QSqlError error = StoreConnection::openPath(store, path); error.isValid())
+        if (const QSqlError error = StoreConnection::open(store, StoreLocation::file(path));
+            error.isValid())
             die(u"the register cannot open %1: %2"_s.arg(path, error.text()));
         MessageBox::setPresenter([](QWidget*, MessageBox::Icon icon, const QString& text) {
             if (icon == MessageBox::Icon::Critical)

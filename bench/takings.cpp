@@ -59,8 +59,9 @@ int main(int argc, char* argv[])
     // The day's sales are paid from 07:00 UTC on, 4 s apart, so 10^4 of them fill 11 hours.
     const QDateTime start(QDate(2026, 12, 22), QTime(7, 0), Qt::UTC);
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-bench-takings"_s);
-    if (const QSqlError error = StoreConnection::openPath(db, store); error.isValid())
+    const StoreLocation location = StoreLocation::file(store);
+    QSqlDatabase db = StoreConnection::add(location, u"kel-bench-takings"_s);
+    if (const QSqlError error = StoreConnection::open(db, location); error.isValid())
         return fail(error.text());
     {
         QSqlQuery query(db);

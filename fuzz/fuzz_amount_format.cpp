@@ -1,7 +1,7 @@
 // The amount format the register keeps its total, prices and amount paid in.
 
-#include "values/conversions.h"
 #include "fuzzinput.h"
+#include "values/conversions.h"
 
 #include <QRegularExpression>
 

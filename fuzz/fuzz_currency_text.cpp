@@ -1,8 +1,8 @@
 // The currency text of every amount the register can hold: the running total is written into its
 // label as this text and read back from there for the next posting.
 
-#include "values/conversions.h"
 #include "fuzzinput.h"
+#include "values/conversions.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 // Currency values read from texts and doubles, and the currency arithmetic of the running total.
 
-#include "values/conversions.h"
 #include "fuzzinput.h"
+#include "values/conversions.h"
 
 #include <cmath>
 #include <optional>

@@ -1,8 +1,8 @@
 // The number value of any text a cashier can type, and the general number text that the register
 // writes back into its labels and the store.
 
-#include "values/conversions.h"
 #include "fuzzinput.h"
+#include "values/conversions.h"
 
 #include <charconv>
 #include <cmath>

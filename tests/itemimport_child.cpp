@@ -29,7 +29,7 @@ int main(int argc, char* argv[])
         return 2;
     const int killAfter = args[2].toInt();
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"import-child"_s);
-    if (StoreConnection::openPath(db, args[0]).isValid())
+    if (StoreConnection::open(db, StoreLocation::file(args[0])).isValid())
         return 3;
     const auto imported =
         sale::importItems(db, file.readAll(), sale::ImportRows::All, [killAfter](int written) {

@@ -113,7 +113,8 @@ int main(int argc, char* argv[])
         (args[2] == u"hold"_s && args.size() == 4))
         return 2;
     QSqlDatabase store = StoreConnection::get();
-    if (const QSqlError error = StoreConnection::openPath(store, args[1]); error.isValid()) {
+    if (const QSqlError error = StoreConnection::open(store, StoreLocation::file(args[1]));
+        error.isValid()) {
         say(u"fail open: "_s + error.text());
         return 3;
     }

@@ -47,7 +47,8 @@ int main(int argc, char* argv[])
     DiskFaults::install();
     DiskFaults::setFlushDelay(std::chrono::milliseconds(args.at(2).toInt()));
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"takings-child"_s);
-    if (StoreConnection::openPath(db, QDir(args.at(1)).filePath(u"kel.mdb"_s)).isValid())
+    if (StoreConnection::open(db, StoreLocation::file(QDir(args.at(1)).filePath(u"kel.mdb"_s)))
+            .isValid())
         return 3;
     for (;;) {
         const sale::Outcome<QString> opened = sale::openSale(db);

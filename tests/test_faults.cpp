@@ -696,7 +696,9 @@ void TestFaults::fillStore()
     // A catalogue and one paid sale, so that every table has records to lose.
     {
         QSqlDatabase db = StoreConnection::get();
-        QVERIFY(!StoreConnection::open(db, modmain::connectionText(m_folder)).isValid());
+        QVERIFY(!StoreConnection::open(
+                     db, StoreLocation::fromConnectionText(modmain::connectionText(m_folder)))
+                     .isValid());
     }
     QVERIFY(m_store->addItem(u"101"_s, u"Bread"_s, u"2.50"_s));
     QVERIFY(m_store->addItem(u"102"_s, u"Milk"_s, u"1.25"_s));
@@ -748,7 +750,9 @@ bool TestFaults::putInPlace(Fault fault, Phase phase)
         }
         const bool done = [this] {
             QSqlDatabase db = StoreConnection::get();
-            return !StoreConnection::open(db, modmain::connectionText(m_folder)).isValid();
+            return !StoreConnection::open(
+                        db, StoreLocation::fromConnectionText(modmain::connectionText(m_folder)))
+                        .isValid();
         }() && m_store->exec(drop);
         StoreConnection::release();
         return done;
@@ -1155,7 +1159,9 @@ void TestFaults::failedFlushesOutsideSale()
     if (QTest::currentTestFailed())
         return;
     QSqlDatabase db = StoreConnection::get();
-    QVERIFY(!StoreConnection::open(db, modmain::connectionText(m_folder)).isValid());
+    QVERIFY(!StoreConnection::open(
+                 db, StoreLocation::fromConnectionText(modmain::connectionText(m_folder)))
+                 .isValid());
     // A day under way, so that there is a float to change and a day to close.
     QVERIFY(sale::setOpeningFloat(db, u"20.00"_s).ok());
 
@@ -1221,7 +1227,9 @@ void TestFaults::importFails()
     if (QTest::currentTestFailed())
         return;
     QSqlDatabase db = StoreConnection::get();
-    QVERIFY(!StoreConnection::open(db, modmain::connectionText(m_folder)).isValid());
+    QVERIFY(!StoreConnection::open(
+                 db, StoreLocation::fromConnectionText(modmain::connectionText(m_folder)))
+                 .isValid());
     const auto sell = [](QSqlDatabase on) {
         const auto opened = sale::openSale(on);
         if (!opened)

@@ -117,6 +117,8 @@ private slots:
     void write();
     void exportReadsBackByteForByte();
     void foreignFileSettlesAfterOneImport();
+    void refusedLinesImportAgain_data();
+    void refusedLinesImportAgain();
 };
 
 void TestItemfile::plainAmount_data()
@@ -573,6 +575,38 @@ void TestItemfile::foreignFileSettlesAfterOneImport()
     QCOMPARE(refusalTexts(again), QStringList{});
     QCOMPARE(itemsOf(again), itemsOf(imported));
     QCOMPARE(itemfile::write(itemsOf(again)), exported);
+}
+
+// The file of refused lines is a file to correct and import again: its header line names the
+// columns as the file did, whatever marks writing it needed, and each refused line is refused
+// again for the same reason, its fields as they were.
+void TestItemfile::refusedLinesImportAgain_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("semicolons") << QByteArray("itemcode;itemname;price\r\nA1;;1,50\r\n");
+    QTest::newRow("a tab before a column's name")
+        << QByteArray("itemcode,\titemname,price\r\nA1,,1.50\r\n");
+    // Written back, the spare column's name is bare and holds more commas than the line holds
+    // semicolons.
+    QTest::newRow("a spare column of commas in a file of semicolons")
+        << QByteArray("itemcode;itemname;price;\"x,,,,,\"\r\nA1;;1,50;\r\n");
+}
+
+void TestItemfile::refusedLinesImportAgain()
+{
+    QFETCH(QByteArray, file);
+    const itemfile::Contents contents = itemfile::read(file);
+    QCOMPARE(contents.result, ReadResult::Read);
+    QCOMPARE(refusalTexts(contents), QStringList{u"2 no item name"_s});
+
+    const QByteArray refused =
+        itemfile::writeRefused(contents.header, contents.refusedLines, contents.separator);
+    const itemfile::Contents again = itemfile::read(refused);
+    QCOMPARE(again.problem, QString());
+    QCOMPARE(again.result, ReadResult::Read);
+    QCOMPARE(again.separator, contents.separator);
+    QCOMPARE(refusalTexts(again), QStringList{u"2 no item name"_s});
+    QCOMPARE(again.refusedLines.first().fields.mid(1), contents.refusedLines.first().fields);
 }
 
 QTEST_GUILESS_MAIN(TestItemfile)

@@ -119,7 +119,7 @@ public:
     ServerStore()
     {
         if (m_database.isValid())
-            m_created = StoreConnection::createServerStore(m_database.url());
+            m_created = StoreConnection::create(StoreLocation::server(m_database.url()));
     }
 
     bool isValid() const { return m_database.isValid() && !m_created.isValid(); }
@@ -132,11 +132,12 @@ private:
     QSqlError m_created;
 };
 
-// One store of either engine, opened on the register's connection as start-up opens it.
+// One store of either engine, opened on the register's connection as start-up opens it, or on a
+// connection of its own as the store tool opens one.
 class EitherStore
 {
 public:
-    explicit EitherStore(const QString& engine)
+    explicit EitherStore(const QString& engine, bool ownConnection = false)
     {
         if (engine == u"sqlite") {
             m_file = std::make_unique<StoreFixture>();
@@ -150,12 +151,26 @@ public:
             qWarning("no store on the test server: %s", qPrintable(m_server->created()));
             return;
         }
-        m_db = StoreConnection::getServer();
-        const QSqlError error = StoreConnection::openServer(m_db, m_server->url());
+        const StoreLocation location = StoreLocation::server(m_server->url());
+        if (ownConnection)
+            m_ownName = u"kel-test-own-connection"_s;
+        m_db = ownConnection ? StoreConnection::add(location, m_ownName)
+                             : StoreConnection::get(location);
+        const QSqlError error = StoreConnection::open(m_db, location);
         if (error.isValid())
             qWarning("the store on the test server does not open: %s", qPrintable(error.text()));
         m_open = !error.isValid();
     }
+    ~EitherStore()
+    {
+        if (m_ownName.isEmpty())
+            return;
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_ownName);
+    }
+    EitherStore(const EitherStore&) = delete;
+    EitherStore& operator=(const EitherStore&) = delete;
 
     bool isOpen() const { return m_open; }
     QSqlDatabase db() const { return m_db; }
@@ -164,6 +179,7 @@ public:
 private:
     std::unique_ptr<StoreFixture> m_file;
     std::unique_ptr<ServerStore> m_server;
+    QString m_ownName;
     QSqlDatabase m_db;
     bool m_open = false;
 };
@@ -669,7 +685,8 @@ void TestServerStore::fourTillsAtOnce()
             const QString name = u"kel-test-till-%1"_s.arg(t);
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-                if (const QSqlError error = StoreConnection::openServer(db, url); error.isValid())
+                if (const QSqlError error = StoreConnection::open(db, StoreLocation::server(url));
+                    error.isValid())
                     till.failures << error.text();
                 const QStringList codes{u"100"_s, u"200"_s, u"300"_s};
                 for (int i = 0; i < salesEach && till.failures.isEmpty(); ++i) {
@@ -768,7 +785,7 @@ void TestServerStore::writeLockHeldByAnotherTill()
     const auto refused = sale::openSale(db);
     QVERIFY(!refused.ok());
     QCOMPARE(refused.refusal().reason, Refusal::Reason::StoreFailed);
-    QVERIFY2(StoreConnection::isLocked(refused.refusal().error),
+    QVERIFY2(StoreEngine::of(db).isLocked(refused.refusal().error),
              qPrintable(refused.refusal().error.text()));
     engine.rollback(other.db());
 
@@ -786,19 +803,27 @@ void TestServerStore::connectionEndedDuringAnAction_data()
     QTest::addColumn<QString>("hold");
     // What the message says of the store: a write was not done, a read could not be made.
     QTest::addColumn<QString>("says");
+    // The store on a connection of its own, as the store tool reads the takings, while the
+    // register's connection is on no server: the engine of the connection at hand reads the
+    // error.
+    QTest::addColumn<bool>("ownConnection");
     const QString notDone = u"this was not done; nothing of it is in the store"_s;
     const QString notRead = u"so the store could not be read"_s;
     QTest::newRow("opening a sale")
-        << u"open"_s << u"LOCK TABLE tbltrans IN EXCLUSIVE MODE"_s << notDone;
+        << u"open"_s << u"LOCK TABLE tbltrans IN EXCLUSIVE MODE"_s << notDone << false;
     QTest::newRow("posting a line")
-        << u"post"_s << u"LOCK TABLE tbltrans2 IN EXCLUSIVE MODE"_s << notDone;
-    QTest::newRow("paying") << u"pay"_s << u"LOCK TABLE tbltranstime IN EXCLUSIVE MODE"_s
-                            << notDone;
+        << u"post"_s << u"LOCK TABLE tbltrans2 IN EXCLUSIVE MODE"_s << notDone << false;
+    QTest::newRow("paying") << u"pay"_s << u"LOCK TABLE tbltranstime IN EXCLUSIVE MODE"_s << notDone
+                            << false;
     // A read waits only for a lock that keeps readers out too.
     QTest::newRow("reading the sale")
-        << u"read"_s << u"LOCK TABLE tbltrans2 IN ACCESS EXCLUSIVE MODE"_s << notRead;
+        << u"read"_s << u"LOCK TABLE tbltrans2 IN ACCESS EXCLUSIVE MODE"_s << notRead << false;
     QTest::newRow("reading the takings")
-        << u"takings"_s << u"LOCK TABLE tblsession IN ACCESS EXCLUSIVE MODE"_s << notRead;
+        << u"takings"_s << u"LOCK TABLE tblsession IN ACCESS EXCLUSIVE MODE"_s << notRead << false;
+    QTest::newRow("posting a line, own connection")
+        << u"post"_s << u"LOCK TABLE tbltrans2 IN EXCLUSIVE MODE"_s << notDone << true;
+    QTest::newRow("reading the takings, own connection")
+        << u"takings"_s << u"LOCK TABLE tblsession IN ACCESS EXCLUSIVE MODE"_s << notRead << true;
 }
 
 // The server ends the till's connection while an action waits there: that action is refused
@@ -809,7 +834,8 @@ void TestServerStore::connectionEndedDuringAnAction()
     QFETCH(QString, action);
     QFETCH(QString, hold);
     QFETCH(QString, says);
-    EitherStore store(u"postgres"_s);
+    QFETCH(bool, ownConnection);
+    EitherStore store(u"postgres"_s, ownConnection);
     QVERIFY(store.isOpen());
     QSqlDatabase db = store.db();
     QVERIFY(addCatalogue(db));
@@ -992,9 +1018,9 @@ void TestServerStore::serverRestartedDuringASale()
     OwnServer own;
     QVERIFY(own.isValid());
     const QString url = own.url(u"postgres"_s);
-    QVERIFY(!StoreConnection::createServerStore(url).isValid());
-    QSqlDatabase db = StoreConnection::getServer();
-    QVERIFY(!StoreConnection::openServer(db, url).isValid());
+    QVERIFY(!StoreConnection::create(StoreLocation::server(url)).isValid());
+    QSqlDatabase db = StoreConnection::get(StoreLocation::server(url));
+    QVERIFY(!StoreConnection::open(db, StoreLocation::server(url)).isValid());
     QVERIFY(addCatalogue(db));
     const auto opened = sale::openSale(db);
     QVERIFY(opened.ok());
@@ -1119,8 +1145,8 @@ void TestServerStore::connectionLostAtACommit()
     QUrl url(server.url());
     QVERIFY(relay.start(quint16(url.port())));
     url.setPort(relay.port());
-    QSqlDatabase db = StoreConnection::getServer();
-    const QSqlError opened = StoreConnection::openServer(db, url.toString());
+    QSqlDatabase db = StoreConnection::get(StoreLocation::server(url.toString()));
+    const QSqlError opened = StoreConnection::open(db, StoreLocation::server(url.toString()));
     QVERIFY2(!opened.isValid(), qPrintable(opened.text()));
     QVERIFY(addCatalogue(db));
     const auto sale = sale::openSale(db);
@@ -1277,8 +1303,8 @@ void TestServerStore::commitOutcomeNotKnownYet()
     QUrl url(server.url());
     QVERIFY(relay.start(quint16(url.port())));
     url.setPort(relay.port());
-    QSqlDatabase db = StoreConnection::getServer();
-    const QSqlError opened = StoreConnection::openServer(db, url.toString());
+    QSqlDatabase db = StoreConnection::get(StoreLocation::server(url.toString()));
+    const QSqlError opened = StoreConnection::open(db, StoreLocation::server(url.toString()));
     QVERIFY2(!opened.isValid(), qPrintable(opened.text()));
     QVERIFY(addCatalogue(db));
     const auto sale = sale::openSale(db);
@@ -1294,9 +1320,9 @@ void TestServerStore::commitOutcomeNotKnownYet()
         const auto outcome = sale::pay(db, {transid, u"10"_s, posted.value()});
         return outcome ? std::optional<Refusal>() : outcome.refusal();
     };
-    const auto notKnown = [](const std::optional<Refusal>& refusal) {
+    const auto notKnown = [&db](const std::optional<Refusal>& refusal) {
         return refusal && refusal->reason == Refusal::Reason::StoreFailed &&
-               StoreConnection::isOutcomeUnknown(refusal->error) &&
+               StoreEngine::of(db).isOutcomeUnknown(refusal->error) &&
                refusal->message.contains(u"not known yet"_s) &&
                !refusal->message.contains(u"nothing of it is in the store"_s);
     };
@@ -1330,7 +1356,7 @@ void TestServerStore::commitOutcomeNotKnownYet()
     relay.open();
     const std::optional<Refusal> settled = act();
     if (landed) {
-        QVERIFY2(settled && StoreConnection::isSavedAfterAll(settled->error) &&
+        QVERIFY2(settled && StoreEngine::of(db).isSavedAfterAll(settled->error) &&
                      settled->message.contains(u"saved after all"_s),
                  settled ? qPrintable(settled->message) : "the action was done twice");
     } else {
@@ -1790,7 +1816,7 @@ void TestServerStore::zBackupOfAServerStore()
     EitherStore store(u"server"_s);
     QVERIFY(store.isOpen());
     QSqlDatabase db = store.db();
-    QCOMPARE(StoreConnection::urlOf(db), store.server()->url());
+    QCOMPARE(StoreLocation::of(db).url(), store.server()->url());
     QVERIFY(addCatalogue(db));
     const auto opened = sale::openSale(db);
     QVERIFY(opened.ok());
@@ -1809,7 +1835,7 @@ void TestServerStore::zBackupOfAServerStore()
     settings.close();
     QVERIFY(QFile::link(settings.fileName(), program.filePath(u"kel.ini"_s)));
     ProgramFolder::setPathForTesting(program.path());
-    const QString url = StoreConnection::urlOf(db);
+    const QString url = StoreLocation::of(db).url();
     const QString folder = ZBackups::folderOf(url);
     QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(data.path()).canonicalFilePath());
     QCOMPARE(QFileInfo(folder).fileName(), u"backups"_s);
@@ -1825,7 +1851,7 @@ void TestServerStore::zBackupOfAServerStore()
     // Read as the store tool reads a store file, on a connection of its own.
     {
         QSqlDatabase copy = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-zbackup"_s);
-        QVERIFY(!StoreConnection::openPath(copy, backups.first()).isValid());
+        QVERIFY(!StoreConnection::open(copy, StoreLocation::file(backups.first())).isValid());
         QCOMPARE(storedLines(copy), QStringList{u"1|200|Milk|2|1.15|2.3"_s});
         QCOMPARE(rowsOf(copy, u"SELECT znumber FROM tblsession WHERE closed IS NOT NULL"_s),
                  (QList<QVariantList>{{1}}));

@@ -480,7 +480,7 @@ void TestStartup::toolInitCreatesEmptyStore()
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
 
     ToolConnection store;
-    const QSqlError error = StoreConnection::openPath(store.db(), path);
+    const QSqlError error = StoreConnection::open(store.db(), StoreLocation::file(path));
     QVERIFY2(!error.isValid(), qPrintable(error.text()));
     for (const QStringView table :
          {schema::table::tblitem, schema::table::tbltrans, schema::table::tbltrans2}) {
@@ -505,7 +505,7 @@ void TestStartup::toolInitDemoCatalogue()
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
 
     ToolConnection store;
-    QVERIFY(!StoreConnection::openPath(store.db(), path).isValid());
+    QVERIFY(!StoreConnection::open(store.db(), StoreLocation::file(path)).isValid());
     QCOMPARE(store.value(u"SELECT COUNT(*) FROM tblitem"_s).toInt(), 12);
     QCOMPARE(store.value(u"SELECT COUNT(DISTINCT itemcode) FROM tblitem"_s).toInt(), 12);
     // Every item is one the new item dialog could have added: code, name and price given.

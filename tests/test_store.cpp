@@ -12,11 +12,14 @@
 #include "store/schema.h"
 #include "store/selections.h"
 #include "store/sql.h"
+#include "store/walcheckpoint.h"
+#include "store/writetransaction.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +136,12 @@ private slots:
 
     void pathFromConnectionText_data();
     void pathFromConnectionText();
+    void locationFromText_data();
+    void locationFromText();
+    void locationOfOpenStore();
+    void checkpointRestartsALongLog();
+    void writeTransactionEnds_data();
+    void writeTransactionEnds();
     void openRefusesWhatIsNoStore_data();
     void openRefusesWhatIsNoStore();
     void openGoodStore_data();
@@ -481,7 +490,7 @@ void TestStore::statementsAgainAfterReopening()
     QCOMPARE(namesOf7(), (QStringList{u"Tea"_s, u"Milk"_s, u"Bread"_s}));
 
     db.close();
-    QVERIFY(!StoreConnection::openPath(db, m_store->storePath()).isValid());
+    QVERIFY(!StoreConnection::open(db, StoreLocation::file(m_store->storePath())).isValid());
     QCOMPARE(namesOf7(), (QStringList{u"Tea"_s, u"Milk"_s, u"Bread"_s}));
     QVERIFY(add(u"Jam"_s));
     RecordSet last(db);
@@ -848,7 +857,171 @@ void TestStore::pathFromConnectionText()
 {
     QFETCH(QString, connectionText);
     QFETCH(QString, path);
-    QCOMPARE(StoreConnection::pathFromConnectionText(connectionText), path);
+    QCOMPARE(StoreLocation::fromConnectionText(connectionText).path(), path);
+}
+
+void TestStore::locationFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("file name") << u"kel.mdb"_s << false << u"kel.mdb"_s << QString() << u"kel.mdb"_s
+                               << QString();
+    QTest::newRow("file path") << u"/srv/shop/kel.mdb"_s << false << u"/srv/shop/kel.mdb"_s
+                               << QString() << u"/srv/shop/kel.mdb"_s << QString();
+    QTest::newRow("nothing") << QString() << false << QString() << QString() << QString()
+                             << QString();
+    QTest::newRow("server") << u"postgresql://kel@127.0.0.1:5433/shop"_s << true << QString()
+                            << u"postgresql://kel@127.0.0.1:5433/shop"_s << u"127.0.0.1:5433/shop"_s
+                            << QString();
+    QTest::newRow("server, short scheme, default port")
+        << u"postgres://kel@till/shop"_s << true << QString()
+        << u"postgresql://kel@till:5432/shop"_s << u"till:5432/shop"_s << QString();
+    QTest::newRow("server with a password")
+        << u"postgresql://kel:secret@till/shop"_s << true << QString() << QString()
+        << u"the server"_s << u"carries a password"_s;
+    QTest::newRow("another database's URL")
+        << u"mysql://kel@till/shop"_s << true << QString() << QString() << u"the server"_s
+        << u"is not a PostgreSQL address"_s;
+}
+
+void TestStore::locationFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, server);
+    QFETCH(QString, path);
+    QFETCH(QString, url);
+    QFETCH(QString, shown);
+    QFETCH(QString, problem);
+    const StoreLocation location = StoreLocation::fromText(text);
+    QCOMPARE(location.isServer(), server);
+    QCOMPARE(location.driverName(), server ? u"QPSQL"_s : u"QSQLITE"_s);
+    QCOMPARE(location.path(), path);
+    QCOMPARE(location.url(), url);
+    QCOMPARE(location.text(), server ? url : path);
+    QCOMPARE(location.shown(), shown);
+    QCOMPARE(location.address().has_value(), server && problem.isEmpty());
+    QVERIFY2(problem.isEmpty() ? location.problem().isEmpty()
+                               : location.problem().contains(problem),
+             qPrintable(location.problem()));
+    // A location that names no store opens none, and says why.
+    if (!problem.isEmpty() || (!server && path.isEmpty())) {
+        const QString name = u"kel-test-location"_s;
+        {
+            QSqlDatabase db = StoreConnection::add(location, name);
+            const QSqlError error = StoreConnection::open(db, location);
+            QVERIFY(error.isValid());
+            QVERIFY2(
+                error.text().contains(problem.isEmpty() ? u"no store file is named"_s : problem),
+                qPrintable(error.text()));
+            QVERIFY(!db.isOpen());
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+void TestStore::locationOfOpenStore()
+{
+    // The store a connection has open, as the Z backups and the takings name it: the file the
+    // register opened, whatever address and options the engine was given for it.
+    const StoreLocation file = StoreLocation::file(m_store->storePath());
+    QSqlDatabase db = StoreConnection::get(file);
+    QVERIFY(!StoreConnection::open(db, file).isValid());
+    const StoreLocation opened = StoreLocation::of(db);
+    QVERIFY(opened.isFile());
+    QCOMPARE(opened.path(), QFileInfo(m_store->storePath()).absoluteFilePath());
+    QCOMPARE(&opened.engine(), &StoreEngine::of(db));
+}
+
+// How many frames the store's log holds, as a checkpoint on a connection of its own reports it.
+qint64 logFrames(const QString& storePath)
+{
+    const QString name = u"kel-test-log-frames"_s;
+    qint64 frames = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(storePath);
+        if (db.open()) {
+            QSqlQuery checkpoint(db);
+            if (checkpoint.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s) && checkpoint.next())
+                frames = checkpoint.value(1).toLongLong();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return frames;
+}
+
+void TestStore::checkpointRestartsALongLog()
+{
+    // A log longer than restartFrames is moved into the file and started over by the checkpoint
+    // itself, in a write transaction of its own, so that the register's next commit does not pay
+    // for the log's new header.
+    QSqlDatabase db = m_store->db();
+    const QString large(int(WalCheckpoint::restartFrames) * 4096, u'x');
+    QVERIFY(!sql::run(db, u"INSERT INTO tbltrans (transid, paid) VALUES (?, ?)"_s, {u"1"_s, large})
+                 .isValid());
+    const qint64 before = logFrames(m_store->storePath());
+    QVERIFY2(before > WalCheckpoint::restartFrames, "the write did not make the log long");
+    WalCheckpoint checkpoint(m_store->storePath());
+    QVERIFY(checkpoint.run());
+    // A log that was only moved into the file keeps its frames until a write starts it over.
+    const qint64 after = logFrames(m_store->storePath());
+    QVERIFY2(after >= 0 && after < before,
+             qPrintable(u"%1 frames before, %2 after"_s.arg(before).arg(after)));
+    checkpoint.close();
+    QStringList transids;
+    QVERIFY(!sql::readTexts(db, u"SELECT transid FROM tbltrans"_s, transids).isValid());
+    QCOMPARE(transids, QStringList{u"1"_s});
+}
+
+void TestStore::writeTransactionEnds_data()
+{
+    // How the writer ends its transaction, and whether the sale it wrote is in the store then.
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("work done, committed") << u"run"_s << true;
+    QTest::newRow("work failed") << u"run, work fails"_s << false;
+    QTest::newRow("committed by hand") << u"commit"_s << true;
+    QTest::newRow("abandoned") << u"abandon"_s << false;
+    QTest::newRow("left without a commit") << u"leave"_s << false;
+}
+
+void TestStore::writeTransactionEnds()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, kept);
+    QSqlDatabase db = m_store->db();
+    const auto write = [&db] {
+        return sql::run(db, u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {u"7"_s});
+    };
+    if (end.startsWith(u"run"_s)) {
+        const bool fails = end.endsWith(u"fails"_s);
+        const QSqlError error = WriteTransaction::run(db, [&] {
+            if (const QSqlError written = write(); written.isValid() || !fails)
+                return written;
+            return QSqlError(u"refused"_s, {}, QSqlError::TransactionError);
+        });
+        QCOMPARE(error.isValid(), fails);
+    } else {
+        WriteTransaction transaction(db);
+        QVERIFY(!transaction.begin().isValid());
+        QVERIFY(!write().isValid());
+        if (end == u"commit"_s)
+            QVERIFY(!transaction.commit().isValid());
+        else if (end == u"abandon"_s)
+            transaction.abandon({});
+    }
+    // However it ended, the transaction is over: the next one begins, and sees the store as the
+    // end left it.
+    QStringList transids;
+    QVERIFY(!WriteTransaction::run(db, [&] {
+                 return sql::readTexts(db, u"SELECT transid FROM tbltrans"_s, transids);
+             }).isValid());
+    QCOMPARE(transids, kept ? QStringList{u"7"_s} : QStringList());
 }
 
 void TestStore::openRefusesWhatIsNoStore_data()
@@ -889,7 +1062,9 @@ void TestStore::openRefusesWhatIsNoStore()
 
     QSqlDatabase db = StoreConnection::get();
     db.close();
-    QVERIFY(StoreConnection::open(db, modmain::connectionText(folder.path())).isValid());
+    QVERIFY(StoreConnection::open(
+                db, StoreLocation::fromConnectionText(modmain::connectionText(folder.path())))
+                .isValid());
     QVERIFY(!db.isOpen());
     // The file, or its absence, is left exactly as it was.
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), filesBefore);
@@ -918,7 +1093,8 @@ void TestStore::openGoodStore()
 
     QSqlDatabase db = StoreConnection::get();
     db.close();
-    const QSqlError error = StoreConnection::open(db, modmain::connectionText(folder));
+    const QSqlError error = StoreConnection::open(
+        db, StoreLocation::fromConnectionText(modmain::connectionText(folder)));
     QVERIFY2(!error.isValid(), qPrintable(error.text()));
     QVERIFY(db.isOpen());
 
@@ -976,7 +1152,8 @@ void TestStore::openProbesEveryTree()
     QVERIFY(writeFile(path, bytes));
 
     QSqlDatabase db = StoreConnection::get();
-    const QSqlError error = StoreConnection::open(db, modmain::connectionText(m_store->folder()));
+    const QSqlError error = StoreConnection::open(
+        db, StoreLocation::fromConnectionText(modmain::connectionText(m_store->folder())));
     QVERIFY(error.isValid());
     QVERIFY2(error.text().contains(u"the store is damaged"_s), qPrintable(error.text()));
     QVERIFY(!db.isOpen());
@@ -989,7 +1166,8 @@ void TestStore::openRefusesADriverWithoutEngine()
     const QString name = u"kel-test-other-engine"_s;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QMYSQL"_s, name);
-        const QSqlError error = StoreConnection::openPath(db, m_store->storePath());
+        const QSqlError error =
+            StoreConnection::open(db, StoreLocation::file(m_store->storePath()));
         QVERIFY(error.isValid());
         QVERIFY2(error.text().contains(u"QMYSQL"_s), qPrintable(error.text()));
         QVERIFY(!db.isOpen());

@@ -799,7 +799,7 @@ void TestStoreTool::restoreKeepsReplacedStore()
     QCOMPARE(runTool({u"check"_s, store}).exitCode, 0);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-register"_s);
-        const QSqlError error = StoreConnection::openPath(db, store);
+        const QSqlError error = StoreConnection::open(db, StoreLocation::file(store));
         QVERIFY2(!error.isValid(), qPrintable(error.text()));
         db.close();
     }

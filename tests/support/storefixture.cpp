@@ -73,7 +73,7 @@ QString storeTemplate()
 {
     const QString name = storeTemplateName();
     const bool made = PgServer::makeTemplate(name, [](const QString& url) {
-        const QSqlError error = StoreConnection::createServerStore(url);
+        const QSqlError error = StoreConnection::create(StoreLocation::server(url));
         if (error.isValid())
             qWarning("could not create the test store on the server: %s", qPrintable(error.text()));
         return !error.isValid();
@@ -113,7 +113,7 @@ StoreFixture::StoreFixture()
         qWarning("could not create the test store: %s", qPrintable(file.errorString()));
         return;
     }
-    const QSqlError error = StoreConnection::createStore(storePath());
+    const QSqlError error = StoreConnection::create(StoreLocation::file(storePath()));
     m_valid = !error.isValid();
     if (!m_valid)
         qWarning("could not create the test store: %s", qPrintable(error.text()));
@@ -136,15 +136,17 @@ QString StoreFixture::storePath() const
 bool StoreFixture::open()
 {
     if (m_server) {
-        QSqlDatabase db = StoreConnection::getServer();
-        if (const QSqlError error = StoreConnection::openServer(db, m_url); error.isValid()) {
+        QSqlDatabase db = StoreConnection::get(StoreLocation::server(m_url));
+        if (const QSqlError error = StoreConnection::open(db, StoreLocation::server(m_url));
+            error.isValid()) {
             qWarning("could not open the test store on the server: %s", qPrintable(error.text()));
             return false;
         }
         return true;
     }
     QSqlDatabase db = StoreConnection::get();
-    const QSqlError error = StoreConnection::open(db, modmain::connectionText(m_dir.path()));
+    const QSqlError error = StoreConnection::open(
+        db, StoreLocation::fromConnectionText(modmain::connectionText(m_dir.path())));
     if (error.isValid()) {
         qWarning("could not open the test store: %s", qPrintable(error.text()));
         return false;

@@ -28,7 +28,7 @@ Outcome<QList<CatalogueItem>> readCatalogue(QSqlDatabase store)
 {
     QList<itemstore::StoredItem> stored;
     if (const QSqlError error = itemstore::readAll(store, stored); error.isValid())
-        return Refusal::readFailed(unreadable, error);
+        return Refusal::readFailed(store, unreadable, error);
     QList<CatalogueItem> items;
     items.reserve(stored.size());
     for (const itemstore::StoredItem& item : std::as_const(stored))
@@ -49,7 +49,7 @@ readSearchable(QSqlDatabase store,
         },
         retired);
     if (error.isValid())
-        return Refusal::readFailed(unreadable, error);
+        return Refusal::readFailed(store, unreadable, error);
     return std::nullopt;
 }
 
@@ -57,7 +57,7 @@ Outcome<QList<PlacedItem>> readCatalogueAt(QSqlDatabase store, const QList<qint6
 {
     QList<itemstore::StoredItem> stored;
     if (const QSqlError error = itemstore::readAt(store, places, stored); error.isValid())
-        return Refusal::readFailed(unreadable, error);
+        return Refusal::readFailed(store, unreadable, error);
     QList<PlacedItem> items;
     items.reserve(stored.size());
     for (const itemstore::StoredItem& item : std::as_const(stored))

@@ -20,7 +20,7 @@ Outcome<Deletion> deleteLine(QSqlDatabase store, const QString& transid, const P
     const QString failed = u"The line could not be deleted."_s;
     RecordSet lines(store);
     if (const QSqlError error = openPickedLine(lines, transid, pick); error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     // A picked row that is no line of this sale (a banner row, a line already deleted, a name
     // from an earlier sale) has nothing to delete.
     if (lines.eof())
@@ -28,7 +28,7 @@ Outcome<Deletion> deleteLine(QSqlDatabase store, const QString& transid, const P
     const double lineTotal = conversions::numberOfValue(lines.field(schema::column::total));
     const bool pickedRow = pick.line && lines.bookmark() == pick.line;
     if (const QSqlError error = lines.deleteCurrent(); error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     return Deletion{conversions::generalNumberText(running - lineTotal), pickedRow};
 }
 

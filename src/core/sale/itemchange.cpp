@@ -19,7 +19,7 @@ Outcome<Done> changeItem(QSqlDatabase store, const QString& itemcode, const QStr
     const QString failed = u"The item could not be changed."_s;
     RecordSet items(store);
     if (const QSqlError error = items.open(selections::itemByCode(itemcode)); error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     if (items.eof())
         return Refusal::because(Refusal::Reason::NoSuchItem,
                                 u"There is no item with the code %1."_s.arg(itemcode));
@@ -27,7 +27,7 @@ Outcome<Done> changeItem(QSqlDatabase store, const QString& itemcode, const QStr
     items.setField(column::itemname, itemname);
     items.setField(column::price, price);
     if (const QSqlError error = items.update(); error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     return Done{};
 }
 

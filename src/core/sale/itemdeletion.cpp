@@ -14,7 +14,7 @@ Outcome<Done> deleteItem(QSqlDatabase store, const QString& itemcode)
     const QString failed = u"The item could not be deleted."_s;
     RecordSet items(store);
     if (const QSqlError error = items.open(selections::itemByCode(itemcode)); error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     if (items.eof())
         return Refusal::because(Refusal::Reason::NoSuchItem,
                                 u"There is no item with the code %1."_s.arg(itemcode));
@@ -22,7 +22,7 @@ Outcome<Done> deleteItem(QSqlDatabase store, const QString& itemcode)
     // lines are found by the code in whatever form a program wrote it.
     RecordSet lines(store);
     if (const QSqlError error = lines.open(selections::linesOfItem(itemcode)); error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     if (!lines.eof())
         return Refusal::because(Refusal::Reason::ItemWasSold,
                                 u"The item %1 has been sold, so it stays in the catalogue; take it "
@@ -30,7 +30,7 @@ Outcome<Done> deleteItem(QSqlDatabase store, const QString& itemcode)
     if (const QSqlError error =
             itemstore::removeItem(store, *items.bookmark(), items.field(column::itemcode));
         error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     return Done{};
 }
 

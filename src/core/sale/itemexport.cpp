@@ -76,7 +76,7 @@ Outcome<qsizetype> exportItemsTo(QSqlDatabase store, const QString& path, Export
 {
     QStringList storeFiles;
     if (const QSqlError error = itemstore::storeFiles(store, storeFiles); error.isValid())
-        return Refusal::storeFailed(u"The catalogue was not exported."_s, error);
+        return Refusal::storeFailed(store, u"The catalogue was not exported."_s, error);
     // The store is refused even with overwrite: an export in its place is a lost shop.
     for (const QString& file : std::as_const(storeFiles)) {
         if (sameFile(path, file) ||

@@ -3,6 +3,7 @@
 #include "values/conversions.h"
 #include "store/engine.h"
 #include "store/itemstore.h"
+#include "store/writetransaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,7 +75,7 @@ Outcome<Planned> plan(QSqlDatabase store, const QByteArray& file)
 
     QList<itemstore::StoredItem> stored;
     if (const QSqlError error = itemstore::readAll(store, stored); error.isValid())
-        return Refusal::readFailed(u"The catalogue could not be read."_s, error);
+        return Refusal::readFailed(store, u"The catalogue could not be read."_s, error);
     // An item is found by its code as the register shows it, which is the text a code stored as
     // a number spells, so a file's "123" is the item another program stored as 123.
     QHash<QString, Existing> byCode;
@@ -167,7 +168,7 @@ Outcome<ImportPlan> importItems(QSqlDatabase store, const QByteArray& file, Impo
     // The catalogue is read and written in one write transaction, so what the file is compared
     // with is what it changes: no other register adds or changes an item in between.
     std::optional<Outcome<Planned>> planned;
-    const QSqlError error = StoreEngine::of(store).inWriteTransaction(store, [&] {
+    const QSqlError error = WriteTransaction::run(store, [&] {
         planned = plan(store, file);
         if (!planned->ok())
             return planned->refusal().error;
@@ -186,8 +187,8 @@ Outcome<ImportPlan> importItems(QSqlDatabase store, const QByteArray& file, Impo
     if (planned && !planned->ok())
         return planned->refusal();
     if (error.isValid())
-        return Refusal::storeFailed(u"The file was not imported; the catalogue is as it was."_s,
-                                    error);
+        return Refusal::storeFailed(
+            store, u"The file was not imported; the catalogue is as it was."_s, error);
     return planned->value().plan;
 }
 

@@ -15,13 +15,13 @@ Outcome<Done> setItemSold(QSqlDatabase store, const QString& itemcode, bool sold
                                 : u"The item could not be taken out of sale."_s;
     RecordSet items(store);
     if (const QSqlError error = items.open(selections::itemByCode(itemcode)); error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     if (items.eof())
         return Refusal::because(Refusal::Reason::NoSuchItem,
                                 u"There is no item with the code %1."_s.arg(itemcode));
     if (const QSqlError error = itemstore::setSold(store, items.field(column::itemcode), sold);
         error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     return Done{};
 }
 

@@ -28,7 +28,7 @@ Outcome<std::optional<QString>> saleLeftOpen(QSqlDatabase store,
     if (const QSqlError error = transactions.open(noted ? selections::transactionByNumber(*noted)
                                                         : selections::lastTransaction());
         error.isValid())
-        return Refusal::storeFailed(u"The sale left open could not be read."_s, error);
+        return Refusal::storeFailed(store, u"The sale left open could not be read."_s, error);
     if (transactions.eof())
         return std::optional<QString>();
     // A sale is open until its payment is saved: paid, change and total are written together.

@@ -18,7 +18,7 @@ Outcome<Line> readPickedLine(QSqlDatabase store, const QString& transid, const P
 {
     RecordSet lines(store);
     if (const QSqlError error = openPickedLine(lines, transid, pick); error.isValid())
-        return Refusal::readFailed(u"The line could not be read."_s, error);
+        return Refusal::readFailed(store, u"The line could not be read."_s, error);
     if (lines.eof())
         return Refusal::because(Refusal::Reason::NoLinePicked, u"Please choose an item to edit"_s);
     auto text = [&lines](QStringView name) {
@@ -73,13 +73,13 @@ Outcome<std::optional<QString>> changeLine(QSqlDatabase store, const LineChange&
     if (const QSqlError error =
             lines.open(selections::lineAt(change.place, change.transid, change.itemname));
         error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     if (lines.eof())
         return Refusal::because(Refusal::Reason::LineGone, u"The line is no longer in the sale."_s);
     lines.setField(column::qty, change.qty);
     lines.setField(column::total, change.newTotal);
     if (const QSqlError error = lines.update(); error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     if (!totalMoves)
         return std::optional<QString>();
     return std::optional<QString>(conversions::generalNumberText(newRunning));

@@ -1,7 +1,7 @@
 #include "sale/logmove.h"
 
 #include "store/connection.h"
-#include "store/logcheckpoint.h"
+#include "store/walcheckpoint.h"
 
 #include <algorithm>
 
@@ -61,8 +61,8 @@ void LogMove::tryMove()
     // Only the move's own thread touches the checkpoint and its connections.
     QMetaObject::invokeMethod(m_mover, [this] {
         if (!m_checkpoint)
-            m_checkpoint = new LogCheckpoint(m_storeFile);
-        const bool moved = m_checkpoint->move();
+            m_checkpoint = new WalCheckpoint(m_storeFile);
+        const bool moved = m_checkpoint->run();
         const QThread* thread = QThread::currentThread();
         QMetaObject::invokeMethod(this, [this, moved, thread] { tried(moved, thread); });
     });

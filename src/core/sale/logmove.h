@@ -5,7 +5,7 @@
 #include <QThread>
 #include <QTimer>
 
-class LogCheckpoint;
+class WalCheckpoint;
 
 namespace sale {
 
@@ -48,7 +48,7 @@ private:
     QThread m_thread;
     // Lives on m_thread, and the move with it.
     QObject* m_mover = nullptr;
-    LogCheckpoint* m_checkpoint = nullptr;
+    WalCheckpoint* m_checkpoint = nullptr;
     QTimer m_timer;
     int m_pauseMs = firstPauseMs;
     bool m_running = false;

@@ -1,7 +1,7 @@
 #include "sale/sale.h"
 
 #include "values/conversions.h"
-#include "store/connection.h"
+#include "store/engine.h"
 #include "store/itemstore.h"
 #include "store/recordset.h"
 #include "store/schema.h"
@@ -19,11 +19,12 @@ Outcome<Item> lookUp(QSqlDatabase store, const QString& itemcode)
     // cashier must not go looking for a better one: that is said as it is.
     const Refusal invalid =
         Refusal::because(Refusal::Reason::InvalidItemCode, u"Invalid item code"_s);
-    const auto failed = [&itemcode](const QSqlError& error) -> std::optional<Refusal> {
-        if (StoreConnection::isConnectionLost(error) || StoreConnection::isOutcomeUnknown(error) ||
-            StoreConnection::isSavedAfterAll(error))
-            return Refusal::readFailed(u"The item %1 could not be looked up."_s.arg(itemcode),
-                                       error);
+    const StoreEngine& engine = StoreEngine::of(store);
+    const auto failed = [&](const QSqlError& error) -> std::optional<Refusal> {
+        if (engine.isConnectionLost(error) || engine.isOutcomeUnknown(error) ||
+            engine.isSavedAfterAll(error))
+            return Refusal::readFailed(
+                store, u"The item %1 could not be looked up."_s.arg(itemcode), error);
         return std::nullopt;
     };
     RecordSet items(store);

@@ -23,7 +23,7 @@ Outcome<Done> addItem(QSqlDatabase store, const QString& itemcode, const QString
         Refusal::because(Refusal::Reason::DuplicateCode, u"Itemcode already exists"_s);
     RecordSet items(store);
     if (const QSqlError error = items.open(selections::itemByCode(itemcode)); error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     if (!items.eof())
         return duplicate;
     items.addNew();
@@ -33,8 +33,9 @@ Outcome<Done> addItem(QSqlDatabase store, const QString& itemcode, const QString
     // Another register may have added the code since it was looked up; the catalogue's unique
     // index refuses it then.
     if (const QSqlError error = items.update(); error.isValid())
-        return StoreEngine::of(store).isDuplicateKey(error) ? duplicate
-                                                            : Refusal::storeFailed(failed, error);
+        return StoreEngine::of(store).isDuplicateKey(error)
+                   ? duplicate
+                   : Refusal::storeFailed(store, failed, error);
     return Done{};
 }
 

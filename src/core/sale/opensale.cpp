@@ -5,6 +5,7 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sessions.h"
+#include "store/writetransaction.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,36 +17,33 @@ Outcome<QString> openSale(QSqlDatabase store)
     // The write lock is taken before the numbers are read, so the number stays free until the
     // record that carries it is saved; another register waits for the lock (up to the busy
     // timeout) and then reads this register's record.
-    const StoreEngine& engine = StoreEngine::of(store);
-    if (const QSqlError error = engine.beginWriting(store); error.isValid())
-        return Refusal::storeFailed(notOpened, error);
-    TransactionNumber opened = nextTransactionNumber(store);
-    if (!opened.error.isValid()) {
+    TransactionNumber opened;
+    const QSqlError failed = WriteTransaction::run(store, [&] {
+        opened = nextTransactionNumber(store);
+        if (opened.error.isValid())
+            return opened.error;
         RecordSet transactions(store);
-        opened.error = transactions.open(selections::newRecords(schema::table::tbltrans));
-        if (!opened.error.isValid()) {
-            transactions.addNew();
-            transactions.setField(schema::column::transid, opened.transid);
-            opened.error = transactions.update();
-        }
-    }
-    // The sale joins the open session (the first sale after a close opens the next one) and
-    // keeps the time it was opened, in the same transaction as its record.
-    if (!opened.error.isValid()) {
+        if (const QSqlError error =
+                transactions.open(selections::newRecords(schema::table::tbltrans));
+            error.isValid())
+            return error;
+        transactions.addNew();
+        transactions.setField(schema::column::transid, opened.transid);
+        if (const QSqlError error = transactions.update(); error.isValid())
+            return error;
+        // The sale joins the open session (the first sale after a close opens the next one) and
+        // keeps the time it was opened, in the same transaction as its record.
         QDateTime now;
         qint64 session = 0;
-        opened.error = engine.timeNow(store, now);
-        if (!opened.error.isValid())
-            opened.error = Sessions::sessionForNewSale(store, now, session);
-        if (!opened.error.isValid())
-            opened.error = Sessions::recordOpened(store, opened.transid, session, now);
-    }
-    if (!opened.error.isValid())
-        opened.error = engine.commit(store);
-    if (opened.error.isValid()) {
-        engine.endFailedWrite(store, opened.error);
-        return Refusal::storeFailed(notOpened, opened.error);
-    }
+        QSqlError error = StoreEngine::of(store).timeNow(store, now);
+        if (!error.isValid())
+            error = Sessions::sessionForNewSale(store, now, session);
+        if (!error.isValid())
+            error = Sessions::recordOpened(store, opened.transid, session, now);
+        return error;
+    });
+    if (failed.isValid())
+        return Refusal::storeFailed(store, notOpened, failed);
     return opened.transid;
 }
 

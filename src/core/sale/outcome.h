@@ -2,6 +2,7 @@
 
 #include "values/outcome.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 
@@ -11,8 +12,8 @@ namespace sale {
 // the core's one refusal, whose store failures the sale layer words (outcome.cpp).
 using Refusal = kel::Refusal;
 
-// The store's own reason for a failure, as the cashier reads it.
-QString storeReason(const QSqlError& error);
+// The store's own reason for a failure of the connection to store, as the cashier reads it.
+QString storeReason(const QSqlDatabase& store, const QSqlError& error);
 
 // Says that another program keeps the store file locked, in the words the cashier reads at
 // start-up and in the middle of a sale alike; the caller adds what to do then.

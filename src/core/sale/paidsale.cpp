@@ -19,7 +19,7 @@ Outcome<std::optional<PaidSale>> paidSaleOf(QSqlDatabase store, const Selection&
 {
     RecordSet transactions(store);
     if (const QSqlError error = transactions.open(selection); error.isValid())
-        return Refusal::readFailed(notRead, error);
+        return Refusal::readFailed(store, notRead, error);
     if (transactions.eof() || transactions.field(column::paid).isNull())
         return std::optional<PaidSale>();
 
@@ -61,8 +61,8 @@ Outcome<QDateTime> paymentTime(QSqlDatabase store, const QString& transid)
 {
     QDateTime paidAt;
     if (const QSqlError error = Sessions::paidTime(store, transid, paidAt); error.isValid())
-        return Refusal::readFailed(u"The time sale %1 was paid could not be read."_s.arg(transid),
-                                   error);
+        return Refusal::readFailed(
+            store, u"The time sale %1 was paid could not be read."_s.arg(transid), error);
     return paidAt;
 }
 

@@ -7,6 +7,7 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sessions.h"
+#include "store/writetransaction.h"
 
 using namespace Qt::StringLiterals;
 using conversions::Currency;
@@ -38,34 +39,30 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
     const QString notSaved = u"The payment could not be saved; the sale is still open."_s;
     // The payment and the time it was made are saved in one transaction, so a sale that counts
     // as paid always has the hour it counts in.
-    const StoreEngine& engine = StoreEngine::of(store);
-    if (const QSqlError begun = engine.beginWriting(store); begun.isValid())
-        return Refusal::storeFailed(notSaved, begun);
-    RecordSet transactions(store);
-    QSqlError error = transactions.open(selections::transactionByNumber(payment.transid));
-    if (!error.isValid()) {
-        // A transaction record that has gone from the store is written anew, so the payment is
-        // kept and the sale can close.
-        if (transactions.eof()) {
-            transactions.addNew();
-            transactions.setField(column::transid, payment.transid);
+    const QSqlError failed = WriteTransaction::run(store, [&] {
+        RecordSet transactions(store);
+        QSqlError error = transactions.open(selections::transactionByNumber(payment.transid));
+        if (!error.isValid()) {
+            // A transaction record that has gone from the store is written anew, so the payment
+            // is kept and the sale can close.
+            if (transactions.eof()) {
+                transactions.addNew();
+                transactions.setField(column::transid, payment.transid);
+            }
+            transactions.setField(column::paid, payment.paid);
+            transactions.setField(column::Change, change);
+            transactions.setField(column::totalamount, payment.runningTotal);
+            error = transactions.update();
         }
-        transactions.setField(column::paid, payment.paid);
-        transactions.setField(column::Change, change);
-        transactions.setField(column::totalamount, payment.runningTotal);
-        error = transactions.update();
-    }
-    QDateTime now;
-    if (!error.isValid())
-        error = engine.timeNow(store, now);
-    if (!error.isValid())
-        error = Sessions::recordPaid(store, payment.transid, now);
-    if (!error.isValid())
-        error = engine.commit(store);
-    if (error.isValid()) {
-        engine.endFailedWrite(store, error);
-        return Refusal::storeFailed(notSaved, error);
-    }
+        QDateTime now;
+        if (!error.isValid())
+            error = StoreEngine::of(store).timeNow(store, now);
+        if (!error.isValid())
+            error = Sessions::recordPaid(store, payment.transid, now);
+        return error;
+    });
+    if (failed.isValid())
+        return Refusal::storeFailed(store, notSaved, failed);
     return change;
 }
 

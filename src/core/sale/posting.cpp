@@ -42,7 +42,7 @@ Outcome<QString> post(QSqlDatabase store, const Posting& posting)
     if (const QSqlError error =
             lines.open(selections::lineByCodeAt(posting.transid, posting.itemcode, posting.price));
         error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     if (lines.eof()) {
         lines.addNew();
         lines.setField(column::transid, posting.transid);
@@ -63,7 +63,7 @@ Outcome<QString> post(QSqlDatabase store, const Posting& posting)
         lines.setField(column::total, mergedTotal);
     }
     if (const QSqlError error = lines.update(); error.isValid())
-        return Refusal::storeFailed(failed, error);
+        return Refusal::storeFailed(store, failed, error);
     return newTotal->toText();
 }
 

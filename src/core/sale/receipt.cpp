@@ -28,7 +28,7 @@ Outcome<StoredSale> readSale(QSqlDatabase store, const QString& transid)
     RecordSet lines(store);
     if (const QSqlError error = lines.open(selections::linesOfTransaction(transid));
         error.isValid())
-        return Refusal::readFailed(u"The sale could not be read."_s, error);
+        return Refusal::readFailed(store, u"The sale could not be read."_s, error);
     StoredSale sale;
     std::optional<Currency> total = Currency();
     auto text = [&lines](QStringView name) {

@@ -4,6 +4,7 @@
 #include "values/clock.h"
 #include "store/engine.h"
 #include "store/sessions.h"
+#include "store/writetransaction.h"
 
 #include <QHash>
 
@@ -141,7 +142,7 @@ Outcome<Takings> sessionFigures(QSqlDatabase store, const std::optional<Sessions
     }
     QList<Sessions::SaleAmounts> sales;
     if (const QSqlError error = Sessions::salesOfSession(store, number, sales); error.isValid())
-        return Refusal::readFailed(notRead, error);
+        return Refusal::readFailed(store, notRead, error);
     return figures(takings, sales);
 }
 
@@ -150,7 +151,7 @@ template <typename Read> Outcome<Takings> inOneRead(QSqlDatabase store, Read rea
 {
     const StoreEngine& engine = StoreEngine::of(store);
     if (const QSqlError begun = engine.beginReading(store); begun.isValid())
-        return Refusal::readFailed(notRead, begun);
+        return Refusal::readFailed(store, notRead, begun);
     Outcome<Takings> result = read();
     // A read has nothing to keep; ending it lets the log move on.
     static_cast<void>(engine.commit(store));
@@ -166,7 +167,7 @@ Outcome<Takings> takingsOfSession(QSqlDatabase store, std::optional<qint64> sess
         const QSqlError error =
             session ? Sessions::session(store, *session, row) : Sessions::openSession(store, row);
         if (error.isValid())
-            return Refusal::readFailed(notRead, error);
+            return Refusal::readFailed(store, notRead, error);
         return sessionFigures(store, row, row ? row->session : session.value_or(-1));
     });
 }
@@ -176,7 +177,7 @@ Outcome<Takings> takingsOfZ(QSqlDatabase store, qint64 znumber)
     return inOneRead(store, [&]() -> Outcome<Takings> {
         std::optional<Sessions::Session> row;
         if (const QSqlError error = Sessions::sessionOfZ(store, znumber, row); error.isValid())
-            return Refusal::readFailed(notRead, error);
+            return Refusal::readFailed(store, notRead, error);
         if (!row)
             return Takings{};
         return sessionFigures(store, row, row->session);
@@ -194,7 +195,7 @@ Outcome<Takings> takingsBetween(QSqlDatabase store, QDate from, QDate to)
         QList<Sessions::SaleAmounts> sales;
         if (const QSqlError error = Sessions::salesBetween(store, start, end, sales);
             error.isValid())
-            return Refusal::readFailed(notRead, error);
+            return Refusal::readFailed(store, notRead, error);
         return figures(takings, sales);
     });
 }
@@ -206,7 +207,7 @@ template <typename Change>
 auto underWriteLock(QSqlDatabase store, const QString& notDone, Change change) -> decltype(change())
 {
     std::optional<decltype(change())> result;
-    const QSqlError error = StoreEngine::of(store).inWriteTransaction(store, [&] {
+    const QSqlError error = WriteTransaction::run(store, [&] {
         result = change();
         if (result->ok())
             return QSqlError();
@@ -219,7 +220,7 @@ auto underWriteLock(QSqlDatabase store, const QString& notDone, Change change) -
     if (result && !result->ok())
         return *result;
     if (error.isValid())
-        return Refusal::storeFailed(notDone, error);
+        return Refusal::storeFailed(store, notDone, error);
     return *result;
 }
 
@@ -249,7 +250,7 @@ Outcome<Done> setOpeningFloat(QSqlDatabase store, const QString& amount)
             }
         }
         if (error.isValid())
-            return Refusal::storeFailed(notSet, error);
+            return Refusal::storeFailed(store, notSet, error);
         return Done{};
     });
 }
@@ -265,7 +266,7 @@ Outcome<Takings> closeDay(QSqlDatabase store, const QString& cashCounted,
     return underWriteLock(store, notClosed, [&]() -> Outcome<Takings> {
         std::optional<Sessions::Session> open;
         if (const QSqlError error = Sessions::openSession(store, open); error.isValid())
-            return Refusal::storeFailed(notClosed, error);
+            return Refusal::storeFailed(store, notClosed, error);
         if (shownSession && (!open || open->session != *shownSession))
             return Refusal::because(
                 Refusal::Reason::SessionChanged,
@@ -277,16 +278,16 @@ Outcome<Takings> closeDay(QSqlDatabase store, const QString& cashCounted,
                                     u"No sale was made since the day was last closed."_s);
         QDateTime now;
         if (const QSqlError error = StoreEngine::of(store).timeNow(store, now); error.isValid())
-            return Refusal::storeFailed(notClosed, error);
+            return Refusal::storeFailed(store, notClosed, error);
         qint64 znumber = 0;
         if (const QSqlError error =
                 Sessions::close(store, open->session, now, cashCounted.trimmed(), znumber);
             error.isValid())
-            return Refusal::storeFailed(notClosed, error);
+            return Refusal::storeFailed(store, notClosed, error);
         std::optional<Sessions::Session> closed;
         if (const QSqlError error = Sessions::session(store, open->session, closed);
             error.isValid())
-            return Refusal::storeFailed(notClosed, error);
+            return Refusal::storeFailed(store, notClosed, error);
         return sessionFigures(store, closed, open->session);
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/storelocation.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -23,51 +25,40 @@ inline constexpr int statementTimeoutMs = 10000;
 int answerLimit();
 // For tests of a server that stops answering; 0 brings back answerLimitMs.
 void setAnswerLimitForTesting(int ms);
-// The limit in seconds when the register's connection was lost because the server gave no
-// answer within it; 0 otherwise.
-int secondsWithoutAnswer();
 
-// True when the store refused because another connection held a lock on it for longer than the
-// busy timeout. For errors of the register's connection (get()).
-bool isLocked(const QSqlError& error);
-
-// True when the store reported an I/O error: the disk failed a read, a write or a flush. For
-// errors of the register's connection (get()).
-bool isIoError(const QSqlError& error);
-
-// True when the connection to the store's server was lost while a statement ran. For errors
-// of the register's connection (get()).
-bool isConnectionLost(const QSqlError& error);
-
-// True when a commit's answer was lost and the server has not said yet whether it committed;
-// true when the server said since that it did, and the action that asked was not done (the
-// window shows the store's truth then). For errors of the register's connection (get()).
-bool isOutcomeUnknown(const QSqlError& error);
-bool isSavedAfterAll(const QSqlError& error);
-
-// The connection, created unopened on first use and kept from then on.
+// The register's connection, created unopened on first use (for a store file) and kept from
+// then on. Only its own thread may ask for it.
 QSqlDatabase get();
-// The same connection through PostgreSQL's driver, for a store on a server (openServer); it
-// replaces a connection made by get() that was never opened.
-QSqlDatabase getServer();
+// The register's connection for the store at location: the one there is when it was made for
+// that store's engine, else a new one in its place. The register's window waits on it, so one to
+// a server waits no longer than answerLimit() for an answer.
+QSqlDatabase get(const StoreLocation& location);
 
 // Closes and forgets the connection; for tests that open one store after another.
 void release();
 
-// The file a connection text names: the text after "Data Source=" up to the next ";", with
-// "\" read as a folder separator.
-QString pathFromConnectionText(const QString& connectionText);
+// A connection of its own name for the store at location (tools, checks, copies and tests),
+// unopened; QSqlDatabase::removeDatabase(name) forgets it.
+QSqlDatabase add(const StoreLocation& location, const QString& name);
 
-// The URL of the store on a server that a connection opened (openServer): postgresql://USER@
-// HOST:PORT/DATABASE, which names it to the store tool's commands; empty for a store file.
-QString urlOf(const QSqlDatabase& db);
+// Opens the existing store at location on a connection made for it (get, add), read-write, and
+// creates nothing: a missing file is no store, and a database is never made on a server. Fails,
+// with the store closed again, unless what is there is a store that holds the register's tables
+// with their columns and can be written; then sets the journal (for a file), the durability and
+// the lock timeout that every saved action relies on.
+// - A store file must be a database whose trees can be read; one that another connection keeps
+//   locked past the busy timeout fails with the lock (StoreEngine::isLocked), not as a file that
+//   is no store. A file of an earlier store version opens as it is (StoreUpgrade brings it up to
+//   date).
+// - A store on a server must be of this register's store version. Its messages name the server,
+//   never a password: a URL that is no store URL or carries a password, a server that cannot be
+//   reached or refuses the login, a database without the register's tables.
+[[nodiscard]] QSqlError open(QSqlDatabase& db, const StoreLocation& location);
 
-// Opens an existing store read-write. Never creates a file. Fails unless the file is a
-// database that holds the three tables with their columns and can be written; then sets the
-// journal, the durability and the busy timeout that every saved action relies on. A store that
-// another connection keeps locked past the busy timeout fails with the lock (isLocked), not as a
-// file that is no store.
-[[nodiscard]] QSqlError open(QSqlDatabase& db, const QString& connectionText);
+// Makes a new store at location, in one transaction: in the empty file there (which the caller
+// made), or in the server's database, which must hold none of the register's tables yet. For
+// the store tool and test fixtures; the register never creates a store.
+[[nodiscard]] QSqlError create(const StoreLocation& location);
 
 // What of a store file that is there this process may not write, which opening it then fails
 // on: the folder, where the engine makes the store's log (kel.mdb-wal) and its index
@@ -78,36 +69,15 @@ enum class Unwritable { Nothing, Folder, File, Disk };
 inline constexpr qint64 diskRoomNeeded = 64 * 1024;
 Unwritable unwritablePartOf(const QString& path);
 
-// The same for a file path, with a connection of its own name (tools and benchmarks).
-[[nodiscard]] QSqlError openPath(QSqlDatabase& db, const QString& path);
-
-// Opens the store on the PostgreSQL server a store URL names (postgresql://USER@HOST:PORT/
-// DATABASE). Creates nothing. Fails with a message that names the server, never a password:
-// when the URL is not one or carries a password, when the server cannot be reached or refuses
-// the login, when the database lacks the register's tables, when it cannot be written or is of
-// another store version than this register's; then sets the durability and the lock timeout that
-// every saved action relies on.
-[[nodiscard]] QSqlError openServer(QSqlDatabase& db, const QString& url);
-
 // How far the till's clock is off the clock the store files its sales by (the server's, for a
 // store on a server), in ms; positive when the till's is ahead.
 [[nodiscard]] QSqlError clockOffset(QSqlDatabase db, qint64& offsetMs);
-
-// Makes the tables of a new store, its counter and its version in the database a store URL
-// names, in one transaction; refuses a database that holds any of them already. For the store
-// tool and test fixtures.
-[[nodiscard]] QSqlError createServerStore(const QString& url);
 
 // Gathers the statistics of every table of the store on a server, so that the server plans the
 // first reports after the tables were filled (by a migration) from what they hold.
 [[nodiscard]] QSqlError analyzeStore(QSqlDatabase db);
 
-// Makes the empty file at path a new store: the tables, their indexes, and the journal that
-// every register on it relies on. For the store tool and test fixtures; the register never
-// creates a store.
-[[nodiscard]] QSqlError createStore(const QString& path);
-
-// The store file the connection has open, for a LogCheckpoint of its own; empty for a store on
+// The store file the connection has open, for a WalCheckpoint of its own; empty for a store on
 // a server, which keeps its own log.
 QString storeFile(QSqlDatabase db);
 

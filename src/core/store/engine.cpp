@@ -16,9 +16,14 @@ namespace {
 class NoEngine final : public StoreEngine
 {
 public:
+    QString driverName() const override { return {}; }
     QString storeOrder() const override { return {}; }
-    qint64 placeOfAdded(QSqlQuery&) const override { return 0; }
-    QSqlError openFile(QSqlDatabase& db, const QString&, int) const override { return refusal(db); }
+    qint64 lastInsertId(QSqlQuery&) const override { return 0; }
+    QSqlError connect(QSqlDatabase& db, const StoreLocation&, int) const override
+    {
+        return refusal(db);
+    }
+    StoreLocation location(const QSqlDatabase&) const override { return {}; }
     QSqlError listIndexes(QSqlDatabase db, QStringList&) const override { return refusal(db); }
     QSqlError setUp(QSqlDatabase db) const override { return refusal(db); }
     QSqlError probeWritable(QSqlDatabase db) const override { return refusal(db); }
@@ -51,10 +56,10 @@ const StoreEngine& StoreEngine::of(const QSqlDatabase& db)
 
 const StoreEngine& StoreEngine::forDriver(QStringView driverName)
 {
-    if (driverName == u"QSQLITE")
-        return sqliteEngine();
-    if (driverName == u"QPSQL")
-        return postgresEngine();
+    for (const StoreEngine* engine : {&sqliteEngine(), &postgresEngine()}) {
+        if (driverName == engine->driverName())
+            return *engine;
+    }
     static const NoEngine none;
     return none;
 }
@@ -86,30 +91,4 @@ QSqlError StoreEngine::timeNow(QSqlDatabase, QDateTime& now) const
 void StoreEngine::rollback(QSqlDatabase db) const
 {
     QSqlQuery(db).exec(sql::rollback);
-}
-
-QSqlError StoreEngine::inWriteTransaction(QSqlDatabase db,
-                                          const std::function<QSqlError()>& work) const
-{
-    if (const QSqlError error = beginWriting(db); error.isValid())
-        return error;
-    // A store file replaced under the register takes no write, as a sale's line does not: what
-    // would be written would go into the file that is gone.
-    QSqlError error = checkInPlace(db);
-    if (!error.isValid())
-        error = work();
-    if (!error.isValid())
-        error = commit(db);
-    if (error.isValid())
-        endFailedWrite(db, error);
-    return error;
-}
-
-void StoreEngine::endFailedWrite(QSqlDatabase db, const QSqlError& error) const
-{
-    rollback(db);
-    // A commit whose flush failed is in the store's log all the same, and would come back when
-    // the store is next opened after a crash; the register has reported it as not done.
-    if (isIoError(error))
-        discardFailedWrite(db);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/storelocation.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -7,8 +9,6 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariant>
-
-#include <functional>
 
 class QSqlQuery;
 
@@ -27,6 +27,9 @@ public:
 
     virtual ~StoreEngine() = default;
 
+    // The Qt driver a connection to a store of this engine is made through.
+    virtual QString driverName() const = 0;
+
     // True when the store serves the tills of a shop at once (a server); a store file serves
     // the one till that has it open.
     virtual bool sharedByTills() const { return false; }
@@ -36,24 +39,32 @@ public:
     // The column that gives a record's place in the store: records in its order come in the
     // order they were added, and a place finds its record again.
     virtual QString storeOrder() const = 0;
-    // The insert statement as this engine runs it, so that placeOfAdded can tell the place of
-    // the record it adds.
-    virtual QString addingStatement(const QString& insert) const { return insert; }
+    // True when the engine fills that column itself, so that an insert that gives a record its
+    // place must say so.
+    virtual bool generatesStoreOrder() const { return false; }
+    // The insert statement as this engine runs it, so that lastInsertId can tell the place of
+    // the record it adds: on a server, the insert with a RETURNING clause for its id.
+    virtual QString insertReturningId(const QString& insert) const { return insert; }
     // A value as this engine keeps it in a column of the record set's tables.
     virtual QVariant storedForm(const QVariant& value) const { return value; }
     // A value as a statement may be given it, written or looked for: a text the engine cannot
     // hold as it is goes as the text it keeps of it instead, the same when written and when
     // looked for.
     virtual QVariant boundForm(const QVariant& value) const { return value; }
-    // The place of the record that an insert has just added.
-    virtual qint64 placeOfAdded(QSqlQuery& insert) const = 0;
+    // The last insert id: the place of the record that an insert has just added.
+    virtual qint64 lastInsertId(QSqlQuery& insert) const = 0;
 
     // --- Opening a store ---
 
-    // Opens the connection on the store file at path for reading and writing; never creates a
-    // file. Statements wait up to busyTimeoutMs for a store another connection has locked.
-    [[nodiscard]] virtual QSqlError openFile(QSqlDatabase& db, const QString& path,
-                                             int busyTimeoutMs) const = 0;
+    // Connects to the store at the location for reading and writing: opens its file (never
+    // creating one), or logs in to its server. Statements wait up to busyTimeoutMs for a store
+    // another connection has locked. Checks nothing of what is there (StoreConnection::open).
+    // A location the engine keeps no store at (a server's, for the engine of store files) is
+    // refused.
+    [[nodiscard]] virtual QSqlError connect(QSqlDatabase& db, const StoreLocation& location,
+                                            int busyTimeoutMs) const = 0;
+    // Where the store the connection was set up for is.
+    virtual StoreLocation location(const QSqlDatabase& db) const = 0;
     // The names of the indexes the store holds. It is the first read of a store, and what
     // tells a store another program keeps locked (isLocked) from a file that is no store.
     [[nodiscard]] virtual QSqlError listIndexes(QSqlDatabase db, QStringList& names) const = 0;
@@ -75,7 +86,7 @@ public:
     [[nodiscard]] virtual QSqlError beginReading(QSqlDatabase db) const = 0;
 
     // A transaction that holds the store's write lock from its start, so that what it reads
-    // stays true until it commits.
+    // stays true until it commits. Writers go through WriteTransaction, which ends a failed one.
     [[nodiscard]] virtual QSqlError beginWriting(QSqlDatabase db) const = 0;
     [[nodiscard]] virtual QSqlError commit(QSqlDatabase db) const;
     virtual void rollback(QSqlDatabase db) const;
@@ -86,23 +97,13 @@ public:
     // transaction: makes sure that the failed write never turns up in the store later, so the
     // store holds what the connection reads. Does nothing when it cannot write.
     virtual void discardFailedWrite(QSqlDatabase db) const = 0;
-    // The one way the register writes in a transaction: work runs in a write transaction
-    // (beginWriting) on a store still in its place (checkInPlace) and is committed when it
-    // succeeds. When the work or the commit fails, the
-    // transaction is ended (endFailedWrite), so the store holds what it held before, now and
-    // after a crash.
-    [[nodiscard]] QSqlError inWriteTransaction(QSqlDatabase db,
-                                               const std::function<QSqlError()>& work) const;
-    // After a write transaction failed with error: rolls it back (a failed commit may have ended
-    // it already; then that does nothing) and, when the disk failed, discards the write for good
-    // (discardFailedWrite). Every writer that ends a failed transaction goes through it.
-    void endFailedWrite(QSqlDatabase db, const QSqlError& error) const;
-    // A write outside any transaction (a line posted, changed or deleted) is one transaction of
-    // its own. An engine that must find out afterwards whether such a write was saved (an answer
-    // lost with the connection) begins it here and ends it with endLoneWrite, which gives the
-    // write's own error when it failed or the commit's; other engines do nothing in either.
-    [[nodiscard]] virtual QSqlError beginLoneWrite(QSqlDatabase) const { return {}; }
-    [[nodiscard]] virtual QSqlError endLoneWrite(QSqlDatabase, const QSqlError& written) const
+    // An autocommit write, one outside any transaction (a line posted, changed or deleted), is
+    // one transaction of its own. An engine that must find out afterwards whether such a write was
+    // saved (an answer lost with the connection) begins it here and ends it with
+    // endAutocommitWrite, which gives the write's own error when it failed or the commit's; other
+    // engines do nothing in either.
+    [[nodiscard]] virtual QSqlError beginAutocommitWrite(QSqlDatabase) const { return {}; }
+    [[nodiscard]] virtual QSqlError endAutocommitWrite(QSqlDatabase, const QSqlError& written) const
     {
         return written;
     }
@@ -125,6 +126,9 @@ public:
     virtual QString storeFile(QSqlDatabase) const { return {}; }
 
     // --- Statements the engines write differently ---
+
+    // The statements that make a new store (schema::create), which then writes its version.
+    virtual QStringList creationStatements() const { return {}; }
 
     // Marks the item whose code is bound as no longer sold; an item marked already stays marked
     // once.

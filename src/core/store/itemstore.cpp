@@ -5,6 +5,7 @@
 #include "store/engine.h"
 #include "store/preparedstatement.h"
 #include "store/sql.h"
+#include "store/writetransaction.h"
 
 #include <QSqlQuery>
 
@@ -109,13 +110,12 @@ QSqlError markSold(QSqlDatabase db, const QVariant& storedCode, bool sold)
 
 QSqlError setSold(QSqlDatabase db, const QVariant& storedCode, bool sold)
 {
-    return StoreEngine::of(db).inWriteTransaction(db,
-                                                  [&] { return markSold(db, storedCode, sold); });
+    return WriteTransaction::run(db, [&] { return markSold(db, storedCode, sold); });
 }
 
 QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode)
 {
-    return StoreEngine::of(db).inWriteTransaction(db, [&] {
+    return WriteTransaction::run(db, [&] {
         QSqlError error = sql::run(db, sql::items::sellAgain(), {storedCode});
         if (!error.isValid())
             error = sql::run(db, sql::items::removeItem(StoreEngine::of(db).storeOrder()), {rowid});
@@ -158,7 +158,7 @@ QSqlError writeImport(QSqlDatabase db, const QList<NewItem>& added,
 QSqlError storeFiles(QSqlDatabase db, QStringList& paths)
 {
     paths.clear();
-    if (!StoreConnection::urlOf(db).isEmpty())
+    if (StoreLocation::of(db).isServer())
         return {};
     QSqlQuery query(db);
     if (!query.exec(u"PRAGMA database_list"_s))

@@ -52,8 +52,7 @@ readSearchable(QSqlDatabase db,
 [[nodiscard]] QSqlError removeItem(QSqlDatabase db, qint64 rowid, const QVariant& storedCode);
 
 // The writes of an import: every new item added and every changed one rewritten. Run it inside
-// StoreEngine::inWriteTransaction, so the store holds the old catalogue or the new one and never
-// part of it.
+// a WriteTransaction, so the store holds the old catalogue or the new one and never part of it.
 struct NewItem
 {
     QString itemcode;

@@ -1,10 +1,11 @@
 #include "store/ownconnection.h"
 
+#include "store/sqliteengine.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
-#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -19,7 +20,7 @@ QAtomicInt connectionsMade;
 
 OwnConnection::OwnConnection()
     : m_name(QStringLiteral("kel-own-%1").arg(connectionsMade.fetchAndAddRelaxed(1))),
-      m_db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name))
+      m_db(QSqlDatabase::addDatabase(sqliteEngine().driverName(), m_name))
 {
 }
 
@@ -36,15 +37,8 @@ QSqlError OwnConnection::open(const QString& path, int busyTimeoutMs)
         return QSqlError(QStringLiteral("The store cannot be opened"),
                          QStringLiteral("there is no file at ") + path, QSqlError::ConnectionError);
     }
-    // mode=rw: SQLite would make a missing file a new, empty database.
-    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    url.setQuery(QStringLiteral("mode=rw"));
-    m_db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-    m_db.setConnectOptions(
-        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-    if (!m_db.open())
-        return m_db.lastError();
-    return {};
+    // The engine's own connect: it never makes a missing file a new, empty database.
+    return sqliteEngine().connect(m_db, StoreLocation::file(path), busyTimeoutMs);
 }
 
 void OwnConnection::close()

@@ -33,7 +33,7 @@ namespace {
 // What the engine keeps about a connection between the calls of one action: on its driver,
 // which every copy of the connection shares and which outlives a reconnection.
 const char* const transactionKey = "kelTransaction";
-const char* const loneWriteKey = "kelLoneWrite";
+const char* const autocommitWriteKey = "kelAutocommitWrite";
 const char* const lockTimeoutKey = "kelLockTimeout";
 const char* const serverKey = "kelServer";
 const char* const answerLimitKey = "kelAnswerLimit";
@@ -243,13 +243,16 @@ QSqlError savedAfterAll(const QSqlDatabase& db)
 class PostgresEngine final : public StoreEngine
 {
 public:
+    QString driverName() const override { return u"QPSQL"_s; }
+
     // The ordering key every table has, filled by the server as records are added.
     bool sharedByTills() const override { return true; }
     QString storeOrder() const override { return sql::postgres::storeOrder; }
+    bool generatesStoreOrder() const override { return true; }
 
     // The driver's last insert id rests on OIDs, which the tables do not have: the insert hands
     // its record's place back itself.
-    QString addingStatement(const QString& insert) const override
+    QString insertReturningId(const QString& insert) const override
     {
         return insert + sql::postgres::returningPlace;
     }
@@ -284,17 +287,22 @@ public:
         return text;
     }
 
-    qint64 placeOfAdded(QSqlQuery& insert) const override
+    qint64 lastInsertId(QSqlQuery& insert) const override
     {
         return insert.next() ? insert.value(0).toLongLong() : 0;
     }
 
-    QSqlError openFile(QSqlDatabase& db, const QString& url, int busyTimeoutMs) const override
+    QSqlError connect(QSqlDatabase& db, const StoreLocation& location,
+                      int busyTimeoutMs) const override
     {
-        QString problem;
-        const auto address = ServerAddress::parse(url, problem);
+        if (location.isFile())
+            return QSqlError(u"The store cannot be opened"_s,
+                             u"a store file is not opened on a server"_s,
+                             QSqlError::ConnectionError);
+        const std::optional<ServerAddress>& address = location.address();
         if (!address)
-            return QSqlError(u"The store cannot be opened"_s, problem, QSqlError::ConnectionError);
+            return QSqlError(u"The store cannot be opened"_s, location.problem(),
+                             QSqlError::ConnectionError);
         db.setHostName(address->host);
         db.setPort(address->port);
         db.setUserName(address->user);
@@ -310,6 +318,12 @@ public:
         if (!db.open())
             return serverOpenFailure(db, db.lastError());
         return {};
+    }
+
+    StoreLocation location(const QSqlDatabase& db) const override
+    {
+        return StoreLocation::server(
+            ServerAddress{db.userName(), db.hostName(), db.port(), db.databaseName()});
     }
 
     QSqlError listIndexes(QSqlDatabase db, QStringList& names) const override
@@ -481,7 +495,7 @@ public:
     {
         db.driver()->setProperty(transactionKey, QVariant());
         db.driver()->setProperty(writeTimeKey, QVariant());
-        db.driver()->setProperty(loneWriteKey, QVariant());
+        db.driver()->setProperty(autocommitWriteKey, QVariant());
         PGconn* connection = connectionOf(db);
         if (connection && PQstatus(connection) == CONNECTION_OK)
             run(db, sql::rollback);
@@ -489,7 +503,7 @@ public:
 
     // Outside the caller's transaction, a write is a transaction of its own, so that a commit
     // whose answer is lost can be looked up as the caller's can.
-    QSqlError beginLoneWrite(QSqlDatabase db) const override
+    QSqlError beginAutocommitWrite(QSqlDatabase db) const override
     {
         if (const QSqlError error = reconnectIfLost(db); error.isValid())
             return error;
@@ -505,15 +519,15 @@ public:
             return error;
         }
         db.driver()->setProperty(transactionKey, id.value(0).toLongLong());
-        db.driver()->setProperty(loneWriteKey, true);
+        db.driver()->setProperty(autocommitWriteKey, true);
         return {};
     }
 
-    QSqlError endLoneWrite(QSqlDatabase db, const QSqlError& written) const override
+    QSqlError endAutocommitWrite(QSqlDatabase db, const QSqlError& written) const override
     {
-        if (!db.driver()->property(loneWriteKey).toBool())
+        if (!db.driver()->property(autocommitWriteKey).toBool())
             return written;
-        db.driver()->setProperty(loneWriteKey, QVariant());
+        db.driver()->setProperty(autocommitWriteKey, QVariant());
         if (written.isValid()) {
             rollback(db);
             return isConnectionLost(written) ? lostConnection(db, written) : written;
@@ -558,6 +572,13 @@ public:
     void discardFailedWrite(QSqlDatabase) const override {}
 
     QString retireItem() const override { return sql::postgres::retireItem; }
+
+    // The tables, their indexes, the closed day's guard, the counter, the version row and the
+    // reporting views.
+    QStringList creationStatements() const override
+    {
+        return sql::postgres::createStore() + sql::postgres::createReportingViews();
+    }
 
     bool keepsNumberCounter() const override { return true; }
 
@@ -662,7 +683,7 @@ private:
     QSqlError reopen(QSqlDatabase db) const
     {
         db.driver()->setProperty(transactionKey, QVariant());
-        db.driver()->setProperty(loneWriteKey, QVariant());
+        db.driver()->setProperty(autocommitWriteKey, QVariant());
         db.driver()->setProperty(writeTimeKey, QVariant());
         if (PGconn* connection = connectionOf(db))
             AnswerWatch::instance().forget(connection);

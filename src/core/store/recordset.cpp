@@ -151,9 +151,9 @@ QSqlError RecordSet::update()
 
     if (const QSqlError error = engine.checkInPlace(m_store); error.isValid())
         return error;
-    if (const QSqlError error = engine.beginLoneWrite(m_store); error.isValid())
+    if (const QSqlError error = engine.beginAutocommitWrite(m_store); error.isValid())
         return error;
-    return engine.endLoneWrite(m_store, write(names, values));
+    return engine.endAutocommitWrite(m_store, write(names, values));
 }
 
 QSqlError RecordSet::write(const QStringList& names, const QVariantList& values)
@@ -161,7 +161,7 @@ QSqlError RecordSet::write(const QStringList& names, const QVariantList& values)
     const StoreEngine& engine = StoreEngine::of(m_store);
     if (m_adding) {
         PreparedStatement statement(m_store,
-                                    engine.addingStatement(sql::insertRecord(m_table, names)));
+                                    engine.insertReturningId(sql::insertRecord(m_table, names)));
         if (statement.error().isValid())
             return statement.error();
         QSqlQuery& query = statement.query();
@@ -171,7 +171,7 @@ QSqlError RecordSet::write(const QStringList& names, const QVariantList& values)
             return failedWrite(query);
 
         Record record;
-        record.place = engine.placeOfAdded(query);
+        record.place = engine.lastInsertId(query);
         for (const QString& column : std::as_const(m_columns))
             record.values.insert(column, m_pending.value(column));
         m_records.push_back(std::move(record));
@@ -209,9 +209,9 @@ QSqlError RecordSet::deleteCurrent()
     const StoreEngine& engine = StoreEngine::of(m_store);
     if (const QSqlError error = engine.checkInPlace(m_store); error.isValid())
         return error;
-    if (const QSqlError error = engine.beginLoneWrite(m_store); error.isValid())
+    if (const QSqlError error = engine.beginAutocommitWrite(m_store); error.isValid())
         return error;
-    return engine.endLoneWrite(m_store, removeCurrent());
+    return engine.endAutocommitWrite(m_store, removeCurrent());
 }
 
 QSqlError RecordSet::removeCurrent()

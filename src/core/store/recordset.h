@@ -51,7 +51,7 @@ private:
     };
 
     QSqlError misuse(const QString& what) const;
-    // The statements of update() and deleteCurrent(), inside the engine's lone write.
+    // The statements of update() and deleteCurrent(), inside the engine's autocommit write.
     QSqlError write(const QStringList& names, const QVariantList& values);
     QSqlError removeCurrent();
     // The error of a write the store refused, once a write the disk failed is kept out of it.

@@ -3,6 +3,7 @@
 #include "store/engine.h"
 #include "store/sql.h"
 #include "store/upgrade.h"
+#include "store/writetransaction.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -87,10 +88,8 @@ QList<Index> indexesAddedIn(int version)
     return added;
 }
 
-QSqlError create(QSqlDatabase db)
+QStringList fileStatements()
 {
-    if (!db.transaction())
-        return db.lastError();
     // A new store is made at the current version: the three tables, each followed by the
     // indexes the first stores had, then what every later version adds to them.
     QStringList statements;
@@ -101,24 +100,21 @@ QSqlError create(QSqlDatabase db)
                 statements << sql::createIndex(index);
         }
     }
-    statements << StoreUpgrade::statementsSince(0);
-    QSqlQuery query(db);
-    for (const QString& statement : std::as_const(statements)) {
-        if (!query.exec(statement)) {
-            const QSqlError error = query.lastError();
-            db.rollback();
-            return error;
+    return statements << StoreUpgrade::statementsSince(0);
+}
+
+QSqlError create(QSqlDatabase db)
+{
+    const StoreEngine& engine = StoreEngine::of(db);
+    return WriteTransaction::run(db, [&] {
+        // The server prepares no statement that makes a table, and none of these has a value.
+        QSqlQuery query(db);
+        for (const QString& statement : engine.creationStatements()) {
+            if (!query.exec(statement))
+                return query.lastError();
         }
-    }
-    if (const QSqlError error =
-            StoreEngine::of(db).writeVersion(db, StoreUpgrade::currentVersion());
-        error.isValid()) {
-        db.rollback();
-        return error;
-    }
-    if (!db.commit())
-        return db.lastError();
-    return {};
+        return engine.writeVersion(db, StoreUpgrade::currentVersion());
+    });
 }
 
 bool isComplete(QSqlDatabase db)

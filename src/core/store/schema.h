@@ -93,8 +93,13 @@ const QList<Index>& indexes();
 // The indexes that the store version adds (since); 0 gives those of the first stores.
 QList<Index> indexesAddedIn(int version);
 
-// Creates the three tables and their indexes in an empty database, at the current store version.
-// Only the store tool and test fixtures call this; the register never creates a table.
+// What makes a new store file: the tables and their indexes at the current store version.
+QStringList fileStatements();
+
+// Creates a new store in an empty database, in one write transaction: the tables and their
+// indexes at the current store version, as the connection's engine makes them (a server's store
+// has its counter, its version row and its reporting views too), and the version. Only the store
+// tool and test fixtures call this; the register never creates a table.
 [[nodiscard]] QSqlError create(QSqlDatabase db);
 
 // True when the database holds the three tables with all their columns.

@@ -34,8 +34,9 @@ void checkOnServer(const QString& url, QStringList& faults)
 {
     const QString name = u"kel-check-server"_s;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-        if (const QSqlError error = StoreConnection::openServer(db, url); error.isValid()) {
+        const StoreLocation server = StoreLocation::server(url);
+        QSqlDatabase db = StoreConnection::add(server, name);
+        if (const QSqlError error = StoreConnection::open(db, server); error.isValid()) {
             faults << u"the server's store could not be checked: "_s + error.text();
         } else {
             checkCounter(db, faults);

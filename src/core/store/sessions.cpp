@@ -121,12 +121,12 @@ QSqlError startSession(QSqlDatabase db, const QDateTime& now, const QString& amo
     const StoreEngine& engine = StoreEngine::of(db);
     QSqlQuery query(db);
     if (const QSqlError error =
-            sql::run(query, engine.addingStatement(sql::sessions::startSession()),
+            sql::run(query, engine.insertReturningId(sql::sessions::startSession()),
                      {storedTime(now), amount});
         error.isValid())
         return error;
     // A session's number is its place in the store.
-    number = engine.placeOfAdded(query);
+    number = engine.lastInsertId(query);
     return {};
 }
 

@@ -556,7 +556,7 @@ QString writeVersion(int version)
     return u"PRAGMA user_version = %1"_s.arg(version);
 }
 
-const QString moveLog = u"PRAGMA wal_checkpoint(PASSIVE)"_s;
+const QString walCheckpoint = u"PRAGMA wal_checkpoint(PASSIVE)"_s;
 
 } // namespace sqlite
 

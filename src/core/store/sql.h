@@ -176,7 +176,7 @@ extern const QString readVersion;
 QString writeVersion(int version);
 // Moves as much of the log into the store file as no other connection still reads, waiting for
 // none; the log itself is left to the next commit to start over.
-extern const QString moveLog;
+extern const QString walCheckpoint;
 
 } // namespace sqlite
 

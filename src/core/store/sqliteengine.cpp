@@ -1,6 +1,7 @@
 #include "store/sqliteengine.h"
 
 #include "store/ownconnection.h"
+#include "store/schema.h"
 #include "store/sql.h"
 
 #include <QFileInfo>
@@ -32,16 +33,24 @@ QSqlError run(QSqlDatabase db, const QString& statement)
 class SqliteEngine final : public StoreEngine
 {
 public:
+    QString driverName() const override { return u"QSQLITE"_s; }
+
     // Every table has a rowid that numbers its records in the order they were added.
     QString storeOrder() const override { return sql::sqlite::storeOrder; }
 
-    qint64 placeOfAdded(QSqlQuery& insert) const override
+    qint64 lastInsertId(QSqlQuery& insert) const override
     {
         return insert.lastInsertId().toLongLong();
     }
 
-    QSqlError openFile(QSqlDatabase& db, const QString& path, int busyTimeoutMs) const override
+    QSqlError connect(QSqlDatabase& db, const StoreLocation& location,
+                      int busyTimeoutMs) const override
     {
+        if (location.isServer())
+            return QSqlError(u"The store cannot be opened"_s,
+                             u"a store on a server is not opened as a store file"_s,
+                             QSqlError::ConnectionError);
+        const QString path = location.path();
         // SQLite would open a missing file as a new, empty database; mode=rw refuses that.
         QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
         url.setQuery(u"mode=rw"_s);
@@ -50,6 +59,13 @@ public:
         if (!db.open())
             return db.lastError();
         return {};
+    }
+
+    // The file the connection's file: address names, whatever options it carries.
+    StoreLocation location(const QSqlDatabase& db) const override
+    {
+        const QString name = db.databaseName();
+        return StoreLocation::file(name.startsWith(u"file:"_s) ? QUrl(name).toLocalFile() : name);
     }
 
     QSqlError listIndexes(QSqlDatabase db, QStringList& names) const override
@@ -152,6 +168,8 @@ public:
         if (!write.exec(sameVersion) || !write.exec(sql::commit))
             write.exec(sql::rollback);
     }
+
+    QStringList creationStatements() const override { return schema::fileStatements(); }
 
     QString storeFile(QSqlDatabase db) const override
     {

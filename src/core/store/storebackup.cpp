@@ -8,6 +8,7 @@
 #include "store/sql.h"
 #include "store/storecheck.h"
 #include "store/storecopy.h"
+#include "store/writetransaction.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -330,28 +331,24 @@ Step copyServer(const QString& url, const QString& copyPath)
     const QString fileName = u"kel-backup-file-%1"_s.arg(serial);
     QString failure;
     {
-        QSqlDatabase server = QSqlDatabase::addDatabase(u"QPSQL"_s, serverName);
-        QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, fileName);
-        QSqlError error = StoreConnection::openServer(server, url);
+        const StoreLocation serverStore = StoreLocation::server(url);
+        const StoreLocation copy = StoreLocation::file(copyPath);
+        QSqlDatabase server = StoreConnection::add(serverStore, serverName);
+        QSqlDatabase file = StoreConnection::add(copy, fileName);
+        QSqlError error = StoreConnection::open(server, serverStore);
         const StoreEngine& serverEngine = StoreEngine::of(server);
-        const StoreEngine& fileEngine = StoreEngine::of(file);
         if (!error.isValid())
-            error = StoreConnection::createStore(copyPath);
+            error = StoreConnection::create(copy);
         if (!error.isValid())
-            error = StoreConnection::openPath(file, copyPath);
+            error = StoreConnection::open(file, copy);
         if (!error.isValid())
             error = serverEngine.beginReading(server);
         if (error.isValid()) {
             failure = reasonOf(error);
         } else {
             QList<StoreCopy::TableCount> copied;
-            error = fileEngine.beginWriting(file);
-            if (!error.isValid())
-                error = StoreCopy::copyRecords(server, file, copied);
-            if (!error.isValid())
-                error = fileEngine.commit(file);
-            else
-                fileEngine.rollback(file);
+            error = WriteTransaction::run(
+                file, [&] { return StoreCopy::copyRecords(server, file, copied); });
             QStringList differences;
             if (!error.isValid())
                 error = StoreCopy::differences(server, file, differences);
@@ -407,7 +404,7 @@ Outcome backupServer(const QString& url, const QString& destPath, StoreCheck::Sc
 kel::Outcome<QString> soundCopyInto(const QString& folder, const QString& store)
 {
     const QString copy = QDir(folder).filePath(QStringLiteral("kel.mdb"));
-    const Outcome copied = store.startsWith(QStringLiteral("postgresql://"))
+    const Outcome copied = StoreLocation::fromText(store).isServer()
                                ? backupServer(store, copy, StoreCheck::Scope::SoundStore)
                                : backup(store, copy, StoreCheck::Scope::SoundStore);
     if (copied)

@@ -27,7 +27,7 @@ QStringList copiedColumns(QStringView table)
 // A server's ordering key is filled by the server unless an insert says it gives it.
 bool placeIsGenerated(const StoreEngine& engine)
 {
-    return engine.storeOrder() == sql::postgres::storeOrder;
+    return engine.generatesStoreOrder();
 }
 
 // The value as the destination keeps it; a missing value stays missing, whatever its type.

@@ -7,6 +7,7 @@
 #include "store/sql.h"
 #include "store/storebackup.h"
 #include "store/upgrade.h"
+#include "store/writetransaction.h"
 
 #include <QAtomicInt>
 #include <QSqlQuery>
@@ -147,7 +148,7 @@ Outcome copyInto(QSqlDatabase file, QSqlDatabase server, const QString& shownSer
 Outcome migrateOn(QSqlDatabase file, QSqlDatabase server, const QString& snapshot,
                   const QString& url, const StoreCopy::Progress& progress)
 {
-    QSqlError error = StoreConnection::openPath(file, snapshot);
+    QSqlError error = StoreConnection::open(file, StoreLocation::file(snapshot));
     int version = 0;
     int upgradedFrom = -1;
     if (!error.isValid())
@@ -158,12 +159,12 @@ Outcome migrateOn(QSqlDatabase file, QSqlDatabase server, const QString& snapsho
     }
     if (error.isValid())
         return Refusal::notDone(reasonOf(error));
-    if (error = StoreConnection::openServer(server, url); error.isValid())
+    if (error = StoreConnection::open(server, StoreLocation::server(url)); error.isValid())
         return Refusal::notDone(reasonOf(error));
-    const StoreEngine& engine = StoreEngine::of(server);
+    WriteTransaction transaction(server);
     QString problem;
     const QString shown = ServerAddress::parse(url, problem)->shown();
-    if (error = engine.beginWriting(server); error.isValid())
+    if (error = transaction.begin(); error.isValid())
         return Refusal::notDone(u"could not write to %1: %2"_s.arg(shown, reasonOf(error)));
     Outcome outcome = copyInto(file, server, shown, progress);
     // The reporting views of a store made by an earlier init come with the copy.
@@ -179,10 +180,10 @@ Outcome migrateOn(QSqlDatabase file, QSqlDatabase server, const QString& snapsho
         }
     }
     if (!outcome) {
-        engine.rollback(server);
+        transaction.abandon({});
         return outcome;
     }
-    if (error = engine.commit(server); error.isValid())
+    if (error = transaction.commit(); error.isValid())
         return Refusal::notDone(u"the server did not commit the copy: %1"_s.arg(reasonOf(error)));
     // The copied tables have no statistics yet: without them the first takings report on a
     // large store can take a plan that never finishes.
@@ -200,8 +201,8 @@ Outcome migrateSnapshot(const QString& snapshot, const QString& url,
     const QString serverName = u"kel-migrate-server-%1"_s.arg(serial);
     std::optional<Outcome> outcome;
     {
-        QSqlDatabase file = QSqlDatabase::addDatabase(u"QSQLITE"_s, fileName);
-        QSqlDatabase server = QSqlDatabase::addDatabase(u"QPSQL"_s, serverName);
+        QSqlDatabase file = StoreConnection::add(StoreLocation::file(snapshot), fileName);
+        QSqlDatabase server = StoreConnection::add(StoreLocation::server(url), serverName);
         outcome.emplace(migrateOn(file, server, snapshot, url, progress));
         server.close();
         file.close();

@@ -5,6 +5,7 @@
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/storebackup.h"
+#include "store/writetransaction.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -138,7 +139,7 @@ QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
                        kept.refusal().message);
     }
 
-    return StoreEngine::of(db).inWriteTransaction(db, [&] { return runSteps(db, version); });
+    return WriteTransaction::run(db, [&] { return runSteps(db, version); });
 }
 
 void setStepsForTesting(const QList<Step>& steps)

@@ -4,6 +4,7 @@
 #include "store/durablefile.h"
 #include "store/schema.h"
 #include "store/sql.h"
+#include "store/storelocation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +23,7 @@ namespace {
 
 bool onServer(const QString& store)
 {
-    return store.startsWith(u"postgresql://"_s);
+    return StoreLocation::fromText(store).isServer();
 }
 
 // The name the backups start with: the store file's, or for a server the name a store file of

@@ -369,7 +369,8 @@ std::optional<std::array<qsizetype, 4>> columnsOf(const csv::Record& header, Con
 {
     std::array<qsizetype, 4> columns = {-1, -1, -1, -1};
     for (qsizetype i = 0; i < header.fields.size(); ++i) {
-        const QString name = header.fields[i].trimmed();
+        // The file of refused lines marks a header field against formulas as any other field.
+        const QString name = restored(header.fields[i]).trimmed();
         for (size_t n = 0; n < columnNames.size(); ++n) {
             if (name.compare(columnNames[n].name, Qt::CaseInsensitive) != 0 &&
                 name.compare(columnNames[n].shown, Qt::CaseInsensitive) != 0)
@@ -400,6 +401,25 @@ std::optional<std::array<qsizetype, 4>> columnsOf(const csv::Record& header, Con
         return std::nullopt;
     }
     return columns;
+}
+
+// The separator the header line uses more often, unless only the other one splits the header into
+// the catalogue's columns: a field of the header may hold the other separator more often than the
+// line holds its own (a spare column named "x,,,," in a file of semicolons, which the file of
+// refused lines writes as it found it).
+QChar separatorOf(const QString& text)
+{
+    const QChar counted = csv::detectSeparator(text);
+    const auto namesColumns = [&text](QChar separator) {
+        csv::Reader reader(text, separator);
+        csv::Record header;
+        while (!reader.atEnd() && header.isBlank())
+            header = reader.next();
+        Contents scratch;
+        return header.problem.isEmpty() && columnsOf(header, scratch).has_value();
+    };
+    const QChar other = counted == u',' ? QChar(u';') : QChar(u',');
+    return !namesColumns(counted) && namesColumns(other) ? other : counted;
 }
 
 // What the sold column says: on sale, not on sale, not said (empty), or nothing it knows.
@@ -531,7 +551,7 @@ Contents read(const QByteArray& bytes)
 
     Contents contents;
     contents.encoding = decoded.encoding;
-    contents.separator = csv::detectSeparator(text);
+    contents.separator = separatorOf(text);
     csv::Reader reader(text, contents.separator);
 
     csv::Record header;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
@@ -60,12 +61,15 @@ struct Refusal
     {
         return {Reason::NotDone, message, {}, details};
     }
-    // What could not be done, and the store's reason for it, as one message; the sale layer
-    // words the store's errors (sale/outcome.h).
-    static Refusal storeFailed(const QString& what, const QSqlError& error);
+    // What could not be done, and the store's reason for it, as one message; the error is one of
+    // the connection to store, whose engine tells what it means, and the sale layer words it
+    // (sale/outcome.h).
+    static Refusal storeFailed(const QSqlDatabase& store, const QString& what,
+                               const QSqlError& error);
     // The same for a read of the store that failed: nothing was to be written, and the reason
     // says that the store could not be read, never that a write was discarded.
-    static Refusal readFailed(const QString& what, const QSqlError& error);
+    static Refusal readFailed(const QSqlDatabase& store, const QString& what,
+                              const QSqlError& error);
 };
 
 // What an operation hands back: its result, or the refusal that stopped it.

@@ -11,13 +11,11 @@ namespace storetool {
 
 CatalogueConnection::CatalogueConnection(const QString& store)
 {
-    if (onServer(store)) {
-        m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"kel-store-items"_s);
-        m_error = StoreConnection::openServer(m_db, store);
+    const StoreLocation location = StoreLocation::fromText(store);
+    m_db = StoreConnection::add(location, u"kel-store-items"_s);
+    m_error = StoreConnection::open(m_db, location);
+    if (location.isServer())
         return;
-    }
-    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-store-items"_s);
-    m_error = StoreConnection::openPath(m_db, store);
     if (!m_error.isValid())
         m_error = StoreUpgrade::bringUpToDate(m_db, store);
 }

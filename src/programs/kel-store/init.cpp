@@ -7,7 +7,6 @@
 #include "store/ownconnection.h"
 #include "store/recordset.h"
 #include "store/schema.h"
-#include "store/serveraddress.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -71,12 +70,11 @@ int initServer(const QString& url, bool demo)
     if (demo)
         return fail(u"--demo is for a store file; add the items to a server's store with the "
                     "items window or kel-store items import"_s);
-    if (const QSqlError error = StoreConnection::createServerStore(url); error.isValid())
+    const StoreLocation location = StoreLocation::server(url);
+    if (const QSqlError error = StoreConnection::create(location); error.isValid())
         return fail(u"could not create the store: %1 (%2)"_s.arg(error.driverText(),
                                                                  error.databaseText().trimmed()));
-    QString problem;
-    QTextStream(stdout) << "created the store on " << ServerAddress::parse(url, problem)->shown()
-                        << Qt::endl;
+    QTextStream(stdout) << "created the store on " << location.shown() << Qt::endl;
     return 0;
 }
 
@@ -102,7 +100,7 @@ int init(const QStringList& arguments)
             path, file.exists() ? u"the file exists already"_s : file.errorString()));
     file.close();
 
-    QSqlError error = StoreConnection::createStore(path);
+    QSqlError error = StoreConnection::create(StoreLocation::file(path));
     if (!error.isValid() && demo)
         error = addDemoCatalogue(path);
     if (error.isValid()) {

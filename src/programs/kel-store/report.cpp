@@ -98,11 +98,9 @@ int report(const ReportRequest& request)
 {
     int code = 0;
     {
-        const bool server = onServer(request.store);
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(server ? u"QPSQL"_s : u"QSQLITE"_s, u"kel-store-report"_s);
-        QSqlError error = server ? StoreConnection::openServer(db, request.store)
-                                 : StoreConnection::openPath(db, request.store);
+        const StoreLocation location = StoreLocation::fromText(request.store);
+        QSqlDatabase db = StoreConnection::add(location, u"kel-store-report"_s);
+        QSqlError error = StoreConnection::open(db, location);
         int version = 0;
         if (!error.isValid())
             error = StoreUpgrade::versionOf(db, version);

@@ -1,6 +1,6 @@
 #include "storetool.h"
 
-#include "store/serveraddress.h"
+#include "store/storelocation.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -194,16 +194,12 @@ std::optional<int> readArguments(QCommandLineParser& parser, const QString& comm
 
 bool onServer(const QString& store)
 {
-    return store.contains(u"://"_s);
+    return StoreLocation::fromText(store).isServer();
 }
 
 QString shownStore(const QString& store)
 {
-    if (!onServer(store))
-        return store;
-    QString problem;
-    const auto address = ServerAddress::parse(store, problem);
-    return address ? address->shown() : u"the server"_s;
+    return StoreLocation::fromText(store).shown();
 }
 
 } // namespace storetool

@@ -13,7 +13,7 @@
 #include "sale/receipt.h"
 #include "sale/receiptmodel.h"
 #include "sale/sale.h"
-#include "store/connection.h"
+#include "sale/storefacts.h"
 #include "toolkit/changelabel.h"
 #include "toolkit/eventfilters.h"
 #include "toolkit/formlayout.h"
@@ -268,8 +268,8 @@ bool frmmain::resync(const QSqlError& error)
     // leaves the window as it was.
     // So cannot it once the store's server said that an action whose outcome was not known had
     // been saved after all: the window was told it was not done.
-    const bool savedAfterAll = StoreConnection::isSavedAfterAll(error);
-    if ((!StoreConnection::isIoError(error) && !savedAfterAll) ||
+    const bool savedAfterAll = sale::isSavedAfterAll(m_store, error);
+    if ((!sale::isDiskFailure(m_store, error) && !savedAfterAll) ||
         m_state != ControlState::TransactionOpen)
         return false;
     if (savedAfterAll && showPaidAfterAll())

@@ -9,23 +9,19 @@
 
 #include "sale/takings.h"
 #include "sale/takingsreport.h"
-#include "store/connection.h"
+#include "sale/storefacts.h"
 
 #include <QAction>
 #include <QInputDialog>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The store file the connection has open (a file: address with its options), or the URL of the
-// server's store.
+// The store file the connection has open, or the URL of the server's store.
 QString storePathOf(const QSqlDatabase& store)
 {
-    if (store.driverName() == u"QPSQL"_s)
-        return StoreConnection::urlOf(store);
-    return QUrl(store.databaseName()).toLocalFile();
+    return sale::storeNamed(store);
 }
 
 } // namespace

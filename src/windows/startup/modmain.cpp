@@ -6,6 +6,7 @@
 #include "register/registerwindow.h"
 #include "sale/outcome.h"
 #include "store/connection.h"
+#include "store/engine.h"
 #include "store/storebackup.h"
 #include "store/upgrade.h"
 #include "store/zbackups.h"
@@ -32,10 +33,10 @@ constexpr qint64 tolerableClockOffsetMs = 60000;
 
 // A store on the shop's server: opened as it is, never created or upgraded there; the settings
 // stay in kel.ini beside the program.
-std::unique_ptr<RegisterWindow> onServer(const QString& url, const QString& settingsPath)
+std::unique_ptr<RegisterWindow> onServer(const StoreLocation& location, const QString& settingsPath)
 {
-    QSqlDatabase store = StoreConnection::getServer();
-    if (const QSqlError error = StoreConnection::openServer(store, url); error.isValid()) {
+    QSqlDatabase store = StoreConnection::get(location);
+    if (const QSqlError error = StoreConnection::open(store, location); error.isValid()) {
         // The server's own words come in indented lines of their own; the cashier reads one.
         QStringList lines = error.databaseText().split(u'\n');
         for (QString& line : lines) {
@@ -71,9 +72,10 @@ std::unique_ptr<RegisterWindow> onServer(const QString& url, const QString& sett
 // Why the store file beside the program did not open. The file is there when another program
 // holds it locked, or when the register may not write where it must: the cashier must look for
 // that program, or have the folder or the file opened to the register, not look for the file.
-QString notOpenedText(const QSqlError& error, const QString& storePath)
+QString notOpenedText(const QSqlError& error, const StoreLocation& location)
 {
-    if (StoreConnection::isLocked(error))
+    const QString storePath = location.path();
+    if (location.engine().isLocked(error))
         return sale::lockedByAnotherProgram() + u", then start the register again."_s;
     const QFileInfo store(storePath);
     switch (StoreConnection::unwritablePartOf(storePath)) {
@@ -101,17 +103,17 @@ QString notOpenedText(const QSqlError& error, const QString& storePath)
 
 std::unique_ptr<RegisterWindow> Main()
 {
-    const QString connection = connectionText(ProgramFolder::path());
+    const StoreLocation file =
+        StoreLocation::fromConnectionText(connectionText(ProgramFolder::path()));
+    const QString storePath = file.path();
     // kel.ini says whether the store is the file beside the program or on the shop's server.
-    const QString settingsPath =
-        Settings::pathBeside(StoreConnection::pathFromConnectionText(connection));
+    const QString settingsPath = Settings::pathBeside(storePath);
     if (const Settings::StorePlace place = Settings::storePlace(settingsPath); !place.url.isEmpty())
-        return onServer(place.url, settingsPath);
+        return onServer(StoreLocation::server(place.url), settingsPath);
 
-    QSqlDatabase store = StoreConnection::get();
-    const QString storePath = StoreConnection::pathFromConnectionText(connection);
-    if (const QSqlError error = StoreConnection::open(store, connection); error.isValid()) {
-        MessageBox::plain(nullptr, notOpenedText(error, storePath));
+    QSqlDatabase store = StoreConnection::get(file);
+    if (const QSqlError error = StoreConnection::open(store, file); error.isValid()) {
+        MessageBox::plain(nullptr, notOpenedText(error, file));
         return nullptr;
     }
     // A store made by an earlier version of the register is brought up to date before the first

@@ -1,18 +1,20 @@
-#include "store/logcheckpoint.h"
+#include "store/walcheckpoint.h"
 
 #include "store/ownconnection.h"
+#include "store/engine.h"
 #include "store/sql.h"
+#include "store/writetransaction.h"
 
 #include <QSqlQuery>
 
-LogCheckpoint::LogCheckpoint(QString storeFile) : m_storeFile(std::move(storeFile)) {}
+WalCheckpoint::WalCheckpoint(QString storeFile) : m_storeFile(std::move(storeFile)) {}
 
-LogCheckpoint::~LogCheckpoint()
+WalCheckpoint::~WalCheckpoint()
 {
     close();
 }
 
-bool LogCheckpoint::open()
+bool WalCheckpoint::open()
 {
     if (m_mover && m_mover->db().isOpen())
         return true;
@@ -27,7 +29,7 @@ bool LogCheckpoint::open()
     return true;
 }
 
-void LogCheckpoint::letGo()
+void WalCheckpoint::letGo()
 {
     if (m_holder && m_holder->db().isOpen()) {
         QSqlQuery end(m_holder->db());
@@ -35,7 +37,7 @@ void LogCheckpoint::letGo()
     }
 }
 
-bool LogCheckpoint::move()
+bool WalCheckpoint::run()
 {
     if (!open())
         return false;
@@ -55,7 +57,7 @@ bool LogCheckpoint::move()
     {
         // Its row says whether it got through ("busy" is 0) and how much of the log it moved.
         QSqlQuery checkpoint(m_mover->db());
-        if (checkpoint.exec(sql::sqlite::moveLog) && checkpoint.next()) {
+        if (checkpoint.exec(sql::sqlite::walCheckpoint) && checkpoint.next()) {
             const long long busy = checkpoint.value(0).toLongLong();
             logFrames = checkpoint.value(1).toLongLong();
             const long long movedFrames = checkpoint.value(2).toLongLong();
@@ -66,7 +68,7 @@ bool LogCheckpoint::move()
         letGo();
     } else if (logFrames > restartFrames) {
         letGo();
-        startLogOver();
+        restartLog();
     }
     return moved;
 }
@@ -74,22 +76,20 @@ bool LogCheckpoint::move()
 // A commit of nothing (the store's version number written unchanged) starts the log over here,
 // and pays for the flush of its new header, rather than the register's next action. When the
 // register writes just then, its next commit starts the log over itself.
-void LogCheckpoint::startLogOver()
+void WalCheckpoint::restartLog()
 {
-    QSqlQuery write(m_mover->db());
-    if (!write.exec(sql::sqlite::beginWriting))
-        return;
-    if (write.exec(sql::sqlite::readVersion) && write.next()) {
-        const int version = write.value(0).toInt();
-        write.finish();
-        if (write.exec(sql::sqlite::writeVersion(version)) && write.exec(sql::commit))
-            return;
-    }
-    write.finish();
-    write.exec(sql::rollback);
+    QSqlDatabase db = m_mover->db();
+    const StoreEngine& engine = StoreEngine::of(db);
+    // A restart that fails (another connection writes) leaves the log to the next commit.
+    static_cast<void>(WriteTransaction::run(db, [&] {
+        int version = 0;
+        if (const QSqlError error = engine.readVersion(db, version); error.isValid())
+            return error;
+        return engine.writeVersion(db, version);
+    }));
 }
 
-void LogCheckpoint::close()
+void WalCheckpoint::close()
 {
     letGo();
     m_holder.reset();
