@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -94,12 +95,19 @@ private:
 
 void TestEditor::init()
 {
+    // Cases about the dialog's widgets alone: they build it without showing it, run no command
+    // and neither read nor write the store, so the server would only repeat them.
+    static const QSet<QString> widgetsAlone{u"layout"_s, u"tabOrder"_s, u"window"_s};
+    if (widgetsAlone.contains(QString::fromLatin1(QTest::currentTestFunction())))
+        KEL_WIDGETS_ALONE("the line editor's controls, built but not shown");
     m_fixture = std::make_unique<WindowFixture>();
     QVERIFY(m_fixture->isValid());
 }
 
 void TestEditor::cleanup()
 {
+    if (!m_fixture)
+        return;
     m_fixture->close();
     m_fixture.reset();
 }

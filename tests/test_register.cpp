@@ -10,6 +10,7 @@
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/storetexts.h"
+#include "support/testparts.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
@@ -283,6 +284,14 @@ private:
 
 void TestRegister::init()
 {
+    KEL_IN_THIS_PART();
+    // Cases about the window's widgets alone: they build the window without showing it, run no
+    // command and neither read nor write the store, so the server would only repeat them.
+    static const QSet<QString> widgetsAlone{u"layout"_s, u"windowAndReceiptColumns"_s,
+                                            u"lineEditChangeIsSynchronous"_s,
+                                            u"amountFormatOnWrite"_s};
+    if (widgetsAlone.contains(QString::fromLatin1(QTest::currentTestFunction())))
+        KEL_WIDGETS_ALONE("the window's controls, built but not shown");
     m_fixture = std::make_unique<WindowFixture>();
     QVERIFY(m_fixture->isValid());
     m_fixture->setNow(fixedNow);
@@ -296,6 +305,8 @@ void TestRegister::init()
 
 void TestRegister::cleanup()
 {
+    if (!m_fixture)
+        return;
     m_fixture->close();
     m_fixture.reset();
 }

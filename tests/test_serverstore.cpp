@@ -22,6 +22,7 @@
 #include "support/pgserver.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/testparts.h"
 #include "support/windows.h"
 #include "values/clock.h"
 #include "values/conversions.h"
@@ -394,6 +395,7 @@ class TestServerStore : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void saleOnEitherEngine_data();
@@ -433,6 +435,11 @@ void TestServerStore::initTestCase()
     // Under scripts/test the fixture always gives a server; a run without one fails here rather
     // than passing with the server's tests left out.
     QVERIFY2(!PgServer::url().isEmpty(), "the pgserver fixture gave no server");
+}
+
+void TestServerStore::init()
+{
+    KEL_IN_THIS_PART();
 }
 
 void TestServerStore::cleanup()
