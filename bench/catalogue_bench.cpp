@@ -165,8 +165,8 @@ void measure(int count)
             qFatal("the items window could not read the catalogue");
         const double load = double(timer.elapsed());
         std::printf("%-28s %8d items: %7.0f ms\n", "items window, reading", count, load);
-        auto* search = items->findChild<QLineEdit*>(u"txtsearch"_s);
-        auto* list = items->findChild<QTableView*>(u"tblitems"_s);
+        auto* search = items->findChild<QLineEdit*>(u"searchBox"_s);
+        auto* list = items->findChild<QTableView*>(u"itemTable"_s);
         report("items window, typing", count, typeAndErase(search, list, u"brulee 12"_s));
     }
     {
@@ -174,8 +174,8 @@ void measure(int count)
         find->show();
         if (!find->load())
             qFatal("the search could not read the catalogue");
-        auto* name = find->findChild<QLineEdit*>(u"txtname"_s);
-        auto* list = find->findChild<QTableView*>(u"lstitems"_s);
+        auto* name = find->findChild<QLineEdit*>(u"nameBox"_s);
+        auto* list = find->findChild<QTableView*>(u"itemList"_s);
         report("search by name, typing", count, typeAndErase(name, list, u"creme 12"_s));
     }
     store.close();
@@ -227,7 +227,7 @@ int measureOpening(const QString& path, const QString& json)
             qFatal("the items window could not read the catalogue");
         window->show();
         QCoreApplication::processEvents();
-        window->findChild<QTableView*>(u"tblitems"_s)->viewport()->repaint();
+        window->findChild<QTableView*>(u"itemTable"_s)->viewport()->repaint();
         openMs = double(timer.nsecsElapsed()) / 1e6;
     }
     QCoreApplication::processEvents();

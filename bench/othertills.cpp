@@ -75,7 +75,7 @@ void OtherTills::ring(int till)
             }
             if (!failed.isEmpty())
                 break;
-            const sale::Outcome<QString> paid =
+            const sale::Outcome<sale::Paid> paid =
                 sale::pay(store, {opened.value(), u"100000000"_s, total});
             if (!paid)
                 failed = paid.refusal().message;

@@ -40,7 +40,7 @@
 
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
-#include "register/receiptprinting.h"
+#include "register/paidreceipts.h"
 #include "sale/receiptmodel.h"
 #include "store/connection.h"
 #include "store/engine.h"
@@ -510,7 +510,8 @@ public:
         // register drop its page cache, which a till does not do between two sales.
         const StoreEngine& engine = StoreEngine::of(m_store);
         QSqlQuery insert(m_store);
-        if (!insert.prepare(engine.insertReturningId(u"INSERT INTO tbltrans (transid) VALUES (?)"_s)))
+        if (!insert.prepare(
+                engine.insertReturningId(u"INSERT INTO tbltrans (transid) VALUES (?)"_s)))
             die(insert.lastError().text());
         insert.addBindValue(u"A-1"_s);
         if (!insert.exec())
@@ -998,7 +999,7 @@ void compute(benchmark::State& state)
 void computePrinting(benchmark::State& state)
 {
     Register& r = *g_register;
-    ReceiptPrinting& receipts = r.window().receipts();
+    PaidReceipts& receipts = r.window().receipts();
     Settings::Texts texts = Settings::defaults();
     texts.printer = g_printer->setting();
     texts.kick = u"pin2"_s;
@@ -1009,7 +1010,7 @@ void computePrinting(benchmark::State& state)
     int done = 0;
     QString failure;
     const QMetaObject::Connection outcome =
-        QObject::connect(&receipts, &ReceiptPrinting::receiptDone, [&](const QString& why) {
+        QObject::connect(&receipts, &PaidReceipts::receiptDone, [&](const QString& why) {
             ++done;
             failure = why;
         });

@@ -177,9 +177,7 @@ int main(int argc, char* argv[])
             auto* qty = find<QLineEdit>(window, u"txtqty"_s);
             auto* paid = find<QLineEdit>(window, u"txtpaid"_s);
             auto* name = find<QLineEdit>(window, u"txtitemname"_s);
-            auto* logMove = window.findChild<sale::LogMove*>();
-            if (!logMove)
-                die(u"the register has no log move"_s);
+            const sale::LogMove* logMove = &window.saleRegister().logMove();
 
             std::printf("%-6s %14s %12s %14s %12s\n", "sale", "syncs window", "syncs all",
                         "bytes window", "bytes all");

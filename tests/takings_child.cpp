@@ -58,7 +58,8 @@ int main(int argc, char* argv[])
             db, {opened.value(), u"T"_s, u"T"_s, u"Test item"_s, u"1"_s, u"12.50"_s, u"0"_s});
         if (!posted)
             refuse(posted.refusal().message);
-        const sale::Outcome<QString> paid = sale::pay(db, {opened.value(), u"20.00"_s, u"12.50"_s});
+        const sale::Outcome<sale::Paid> paid =
+            sale::pay(db, {opened.value(), u"20.00"_s, u"12.50"_s});
         if (!paid)
             refuse(paid.refusal().message);
         say(u"closing"_s);

@@ -17,6 +17,7 @@
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/testparts.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
 
@@ -240,7 +241,6 @@ qint64 cents(double value)
 
 } // namespace
 
-
 class TestBadInput : public QObject
 {
     Q_OBJECT
@@ -287,6 +287,7 @@ private:
 
 void TestBadInput::init()
 {
+    KEL_IN_THIS_PART();
     m_fixture = std::make_unique<WindowFixture>();
     QVERIFY(m_fixture->isValid());
     QVERIFY(m_fixture->store().addItem(u"W1"_s, u"Widget"_s, u"12.50"_s));
@@ -295,6 +296,8 @@ void TestBadInput::init()
 
 void TestBadInput::cleanup()
 {
+    if (!m_fixture)
+        return;
     m_fixture->close();
     m_fixture.reset();
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -26,10 +27,10 @@ namespace {
 QStringList catalogue(StoreFixture& store)
 {
     QStringList items;
-    for (const QVariantList& row : store.rows(
-             u"SELECT %1, itemcode, %2, itemname, %3, price FROM tblitem ORDER BY %4"_s.arg(
-                 StoreFixture::kindOf(u"itemcode"_s), StoreFixture::kindOf(u"itemname"_s),
-                 StoreFixture::kindOf(u"price"_s), StoreFixture::storeOrder()))) {
+    for (const QVariantList& row :
+         store.rows(u"SELECT %1, itemcode, %2, itemname, %3, price FROM tblitem ORDER BY %4"_s.arg(
+             StoreFixture::kindOf(u"itemcode"_s), StoreFixture::kindOf(u"itemname"_s),
+             StoreFixture::kindOf(u"price"_s), StoreFixture::storeOrder()))) {
         items << u"%1 %2|%3 %4|%5 %6"_s.arg(row[0].toString(), row[1].toString(), row[2].toString(),
                                             row[3].toString(), row[4].toString(),
                                             row[5].toString());
@@ -111,12 +112,19 @@ private:
 
 void TestCatalogue::init()
 {
+    // Cases about the dialog's widgets alone: they build it without showing it, run no command
+    // and neither read nor write the store, so the server would only repeat them.
+    static const QSet<QString> widgetsAlone{u"layout"_s, u"tabOrder"_s};
+    if (widgetsAlone.contains(QString::fromLatin1(QTest::currentTestFunction())))
+        KEL_WIDGETS_ALONE("the New Item dialog's controls, built but not shown");
     m_fixture = std::make_unique<WindowFixture>();
     QVERIFY(m_fixture->isValid());
 }
 
 void TestCatalogue::cleanup()
 {
+    if (!m_fixture)
+        return;
     m_fixture->close();
     m_fixture.reset();
 }
@@ -148,7 +156,7 @@ void TestCatalogue::layout()
     QFETCH(int, width);
     QFETCH(int, height);
     frmmain& window = m_fixture->makeRegister();
-    frmadd dialog(m_fixture->db(), &window);
+    frmadd dialog(m_fixture->items(), &window);
 
     auto* widget = control<QWidget>(&dialog, name);
     QVERIFY(widget);
@@ -187,7 +195,7 @@ void TestCatalogue::tabOrder()
     QFETCH(QString, from);
     QFETCH(QString, next);
     frmmain& window = m_fixture->makeRegister();
-    frmadd dialog(m_fixture->db(), &window);
+    frmadd dialog(m_fixture->items(), &window);
 
     // The next control that Tab reaches: labels and the dialog itself take no focus and are
     // passed over; after the last control Tab comes round to the first.
@@ -339,8 +347,8 @@ void TestCatalogue::codeHeldAsNumber()
     QVERIFY(before.first().startsWith(
         StoreFixture::keptAs(held.typeId() == QMetaType::QString    ? u"text"_s
                              : held.typeId() == QMetaType::LongLong ? u"integer"_s
-                                                                    : u"real"_s)
-        + u' '));
+                                                                    : u"real"_s) +
+        u' '));
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = openRegister();
     QVERIFY(inNewItem(window, [&](QDialog* dialog) {

@@ -10,6 +10,7 @@
 // (the actions repeat exactly; where a kill lands among them depends on timing as well).
 
 #include "support/storefixture.h"
+#include "support/testparts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -240,6 +241,7 @@ class TestCrash : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void killedAtRandom_data();
     void killedAtRandom();
     void cleanupTestCase();
@@ -247,6 +249,11 @@ private slots:
 private:
     void checkStore(const QString& path, Sales& sales, const Report& report);
 };
+
+void TestCrash::init()
+{
+    KEL_IN_THIS_PART();
+}
 
 void TestCrash::killedAtRandom_data()
 {
@@ -466,7 +473,11 @@ void TestCrash::cleanupTestCase()
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
-    QFile file(folder + u"/test_crash.txt"_s);
+    // A run in parts counts each part's kills in a file of its own, named after the part.
+    const QString part = TestParts::name();
+    const QString suffix = part.isEmpty() ? QString() : u", "_s + part;
+    QFile file(folder + u"/test_crash%1.txt"_s.arg(
+                            QString(suffix).replace(u", "_s, u"-"_s).replace(u' ', u'-')));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     const std::pair<const char*, int> lines[] = {
@@ -480,7 +491,7 @@ void TestCrash::cleanupTestCase()
         {"paid sales checked to the cent", figures.paidChecked},
     };
     for (const auto& [what, figure] : lines)
-        file.write(QByteArray(what) + ": " + QByteArray::number(figure) + '\n');
+        file.write(QByteArray(what) + suffix.toUtf8() + ": " + QByteArray::number(figure) + '\n');
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

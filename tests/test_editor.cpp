@@ -1,6 +1,5 @@
 // The line editor, opened from the register's Edit Item on a picked line of the open sale.
 
-#include "values/conversions.h"
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
@@ -8,11 +7,13 @@
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
+#include "values/conversions.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -26,11 +27,11 @@ namespace {
 // text "25.00" and a number 25 are told apart.
 QString storedLine(StoreFixture& store, const QString& itemcode)
 {
-    const auto rows = store.rows(
-        u"SELECT %1, qty, %2, price, %3, total FROM tbltrans2 WHERE itemcode = ?"_s.arg(
-            StoreFixture::kindOf(u"qty"_s), StoreFixture::kindOf(u"price"_s),
-            StoreFixture::kindOf(u"total"_s)),
-        {itemcode});
+    const auto rows =
+        store.rows(u"SELECT %1, qty, %2, price, %3, total FROM tbltrans2 WHERE itemcode = ?"_s.arg(
+                       StoreFixture::kindOf(u"qty"_s), StoreFixture::kindOf(u"price"_s),
+                       StoreFixture::kindOf(u"total"_s)),
+                   {itemcode});
     if (rows.size() != 1)
         return u"%1 lines"_s.arg(rows.size());
     const QVariantList& row = rows.first();
@@ -94,12 +95,19 @@ private:
 
 void TestEditor::init()
 {
+    // Cases about the dialog's widgets alone: they build it without showing it, run no command
+    // and neither read nor write the store, so the server would only repeat them.
+    static const QSet<QString> widgetsAlone{u"layout"_s, u"tabOrder"_s, u"window"_s};
+    if (widgetsAlone.contains(QString::fromLatin1(QTest::currentTestFunction())))
+        KEL_WIDGETS_ALONE("the line editor's controls, built but not shown");
     m_fixture = std::make_unique<WindowFixture>();
     QVERIFY(m_fixture->isValid());
 }
 
 void TestEditor::cleanup()
 {
+    if (!m_fixture)
+        return;
     m_fixture->close();
     m_fixture.reset();
 }
@@ -149,7 +157,7 @@ void TestEditor::layout()
     QFETCH(int, left);
     QFETCH(int, top);
     frmmain& window = m_fixture->makeRegister();
-    frmedit editor(m_fixture->db(), window, &window);
+    frmedit editor(window.saleRegister(), window, &window);
 
     auto* widget = control<QWidget>(&editor, name);
     QVERIFY(widget);
@@ -192,7 +200,7 @@ void TestEditor::tabOrder()
     QFETCH(QString, from);
     QFETCH(QString, next);
     frmmain& window = m_fixture->makeRegister();
-    frmedit editor(m_fixture->db(), window, &window);
+    frmedit editor(window.saleRegister(), window, &window);
 
     // The next control that Tab reaches: labels and the window itself take no focus and are
     // passed over; after the last control Tab comes round to the first.
@@ -207,7 +215,7 @@ void TestEditor::tabOrder()
 void TestEditor::window()
 {
     frmmain& form = m_fixture->makeRegister();
-    frmedit editor(m_fixture->db(), form, &form);
+    frmedit editor(form.saleRegister(), form, &form);
     QCOMPARE(editor.windowTitle(), u"Edit"_s);
     // A client area of 5610 x 3165 twips.
     QCOMPARE(editor.size(), QSize(374, 211));

@@ -11,8 +11,6 @@
 // a small tmpfs mounted in a mount namespace of the test's own, which needs root. Failing flushes
 // come from the test's disk layer (support/diskfaults) under every connection of the test.
 
-#include "values/conversions.h"
-#include "values/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
@@ -25,6 +23,8 @@
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/windows.h"
+#include "values/conversions.h"
+#include "values/programfolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -467,7 +467,7 @@ QList<Action> actions()
         // The open sale keeps New Transaction off, so a second window on the same store asks.
         {u"new"_s, [](frmmain&) {},
          [](frmmain&) {
-             frmmain other(StoreConnection::get());
+             frmmain other(sale::Register(StoreConnection::get()));
              other.show();
              const WindowState before = windowState(other);
              QTest::mouseClick(control<QPushButton>(&other, u"cmdnew"_s), Qt::LeftButton);

@@ -2,8 +2,7 @@
 // counter (F2), the items window (F3) in the middle of a sale, a retired item scanned, and the
 // import preview.
 
-#include "catalogue/frmitems.h"
-#include "values/searchtext.h"
+#include "catalogue/itemswindow.h"
 #include "register/frmmain.h"
 #include "support/messagerecorder.h"
 #include "support/registerdriver.h"
@@ -11,6 +10,7 @@
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
+#include "values/searchtext.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -113,12 +113,12 @@ void TestItemsWindow::findByNameWithKeys()
     QStringList shown;
     whenModalOpens([&](QDialog* dialog) {
         const auto closed = closeOnFailure(dialog);
-        QCOMPARE(dialog->objectName(), u"frmfind"_s);
-        auto* name = control<QLineEdit>(dialog, u"txtname"_s);
+        QCOMPARE(dialog->objectName(), u"FindItemDialog"_s);
+        auto* name = control<QLineEdit>(dialog, u"nameBox"_s);
         QCOMPARE(dialog->focusWidget(), name);
         // Only items still sold; case and accents ignored; part of a word anywhere.
         QTest::keyClicks(name, u"BRUL"_s);
-        shown = codesShown(table(dialog, u"lstitems"_s));
+        shown = codesShown(table(dialog, u"itemList"_s));
         QTest::keyClick(name, Qt::Key_Return);
     });
     QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_F2);
@@ -142,8 +142,8 @@ void TestItemsWindow::findChoosesWithArrows()
     QStringList narrowing;
     whenModalOpens([&](QDialog* dialog) {
         const auto closed = closeOnFailure(dialog);
-        auto* name = control<QLineEdit>(dialog, u"txtname"_s);
-        auto* list = table(dialog, u"lstitems"_s);
+        auto* name = control<QLineEdit>(dialog, u"nameBox"_s);
+        auto* list = table(dialog, u"itemList"_s);
         narrowing << codesShown(list).join(u' ');
         for (const QChar c : u"bread"_s) {
             QTest::keyClick(name, c.toLatin1());
@@ -191,22 +191,22 @@ void TestItemsWindow::priceChangeWhileSaleOpen()
 
     whenModalOpens([&](QDialog* items) {
         const auto closed = closeOnFailure(items);
-        QCOMPARE(items->objectName(), u"frmitems"_s);
-        QTest::keyClicks(control<QLineEdit>(items, u"txtsearch"_s), u"creme"_s);
-        pick(table(items, u"tblitems"_s), u"102"_s);
+        QCOMPARE(items->objectName(), u"ItemsWindow"_s);
+        QTest::keyClicks(control<QLineEdit>(items, u"searchBox"_s), u"creme"_s);
+        pick(table(items, u"itemTable"_s), u"102"_s);
         whenModalOpens([&](QDialog* change) {
             const auto closed = closeOnFailure(change);
-            auto* price = control<QLineEdit>(change, u"txtprice"_s);
+            auto* price = control<QLineEdit>(change, u"priceBox"_s);
             // A price that is no plain amount is refused and stays to be mended.
             price->setText(u"2,00"_s);
-            button(change, u"cmdok"_s)->click();
+            button(change, u"okButton"_s)->click();
             QCOMPARE(price->text(), u"2,00"_s);
             price->setText(u"2.00"_s);
-            button(change, u"cmdok"_s)->click();
+            button(change, u"okButton"_s)->click();
         });
-        button(items, u"cmdchange"_s)->click();
-        QCOMPARE(table(items, u"tblitems"_s)->model()->index(0, 2).data().toString(), u"2.00"_s);
-        button(items, u"cmdclose"_s)->click();
+        button(items, u"changeButton"_s)->click();
+        QCOMPARE(table(items, u"itemTable"_s)->model()->index(0, 2).data().toString(), u"2.00"_s);
+        button(items, u"closeButton"_s)->click();
     });
     QTest::keyClick(box(window, u"txtqty"_s), Qt::Key_F3);
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -227,11 +227,11 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
     MessageRecorder& messages = m_fixture->messages();
     QVERIFY(m_fixture->store().exec(
         u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '1', '2.20', 2.2)"_s));
-    frmitems items(m_fixture->db());
+    ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     items.show();
-    auto* search = control<QLineEdit>(&items, u"txtsearch"_s);
-    auto* view = table(&items, u"tblitems"_s);
+    auto* search = control<QLineEdit>(&items, u"searchBox"_s);
+    auto* view = table(&items, u"itemTable"_s);
     QCOMPARE(codesShown(view), (QStringList{u"101"_s, u"102"_s, u"103"_s, u"104"_s}));
     // The items window shows retired items too, and finds codes as well as names.
     QTest::keyClicks(search, u"BRÛL"_s);
@@ -243,7 +243,7 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
 
     // Take an item out of sale and back.
     pick(view, u"103"_s);
-    auto* sold = button(&items, u"cmdsold"_s);
+    auto* sold = button(&items, u"soldButton"_s);
     QCOMPARE(sold->text(), u"&Stop selling"_s);
     sold->click();
     QCOMPARE(view->model()->index(2, 3).data().toString(), u"No"_s);
@@ -257,11 +257,11 @@ void TestItemsWindow::itemsWindowFiltersAndKeeps()
 
     // A sold item cannot be deleted; one never sold can.
     pick(view, u"101"_s);
-    button(&items, u"cmddelete"_s)->click();
+    button(&items, u"deleteButton"_s)->click();
     QCOMPARE(messages.only(), u"The item 101 has been sold, so it stays in the catalogue; take it "
                               "out of sale instead."_s);
     pick(view, u"103"_s);
-    button(&items, u"cmddelete"_s)->click();
+    button(&items, u"deleteButton"_s)->click();
     QCOMPARE(codesShown(view), (QStringList{u"101"_s, u"102"_s, u"104"_s}));
     QCOMPARE(m_fixture->store().value(u"SELECT count(*) FROM tblitem"_s).toInt(), 3);
 }
@@ -290,7 +290,8 @@ void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
     // The same items on either engine, each in its own SQL.
     QVERIFY(m_fixture->store().exec(
         StoreFixture::onServer()
-            ? u"INSERT INTO tblitem (itemcode, itemname, price) SELECT 'C' || lpad(i::text, 5, '0'),"
+            ? u"INSERT INTO tblitem (itemcode, itemname, price) SELECT 'C' || lpad(i::text, 5, "
+              u"'0'),"
               " CASE WHEN i % 7 = 0 THEN 'Crème ' ELSE 'Bread ' END || lpad(i::text, 5, '0')"
               " || ' x', '1.00' FROM generate_series(1, ?::integer) AS i"_s
             : u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
@@ -303,18 +304,18 @@ void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
         QStringList codes;
         for (int i = 1; i <= count; ++i) {
             const QString code = u"C%1"_s.arg(i, 5, 10, QChar(u'0'));
-            const QString name = (i % 7 == 0 ? u"Crème "_s : u"Bread "_s) +
-                                 u"%1 x"_s.arg(i, 5, 10, QChar(u'0'));
+            const QString name =
+                (i % 7 == 0 ? u"Crème "_s : u"Bread "_s) + u"%1 x"_s.arg(i, 5, 10, QChar(u'0'));
             if (searchtext::fold(code).contains(folded) || searchtext::fold(name).contains(folded))
                 codes << code;
         }
         return codes;
     };
-    frmitems items(m_fixture->db());
+    ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     items.show();
-    auto* box = control<QLineEdit>(&items, u"txtsearch"_s);
-    auto* view = table(&items, u"tblitems"_s);
+    auto* box = control<QLineEdit>(&items, u"searchBox"_s);
+    auto* view = table(&items, u"itemTable"_s);
     QCOMPARE(view->model()->rowCount(), count);
     box->setText(search);
     QCOMPARE(codesShown(view), expected(search));
@@ -333,7 +334,7 @@ void TestItemsWindow::itemsWindowSearchesALargeCatalogue()
 void TestItemsWindow::importPreview()
 {
     MessageRecorder& messages = m_fixture->messages();
-    frmitems items(m_fixture->db());
+    ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     items.show();
     const QString path = m_fixture->store().folder() + u"/items.csv"_s;
@@ -345,10 +346,10 @@ void TestItemsWindow::importPreview()
     QString summary;
     whenModalOpens([&](QDialog* preview) {
         const auto closed = closeOnFailure(preview);
-        summary = control<QLabel>(preview, u"lblsummary"_s)->text();
-        offered = button(preview, u"cmdimport"_s)->isEnabled();
-        goodRowsOffered = button(preview, u"cmdimportgood"_s)->isEnabled();
-        button(preview, u"cmdcancel"_s)->click();
+        summary = control<QLabel>(preview, u"summaryLabel"_s)->text();
+        offered = button(preview, u"importButton"_s)->isEnabled();
+        goodRowsOffered = button(preview, u"importGoodButton"_s)->isEnabled();
+        button(preview, u"cancelButton"_s)->click();
     });
     items.importFile(path);
     QCOMPARE(summary, u"items.csv (read as UTF-8): 0 added, 1 changed, 0 unchanged, 1 refused. "
@@ -364,13 +365,13 @@ void TestItemsWindow::importPreview()
     QVERIFY(writeFile(path, "itemcode;itemname;price\r\n101;Bread, white;2,30\r\n200;Jam;3\r\n"));
     whenModalOpens([&](QDialog* preview) {
         const auto closed = closeOnFailure(preview);
-        summary = control<QLabel>(preview, u"lblsummary"_s)->text();
-        button(preview, u"cmdimport"_s)->click();
+        summary = control<QLabel>(preview, u"summaryLabel"_s)->text();
+        button(preview, u"importButton"_s)->click();
     });
     items.importFile(path);
     QCOMPARE(summary, u"items.csv (read as UTF-8): 1 added, 1 changed, 0 unchanged, 0 refused."_s);
     QCOMPARE(messages.only(), u"Imported: 1 added, 1 changed."_s);
-    QCOMPARE(codesShown(table(&items, u"tblitems"_s)).last(), u"200"_s);
+    QCOMPARE(codesShown(table(&items, u"itemTable"_s)).last(), u"200"_s);
     QCOMPARE(
         m_fixture->store().value(u"SELECT price FROM tblitem WHERE itemcode = '101'"_s).toString(),
         u"2.30"_s);
@@ -389,7 +390,7 @@ void TestItemsWindow::importPreview()
 void TestItemsWindow::importGoodRows()
 {
     MessageRecorder& messages = m_fixture->messages();
-    frmitems items(m_fixture->db());
+    ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     items.show();
     const QString folder = m_fixture->store().folder();
@@ -403,9 +404,9 @@ void TestItemsWindow::importGoodRows()
     QString details;
     whenModalOpens([&](QDialog* preview) {
         const auto closed = closeOnFailure(preview);
-        summary = control<QLabel>(preview, u"lblsummary"_s)->text();
-        details = control<QPlainTextEdit>(preview, u"txtdetails"_s)->toPlainText();
-        button(preview, u"cmdimportgood"_s)->click();
+        summary = control<QLabel>(preview, u"summaryLabel"_s)->text();
+        details = control<QPlainTextEdit>(preview, u"detailsBox"_s)->toPlainText();
+        button(preview, u"importGoodButton"_s)->click();
     });
     items.importFile(path);
     QCOMPARE(summary, u"items.csv (read as Windows-1252): 1 added, 1 changed, 0 unchanged, "
@@ -432,7 +433,7 @@ void TestItemsWindow::importGoodRows()
                  .value(u"SELECT count(*) FROM tblitemretired WHERE itemcode = '102'"_s)
                  .toInt(),
              1);
-    QCOMPARE(codesShown(table(&items, u"tblitems"_s)).last(), u"0103"_s);
+    QCOMPARE(codesShown(table(&items, u"itemTable"_s)).last(), u"0103"_s);
 }
 
 // The items window never writes its export over the store, whatever the file dialog was told.
@@ -440,7 +441,7 @@ void TestItemsWindow::exportRefusesTheStore()
 {
     KEL_FILE_ONLY("an export over the store file");
     MessageRecorder& messages = m_fixture->messages();
-    frmitems items(m_fixture->db());
+    ItemsWindow items(m_fixture->items());
     QVERIFY(items.load());
     const QString store = m_fixture->store().storePath();
     const QByteArray before = contents(store);

@@ -34,7 +34,7 @@ public:
     void setRunningTotal(const QString&) override {}
     void clear() override {}
     void additem() override {}
-    bool resync(const QSqlError&) override { return false; }
+    bool resync(const sale::Refusal&) override { return false; }
 };
 
 using WindowMaker = std::function<std::unique_ptr<QWidget>(QSqlDatabase)>;
@@ -69,14 +69,14 @@ void TestLayout::controlsMatchTheirTable_data()
     QTest::addColumn<std::span<const FormLayout::Control>>("table");
 
     QTest::newRow("frmmain") << WindowMaker([](QSqlDatabase store) {
-        return std::unique_ptr<QWidget>(new frmmain(store));
+        return std::unique_ptr<QWidget>(new frmmain(sale::Register(store)));
     }) << frmmain::layoutTable();
     QTest::newRow("frmedit") << WindowMaker([](QSqlDatabase store) {
         static NoSale sale;
-        return std::unique_ptr<QWidget>(new frmedit(store, sale));
+        return std::unique_ptr<QWidget>(new frmedit(sale::Register(store), sale));
     }) << frmedit::layoutTable();
     QTest::newRow("frmadd") << WindowMaker([](QSqlDatabase store) {
-        return std::unique_ptr<QWidget>(new frmadd(store));
+        return std::unique_ptr<QWidget>(new frmadd(sale::Items(store)));
     }) << frmadd::layoutTable();
 }
 

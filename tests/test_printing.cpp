@@ -4,12 +4,10 @@
 // would; the store and the messages are checked beside it. Printers that refuse, stay silent,
 // drop the line or run out of paper never cost the sale.
 
-#include "values/conversions.h"
-#include "values/settings.h"
-#include "receipts/receiptlayout.h"
 #include "printers/targets.h"
+#include "receipts/receiptlayout.h"
 #include "register/frmmain.h"
-#include "register/receiptprinting.h"
+#include "register/paidreceipts.h"
 #include "register/registerwindow.h"
 #include "store/connection.h"
 #include "support/localzone.h"
@@ -21,6 +19,8 @@
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
+#include "values/conversions.h"
+#include "values/settings.h"
 
 #include <QAction>
 #include <QDir>
@@ -264,7 +264,7 @@ void TestPrinting::cleanup()
     m_done.reset();
     m_fixture->close();
     m_fixture.reset();
-    ReceiptPrinting::setTimeoutForTesting(0);
+    PaidReceipts::setTimeoutForTesting(0);
 }
 
 void TestPrinting::writeSettings(const QString& printer,
@@ -281,7 +281,7 @@ frmmain& TestPrinting::openRegister()
 {
     m_done.reset();
     frmmain& form = m_fixture->openRegisterWindow(settingsPath()).form();
-    m_done = std::make_unique<QSignalSpy>(&form.receipts(), &ReceiptPrinting::receiptDone);
+    m_done = std::make_unique<QSignalSpy>(&form.receipts(), &PaidReceipts::receiptDone);
     return form;
 }
 
@@ -480,7 +480,7 @@ void TestPrinting::failingPrinterCostsTheSaleNothing()
     QFETCH(int, behaviour);
     QFETCH(QString, reason);
     QFETCH(int, cuts);
-    ReceiptPrinting::setTimeoutForTesting(500);
+    PaidReceipts::setTimeoutForTesting(500);
     std::unique_ptr<NetworkPrinterStandIn> printer;
     std::optional<FullListener> full;
     QString setting;
@@ -552,7 +552,7 @@ void TestPrinting::printerThatNeverAnswersGetsTheReceipt()
     // everything and never answers a status request.
     QFETCH(bool, serial);
     QFETCH(QString, status);
-    ReceiptPrinting::setTimeoutForTesting(500);
+    PaidReceipts::setTimeoutForTesting(500);
     NetworkPrinterStandIn network(PrinterStandIn::Behaviour::Silent);
     SerialPrinterStandIn line(PrinterStandIn::Behaviour::Silent);
     if (serial)
@@ -647,7 +647,7 @@ void TestPrinting::narrowerPrinter()
 
 void TestPrinting::failureWaitsForTheSaleBeingRungUp()
 {
-    ReceiptPrinting::setTimeoutForTesting(patience);
+    PaidReceipts::setTimeoutForTesting(patience);
     NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
     writeSettings(printer.setting());
     frmmain& form = openRegister();
@@ -720,7 +720,7 @@ void TestPrinting::failureWaitsForTheSaleBeingRungUp()
 
 void TestPrinting::failureWaitsForADialogToClose()
 {
-    ReceiptPrinting::setTimeoutForTesting(patience);
+    PaidReceipts::setTimeoutForTesting(patience);
     NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
     writeSettings(printer.setting());
     frmmain& form = openRegister();
@@ -796,7 +796,7 @@ void TestPrinting::reprintTheLastPaidSale()
     QCOMPARE(printer.drawerPulses(), 2);
 
     // The menu's command does the same, and the open sale is left as it was.
-    m_fixture->window().findChild<QAction*>(u"mnureprint"_s)->trigger();
+    m_fixture->window().findChild<QAction*>(u"reprintAction"_s)->trigger();
     QVERIFY(receiptsDone(4));
     QCOMPARE(decode(printer.connectionsReceived().at(3)).lines, printedLines(copy));
     QCOMPARE(printer.drawerPulses(), 2);
@@ -966,7 +966,7 @@ void TestPrinting::openDrawerByHand()
     m_fixture->messages().clear();
 
     printer.setBehaviour(PrinterStandIn::Behaviour::Prints);
-    m_fixture->window().findChild<QAction*>(u"mnuopendrawer"_s)->trigger();
+    m_fixture->window().findChild<QAction*>(u"openDrawerAction"_s)->trigger();
     if (pulse.isEmpty()) {
         QCOMPARE(m_fixture->messages().only(),
                  u"No cash drawer is set. Choose its pin in Sale > Settings..., with an escpos: "
@@ -989,7 +989,7 @@ void TestPrinting::openDrawerByHand()
 
     // A printer that is off: the drawer stays shut, and the cashier is told.
     printer.setBehaviour(PrinterStandIn::Behaviour::OutOfPaper);
-    m_fixture->window().findChild<QAction*>(u"mnuopendrawer"_s)->trigger();
+    m_fixture->window().findChild<QAction*>(u"openDrawerAction"_s)->trigger();
     QVERIFY(receiptsDone(3));
     QCOMPARE(m_fixture->messages().only(),
              u"The cash drawer was not opened: the receipt printer at %1 is out of paper."_s.arg(
@@ -1414,7 +1414,7 @@ void TestPrinting::reportWithoutAPrinterHasNoPrint()
     std::optional<bool> printShown;
     QStringList order;
     whenModalOpens([&](QDialog* dialog) {
-        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
+        auto* print = dialog->findChild<QPushButton*>(u"printButton"_s);
         printShown = print && print->isVisible();
         for (QWidget* widget = dialog->focusWidget(); widget;) {
             if (!order.isEmpty() && widget->objectName() == order.first())
@@ -1429,7 +1429,7 @@ void TestPrinting::reportWithoutAPrinterHasNoPrint()
     QTest::keyClick(&m_fixture->window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(printShown, std::optional<bool>(false));
     // The keys a cashier learnt: the amount counted, then Tab, Tab and Close the day.
-    QCOMPARE(order.mid(0, 3), (QStringList{u"txtcounted"_s, u"cmdpdf"_s, u"cmdclose"_s}));
+    QCOMPARE(order.mid(0, 3), (QStringList{u"countedBox"_s, u"pdfButton"_s, u"closeDayButton"_s}));
 }
 
 void TestPrinting::xReportOnANetworkPrinter()
@@ -1453,9 +1453,9 @@ void TestPrinting::xReportOnANetworkPrinter()
     QString shown;
     QString outcome;
     whenModalOpens([&](QDialog* dialog) {
-        shown = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
-        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
-        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        shown = dialog->findChild<QPlainTextEdit*>(u"reportText"_s)->toPlainText();
+        auto* print = dialog->findChild<QPushButton*>(u"printButton"_s);
+        auto* printed = dialog->findChild<QLabel*>(u"printedLabel"_s);
         if (print && printed && print->isVisible()) {
             QTest::mouseClick(print, Qt::LeftButton);
             if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
@@ -1502,17 +1502,17 @@ void TestPrinting::zReportAsPdf()
     // The cashier says Yes to closing the day; the Z report goes to the printer by itself.
     m_fixture->messages().answer(MessageBox::Button::Yes);
     whenModalOpens([&](QDialog* dialog) {
-        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"txtcounted"_s), u"34.50"_s);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdclose"_s), Qt::LeftButton);
-        shown = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
-        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"countedBox"_s), u"34.50"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"closeDayButton"_s), Qt::LeftButton);
+        shown = dialog->findChild<QPlainTextEdit*>(u"reportText"_s)->toPlainText();
+        auto* printed = dialog->findChild<QLabel*>(u"printedLabel"_s);
         if (QTest::qWaitFor(
                 [&] { return !printed->text().isEmpty() && printed->text() != u"Printing..."_s; },
                 patience))
             outcome = printed->text();
         dialog->accept();
     });
-    m_fixture->window().findChild<QAction*>(u"mnucloseday"_s)->trigger();
+    m_fixture->window().findChild<QAction*>(u"closeDayAction"_s)->trigger();
     const QString pdf = folder.filePath(u"z-report-1.pdf"_s);
     QCOMPARE(outcome, u"Written to %1."_s.arg(pdf));
     QVERIFY2(shown.startsWith(u"Z report 1\n"_s), qPrintable(shown));
@@ -1550,8 +1550,8 @@ void TestPrinting::reportOnAFailingPrinter()
     QString outcome;
     bool printAgain = false;
     whenModalOpens([&](QDialog* dialog) {
-        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
-        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        auto* print = dialog->findChild<QPushButton*>(u"printButton"_s);
+        auto* printed = dialog->findChild<QLabel*>(u"printedLabel"_s);
         QTest::mouseClick(print, Qt::LeftButton);
         if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
             outcome = printed->text();
@@ -1566,13 +1566,13 @@ void TestPrinting::reportOnAFailingPrinter()
     QVERIFY(m_fixture->messages().messages().isEmpty());
 
     // A failure heard of once the window is closed is told as a message, as for a receipt.
-    ReceiptPrinting::setTimeoutForTesting(patience);
+    PaidReceipts::setTimeoutForTesting(patience);
     NetworkPrinterStandIn silent(PrinterStandIn::Behaviour::Silent);
     writeSettings(silent.setting());
     openRegister();
     m_fixture->messages().clear();
     whenModalOpens([&](QDialog* dialog) {
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdprint"_s), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"printButton"_s), Qt::LeftButton);
         dialog->accept();
     });
     QTest::keyClick(&m_fixture->window(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
@@ -1586,7 +1586,7 @@ void TestPrinting::reportOnAFailingPrinter()
 
 void TestPrinting::reportOnAPrinterThatNeverAnswers()
 {
-    ReceiptPrinting::setTimeoutForTesting(500);
+    PaidReceipts::setTimeoutForTesting(500);
     NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Silent);
     writeSettings(printer.setting());
     openRegister();
@@ -1595,8 +1595,8 @@ void TestPrinting::reportOnAPrinterThatNeverAnswers()
     // The window says it went, and what cannot be told; no box comes up over it.
     QString outcome;
     whenModalOpens([&](QDialog* dialog) {
-        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"cmdprint"_s), Qt::LeftButton);
+        auto* printed = dialog->findChild<QLabel*>(u"printedLabel"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"printButton"_s), Qt::LeftButton);
         if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, patience))
             outcome = printed->text();
         dialog->accept();

@@ -1,9 +1,9 @@
 // The receipt's rows as a model, without a window: a rebuilt receipt is told to the views as the
 // rows inserted, removed and changed against the receipt shown, and nothing else.
 
-#include "values/conversions.h"
-#include "sale/receipt.h"
 #include "sale/receiptmodel.h"
+#include "sale/receiptrows.h"
+#include "values/conversions.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

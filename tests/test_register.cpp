@@ -2,7 +2,6 @@
 // control states, the amount format of its boxes, the clock, and a whole sale from New
 // Transaction through item entry and posting to payment.
 
-#include "values/conversions.h"
 #include "register/frmmain.h"
 #include "sale/logmove.h"
 #include "store/connection.h"
@@ -11,9 +10,11 @@
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
 #include "support/storetexts.h"
+#include "support/testparts.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
+#include "values/conversions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -283,6 +284,14 @@ private:
 
 void TestRegister::init()
 {
+    KEL_IN_THIS_PART();
+    // Cases about the window's widgets alone: they build the window without showing it, run no
+    // command and neither read nor write the store, so the server would only repeat them.
+    static const QSet<QString> widgetsAlone{u"layout"_s, u"windowAndReceiptColumns"_s,
+                                            u"lineEditChangeIsSynchronous"_s,
+                                            u"amountFormatOnWrite"_s};
+    if (widgetsAlone.contains(QString::fromLatin1(QTest::currentTestFunction())))
+        KEL_WIDGETS_ALONE("the window's controls, built but not shown");
     m_fixture = std::make_unique<WindowFixture>();
     QVERIFY(m_fixture->isValid());
     m_fixture->setNow(fixedNow);
@@ -296,6 +305,8 @@ void TestRegister::init()
 
 void TestRegister::cleanup()
 {
+    if (!m_fixture)
+        return;
     m_fixture->close();
     m_fixture.reset();
 }
@@ -355,7 +366,7 @@ void TestRegister::layout()
     const QString name = QString::fromLatin1(QTest::currentDataTag());
 
     // Looked at before the window has run, so the clock has not yet written its labels.
-    const frmmain window(m_fixture->db());
+    const frmmain window(m_fixture->saleRegister());
     QWidget* widget = control<QWidget>(&window, name);
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget(), &window);
@@ -384,7 +395,7 @@ void TestRegister::layout()
 
 void TestRegister::windowAndReceiptColumns()
 {
-    const frmmain window(m_fixture->db());
+    const frmmain window(m_fixture->saleRegister());
     QCOMPARE(window.windowTitle(), u"Form1"_s);
     QCOMPARE(window.size(), QSize(709, 421));
     QVERIFY(window.isWindow());
@@ -506,7 +517,7 @@ void TestRegister::lineEditChangeIsSynchronous()
 
     // The price box: the written text, then its formatted form, and then it rests; the
     // formatted text is there as soon as setText returns.
-    const frmmain window(m_fixture->db());
+    const frmmain window(m_fixture->saleRegister());
     QLineEdit* price = box(window, u"txtprice"_s);
     QSignalSpy changes(price, &QLineEdit::textChanged);
     price->setText(u"1.5"_s);
@@ -541,7 +552,7 @@ void TestRegister::amountFormatOnWrite()
     QFETCH(QString, target);
     QFETCH(QString, written);
     QFETCH(QString, shown);
-    frmmain window(m_fixture->db());
+    frmmain window(m_fixture->saleRegister());
     // Start from another text, so that the write is a change.
     if (target == u"lbltotal"_s) {
         window.setRunningTotal(u"99"_s);
@@ -1112,7 +1123,7 @@ void TestRegister::quantityTyped()
 {
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    const frmmain window(m_fixture->db());
+    const frmmain window(m_fixture->saleRegister());
     QLineEdit* quantity = box(window, u"txtqty"_s);
     QTest::keyClicks(quantity, typed);
     QCOMPARE(quantity->text(), expected);
@@ -2009,8 +2020,7 @@ void TestRegister::paidSaleIsInTheStoreFile()
     QTRY_COMPARE(copyOfStoreFileHolds(m_fixture->store(), u"1"_s),
                  (QStringList{u"1|30.00|5.00|25.00"_s, u"A1|2|25"_s}));
     QCOMPARE(logFramesNotInStoreFile(m_fixture->store()), 0);
-    auto* logMove = window.findChild<sale::LogMove*>();
-    QVERIFY(logMove);
+    const sale::LogMove* logMove = &window.saleRegister().logMove();
     QTRY_VERIFY(logMove->lastMoveThread());
     QVERIFY(logMove->lastMoveThread() != window.thread());
     QCOMPARE(m_fixture->messages().messages().size(), 1);

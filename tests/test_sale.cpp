@@ -1,10 +1,10 @@
 // The sale without a window: each operation takes the texts a window would hand it and gives back
 // what the window shows next, or the refusal with its message, and then the store is unchanged.
 
-#include "values/conversions.h"
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 #include "sale/sale.h"
 #include "support/storefixture.h"
+#include "values/conversions.h"
 
 #include <QTest>
 
@@ -99,8 +99,8 @@ void TestSale::openSaleNumbersAndSaves()
 
 void TestSale::openSaleRefusedByStore()
 {
-    QVERIFY(m_store->refuseWrites(u"refuse_sale"_s, u"tbltrans"_s, u"INSERT"_s,
-                                  u"sales are closed"_s));
+    QVERIFY(
+        m_store->refuseWrites(u"refuse_sale"_s, u"tbltrans"_s, u"INSERT"_s, u"sales are closed"_s));
     const auto opened = sale::openSale(m_store->db());
     QVERIFY(!opened.ok());
     QCOMPARE(opened.refusal().reason, Refusal::Reason::StoreFailed);
@@ -372,8 +372,8 @@ void TestSale::pay()
         return;
     }
     QVERIFY(result.ok());
-    QCOMPARE(result.value(), change);
-    QCOMPARE(record, (QVariantList{paid, result.value(), total}));
+    QCOMPARE(result->change, change);
+    QCOMPARE(record, (QVariantList{paid, result->change, total}));
 }
 
 void TestSale::deleteLine_data()

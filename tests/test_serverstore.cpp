@@ -4,14 +4,11 @@
 // refused action and nothing else, and a saved action is never saved twice; and the register
 // starts on a server only when it can use the store there, creating nothing.
 
-#include "values/clock.h"
-#include "values/conversions.h"
-#include "values/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
 #include "sale/paidsale.h"
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 #include "sale/sale.h"
 #include "sale/takings.h"
 #include "startup/modmain.h"
@@ -25,7 +22,11 @@
 #include "support/pgserver.h"
 #include "support/registerdriver.h"
 #include "support/storefixture.h"
+#include "support/testparts.h"
 #include "support/windows.h"
+#include "values/clock.h"
+#include "values/conversions.h"
+#include "values/programfolder.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -394,6 +395,7 @@ class TestServerStore : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void saleOnEitherEngine_data();
@@ -433,6 +435,11 @@ void TestServerStore::initTestCase()
     // Under scripts/test the fixture always gives a server; a run without one fails here rather
     // than passing with the server's tests left out.
     QVERIFY2(!PgServer::url().isEmpty(), "the pgserver fixture gave no server");
+}
+
+void TestServerStore::init()
+{
+    KEL_IN_THIS_PART();
 }
 
 void TestServerStore::cleanup()
@@ -512,7 +519,7 @@ void TestServerStore::saleOnEitherEngine()
     QCOMPARE(tooLittle.refusal().reason, Refusal::Reason::InsufficientFunds);
     const auto paid = sale::pay(db, {transid, u"20"_s, running});
     QVERIFY(paid.ok());
-    QCOMPARE(paid.value(), u"8.80"_s);
+    QCOMPARE(paid->change, u"8.80"_s);
 
     QCOMPARE(storedLines(db),
              (QStringList{u"1|100|Bread|3|2.20|6.6"_s, u"1|200|Milk|4|1.15|4.6"_s}));
@@ -1658,8 +1665,8 @@ void TestServerStore::receiptNamesTheTill()
     // The takings so far, printed at this till: the shop's day, with the till that printed it.
     QString outcome;
     whenModalOpens([&](QDialog* dialog) {
-        auto* print = dialog->findChild<QPushButton*>(u"cmdprint"_s);
-        auto* printed = dialog->findChild<QLabel*>(u"lblprinted"_s);
+        auto* print = dialog->findChild<QPushButton*>(u"printButton"_s);
+        auto* printed = dialog->findChild<QLabel*>(u"printedLabel"_s);
         if (print && printed && print->isVisible()) {
             QTest::mouseClick(print, Qt::LeftButton);
             if (QTest::qWaitFor([&] { return printed->text() != u"Printing..."_s; }, 20000))

@@ -2,9 +2,8 @@
 // through the settings module, every value checked with a message for one that cannot be used;
 // the menu bar above the register's client area; the Settings dialog.
 
-#include "values/settings.h"
 #include "register/frmmain.h"
-#include "register/receiptprinting.h"
+#include "register/paidreceipts.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
@@ -13,6 +12,7 @@
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
+#include "values/settings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -191,7 +191,7 @@ void TestSettings::inSettingsDialog(const std::function<void(QDialog*)>& action)
         QCOMPARE(opened->objectName(), u"SettingsDialog"_s);
         action(opened);
     });
-    m_fixture->window().findChild<QAction*>(u"mnusettings"_s)->trigger();
+    m_fixture->window().findChild<QAction*>(u"settingsAction"_s)->trigger();
     QVERIFY(dialog.ran());
 }
 
@@ -464,7 +464,7 @@ void TestSettings::menuBarAboveTheClientArea()
     QCOMPARE(form.geometry(), QRect(0, barHeight, 709, 421));
     QCOMPARE(window.size(), QSize(709, 421 + barHeight));
     QCOMPARE(bar->geometry(), QRect(0, 0, 709, barHeight));
-    const frmmain alone(m_fixture->db());
+    const frmmain alone(m_fixture->saleRegister());
     for (const QWidget* control : alone.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const auto* placed = form.findChild<QWidget*>(control->objectName());
         QVERIFY2(placed && placed->parentWidget() == &form, qPrintable(control->objectName()));
@@ -499,7 +499,7 @@ void TestSettings::menuBarAboveTheClientArea()
         dialog->reject();
     });
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(opened, u"frmtakings"_s);
+    QCOMPARE(opened, u"TakingsWindow"_s);
     QVERIFY(m_fixture->messages().messages().isEmpty());
 }
 
@@ -516,43 +516,43 @@ void TestSettings::dialogShowsAndSaves()
 
     inSettingsDialog([&](QDialog* dialog) {
         // The values of kel.ini, each in its row.
-        QCOMPARE(field<QLineEdit>(dialog, u"txtprinter"_s)->text(), u"escpos:/dev/ttyUSB0"_s);
-        QCOMPARE(chosen(dialog, u"cbobaud"_s), u"19200"_s);
-        QCOMPARE(chosen(dialog, u"cbowidth"_s), u"80"_s);
-        QCOMPARE(field<QPlainTextEdit>(dialog, u"txtheader"_s)->toPlainText(),
+        QCOMPARE(field<QLineEdit>(dialog, u"printerBox"_s)->text(), u"escpos:/dev/ttyUSB0"_s);
+        QCOMPARE(chosen(dialog, u"baudBox"_s), u"19200"_s);
+        QCOMPARE(chosen(dialog, u"widthBox"_s), u"80"_s);
+        QCOMPARE(field<QPlainTextEdit>(dialog, u"headerBox"_s)->toPlainText(),
                  u"Café Müller\nMarket Square 4"_s);
-        QCOMPARE(field<QPlainTextEdit>(dialog, u"txtfooter"_s)->toPlainText(), u"Thank you"_s);
-        QCOMPARE(chosen(dialog, u"cbocopies"_s), u"1"_s);
-        QCOMPARE(chosen(dialog, u"cboimage"_s), u"no"_s);
-        QCOMPARE(chosen(dialog, u"cbocodepage"_s), u"pc437"_s);
-        QCOMPARE(chosen(dialog, u"cbokick"_s), u"none"_s);
-        QCOMPARE(chosen(dialog, u"cbocolumns"_s), u"auto"_s);
-        QCOMPARE(chosen(dialog, u"cbodots"_s), u"auto"_s);
-        QCOMPARE(chosen(dialog, u"cbostatus"_s), u"yes"_s);
-        QCOMPARE(field<QLineEdit>(dialog, u"txtqtylimit"_s)->text(), u"999"_s);
-        QCOMPARE(chosen(dialog, u"cbodefaultqty"_s), u"0"_s);
+        QCOMPARE(field<QPlainTextEdit>(dialog, u"footerBox"_s)->toPlainText(), u"Thank you"_s);
+        QCOMPARE(chosen(dialog, u"copiesBox"_s), u"1"_s);
+        QCOMPARE(chosen(dialog, u"imageBox"_s), u"no"_s);
+        QCOMPARE(chosen(dialog, u"codePageBox"_s), u"pc437"_s);
+        QCOMPARE(chosen(dialog, u"kickBox"_s), u"none"_s);
+        QCOMPARE(chosen(dialog, u"columnsBox"_s), u"auto"_s);
+        QCOMPARE(chosen(dialog, u"dotsBox"_s), u"auto"_s);
+        QCOMPARE(chosen(dialog, u"statusBox"_s), u"yes"_s);
+        QCOMPARE(field<QLineEdit>(dialog, u"quantityLimitBox"_s)->text(), u"999"_s);
+        QCOMPARE(chosen(dialog, u"defaultQuantityBox"_s), u"0"_s);
 
-        auto* limit = field<QLineEdit>(dialog, u"txtqtylimit"_s);
+        auto* limit = field<QLineEdit>(dialog, u"quantityLimitBox"_s);
         limit->selectAll();
         QTest::keyClicks(limit, u"50"_s);
-        choose(dialog, u"cbodefaultqty"_s, u"1"_s);
-        auto* printer = field<QLineEdit>(dialog, u"txtprinter"_s);
+        choose(dialog, u"defaultQuantityBox"_s, u"1"_s);
+        auto* printer = field<QLineEdit>(dialog, u"printerBox"_s);
         printer->selectAll();
         QTest::keyClicks(printer, u"pdf:"_s + receipts.path());
-        choose(dialog, u"cbowidth"_s, u"58"_s);
-        auto* footer = field<QPlainTextEdit>(dialog, u"txtfooter"_s);
+        choose(dialog, u"widthBox"_s, u"58"_s);
+        auto* footer = field<QPlainTextEdit>(dialog, u"footerBox"_s);
         footer->selectAll();
         QTest::keyClicks(footer, u"Thank you"_s);
         QTest::keyClick(footer, Qt::Key_Return);
         QTest::keyClicks(footer, u"See you soon"_s);
         QTest::keyClick(footer, Qt::Key_Return);
         QTest::keyClick(footer, Qt::Key_Return);
-        choose(dialog, u"cbocopies"_s, u"2"_s);
-        choose(dialog, u"cboimage"_s, u"auto"_s);
-        choose(dialog, u"cbocodepage"_s, u"pc858"_s);
-        choose(dialog, u"cbocolumns"_s, u"32"_s);
-        choose(dialog, u"cbodots"_s, u"384"_s);
-        choose(dialog, u"cbostatus"_s, u"no"_s);
+        choose(dialog, u"copiesBox"_s, u"2"_s);
+        choose(dialog, u"imageBox"_s, u"auto"_s);
+        choose(dialog, u"codePageBox"_s, u"pc858"_s);
+        choose(dialog, u"columnsBox"_s, u"32"_s);
+        choose(dialog, u"dotsBox"_s, u"384"_s);
+        choose(dialog, u"statusBox"_s, u"no"_s);
         press(dialog, QDialogButtonBox::Ok);
         QVERIFY(!dialog->isVisible());
     });
@@ -655,9 +655,9 @@ void TestSettings::dialogRefusesWhatCannotBeUsed()
     bool stayedOpen = false;
     inSettingsDialog([&](QDialog* dialog) {
         // A value the file holds is shown as it stands, not replaced unseen.
-        QCOMPARE(chosen(dialog, u"cbowidth"_s), shownWidth);
+        QCOMPARE(chosen(dialog, u"widthBox"_s), shownWidth);
         if (!typedPrinter.isEmpty()) {
-            auto* printer = field<QLineEdit>(dialog, u"txtprinter"_s);
+            auto* printer = field<QLineEdit>(dialog, u"printerBox"_s);
             printer->selectAll();
             QTest::keyClicks(printer, typedPrinter);
         }
@@ -682,7 +682,7 @@ void TestSettings::fileThatCannotBeWritten()
     QVERIFY(m_fixture->messages().messages().isEmpty());
 
     inSettingsDialog([&](QDialog* dialog) {
-        choose(dialog, u"cbowidth"_s, u"58"_s);
+        choose(dialog, u"widthBox"_s, u"58"_s);
         press(dialog, QDialogButtonBox::Ok);
     });
     QCOMPARE(m_fixture->messages().texts().size(), 2);

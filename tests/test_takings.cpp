@@ -2,9 +2,9 @@
 // the cent, the Z numbers a killed close leaves, the backups taken at Z, the store tool's report,
 // and a store from before sessions brought up to date.
 
-#include "values/clock.h"
-#include "values/csv.h"
 #include "register/registerwindow.h"
+#include "sale/daytakings.h"
+#include "sale/paidsale.h"
 #include "sale/sale.h"
 #include "sale/takings.h"
 #include "sale/takingsreport.h"
@@ -19,6 +19,8 @@
 #include "support/messagerecorder.h"
 #include "support/programs.h"
 #include "support/storefixture.h"
+#include "values/clock.h"
+#include "values/csv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +32,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,7 +79,7 @@ QString sell(QSqlDatabase db, const QDateTime& openedAt, const QDateTime& paidAt
     if (!posted)
         return {};
     at(paidAt);
-    const sale::Outcome<QString> change =
+    const sale::Outcome<sale::Paid> change =
         sale::pay(db, {opened.value(), paid, conversions::amountFormat(posted.value())});
     return change ? opened.value() : QString();
 }
@@ -111,6 +114,7 @@ private slots:
     void backupAtZIsCheckedAndTheLastThirtyKept();
     void backupAtZLiesBesideTheStoreALinkLeadsTo();
     void backupAtZKeepsTheRegistersHoldOnTheStore();
+    void closeOfTheDayWritesItsBackup();
     void backupAtZOnAFailingDisk_data();
     void backupAtZOnAFailingDisk();
     void closeOnAReplacedStoreIsRefused();
@@ -337,7 +341,7 @@ void TestTakings::zReportWithOpenSales()
     QVERIFY(
         !sale::post(db, {first, u"4001"_s, u"4001"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"12.50"_s}));
     QVERIFY(!sale::deleteLine(db, first, {u"Test item"_s, firstLine}, u"12.50"_s));
-    const sale::Outcome<QString> again = sale::pay(db, {first, u"1.00"_s, u"0"_s});
+    const sale::Outcome<sale::Paid> again = sale::pay(db, {first, u"1.00"_s, u"0"_s});
     QVERIFY(!again);
     QVERIFY2(again.refusal().message.contains(u"closed day"_s),
              qPrintable(again.refusal().message));
@@ -371,9 +375,14 @@ void TestTakings::zReportWithOpenSales()
     at(t.addSecs(7200));
     QVERIFY(sale::changeLine(
         db, {open.value(), u"Bread"_s, line, u"3"_s, u"2.20"_s, u"2.20"_s, u"6.60"_s, u"2.20"_s}));
-    const sale::Outcome<QString> change = sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s});
+    const sale::Outcome<sale::Paid> change = sale::pay(db, {open.value(), u"10.00"_s, u"6.60"_s});
     QVERIFY(change);
-    QCOMPARE(change.value(), u"3.40"_s);
+    QCOMPARE(change->change, u"3.40"_s);
+    // The time handed back is the one the sale is filed under, which a copy of its receipt shows.
+    QCOMPARE(change->at, t.addSecs(7200));
+    const sale::Outcome<QDateTime> filed = sale::paymentTime(db, open.value());
+    QVERIFY(filed);
+    QCOMPARE(change->at, filed.value());
     QVERIFY(!sell(db, t.addSecs(7260), t.addSecs(7320), u"1.00"_s, u"1.00"_s).isEmpty());
     const sale::Outcome<sale::Takings> z2 = sale::closeDay(db, u"7.60"_s);
     QVERIFY(z2);
@@ -597,6 +606,38 @@ void TestTakings::backupAtZKeepsTheRegistersHoldOnTheStore()
     const QJsonObject figures = QJsonDocument::fromJson(next.out).object();
     QCOMPARE(figures[u"session"_s].toInt(), 2);
     QCOMPARE(figures[u"takings"_s].toString(), u"4.50"_s);
+}
+
+// The close of the day that the takings window asks for writes the day's checked backup itself,
+// off the caller's thread; a close refused writes none.
+void TestTakings::closeOfTheDayWritesItsBackup()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const QDateTime t = utc("2026-12-22T09:00:00Z");
+    QVERIFY(!sell(db, t, t.addSecs(60), u"3.00"_s, u"3.00"_s).isEmpty());
+    at(t.addSecs(3600));
+    const sale::DayTakings day(db);
+    const sale::Outcome<sale::ClosedDay> refused = day.closeDay(u"three"_s);
+    QVERIFY(!refused);
+    QCOMPARE(refused.refusal().reason, sale::Refusal::Reason::BadAmount);
+
+    const sale::Outcome<sale::ClosedDay> closed = day.closeDay(u"3.00"_s);
+    QVERIFY(closed);
+    QCOMPARE(closed->takings.znumber, std::optional<qint64>(1));
+    const std::shared_ptr<sale::DayBackup> backup = closed->backup;
+    QVERIFY(backup);
+    QCOMPARE(backup->znumber(), 1);
+    QCOMPARE(backup->folder(), ZBackups::folderOf(store.storePath()));
+    QVERIFY(backup->writing());
+    QSignalSpy finished(backup.get(), &sale::DayBackup::finished);
+    QTRY_VERIFY_WITH_TIMEOUT(!backup->writing(), 60000);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(backup->written());
+    QVERIFY2(backup->written()->ok(), qPrintable(backup->written()->message()));
+    QCOMPARE(ZBackups::list(store.storePath()).size(), 1);
 }
 
 // A disk that takes no more of the backup is named as what failed: the copy could not be

@@ -1,8 +1,6 @@
 // The X and Z report windows: the figures and chart of the open session, the PDF, the cash
 // counted and its difference, the close with its Z number and backup, and the register's entries.
 
-#include "values/clock.h"
-#include "values/conversions.h"
 #include "register/frmmain.h"
 #include "sale/sale.h"
 #include "store/zbackups.h"
@@ -11,7 +9,9 @@
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
-#include "takings/frmtakings.h"
+#include "takings/takingswindow.h"
+#include "values/clock.h"
+#include "values/conversions.h"
 
 #include <QAction>
 #include <QBarSeries>
@@ -26,8 +26,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QValueAxis>
@@ -95,15 +95,15 @@ void TestTakingsWindow::cleanup()
 
 void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
 {
-    frmtakings window(frmtakings::Kind::X, m_fixture->db(), m_fixture->store().storePath());
-    const QString text = control<QPlainTextEdit>(&window, u"txtreport"_s)->toPlainText();
+    TakingsWindow window(TakingsWindow::Kind::X, m_fixture->takings());
+    const QString text = control<QPlainTextEdit>(&window, u"reportText"_s)->toPlainText();
     QVERIFY2(text.startsWith(u"Takings so far\n"_s), qPrintable(text));
     QVERIFY2(text.contains(u"Paid sales                         3\n"_s), qPrintable(text));
     QVERIFY2(text.contains(u"Takings                            22.00\n"_s), qPrintable(text));
-    QVERIFY(!window.findChild<QPushButton*>(u"cmdclose"_s));
+    QVERIFY(!window.findChild<QPushButton*>(u"closeDayButton"_s));
 
     // A bar per hour with a sale, of that hour's takings.
-    auto* view = control<QChartView>(&window, u"chtperhour"_s);
+    auto* view = control<QChartView>(&window, u"perHourChart"_s);
     const QList<QAbstractSeries*> series = view->chart()->series();
     QCOMPARE(series.size(), 1);
     const QBarSet* bars = static_cast<QBarSeries*>(series.first())->barSets().first();
@@ -130,7 +130,7 @@ void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
         static_cast<QFileDialog*>(dialog)->selectFile(typed);
         dialog->accept();
     });
-    QTest::mouseClick(control<QPushButton>(&window, u"cmdpdf"_s), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(&window, u"pdfButton"_s), Qt::LeftButton);
     QCOMPARE(suggested, u"x-report-20261222-110000.pdf"_s);
     const QString pdf = typed + u".pdf"_s;
     QVERIFY(QFileInfo::exists(pdf));
@@ -167,16 +167,16 @@ void TestTakingsWindow::xReportShowsFiguresChartAndPdf()
 void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
 {
     MessageRecorder& messages = m_fixture->messages();
-    frmtakings window(frmtakings::Kind::Z, m_fixture->db(), m_fixture->store().storePath());
-    auto* counted = control<QLineEdit>(&window, u"txtcounted"_s);
-    auto* difference = control<QLabel>(&window, u"lbldifference"_s);
-    auto* close = control<QPushButton>(&window, u"cmdclose"_s);
+    TakingsWindow window(TakingsWindow::Kind::Z, m_fixture->takings());
+    auto* counted = control<QLineEdit>(&window, u"countedBox"_s);
+    auto* difference = control<QLabel>(&window, u"differenceLabel"_s);
+    auto* close = control<QPushButton>(&window, u"closeDayButton"_s);
     QVERIFY(close->isEnabled());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(QApplication::focusWidget(), counted);
     // Until the day is closed the window says what the cashier is doing.
-    const QString before = control<QPlainTextEdit>(&window, u"txtreport"_s)->toPlainText();
+    const QString before = control<QPlainTextEdit>(&window, u"reportText"_s)->toPlainText();
     QVERIFY2(before.startsWith(u"Close the day\n"_s), qPrintable(before));
 
     // A drawer never holds less than nothing: a minus count is refused as it is typed.
@@ -214,7 +214,7 @@ void TestTakingsWindow::zReportClosesTheDayWithItsBackup()
     QCOMPARE(m_fixture->store().value(u"SELECT cashcounted FROM tblsession"_s),
              QVariant(u"22.00"_s));
     QVERIFY(!close->isEnabled());
-    QVERIFY(control<QPlainTextEdit>(&window, u"txtreport"_s)
+    QVERIFY(control<QPlainTextEdit>(&window, u"reportText"_s)
                 ->toPlainText()
                 .startsWith(u"Z report 1\n"_s));
     QCOMPARE(ZBackups::list(m_fixture->store().storePath()).size(), 1);
@@ -227,14 +227,14 @@ void TestTakingsWindow::registerRefusesToCloseDuringASale()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(control<QPushButton>(&window, u"cmdnew"_s), Qt::LeftButton);
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
-    control<QAction>(&window, u"mnucloseday"_s)->trigger();
+    control<QAction>(&window, u"closeDayAction"_s)->trigger();
     QCOMPARE(messages.only(), u"Please finish the open sale before closing the day."_s);
     QVERIFY(m_fixture->store().value(u"SELECT closed FROM tblsession"_s).isNull());
 
     // Takings so far opens at any time, on the same session.
     QString shown;
     whenModalOpens([&shown](QDialog* dialog) {
-        shown = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
+        shown = dialog->findChild<QPlainTextEdit*>(u"reportText"_s)->toPlainText();
         dialog->accept();
     });
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
@@ -245,12 +245,12 @@ void TestTakingsWindow::openingFloatIsTheOpenDays()
 {
     MessageRecorder& messages = m_fixture->messages();
     frmmain& window = m_fixture->makeRegister();
-    auto* entry = control<QAction>(&window, u"mnufloat"_s);
+    auto* entry = control<QAction>(&window, u"openingFloatAction"_s);
     // A float refused keeps the dialog open with the text typed, to be mended there.
     QStringList shownAtOpening;
     int opened = 0;
     std::function<void(QDialog*)> answer = [&](QDialog* dialog) {
-        QCOMPARE(dialog->objectName(), u"frmfloat"_s);
+        QCOMPARE(dialog->objectName(), u"OpeningFloatDialog"_s);
         auto* input = static_cast<QInputDialog*>(dialog);
         shownAtOpening << input->textValue();
         if (++opened == 1) {
@@ -279,7 +279,7 @@ void TestTakingsWindow::openingFloatIsTheOpenDays()
     QCOMPARE(shown, u"25.00"_s);
     QCOMPARE(m_fixture->store().value(u"SELECT openingfloat FROM tblsession"_s),
              QVariant(u"25.00"_s));
-    frmtakings report(frmtakings::Kind::X, m_fixture->db(), m_fixture->store().storePath());
+    TakingsWindow report(TakingsWindow::Kind::X, m_fixture->takings());
     QCOMPARE(report.takings().expectedInDrawer, *sale::Currency::fromText(u"47.00"_s));
 }
 
@@ -297,7 +297,7 @@ void TestTakingsWindow::closeOfADayNoLongerOpenIsRefused()
     QFETCH(bool, newDayBegun);
     MessageRecorder& messages = m_fixture->messages();
     QSqlDatabase db = m_fixture->db();
-    frmtakings window(frmtakings::Kind::Z, db, m_fixture->store().storePath());
+    TakingsWindow window(TakingsWindow::Kind::Z, sale::DayTakings(db));
     QCOMPARE(window.takings().session, std::optional<qint64>(1));
 
     // Another till closes the day the window shows.
@@ -305,9 +305,9 @@ void TestTakingsWindow::closeOfADayNoLongerOpenIsRefused()
     if (newDayBegun)
         QVERIFY(!sell(db, morning.addSecs(7300), u"4.00"_s, u"5.00"_s).isEmpty());
 
-    QTest::keyClicks(control<QLineEdit>(&window, u"txtcounted"_s), u"99.00"_s);
+    QTest::keyClicks(control<QLineEdit>(&window, u"countedBox"_s), u"99.00"_s);
     messages.answer(MessageBox::Button::Yes);
-    QTest::mouseClick(control<QPushButton>(&window, u"cmdclose"_s), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(&window, u"closeDayButton"_s), Qt::LeftButton);
     QCOMPARE(messages.texts().size(), 2); // the close asked for, then refused
     QVERIFY2(messages.texts().last().startsWith(u"The day shown is no longer the open one"_s),
              qPrintable(messages.texts().last()));
@@ -322,7 +322,7 @@ void TestTakingsWindow::closeOfADayNoLongerOpenIsRefused()
     // The window shows the open day now, or none.
     QCOMPARE(window.takings().session,
              newDayBegun ? std::optional<qint64>(2) : std::optional<qint64>());
-    QCOMPARE(control<QPushButton>(&window, u"cmdclose"_s)->isEnabled(), newDayBegun);
+    QCOMPARE(control<QPushButton>(&window, u"closeDayButton"_s)->isEnabled(), newDayBegun);
 }
 
 // The backup of a close is copied and checked while the window shows the closed day: on a disk
@@ -332,26 +332,26 @@ void TestTakingsWindow::backupIsWrittenOffTheWindowsThread()
     MessageRecorder& messages = m_fixture->messages();
     DiskFaults::install();
     const auto fast = qScopeGuard([] { DiskFaults::setFlushDelay({}); });
-    frmtakings window(frmtakings::Kind::Z, m_fixture->db(), m_fixture->store().storePath());
+    TakingsWindow window(TakingsWindow::Kind::Z, m_fixture->takings());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::keyClicks(control<QLineEdit>(&window, u"txtcounted"_s), u"22.00"_s);
+    QTest::keyClicks(control<QLineEdit>(&window, u"countedBox"_s), u"22.00"_s);
     DiskFaults::setFlushDelay(std::chrono::milliseconds(400));
     messages.answer(MessageBox::Button::Yes);
-    QTest::mouseClick(control<QPushButton>(&window, u"cmdclose"_s), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(&window, u"closeDayButton"_s), Qt::LeftButton);
 
     // The day is closed and shown; the backup is still being written.
     QCOMPARE(m_fixture->store().value(u"SELECT znumber FROM tblsession"_s).toInt(), 1);
     QCOMPARE(messages.texts().size(), 1); // the close asked for
     messages.clear();
-    QVERIFY(control<QPlainTextEdit>(&window, u"txtreport"_s)
+    QVERIFY(control<QPlainTextEdit>(&window, u"reportText"_s)
                 ->toPlainText()
                 .startsWith(u"Z report 1\n"_s));
     QVERIFY(messages.messages().isEmpty());
     QVERIFY(ZBackups::list(m_fixture->store().storePath()).isEmpty());
     QVERIFY(window.writingBackup());
-    QVERIFY2(control<QLabel>(&window, u"lblbackup"_s)->text().contains(u"Writing"_s),
-             qPrintable(control<QLabel>(&window, u"lblbackup"_s)->text()));
+    QVERIFY2(control<QLabel>(&window, u"backupLabel"_s)->text().contains(u"Writing"_s),
+             qPrintable(control<QLabel>(&window, u"backupLabel"_s)->text()));
 
     // Once written, it is told, and it is there.
     QTRY_VERIFY_WITH_TIMEOUT(!window.writingBackup(), 60000);

@@ -22,13 +22,13 @@
 // Exit codes: 2 usage, 3 no register window, 4 the register refused an action it should have
 // taken or showed an error (the reason is on stdout as "fail ...").
 
-#include "values/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "support/diskfaults.h"
 #include "support/windows.h"
 #include "toolkit/messagebox.h"
+#include "values/programfolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,17 +147,17 @@ int main(int argc, char* argv[])
         } else if (step == u"close"_s) {
             QString report;
             whenModalOpens([&](QDialog* dialog) {
-                auto* counted = dialog->findChild<QLineEdit*>(u"txtcounted"_s);
-                auto* close = dialog->findChild<QPushButton*>(u"cmdclose"_s);
+                auto* counted = dialog->findChild<QLineEdit*>(u"countedBox"_s);
+                auto* close = dialog->findChild<QPushButton*>(u"closeDayButton"_s);
                 if (!counted || !close)
                     refuse(u"the Z report window has no cash counted or close"_s);
                 QTest::keyClicks(counted, words.value(1));
                 lastMessage.clear();
                 QTest::mouseClick(close, Qt::LeftButton);
-                report = dialog->findChild<QPlainTextEdit*>(u"txtreport"_s)->toPlainText();
+                report = dialog->findChild<QPlainTextEdit*>(u"reportText"_s)->toPlainText();
                 dialog->accept();
             });
-            find<QAction>(*window, u"mnucloseday"_s)->trigger();
+            find<QAction>(*window, u"closeDayAction"_s)->trigger();
             if (!lastMessage.startsWith(u"The day is closed with Z report "_s) ||
                 !report.startsWith(u"Z report "_s))
                 refuse(u"close: "_s + lastMessage);

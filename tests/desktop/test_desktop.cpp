@@ -515,11 +515,11 @@ void TestDesktop::focusAfterDialogs_data()
     // it was, on the control the cashier used to open it.
     QTest::newRow("new item") << u"cmdaddnew"_s << u"Return"_s << u"frmadd"_s << QString();
     QTest::newRow("takings so far")
-        << u"txtitemcode"_s << u"ctrl+shift+x"_s << u"frmtakings"_s << QString();
+        << u"txtitemcode"_s << u"ctrl+shift+x"_s << u"TakingsWindow"_s << QString();
     QTest::newRow("close the day refused")
         << u"txtqty"_s << u"ctrl+shift+z"_s << QString()
         << u"Please finish the open sale before closing the day."_s;
-    QTest::newRow("items") << u"txtpaid"_s << u"F3"_s << u"frmitems"_s << QString();
+    QTest::newRow("items") << u"txtpaid"_s << u"F3"_s << u"ItemsWindow"_s << QString();
     QTest::newRow("nothing to delete")
         << u"cmddelete"_s << u"Return"_s << QString() << u"Please choose a item first"_s;
 }

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // The throwaway PostgreSQL server that scripts/pgcluster starts for the tests (the CTest
 // fixture `pgserver`), and databases of their own on it, one per test that asks.
 namespace PgServer {
@@ -17,12 +19,21 @@ QString url();
 // database is empty), through the register's driver. False, with a test warning, if it fails.
 bool connect(QSqlDatabase& db, const QString& connectionName, const QString& database = {});
 
-// A new, empty database on the server, dropped again (with every connection still on it) when
-// the object goes. Its name is made of the process id and a count, never of outside text.
+// Makes sure the server holds a database of the given name to copy others from: the first test
+// process that asks makes it, under a lock on the server that the others wait for, by letting
+// fill fill a new database (given its address) and naming it so only once fill is done; every
+// later asker finds it made. Nobody may connect to it afterwards (a copy needs its source to
+// have no connections), so the server refuses connections to it. False, with a test warning, if
+// it could not be made. The name is the test's own, never outside text.
+bool makeTemplate(const QString& name, const std::function<bool(const QString& url)>& fill);
+
+// A new database on the server, dropped again (with every connection still on it) when the
+// object goes: empty, or a copy of the template copyOf (makeTemplate). Its name is made of the
+// process id and a count, never of outside text.
 class Database
 {
 public:
-    Database();
+    explicit Database(const QString& copyOf = {});
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 
 #include <QList>
 #include <QString>

@@ -7,7 +7,9 @@
 #include "store/connection.h"
 #include "store/schema.h"
 #include "store/sql.h"
+#include "store/upgrade.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSettings>
 #include <QSqlError>
@@ -47,20 +49,52 @@ QString StoreFixture::bytesOf(const QString& column)
         .arg(column);
 }
 
+namespace {
+
+// The name of the server's template of a new store: named by what makes the store, so that a
+// server that outlives one build never hands another build a store of an older shape.
+QString storeTemplateName()
+{
+    QCryptographicHash shape(QCryptographicHash::Sha256);
+    const QStringList statements =
+        sql::postgres::createStore() + sql::postgres::createReportingViews() +
+        QStringList{sql::postgres::analyzeStore(), QString::number(StoreUpgrade::currentVersion())};
+    for (const QString& statement : statements) {
+        shape.addData(statement.toUtf8());
+        shape.addData(QByteArrayView("\0", 1));
+    }
+    return QStringLiteral("kel_test_store_%1")
+        .arg(QString::fromLatin1(shape.result().toHex().left(16)));
+}
+
+// A new store on the server is a copy of one the register made once for every test of the run,
+// as fresh as one made for each test and much quicker to make.
+QString storeTemplate()
+{
+    const QString name = storeTemplateName();
+    const bool made = PgServer::makeTemplate(name, [](const QString& url) {
+        const QSqlError error = StoreConnection::create(StoreLocation::server(url));
+        if (error.isValid())
+            qWarning("could not create the test store on the server: %s", qPrintable(error.text()));
+        return !error.isValid();
+    });
+    return made ? name : QString();
+}
+
+} // namespace
+
 StoreFixture::StoreFixture()
 {
     if (!m_dir.isValid())
         return;
     if (onServer()) {
-        m_server = std::make_unique<PgServer::Database>();
+        const QString storeTemplateOnServer = storeTemplate();
+        if (storeTemplateOnServer.isEmpty())
+            return;
+        m_server = std::make_unique<PgServer::Database>(storeTemplateOnServer);
         if (!m_server->isValid())
             return;
         m_url = m_server->url();
-        const QSqlError error = StoreConnection::create(StoreLocation::server(m_url));
-        if (error.isValid()) {
-            qWarning("could not create the test store on the server: %s", qPrintable(error.text()));
-            return;
-        }
         // The register's start-up finds the server where a till finds it: in kel.ini.
         {
             QSettings settings(m_dir.filePath(QStringLiteral("kel.ini")), QSettings::IniFormat);

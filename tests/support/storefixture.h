@@ -86,3 +86,12 @@ private:
         if (StoreFixture::onServer())                                                              \
             QSKIP("a store file's own behaviour: " why);                                           \
     } while (false)
+
+// Skips a case on the server run when it builds widgets and nothing else: it touches no store,
+// so it runs on the store file alone and the server would only repeat it. Called in init()
+// before the fixture is made, so that no store is made for it.
+#define KEL_WIDGETS_ALONE(why)                                                                     \
+    do {                                                                                           \
+        if (StoreFixture::onServer())                                                              \
+            QSKIP("widgets alone, run on the store file: " why);                                   \
+    } while (false)

@@ -1,9 +1,9 @@
 #include "support/windowfixture.h"
 
-#include "values/clock.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "support/registerdriver.h"
+#include "values/clock.h"
 
 #include <QApplication>
 #include <QTest>
@@ -59,7 +59,7 @@ void WindowFixture::setNow(const QDateTime& now)
 frmmain& WindowFixture::makeRegister()
 {
     drop();
-    auto window = std::make_unique<frmmain>(m_store.db());
+    auto window = std::make_unique<frmmain>(saleRegister());
     m_form = window.get();
     m_window = std::move(window);
     return *m_form;
@@ -92,7 +92,7 @@ frmmain& WindowFixture::openSale(Wait wait)
 RegisterWindow& WindowFixture::openRegisterWindow(const QString& settingsPath, Wait wait)
 {
     drop();
-    auto window = std::make_unique<RegisterWindow>(m_store.db(), settingsPath);
+    auto window = std::make_unique<RegisterWindow>(saleRegister(), settingsPath);
     RegisterWindow& shown = *window;
     m_form = &window->form();
     m_window = std::move(window);

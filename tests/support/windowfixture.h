@@ -3,6 +3,10 @@
 #include "support/messagerecorder.h"
 #include "support/storefixture.h"
 
+#include "sale/daytakings.h"
+#include "sale/items.h"
+#include "sale/register.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -36,6 +40,11 @@ public:
     bool isValid() const { return m_valid; }
     StoreFixture& store() { return m_store; }
     QSqlDatabase db() const { return m_store.db(); }
+    // What the windows are given of the store: the register's sales, the catalogue, the day's
+    // takings.
+    sale::Register saleRegister() const { return sale::Register(db()); }
+    sale::Items items() const { return sale::Items(db()); }
+    sale::DayTakings takings() const { return sale::DayTakings(db()); }
     // The recorder; the test run stops when the fixture shows the real boxes and has none.
     MessageRecorder& messages();
 

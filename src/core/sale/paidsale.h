@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sale/outcome.h"
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,12 +2,12 @@
 #include "sale/limits.h"
 #include "sale/sale.h"
 
-#include "values/conversions.h"
 #include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sessions.h"
 #include "store/writetransaction.h"
+#include "values/conversions.h"
 
 using namespace Qt::StringLiterals;
 using conversions::Currency;
@@ -15,7 +15,7 @@ namespace column = schema::column;
 
 namespace sale {
 
-Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
+Outcome<Paid> pay(QSqlDatabase store, const Payment& payment)
 {
     if (payment.paid.isEmpty())
         return Refusal::because(Refusal::Reason::NoAmountPaid, u"Please entere a amount paid"_s);
@@ -39,6 +39,7 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
     const QString notSaved = u"The payment could not be saved; the sale is still open."_s;
     // The payment and the time it was made are saved in one transaction, so a sale that counts
     // as paid always has the hour it counts in.
+    QDateTime now;
     const QSqlError failed = WriteTransaction::run(store, [&] {
         RecordSet transactions(store);
         QSqlError error = transactions.open(selections::transactionByNumber(payment.transid));
@@ -54,7 +55,6 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
             transactions.setField(column::totalamount, payment.runningTotal);
             error = transactions.update();
         }
-        QDateTime now;
         if (!error.isValid())
             error = StoreEngine::of(store).timeNow(store, now);
         if (!error.isValid())
@@ -63,7 +63,7 @@ Outcome<QString> pay(QSqlDatabase store, const Payment& payment)
     });
     if (failed.isValid())
         return Refusal::storeFailed(store, notSaved, failed);
-    return change;
+    return Paid{change, now.toUTC()};
 }
 
 } // namespace sale

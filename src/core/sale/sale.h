@@ -2,6 +2,7 @@
 
 #include "sale/outcome.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -71,10 +72,20 @@ struct Payment
     QString runningTotal;
 };
 
+// A payment as the store saved it: what the window shows and the receipt prints, so that neither
+// asks the clock or the store again.
+struct Paid
+{
+    // Worked out in the register's currency, in the amount format (0.05).
+    QString change;
+    // The moment the payment was saved at, by the store's clock, in UTC: the time the sale is
+    // filed under, which a copy of its receipt printed later shows.
+    QDateTime at;
+};
+
 // Checks that the amount paid is a plain amount and no less than the running total, and saves the
-// payment in the transaction record; gives the change, worked out in the register's currency,
-// in the amount format (0.05).
-Outcome<QString> pay(QSqlDatabase store, const Payment& payment);
+// payment in the transaction record; gives the change and the time it saved.
+Outcome<Paid> pay(QSqlDatabase store, const Payment& payment);
 
 // --- The picked line (pick.cpp) ---
 

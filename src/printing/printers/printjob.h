@@ -1,10 +1,10 @@
 #pragma once
 
-#include "values/settings.h"
 #include "receipts/paper.h"
-#include "receipts/receipt.h"
+#include "receipts/printedreceipt.h"
 #include "receipts/receiptlayout.h"
 #include "receipts/report.h"
+#include "values/settings.h"
 
 #include <QByteArray>
 #include <QString>

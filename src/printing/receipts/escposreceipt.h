@@ -3,7 +3,7 @@
 #include "receipts/codepages.h"
 #include "receipts/escpos.h"
 #include "receipts/paper.h"
-#include "receipts/receipt.h"
+#include "receipts/printedreceipt.h"
 #include "receipts/receiptlayout.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receipts/receipt.h"
+#include "receipts/printedreceipt.h"
 #include "receipts/report.h"
 
 #include <QList>

@@ -34,7 +34,7 @@ std::span<const FormLayout::Control> frmadd::layoutTable()
     return controls;
 }
 
-frmadd::frmadd(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
+frmadd::frmadd(sale::Items items, QWidget* parent) : QDialog(parent), m_items(std::move(items))
 {
     setObjectName(u"frmadd"_s);
     setWindowTitle(u"Add"_s);
@@ -73,8 +73,7 @@ frmadd::~frmadd() = default;
 
 void frmadd::cmdadd_Click()
 {
-    const auto added =
-        sale::addItem(m_store, txtitemcode->text(), txtitemname->text(), txtprice->text());
+    const auto added = m_items.add(txtitemcode->text(), txtitemname->text(), txtprice->text());
     if (!added) {
         MessageBox::error(this, added.refusal().message);
         switch (added.refusal().reason) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "sale/items.h"
 #include "toolkit/formlayout.h"
 
 #include <QDialog>
-#include <QSqlDatabase>
 
 #include <span>
 
@@ -18,7 +18,7 @@ class frmadd : public QDialog
     Q_OBJECT
 
 public:
-    explicit frmadd(QSqlDatabase store, QWidget* parent = nullptr);
+    explicit frmadd(sale::Items items, QWidget* parent = nullptr);
     ~frmadd() override;
 
     // The window's controls as its layout table makes them.
@@ -29,7 +29,7 @@ private:
     void focusPrice();
     void emptyBoxes();
 
-    QSqlDatabase m_store;
+    sale::Items m_items;
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtitemcode = nullptr;

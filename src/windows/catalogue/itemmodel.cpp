@@ -115,31 +115,28 @@ std::string_view ItemModel::Index::textOf(int item) const
 
 int ItemModel::Index::itemOf(qint64 place) const
 {
-    const auto after =
-        std::upper_bound(blocks.begin(), blocks.end(), place,
-                         [](qint64 p, const Block& b) { return p < b.firstPlace; });
+    const auto after = std::upper_bound(blocks.begin(), blocks.end(), place,
+                                        [](qint64 p, const Block& b) { return p < b.firstPlace; });
     if (after == blocks.begin())
         return -1;
     const Block& block = *(after - 1);
     const qint64 distance = place - block.firstPlace;
-    const auto found = std::lower_bound(
-        block.items.begin(), block.items.end(), distance,
-        [](const Packed& p, qint64 d) { return qint64(p.placeFromFirst) < d; });
+    const auto found =
+        std::lower_bound(block.items.begin(), block.items.end(), distance,
+                         [](const Packed& p, qint64 d) { return qint64(p.placeFromFirst) < d; });
     if (found == block.items.end() || qint64(found->placeFromFirst) != distance)
         return -1;
     return block.firstItem + int(found - block.items.begin());
 }
 
-std::optional<sale::Refusal> ItemModel::load(QSqlDatabase store)
+std::optional<sale::Refusal> ItemModel::load(const sale::Items& items)
 {
     Index index;
     QList<qint64> retired;
-    const auto refusal = sale::readSearchable(
-        store,
-        [&](qint64 place, const QString& itemcode, const QString& itemname) {
-            index.add(place, itemcode, itemname);
-        },
-        retired);
+    const auto refusal =
+        items.readSearchable([&](qint64 place, const QString& itemcode,
+                                 const QString& itemname) { index.add(place, itemcode, itemname); },
+                             retired);
     if (refusal)
         return refusal;
     index.finish();
@@ -149,7 +146,7 @@ std::optional<sale::Refusal> ItemModel::load(QSqlDatabase store)
             index.retired[std::size_t(item)] = true;
     }
     beginResetModel();
-    m_store = std::move(store);
+    m_items = items;
     m_index = std::move(index);
     m_pages.clear();
     m_saidUnreadable = false;
@@ -202,11 +199,10 @@ void ItemModel::refilter(bool narrowing)
             const std::string_view texts(block.texts);
             std::size_t at = 0;
             while ((at = texts.find(needle, at)) != std::string_view::npos) {
-                const auto holder = std::upper_bound(block.items.begin(), block.items.end(), at,
-                                                     [](std::size_t a, const Packed& p) {
-                                                         return a < p.start;
-                                                     }) -
-                                    1;
+                const auto holder =
+                    std::upper_bound(block.items.begin(), block.items.end(), at,
+                                     [](std::size_t a, const Packed& p) { return a < p.start; }) -
+                    1;
                 const int item = block.firstItem + int(holder - block.items.begin());
                 const std::size_t end = m_index.endOf(item, b);
                 if (at + needle.size() <= end) {
@@ -245,7 +241,7 @@ const std::optional<sale::CatalogueItem>& ItemModel::shown(int row) const
     for (int r = first; r < end; ++r)
         places.append(place(r));
     Page page{number, std::vector<std::optional<sale::CatalogueItem>>(std::size_t(end - first))};
-    const auto read = sale::readCatalogueAt(m_store, places);
+    const auto read = m_items->readAt(places);
     if (read) {
         // Both are in store order; an item gone since the load leaves its row empty.
         qsizetype next = 0;

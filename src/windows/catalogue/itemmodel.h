@@ -1,11 +1,11 @@
 #pragma once
 
 #include "sale/catalogue.h"
+#include "sale/items.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <cstdint>
@@ -30,7 +30,7 @@ public:
     explicit ItemModel(QObject* parent = nullptr);
 
     // Reads the whole catalogue again, keeping the search; a refusal when the store cannot.
-    std::optional<sale::Refusal> load(QSqlDatabase store);
+    std::optional<sale::Refusal> load(const sale::Items& items);
     // Shows only the items whose code or name holds the text, ignoring case and accents; with
     // soldOnly, only the items still sold.
     void setFilter(const QString& text, bool soldOnly = false);
@@ -100,7 +100,7 @@ private:
     void refilter(bool narrowing);
     const std::optional<sale::CatalogueItem>& shown(int row) const;
 
-    QSqlDatabase m_store;
+    std::optional<sale::Items> m_items;
     Index m_index;
     // The items shown, as indexes into m_items in store order; every item when m_all.
     std::vector<int> m_shown;

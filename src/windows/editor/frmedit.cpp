@@ -1,12 +1,12 @@
 #include "editor/frmedit.h"
 
-#include "values/conversions.h"
-#include "values/plainamount.h"
 #include "editor/salehost.h"
 #include "sale/sale.h"
 #include "toolkit/eventfilters.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
+#include "values/conversions.h"
+#include "values/plainamount.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -46,8 +46,8 @@ std::span<const FormLayout::Control> frmedit::layoutTable()
     return controls;
 }
 
-frmedit::frmedit(QSqlDatabase store, SaleHost& sale, QWidget* parent)
-    : QDialog(parent), m_store(std::move(store)), m_sale(sale)
+frmedit::frmedit(sale::Register shop, SaleHost& sale, QWidget* parent)
+    : QDialog(parent), m_register(std::move(shop)), m_sale(sale)
 {
     setObjectName(u"frmedit"_s);
     setWindowTitle(u"Edit"_s);
@@ -97,8 +97,8 @@ frmedit::~frmedit() = default;
 
 frmedit::LoadOutcome frmedit::load()
 {
-    const auto line = sale::readPickedLine(m_store, m_sale.currentTransaction(),
-                                           {m_sale.pickedItemName(), m_sale.pickedLine()});
+    const auto line = m_register.readPickedLine(m_sale.currentTransaction(),
+                                                {m_sale.pickedItemName(), m_sale.pickedLine()});
     if (!line) {
         if (line.refusal().reason == sale::Refusal::Reason::NoLinePicked)
             return LoadOutcome::NoSuchLine;
@@ -146,13 +146,13 @@ void frmedit::cmdchange_Click()
         MessageBox::error(this, u"The line is no longer in the sale."_s);
         return;
     }
-    const auto newRunning = sale::changeLine(
-        m_store, {m_sale.currentTransaction(), m_sale.pickedItemName(), *m_line, txtnqty->text(),
-                  txtprice->text(), txtototal->text(), txtntotal->text(), m_sale.runningTotal()});
+    const auto newRunning = m_register.changeLine(
+        {m_sale.currentTransaction(), m_sale.pickedItemName(), *m_line, txtnqty->text(),
+         txtprice->text(), txtototal->text(), txtntotal->text(), m_sale.runningTotal()});
     if (!newRunning) {
         const sale::Refusal& refusal = newRunning.refusal();
         const bool resynced =
-            refusal.reason == sale::Refusal::Reason::StoreFailed && m_sale.resync(refusal.error);
+            refusal.reason == sale::Refusal::Reason::StoreFailed && m_sale.resync(refusal);
         MessageBox::error(this, resynced ? refusal.message + u"\n\n"_s + resyncedNote.toString()
                                          : refusal.message);
         // The line shown here may no longer be the line the store holds; the cashier picks it

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "sale/register.h"
 #include "toolkit/formlayout.h"
 
 #include <QDialog>
-#include <QSqlDatabase>
 
 #include <optional>
 #include <span>
@@ -22,7 +22,7 @@ class frmedit : public QDialog
 public:
     enum class LoadOutcome { Loaded, NoSuchLine, StoreFailed };
 
-    frmedit(QSqlDatabase store, SaleHost& sale, QWidget* parent = nullptr);
+    frmedit(sale::Register shop, SaleHost& sale, QWidget* parent = nullptr);
     ~frmedit() override;
 
     // The window's controls as its layout table makes them.
@@ -38,7 +38,7 @@ private:
     void txtototal_Change();
     void cmdchange_Click();
 
-    QSqlDatabase m_store;
+    sale::Register m_register;
     SaleHost& m_sale;
     std::optional<qint64> m_line;
 

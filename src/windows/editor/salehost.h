@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSqlError>
+#include "sale/outcome.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -31,7 +32,7 @@ public:
     // may have come apart: the open sale is read again from the store, and the receipt and the
     // running total show what the store holds. True when that changed what the window showed;
     // the cashier is then told so (resyncedNote) with the failure.
-    virtual bool resync(const QSqlError& error) = 0;
+    virtual bool resync(const sale::Refusal& refusal) = 0;
 };
 
 inline constexpr QStringView resyncedNote =

@@ -1,26 +1,29 @@
 #include "register/frmmain.h"
 
+#include "catalogue/finditemdialog.h"
 #include "catalogue/frmadd.h"
-#include "catalogue/frmfind.h"
-#include "catalogue/frmitems.h"
-#include "values/clock.h"
-#include "values/conversions.h"
-#include "values/plainamount.h"
+#include "catalogue/itemswindow.h"
 #include "editor/frmedit.h"
-#include "register/receiptprinting.h"
-#include "sale/logmove.h"
-#include "sale/paidsale.h"
-#include "sale/receipt.h"
+#include "register/paidreceipts.h"
+#include "sale/daytakings.h"
+#include "sale/items.h"
 #include "sale/receiptmodel.h"
-#include "sale/sale.h"
-#include "sale/storefacts.h"
+#include "sale/receiptrows.h"
+#include "sale/register.h"
+#include "sale/takingsreport.h"
+#include "takings/takingswindow.h"
 #include "toolkit/changelabel.h"
 #include "toolkit/eventfilters.h"
 #include "toolkit/formlayout.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
+#include "values/clock.h"
+#include "values/conversions.h"
+#include "values/plainamount.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -77,7 +80,8 @@ const FormLayout::Control controls[] = {
 
 } // namespace
 
-frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store(std::move(store))
+frmmain::frmmain(sale::Register shop, QWidget* parent)
+    : QWidget(parent), m_register(std::move(shop))
 {
     setWindowTitle(u"Form1"_s);
     // The forms were designed in an 8-point sans-serif face; controls without a font use it.
@@ -94,8 +98,7 @@ frmmain::frmmain(QSqlDatabase store, QWidget* parent) : QWidget(parent), m_store
     // The window's commands answer their keys in the middle of typing too.
     for (QLineEdit* box : findChildren<QLineEdit*>())
         new WindowShortcutsFirst(box, this);
-    m_receipts = new ReceiptPrinting(m_store, this);
-    m_logMove = new sale::LogMove(m_store, this);
+    m_receipts = new PaidReceipts(m_register, this);
 
     // Load: the receipt opens with its header block.
     clear();
@@ -211,7 +214,7 @@ void frmmain::setControlState(ControlState state)
 void frmmain::showRefusal(const Refusal& refusal)
 {
     // The window shows the sale as the store holds it while the message is open.
-    const bool resynced = refusal.reason == Refusal::Reason::StoreFailed && resync(refusal.error);
+    const bool resynced = refusal.reason == Refusal::Reason::StoreFailed && resync(refusal);
     MessageBox::error(this, resynced ? refusal.message + u"\n\n"_s + resyncedNote.toString()
                                      : refusal.message);
 }
@@ -257,10 +260,10 @@ void frmmain::clear()
 
 void frmmain::additem()
 {
-    m_receipt->append(sale::receiptLines(m_store, txttransid->text()));
+    m_receipt->append(m_register.receiptLines(txttransid->text()));
 }
 
-bool frmmain::resync(const QSqlError& error)
+bool frmmain::resync(const Refusal& refusal)
 {
     // After an I/O error the window cannot take its own word for what the store holds: the disk
     // may have taken part of what it was given, and another program may have changed the sale
@@ -268,13 +271,12 @@ bool frmmain::resync(const QSqlError& error)
     // leaves the window as it was.
     // So cannot it once the store's server said that an action whose outcome was not known had
     // been saved after all: the window was told it was not done.
-    const bool savedAfterAll = sale::isSavedAfterAll(m_store, error);
-    if ((!sale::isDiskFailure(m_store, error) && !savedAfterAll) ||
-        m_state != ControlState::TransactionOpen)
+    const bool savedAfterAll = m_register.savedAfterAll(refusal);
+    if (!m_register.mayDifferFromShown(refusal) || m_state != ControlState::TransactionOpen)
         return false;
     if (savedAfterAll && showPaidAfterAll())
         return true;
-    const auto stored = sale::readSale(m_store, txttransid->text());
+    const auto stored = m_register.readSale(txttransid->text());
     if (!stored)
         return false;
     const QList<sale::ReceiptRow> shown = shownLines();
@@ -290,7 +292,7 @@ bool frmmain::resync(const QSqlError& error)
 
 bool frmmain::showPaidAfterAll()
 {
-    const auto paid = sale::paidSale(m_store, txttransid->text());
+    const auto paid = m_register.paidSale(txttransid->text());
     if (!paid || !paid.value())
         return false;
     const sale::PaidSale& stored = *paid.value();
@@ -330,7 +332,7 @@ bool frmmain::no()
 {
     // The number is taken and its transaction record saved in one step of the store, so two
     // registers on one store never open the same sale, and the window shows only a saved number.
-    const auto opened = sale::openSale(m_store);
+    const auto opened = m_register.openSale();
     if (!opened) {
         showRefusal(opened.refusal());
         return false;
@@ -374,7 +376,7 @@ void frmmain::setOpenSaleNote(const QString& settingsPath)
 
 void frmmain::reopenSaleLeftOpen()
 {
-    const auto left = sale::saleLeftOpen(m_store, m_note ? m_note->read() : std::nullopt);
+    const auto left = m_register.saleLeftOpen(m_note ? m_note->read() : std::nullopt);
     if (!left) {
         showRefusal(left.refusal());
         return;
@@ -386,7 +388,7 @@ void frmmain::reopenSaleLeftOpen()
         return;
     }
     const QString transid = *left.value();
-    const auto stored = sale::readSale(m_store, transid);
+    const auto stored = m_register.readSale(transid);
     if (!stored || !stored->total) {
         MessageBox::error(this, stored ? u"Sale %1 was left open, but its lines add up to more "
                                          "than the register can take."_s.arg(transid)
@@ -430,7 +432,7 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
 {
     if (keyAscii != enterKey)
         return keyAscii;
-    const auto item = sale::lookUp(m_store, txtitemcode->text());
+    const auto item = m_register.lookUp(txtitemcode->text());
     if (!item) {
         showRefusal(item.refusal());
         focusItemCode();
@@ -501,7 +503,7 @@ bool frmmain::postLine(const QString& qty)
         txttransid->text(), txtitemcode->text(), m_lookedUpCode, txtitemname->text(), qty,
         txtprice->text(),   lbltotal->text()};
     posting.quantityLimit = m_quantityLimit;
-    auto newTotal = sale::post(m_store, posting);
+    auto newTotal = m_register.post(posting);
     if (!newTotal && newTotal.refusal().reason == Refusal::Reason::QuantityAboveLimit) {
         // A code scanned into the quantity box looks like a large quantity: it is posted only
         // when the cashier says so, and No is what Enter answers.
@@ -511,7 +513,7 @@ bool frmmain::postLine(const QString& qty)
             return false;
         }
         posting.quantityLimit = 0;
-        newTotal = sale::post(m_store, posting);
+        newTotal = m_register.post(posting);
     }
     if (!newTotal) {
         showRefusal(newTotal.refusal());
@@ -535,25 +537,28 @@ bool frmmain::postLine(const QString& qty)
 
 void frmmain::cmdcompute_Click()
 {
-    const auto change = sale::pay(m_store, {txttransid->text(), txtpaid->text(), lbltotal->text()});
-    if (!change) {
-        showRefusal(change.refusal());
+    // A paid sale's log goes into the store file once the window has shown it; the cashier
+    // never waits for it.
+    const auto paid = m_register.pay({txttransid->text(), txtpaid->text(), lbltotal->text()});
+    if (!paid) {
+        showRefusal(paid.refusal());
         // Too little paid, or no plain amount: the cashier types the amount again, over the one
         // refused.
-        if (change.refusal().reason == Refusal::Reason::InsufficientFunds ||
-            change.refusal().reason == Refusal::Reason::BadAmount)
+        if (paid.refusal().reason == Refusal::Reason::InsufficientFunds ||
+            paid.refusal().reason == Refusal::Reason::BadAmount)
             focusPaid();
         return;
     }
 
-    txtchange->setText(change.value());
+    txtchange->setText(paid->change);
     if (m_note)
         m_note->clear();
     // The payment is saved and the change shown: now the receipt, of the lines the cashier saw
     // paid for. It is printed off this thread, so whatever the printer does, the cashier is not
-    // kept waiting and the sale stands.
+    // kept waiting and the sale stands. It shows the time the store filed the payment under, as
+    // a copy printed later does.
     m_receipts->printPaid({txttransid->text(), shownLines(), lbltotal->text(), txtpaid->text(),
-                           change.value(), Clock::now()});
+                           paid->change, paid->at});
     MessageBox::information(this, u"Transaction Successfull!"_s);
     appendFooter();
     // Compute disables itself; when it (or the paid box, by Enter) had the focus, the focus goes
@@ -565,12 +570,6 @@ void frmmain::cmdcompute_Click()
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();
-
-    // A paid sale is in the store's log until the log is moved into kel.mdb, and a copy of
-    // kel.mdb alone would lack it. The move runs on a thread of its own once the window has shown
-    // the paid sale, and again later while another program keeps it from finishing; the cashier
-    // never waits for it.
-    m_logMove->afterPaidSale();
 }
 
 // --- Line selection and deletion ---
@@ -598,7 +597,7 @@ void frmmain::ListView1_KeyDown()
 void frmmain::cmddelete_Click()
 {
     const auto deletion =
-        sale::deleteLine(m_store, txttransid->text(), {Itemo, m_pickedLine}, lbltotal->text());
+        m_register.deleteLine(txttransid->text(), {Itemo, m_pickedLine}, lbltotal->text());
     if (!deletion) {
         showRefusal(deletion.refusal());
         return;
@@ -621,7 +620,7 @@ void frmmain::cmdedit_Click()
         MessageBox::error(this, u"Please choose an item to edit"_s);
         return;
     }
-    frmedit editor(m_store, *this, this);
+    frmedit editor(m_register, *this, this);
     switch (editor.load()) {
     case frmedit::LoadOutcome::Loaded:
         editor.exec();
@@ -638,46 +637,131 @@ void frmmain::cmdedit_Click()
 
 void frmmain::cmdaddnew_Click()
 {
-    frmadd dialog(m_store, this);
+    frmadd dialog(m_register.items(), this);
     dialog.exec();
 }
 
 void frmmain::addCatalogueEntries(QWidget* menu)
 {
     auto* items = new QAction(u"&Items..."_s, menu);
-    items->setObjectName(u"mnuitems"_s);
+    items->setObjectName(u"itemsAction"_s);
     items->setShortcut(Qt::Key_F3);
     // The keys work wherever the focus is in the window, the middle of a sale included.
     items->setShortcutContext(Qt::WindowShortcut);
-    connect(items, &QAction::triggered, this, &frmmain::mnuitems_Click);
+    connect(items, &QAction::triggered, this, &frmmain::showItems);
     menu->addAction(items);
     m_catalogueEntries << items;
 
     auto* find = new QAction(u"&Find by Name..."_s, menu);
-    find->setObjectName(u"mnufind"_s);
+    find->setObjectName(u"findAction"_s);
     find->setShortcut(Qt::Key_F2);
     find->setShortcutContext(Qt::WindowShortcut);
-    connect(find, &QAction::triggered, this, &frmmain::mnufind_Click);
+    connect(find, &QAction::triggered, this, &frmmain::findByName);
     menu->addAction(find);
     m_catalogueEntries << find;
 }
 
-void frmmain::mnuitems_Click()
+void frmmain::showItems()
 {
-    frmitems dialog(m_store, this);
+    ItemsWindow dialog(m_register.items(), this);
     if (dialog.load())
         dialog.exec();
 }
 
-void frmmain::mnufind_Click()
+void frmmain::findByName()
 {
-    frmfind dialog(m_store, this);
+    FindItemDialog dialog(m_register.items(), this);
     if (!dialog.load() || dialog.exec() != QDialog::Accepted)
         return;
     // As if the code had been scanned: typed into the box, then Enter.
     txtitemcode->setText(dialog.chosenCode());
     txtitemcode->setFocus();
     txtitemcode_KeyPress(enterKey);
+}
+
+// --- The day's takings ---
+
+void frmmain::addTakingsEntries(QWidget* menu)
+{
+    auto* takings = new QAction(u"Takings so far"_s, menu);
+    takings->setObjectName(u"takingsAction"_s);
+    takings->setShortcut(QKeySequence(u"Ctrl+Shift+X"_s));
+    takings->setShortcutContext(Qt::WindowShortcut);
+    connect(takings, &QAction::triggered, this, &frmmain::showTakings);
+    menu->addAction(takings);
+    m_takingsEntries << takings;
+
+    auto* openingFloat = new QAction(u"Opening float..."_s, menu);
+    openingFloat->setObjectName(u"openingFloatAction"_s);
+    connect(openingFloat, &QAction::triggered, this, &frmmain::setFloat);
+    menu->addAction(openingFloat);
+    m_takingsEntries << openingFloat;
+
+    auto* closeDay = new QAction(u"Close the day..."_s, menu);
+    closeDay->setObjectName(u"closeDayAction"_s);
+    closeDay->setShortcut(QKeySequence(u"Ctrl+Shift+Z"_s));
+    closeDay->setShortcutContext(Qt::WindowShortcut);
+    connect(closeDay, &QAction::triggered, this, &frmmain::closeTheDay);
+    menu->addAction(closeDay);
+    m_takingsEntries << closeDay;
+}
+
+void frmmain::showTakings()
+{
+    TakingsWindow report(TakingsWindow::Kind::X, m_register.takings(), this);
+    printReportsOf(report);
+    report.exec();
+}
+
+void frmmain::printReportsOf(TakingsWindow& report)
+{
+    // The PDF of a report names the shop as its receipts do.
+    report.setShopHeader(m_receipts->settings().values.header);
+    // A shop without a receipt printer gets no Print button that could only say so.
+    if (!m_receipts->settings().printerNamed)
+        return;
+    // Through the receipts' printer and settings, on the same printing thread.
+    report.setPrintReport([this](const sale::Takings& takings, QObject* context,
+                                 std::function<void(const QString&)> told) {
+        m_receipts->printReport(takings, context, std::move(told));
+    });
+}
+
+void frmmain::setFloat()
+{
+    // The float is the day's: it is set for the open session, or opens the next one with it. The
+    // dialog shows the float set so far, so that Enter keeps it rather than setting it to 0.
+    const sale::DayTakings takings = m_register.takings();
+    const sale::Outcome<sale::Takings> today = takings.takingsSoFar();
+    if (!today) {
+        MessageBox::error(this, today.refusal().message);
+        return;
+    }
+    QInputDialog dialog(this);
+    dialog.setObjectName(u"OpeningFloatDialog"_s);
+    dialog.setWindowTitle(u"Opening float"_s);
+    dialog.setLabelText(u"Cash in the drawer at the start of the day:"_s);
+    dialog.setTextValue(sale::reportAmount(today->openingFloat));
+    // A float refused opens the dialog again with the text the cashier typed, to be mended.
+    while (dialog.exec() == QDialog::Accepted) {
+        const sale::Outcome<sale::Done> set = takings.setOpeningFloat(dialog.textValue());
+        if (set)
+            return;
+        MessageBox::error(this, set.refusal().message);
+    }
+}
+
+void frmmain::closeTheDay()
+{
+    // The cashier who closes the day counts this till's drawer: a sale half rung up here would
+    // be paid into a drawer already counted. Another till's open sale goes on into the next day.
+    if (m_state == ControlState::TransactionOpen) {
+        MessageBox::error(this, u"Please finish the open sale before closing the day."_s);
+        return;
+    }
+    TakingsWindow report(TakingsWindow::Kind::Z, m_register.takings(), this);
+    printReportsOf(report);
+    report.exec();
 }
 
 // --- Amount format and clock ---

@@ -3,12 +3,12 @@
 #include "editor/salehost.h"
 #include "register/opensalenote.h"
 #include "sale/outcome.h"
-#include "sale/receipt.h"
 #include "sale/receiptmodel.h"
+#include "sale/receiptrows.h"
+#include "sale/register.h"
 #include "toolkit/formlayout.h"
 
 #include <QList>
-#include <QSqlDatabase>
 #include <QWidget>
 
 #include <array>
@@ -22,12 +22,11 @@ class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QTimer;
-class ReceiptPrinting;
-class frmtakings;
+class PaidReceipts;
+class TakingsWindow;
 class ReportList;
 
 namespace sale {
-class LogMove;
 class ReceiptModel;
 }
 
@@ -41,16 +40,18 @@ public:
     // Which part of a sale the window is in; each state enables its own set of buttons.
     enum class ControlState { Design, TransactionOpen, TransactionClosed };
 
-    explicit frmmain(QSqlDatabase store, QWidget* parent = nullptr);
+    explicit frmmain(sale::Register shop, QWidget* parent = nullptr);
     ~frmmain() override;
 
     ControlState controlState() const { return m_state; }
+    // The sales of the register's store.
+    const sale::Register& saleRegister() const { return m_register; }
 
     // The window's controls as its layout table makes them.
     static std::span<const FormLayout::Control> layoutTable();
 
     // The receipts of the sales paid here, and the copies the cashier asks for.
-    ReceiptPrinting& receipts() const { return *m_receipts; }
+    PaidReceipts& receipts() const { return *m_receipts; }
 
     // SaleHost
     QString currentTransaction() const override;
@@ -60,7 +61,7 @@ public:
     void setRunningTotal(const QString& total) override;
     void clear() override;
     void additem() override;
-    bool resync(const QSqlError& error) override;
+    bool resync(const sale::Refusal& refusal) override;
 
     // Opens the next transaction in the store and writes its number into txttransid. When the
     // store refuses it, the cashier is told why, txttransid stays as it was, and it gives false.
@@ -90,13 +91,12 @@ protected:
 
 private:
     // Each adds its entries to a widget whose actions answer them (the window), and to its list.
-    // The takings' are defined in takingsentries.cpp.
     void addTakingsEntries(QWidget* menu);
-    void mnutakings_Click();
-    void mnucloseday_Click();
-    void mnufloat_Click();
+    void showTakings();
+    void closeTheDay();
+    void setFloat();
     // The takings window's Print button prints on the receipt printer.
-    void printReportsOf(frmtakings& report);
+    void printReportsOf(TakingsWindow& report);
     void createControls();
     void connectHandlers();
     void addCatalogueEntries(QWidget* menu);
@@ -127,8 +127,8 @@ private:
     void cmdedit_Click();
     void cmdcompute_Click();
     void cmdaddnew_Click();
-    void mnuitems_Click();
-    void mnufind_Click();
+    void showItems();
+    void findByName();
     void ListView1_ItemClick(const QModelIndex& row);
     void ListView1_KeyDown();
     int txtitemcode_KeyPress(int keyAscii);
@@ -139,10 +139,9 @@ private:
     void txtpaid_LostFocus();
     void Timer1_Timer();
 
-    QSqlDatabase m_store;
+    sale::Register m_register;
     ControlState m_state = ControlState::Design;
-    ReceiptPrinting* m_receipts = nullptr;
-    sale::LogMove* m_logMove = nullptr;
+    PaidReceipts* m_receipts = nullptr;
 
     // The item name of the receipt row last clicked, and the line that row showed.
     QString Itemo;

@@ -1,7 +1,7 @@
 #include "register/registerwindow.h"
 
 #include "register/frmmain.h"
-#include "register/receiptprinting.h"
+#include "register/paidreceipts.h"
 #include "settings/settingsdialog.h"
 #include "toolkit/messagebox.h"
 
@@ -12,8 +12,8 @@
 
 using namespace Qt::StringLiterals;
 
-RegisterWindow::RegisterWindow(QSqlDatabase store, const QString& settingsPath, QWidget* parent)
-    : QMainWindow(parent), m_form(new frmmain(std::move(store))), m_settingsPath(settingsPath)
+RegisterWindow::RegisterWindow(sale::Register shop, const QString& settingsPath, QWidget* parent)
+    : QMainWindow(parent), m_form(new frmmain(std::move(shop))), m_settingsPath(settingsPath)
 {
     setObjectName(u"RegisterWindow"_s);
     setWindowTitle(m_form->windowTitle());
@@ -48,29 +48,29 @@ RegisterWindow::~RegisterWindow() = default;
 
 void RegisterWindow::createMenus()
 {
-    mnusale = menuBar()->addMenu(u"&Sale"_s);
-    mnusale->setObjectName(u"mnusale"_s);
-    mnureprint = mnusale->addAction(u"&Reprint last receipt"_s);
-    mnureprint->setObjectName(u"mnureprint"_s);
-    mnureprint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuopendrawer = mnusale->addAction(u"&Open drawer"_s);
-    mnuopendrawer->setObjectName(u"mnuopendrawer"_s);
-    mnusale->addSeparator();
-    mnusettings = mnusale->addAction(u"S&ettings..."_s);
-    mnusettings->setObjectName(u"mnusettings"_s);
-    mnusettings->setMenuRole(QAction::PreferencesRole);
-    connect(mnureprint, &QAction::triggered, this, &RegisterWindow::mnureprint_Click);
-    connect(mnuopendrawer, &QAction::triggered, this, &RegisterWindow::mnuopendrawer_Click);
-    connect(mnusettings, &QAction::triggered, this, &RegisterWindow::mnusettings_Click);
+    m_saleMenu = menuBar()->addMenu(u"&Sale"_s);
+    m_saleMenu->setObjectName(u"saleMenu"_s);
+    m_reprintAction = m_saleMenu->addAction(u"&Reprint last receipt"_s);
+    m_reprintAction->setObjectName(u"reprintAction"_s);
+    m_reprintAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_openDrawerAction = m_saleMenu->addAction(u"&Open drawer"_s);
+    m_openDrawerAction->setObjectName(u"openDrawerAction"_s);
+    m_saleMenu->addSeparator();
+    m_settingsAction = m_saleMenu->addAction(u"S&ettings..."_s);
+    m_settingsAction->setObjectName(u"settingsAction"_s);
+    m_settingsAction->setMenuRole(QAction::PreferencesRole);
+    connect(m_reprintAction, &QAction::triggered, this, &RegisterWindow::reprintLast);
+    connect(m_openDrawerAction, &QAction::triggered, this, &RegisterWindow::openDrawer);
+    connect(m_settingsAction, &QAction::triggered, this, &RegisterWindow::editSettings);
 
     // The day's takings: the client area answers their entries already; the menu shows them.
-    mnutakingsmenu = menuBar()->addMenu(u"&Takings"_s);
-    mnutakingsmenu->setObjectName(u"mnutakingsmenu"_s);
-    mnutakingsmenu->addActions(m_form->takingsEntries());
+    m_takingsMenu = menuBar()->addMenu(u"&Takings"_s);
+    m_takingsMenu->setObjectName(u"takingsMenu"_s);
+    m_takingsMenu->addActions(m_form->takingsEntries());
 
-    mnucatalogue = menuBar()->addMenu(u"&Catalogue"_s);
-    mnucatalogue->setObjectName(u"mnucatalogue"_s);
-    mnucatalogue->addActions(m_form->catalogueEntries());
+    m_catalogueMenu = menuBar()->addMenu(u"&Catalogue"_s);
+    m_catalogueMenu->setObjectName(u"catalogueMenu"_s);
+    m_catalogueMenu->addActions(m_form->catalogueEntries());
 }
 
 void RegisterWindow::applySettings(const Settings::Texts& texts)
@@ -81,17 +81,17 @@ void RegisterWindow::applySettings(const Settings::Texts& texts)
     m_form->setQuantityRules(checked.values.quantityLimit, checked.values.emptyQuantityPostsOne);
 }
 
-void RegisterWindow::mnureprint_Click()
+void RegisterWindow::reprintLast()
 {
     m_form->receipts().reprintLast();
 }
 
-void RegisterWindow::mnuopendrawer_Click()
+void RegisterWindow::openDrawer()
 {
     m_form->receipts().openDrawer();
 }
 
-void RegisterWindow::mnusettings_Click()
+void RegisterWindow::editSettings()
 {
     const Settings::Read current = Settings::read(m_settingsPath);
     if (!current.error.isEmpty())

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "sale/register.h"
 #include "values/settings.h"
 
 #include <QMainWindow>
-#include <QSqlDatabase>
 #include <QString>
 
 class QAction;
@@ -20,7 +20,7 @@ class RegisterWindow : public QMainWindow
 public:
     // The settings are read from kel.ini at settingsPath, which is written with its defaults
     // when it is not there.
-    RegisterWindow(QSqlDatabase store, const QString& settingsPath, QWidget* parent = nullptr);
+    RegisterWindow(sale::Register shop, const QString& settingsPath, QWidget* parent = nullptr);
     ~RegisterWindow() override;
 
     frmmain& form() const { return *m_form; }
@@ -33,17 +33,17 @@ private:
     void applySettings(const Settings::Texts& texts);
 
     // Handlers, one per menu command.
-    void mnureprint_Click();
-    void mnuopendrawer_Click();
-    void mnusettings_Click();
+    void reprintLast();
+    void openDrawer();
+    void editSettings();
 
     frmmain* m_form = nullptr;
     QString m_settingsPath;
 
-    QMenu* mnusale = nullptr;
-    QAction* mnureprint = nullptr;
-    QAction* mnuopendrawer = nullptr;
-    QAction* mnusettings = nullptr;
-    QMenu* mnutakingsmenu = nullptr;
-    QMenu* mnucatalogue = nullptr;
+    QMenu* m_saleMenu = nullptr;
+    QAction* m_reprintAction = nullptr;
+    QAction* m_openDrawerAction = nullptr;
+    QAction* m_settingsAction = nullptr;
+    QMenu* m_takingsMenu = nullptr;
+    QMenu* m_catalogueMenu = nullptr;
 };

@@ -71,98 +71,98 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
     setObjectName(u"SettingsDialog"_s);
     setWindowTitle(u"Settings"_s);
 
-    txtprinter = new QLineEdit(texts.printer, this);
-    txtprinter->setObjectName(u"txtprinter"_s);
-    txtprinter->setMinimumWidth(txtprinter->fontMetrics().averageCharWidth() * 40);
+    m_printerBox = new QLineEdit(texts.printer, this);
+    m_printerBox->setObjectName(u"printerBox"_s);
+    m_printerBox->setMinimumWidth(m_printerBox->fontMetrics().averageCharWidth() * 40);
     auto* printerHint = new QLabel(u"none, pdf:FOLDER, system: (the default queue), system:QUEUE,\n"
                                    "escpos:tcp://HOST:PORT (a network receipt printer),\n"
                                    "escpos:DEVICE (/dev/ttyUSB0, /dev/usb/lp0)"_s,
                                    this);
     printerHint->setEnabled(false);
 
-    cbobaud = new QComboBox(this);
-    cbobaud->setObjectName(u"cbobaud"_s);
+    m_baudBox = new QComboBox(this);
+    m_baudBox->setObjectName(u"baudBox"_s);
     for (int speed : Settings::serialSpeeds())
-        cbobaud->addItem(QString::number(speed), QString::number(speed));
-    choose(cbobaud, texts.baud);
+        m_baudBox->addItem(QString::number(speed), QString::number(speed));
+    choose(m_baudBox, texts.baud);
 
-    cbowidth = choices(this, u"cbowidth"_s, {{u"80 mm"_s, u"80"_s}, {u"58 mm"_s, u"58"_s}});
-    choose(cbowidth, texts.width);
+    m_widthBox = choices(this, u"widthBox"_s, {{u"80 mm"_s, u"80"_s}, {u"58 mm"_s, u"58"_s}});
+    choose(m_widthBox, texts.width);
 
     // The figures printers sold for 80 and 58 mm paper come with; the printer's manual says.
-    cbocolumns = choices(this, u"cbocolumns"_s,
-                         {{u"As the paper (48 at 80 mm, 32 at 58 mm)"_s, u"auto"_s},
-                          {u"32"_s, u"32"_s},
-                          {u"42"_s, u"42"_s},
-                          {u"48"_s, u"48"_s},
-                          {u"56"_s, u"56"_s},
-                          {u"64"_s, u"64"_s}});
-    choose(cbocolumns, texts.columns);
-    cbodots = choices(this, u"cbodots"_s,
-                      {{u"As the paper (576 at 80 mm, 384 at 58 mm)"_s, u"auto"_s},
-                       {u"384"_s, u"384"_s},
-                       {u"512"_s, u"512"_s},
-                       {u"576"_s, u"576"_s},
-                       {u"640"_s, u"640"_s}});
-    choose(cbodots, texts.dots);
+    m_columnsBox = choices(this, u"columnsBox"_s,
+                           {{u"As the paper (48 at 80 mm, 32 at 58 mm)"_s, u"auto"_s},
+                            {u"32"_s, u"32"_s},
+                            {u"42"_s, u"42"_s},
+                            {u"48"_s, u"48"_s},
+                            {u"56"_s, u"56"_s},
+                            {u"64"_s, u"64"_s}});
+    choose(m_columnsBox, texts.columns);
+    m_dotsBox = choices(this, u"dotsBox"_s,
+                        {{u"As the paper (576 at 80 mm, 384 at 58 mm)"_s, u"auto"_s},
+                         {u"384"_s, u"384"_s},
+                         {u"512"_s, u"512"_s},
+                         {u"576"_s, u"576"_s},
+                         {u"640"_s, u"640"_s}});
+    choose(m_dotsBox, texts.dots);
 
-    txtheader = linesBox(this, u"txtheader"_s, texts.header);
-    txtfooter = linesBox(this, u"txtfooter"_s, texts.footer);
+    m_headerBox = linesBox(this, u"headerBox"_s, texts.header);
+    m_footerBox = linesBox(this, u"footerBox"_s, texts.footer);
 
-    cbocopies = new QComboBox(this);
-    cbocopies->setObjectName(u"cbocopies"_s);
+    m_copiesBox = new QComboBox(this);
+    m_copiesBox->setObjectName(u"copiesBox"_s);
     for (int copies = 1; copies <= Settings::mostCopies; ++copies)
-        cbocopies->addItem(QString::number(copies), QString::number(copies));
-    choose(cbocopies, texts.copies);
+        m_copiesBox->addItem(QString::number(copies), QString::number(copies));
+    choose(m_copiesBox, texts.copies);
 
-    cboimage = choices(this, u"cboimage"_s,
-                       {{u"Text (a character the printer lacks prints as ?)"_s, u"no"_s},
-                        {u"Always as a picture"_s, u"yes"_s},
-                        {u"As a picture when the printer lacks a character"_s, u"auto"_s}});
-    choose(cboimage, texts.image);
+    m_imageBox = choices(this, u"imageBox"_s,
+                         {{u"Text (a character the printer lacks prints as ?)"_s, u"no"_s},
+                          {u"Always as a picture"_s, u"yes"_s},
+                          {u"As a picture when the printer lacks a character"_s, u"auto"_s}});
+    choose(m_imageBox, texts.image);
 
-    cbocodepage = choices(this, u"cbocodepage"_s,
-                          {{u"PC437 (USA, standard Europe)"_s, u"pc437"_s},
-                           {u"PC858 (Western Europe, with the euro sign)"_s, u"pc858"_s}});
-    choose(cbocodepage, texts.codepage);
+    m_codePageBox = choices(this, u"codePageBox"_s,
+                            {{u"PC437 (USA, standard Europe)"_s, u"pc437"_s},
+                             {u"PC858 (Western Europe, with the euro sign)"_s, u"pc858"_s}});
+    choose(m_codePageBox, texts.codepage);
 
-    cbostatus = choices(this, u"cbostatus"_s,
-                        {{u"Ask before and after each receipt"_s, u"yes"_s},
-                         {u"Send without asking (a printer that never answers)"_s, u"no"_s}});
-    choose(cbostatus, texts.status);
+    m_statusBox = choices(this, u"statusBox"_s,
+                          {{u"Ask before and after each receipt"_s, u"yes"_s},
+                           {u"Send without asking (a printer that never answers)"_s, u"no"_s}});
+    choose(m_statusBox, texts.status);
 
-    cbokick = choices(this, u"cbokick"_s,
-                      {{u"None"_s, u"none"_s},
-                       {u"Pulse on pin 2"_s, u"pin2"_s},
-                       {u"Pulse on pin 5"_s, u"pin5"_s}});
-    choose(cbokick, texts.kick);
+    m_kickBox = choices(this, u"kickBox"_s,
+                        {{u"None"_s, u"none"_s},
+                         {u"Pulse on pin 2"_s, u"pin2"_s},
+                         {u"Pulse on pin 5"_s, u"pin5"_s}});
+    choose(m_kickBox, texts.kick);
 
-    txtqtylimit = new QLineEdit(texts.quantityLimit, this);
-    txtqtylimit->setObjectName(u"txtqtylimit"_s);
-    cbodefaultqty = choices(this, u"cbodefaultqty"_s,
-                            {{u"Asks for a quantity"_s, u"0"_s}, {u"Posts one"_s, u"1"_s}});
-    choose(cbodefaultqty, texts.defaultQuantity);
+    m_quantityLimitBox = new QLineEdit(texts.quantityLimit, this);
+    m_quantityLimitBox->setObjectName(u"quantityLimitBox"_s);
+    m_defaultQuantityBox = choices(this, u"defaultQuantityBox"_s,
+                                   {{u"Asks for a quantity"_s, u"0"_s}, {u"Posts one"_s, u"1"_s}});
+    choose(m_defaultQuantityBox, texts.defaultQuantity);
 
     auto* form = new QFormLayout;
     const auto row = [form](const QString& label, QWidget* field) {
         form->addRow(label, field);
         field->setAccessibleName(QString(label).remove(u'&').remove(u':'));
     };
-    row(u"&Printer:"_s, txtprinter);
+    row(u"&Printer:"_s, m_printerBox);
     form->addRow(QString(), printerHint);
-    row(u"Serial &speed (baud):"_s, cbobaud);
-    row(u"Paper &width:"_s, cbowidth);
-    row(u"Characters a &line:"_s, cbocolumns);
-    row(u"Dots a l&ine:"_s, cbodots);
-    row(u"&Header lines:"_s, txtheader);
-    row(u"&Footer lines:"_s, txtfooter);
-    row(u"&Copies:"_s, cbocopies);
-    row(u"Print &as:"_s, cboimage);
-    row(u"C&ode page:"_s, cbocodepage);
-    row(u"Printer s&tatus:"_s, cbostatus);
-    row(u"Cash &drawer:"_s, cbokick);
-    row(u"&Quantity asked above:"_s, txtqtylimit);
-    row(u"&Enter in an empty quantity:"_s, cbodefaultqty);
+    row(u"Serial &speed (baud):"_s, m_baudBox);
+    row(u"Paper &width:"_s, m_widthBox);
+    row(u"Characters a &line:"_s, m_columnsBox);
+    row(u"Dots a l&ine:"_s, m_dotsBox);
+    row(u"&Header lines:"_s, m_headerBox);
+    row(u"&Footer lines:"_s, m_footerBox);
+    row(u"&Copies:"_s, m_copiesBox);
+    row(u"Print &as:"_s, m_imageBox);
+    row(u"C&ode page:"_s, m_codePageBox);
+    row(u"Printer s&tatus:"_s, m_statusBox);
+    row(u"Cash &drawer:"_s, m_kickBox);
+    row(u"&Quantity asked above:"_s, m_quantityLimitBox);
+    row(u"&Enter in an empty quantity:"_s, m_defaultQuantityBox);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(u"buttons"_s);
@@ -177,20 +177,20 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
 Settings::Texts SettingsDialog::texts() const
 {
     Settings::Texts texts;
-    texts.printer = txtprinter->text().trimmed();
-    texts.baud = chosen(cbobaud);
-    texts.width = chosen(cbowidth);
-    texts.header = linesOf(txtheader);
-    texts.footer = linesOf(txtfooter);
-    texts.copies = chosen(cbocopies);
-    texts.image = chosen(cboimage);
-    texts.codepage = chosen(cbocodepage);
-    texts.kick = chosen(cbokick);
-    texts.columns = chosen(cbocolumns);
-    texts.dots = chosen(cbodots);
-    texts.status = chosen(cbostatus);
-    texts.quantityLimit = txtqtylimit->text().trimmed();
-    texts.defaultQuantity = chosen(cbodefaultqty);
+    texts.printer = m_printerBox->text().trimmed();
+    texts.baud = chosen(m_baudBox);
+    texts.width = chosen(m_widthBox);
+    texts.header = linesOf(m_headerBox);
+    texts.footer = linesOf(m_footerBox);
+    texts.copies = chosen(m_copiesBox);
+    texts.image = chosen(m_imageBox);
+    texts.codepage = chosen(m_codePageBox);
+    texts.kick = chosen(m_kickBox);
+    texts.columns = chosen(m_columnsBox);
+    texts.dots = chosen(m_dotsBox);
+    texts.status = chosen(m_statusBox);
+    texts.quantityLimit = m_quantityLimitBox->text().trimmed();
+    texts.defaultQuantity = chosen(m_defaultQuantityBox);
     return texts;
 }
 

@@ -1,8 +1,8 @@
-#include "catalogue/frmitems.h"
+#include "catalogue/itemswindow.h"
 
 #include "catalogue/frmadd.h"
-#include "catalogue/frmchange.h"
-#include "catalogue/frmimport.h"
+#include "catalogue/importdialog.h"
+#include "catalogue/itemchangedialog.h"
 #include "catalogue/itemmodel.h"
 #include "sale/catalogue.h"
 #include "toolkit/messagebox.h"
@@ -32,141 +32,142 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 
 } // namespace
 
-frmitems::frmitems(QSqlDatabase store, QWidget* parent) : QDialog(parent), m_store(std::move(store))
+ItemsWindow::ItemsWindow(sale::Items items, QWidget* parent)
+    : QDialog(parent), m_items(std::move(items))
 {
-    setObjectName(u"frmitems"_s);
+    setObjectName(u"ItemsWindow"_s);
     setWindowTitle(u"Items"_s);
     m_model = new ItemModel(this);
 
-    txtsearch = new QLineEdit(this);
-    txtsearch->setObjectName(u"txtsearch"_s);
-    txtsearch->setAccessibleName(u"Search"_s);
-    txtsearch->setPlaceholderText(u"Search by code or name"_s);
-    txtsearch->setClearButtonEnabled(true);
+    m_searchBox = new QLineEdit(this);
+    m_searchBox->setObjectName(u"searchBox"_s);
+    m_searchBox->setAccessibleName(u"Search"_s);
+    m_searchBox->setPlaceholderText(u"Search by code or name"_s);
+    m_searchBox->setClearButtonEnabled(true);
 
-    tblitems = new QTableView(this);
-    tblitems->setObjectName(u"tblitems"_s);
-    tblitems->setAccessibleName(u"Items"_s);
-    tblitems->setModel(m_model);
-    tblitems->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tblitems->setSelectionMode(QAbstractItemView::SingleSelection);
-    tblitems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblitems->verticalHeader()->hide();
+    m_itemTable = new QTableView(this);
+    m_itemTable->setObjectName(u"itemTable"_s);
+    m_itemTable->setAccessibleName(u"Items"_s);
+    m_itemTable->setModel(m_model);
+    m_itemTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_itemTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_itemTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_itemTable->verticalHeader()->hide();
     // Every row is as high as the font: no row is measured, however many there are.
-    tblitems->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tblitems->horizontalHeader()->setSectionResizeMode(ItemModel::Name, QHeaderView::Stretch);
+    m_itemTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_itemTable->horizontalHeader()->setSectionResizeMode(ItemModel::Name, QHeaderView::Stretch);
 
-    cmdchange = makeButton(this, u"cmdchange"_s, u"&Change..."_s);
-    cmdsold = makeButton(this, u"cmdsold"_s, u"&Stop selling"_s);
-    cmddelete = makeButton(this, u"cmddelete"_s, u"&Delete"_s);
-    cmdnew = makeButton(this, u"cmdnew"_s, u"&New Item..."_s);
-    cmdimport = makeButton(this, u"cmdimport"_s, u"&Import..."_s);
-    cmdexport = makeButton(this, u"cmdexport"_s, u"E&xport..."_s);
-    cmdclose = makeButton(this, u"cmdclose"_s, u"Close"_s);
+    m_changeButton = makeButton(this, u"changeButton"_s, u"&Change..."_s);
+    m_soldButton = makeButton(this, u"soldButton"_s, u"&Stop selling"_s);
+    m_deleteButton = makeButton(this, u"deleteButton"_s, u"&Delete"_s);
+    m_newButton = makeButton(this, u"newButton"_s, u"&New Item..."_s);
+    m_importButton = makeButton(this, u"importButton"_s, u"&Import..."_s);
+    m_exportButton = makeButton(this, u"exportButton"_s, u"E&xport..."_s);
+    m_closeButton = makeButton(this, u"closeButton"_s, u"Close"_s);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {cmdchange, cmdsold, cmddelete, cmdnew, cmdimport, cmdexport})
+    for (QPushButton* button : {m_changeButton, m_soldButton, m_deleteButton, m_newButton,
+                                m_importButton, m_exportButton})
         buttons->addWidget(button);
     buttons->addStretch();
-    buttons->addWidget(cmdclose);
+    buttons->addWidget(m_closeButton);
     auto* list = new QVBoxLayout;
-    list->addWidget(txtsearch);
-    list->addWidget(tblitems);
+    list->addWidget(m_searchBox);
+    list->addWidget(m_itemTable);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(list, 1);
     layout->addLayout(buttons);
     resize(760, 520);
 
-    connect(txtsearch, &QLineEdit::textChanged, this, &frmitems::txtsearch_Change);
-    connect(cmdchange, &QPushButton::clicked, this, &frmitems::cmdchange_Click);
-    connect(cmdsold, &QPushButton::clicked, this, &frmitems::cmdsold_Click);
-    connect(cmddelete, &QPushButton::clicked, this, &frmitems::cmddelete_Click);
-    connect(cmdnew, &QPushButton::clicked, this, &frmitems::cmdnew_Click);
-    connect(cmdimport, &QPushButton::clicked, this, &frmitems::cmdimport_Click);
-    connect(cmdexport, &QPushButton::clicked, this, &frmitems::cmdexport_Click);
-    connect(cmdclose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(tblitems, &QTableView::doubleClicked, this, &frmitems::cmdchange_Click);
-    connect(tblitems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &frmitems::selectionChanged);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &frmitems::selectionChanged);
+    connect(m_searchBox, &QLineEdit::textChanged, this, &ItemsWindow::searchChanged);
+    connect(m_changeButton, &QPushButton::clicked, this, &ItemsWindow::changeItem);
+    connect(m_soldButton, &QPushButton::clicked, this, &ItemsWindow::toggleSold);
+    connect(m_deleteButton, &QPushButton::clicked, this, &ItemsWindow::deleteItem);
+    connect(m_newButton, &QPushButton::clicked, this, &ItemsWindow::addItem);
+    connect(m_importButton, &QPushButton::clicked, this, &ItemsWindow::chooseImportFile);
+    connect(m_exportButton, &QPushButton::clicked, this, &ItemsWindow::chooseExportFile);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_itemTable, &QTableView::doubleClicked, this, &ItemsWindow::changeItem);
+    connect(m_itemTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ItemsWindow::selectionChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ItemsWindow::selectionChanged);
     // Said after the list has drawn itself, not while it asks for the rows.
     connect(
         m_model, &ItemModel::unreadable, this,
-        [this](const QString& message) { MessageBox::error(this, message); },
-        Qt::QueuedConnection);
+        [this](const QString& message) { MessageBox::error(this, message); }, Qt::QueuedConnection);
     selectionChanged();
 }
 
-frmitems::~frmitems() = default;
+ItemsWindow::~ItemsWindow() = default;
 
-bool frmitems::load()
+bool ItemsWindow::load()
 {
-    if (const auto refusal = m_model->load(m_store)) {
+    if (const auto refusal = m_model->load(m_items)) {
         MessageBox::error(this, refusal->message);
         return false;
     }
-    txtsearch->setFocus();
+    m_searchBox->setFocus();
     return true;
 }
 
-std::optional<sale::CatalogueItem> frmitems::selected() const
+std::optional<sale::CatalogueItem> ItemsWindow::selected() const
 {
-    const QModelIndexList rows = tblitems->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_itemTable->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return std::nullopt;
     return m_model->item(rows.first().row());
 }
 
-void frmitems::selectionChanged()
+void ItemsWindow::selectionChanged()
 {
     const auto item = selected();
-    for (QPushButton* button : {cmdchange, cmdsold, cmddelete})
+    for (QPushButton* button : {m_changeButton, m_soldButton, m_deleteButton})
         button->setEnabled(item.has_value());
-    cmdsold->setText(item && !item->sold ? u"&Sell again"_s : u"&Stop selling"_s);
+    m_soldButton->setText(item && !item->sold ? u"&Sell again"_s : u"&Stop selling"_s);
 }
 
-std::optional<qint64> frmitems::selectedPlace() const
+std::optional<qint64> ItemsWindow::selectedPlace() const
 {
-    const QModelIndexList rows = tblitems->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_itemTable->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return std::nullopt;
     return m_model->place(rows.first().row());
 }
 
-void frmitems::reload(std::optional<qint64> place)
+void ItemsWindow::reload(std::optional<qint64> place)
 {
-    if (const auto refusal = m_model->load(m_store)) {
+    if (const auto refusal = m_model->load(m_items)) {
         MessageBox::error(this, refusal->message);
         return;
     }
     if (!place)
         return;
     if (const int row = m_model->rowOf(*place); row >= 0)
-        tblitems->selectRow(row);
+        m_itemTable->selectRow(row);
 }
 
-void frmitems::txtsearch_Change()
+void ItemsWindow::searchChanged()
 {
-    m_model->setFilter(txtsearch->text());
+    m_model->setFilter(m_searchBox->text());
 }
 
-void frmitems::cmdchange_Click()
+void ItemsWindow::changeItem()
 {
     const auto item = selected();
     if (!item)
         return;
     const auto place = selectedPlace();
-    frmchange dialog(m_store, item->itemcode, item->itemname, item->price, this);
+    ItemChangeDialog dialog(m_items, item->itemcode, item->itemname, item->price, this);
     if (dialog.exec() == QDialog::Accepted)
         reload(place);
 }
 
-void frmitems::cmdsold_Click()
+void ItemsWindow::toggleSold()
 {
     const auto item = selected();
     if (!item)
         return;
-    const auto done = sale::setItemSold(m_store, item->itemcode, !item->sold);
+    const auto done = m_items.setSold(item->itemcode, !item->sold);
     if (!done) {
         MessageBox::error(this, done.refusal().message);
         return;
@@ -174,12 +175,12 @@ void frmitems::cmdsold_Click()
     reload(selectedPlace());
 }
 
-void frmitems::cmddelete_Click()
+void ItemsWindow::deleteItem()
 {
     const auto item = selected();
     if (!item)
         return;
-    const auto done = sale::deleteItem(m_store, item->itemcode);
+    const auto done = m_items.remove(item->itemcode);
     if (!done) {
         MessageBox::error(this, done.refusal().message);
         return;
@@ -187,14 +188,14 @@ void frmitems::cmddelete_Click()
     reload(std::nullopt);
 }
 
-void frmitems::cmdnew_Click()
+void ItemsWindow::addItem()
 {
-    frmadd dialog(m_store, this);
+    frmadd dialog(m_items, this);
     dialog.exec();
     reload(selectedPlace());
 }
 
-void frmitems::cmdimport_Click()
+void ItemsWindow::chooseImportFile()
 {
     const QString path = QFileDialog::getOpenFileName(
         this, u"Import items"_s, {}, u"Catalogue files (*.csv *.txt);;All files (*)"_s);
@@ -202,7 +203,7 @@ void frmitems::cmdimport_Click()
         importFile(path);
 }
 
-void frmitems::cmdexport_Click()
+void ItemsWindow::chooseExportFile()
 {
     const QString path = QFileDialog::getSaveFileName(
         this, u"Export items"_s, u"items.csv"_s,
@@ -211,7 +212,7 @@ void frmitems::cmdexport_Click()
         exportFile(path);
 }
 
-void frmitems::importFile(const QString& path)
+void ItemsWindow::importFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -220,12 +221,12 @@ void frmitems::importFile(const QString& path)
     }
     const QByteArray bytes = file.readAll();
     const QString name = QFileInfo(path).fileName();
-    const auto plan = sale::planImport(m_store, bytes);
+    const auto plan = m_items.planImport(bytes);
     if (!plan) {
         MessageBox::error(this, plan.refusal().message);
         return;
     }
-    frmimport preview(name, plan.value(), this);
+    ImportDialog preview(name, plan.value(), this);
     if (preview.exec() != QDialog::Accepted)
         return;
     const bool goodRowsOnly = preview.goodRowsOnly();
@@ -245,8 +246,8 @@ void frmitems::importFile(const QString& path)
     }
     // The store is read again for the import itself, so what another register changed since the
     // preview is not overwritten unseen: the file is taken against the catalogue as it is now.
-    const auto imported = sale::importItems(
-        m_store, bytes, goodRowsOnly ? sale::ImportRows::GoodOnly : sale::ImportRows::All);
+    const auto imported =
+        m_items.import(bytes, goodRowsOnly ? sale::ImportRows::GoodOnly : sale::ImportRows::All);
     if (!imported) {
         MessageBox::error(this, imported.refusal().message);
     } else if (!goodRowsOnly && !imported->canImport()) {
@@ -264,14 +265,14 @@ void frmitems::importFile(const QString& path)
     reload(selectedPlace());
 }
 
-void frmitems::exportFile(const QString& path)
+void ItemsWindow::exportFile(const QString& path)
 {
     // The file dialog has asked before replacing a file; the store itself is refused whatever
     // the answer was.
     const sale::ExportFormat format = path.endsWith(u".xlsx"_s, Qt::CaseInsensitive)
                                           ? sale::ExportFormat::Xlsx
                                           : sale::ExportFormat::Csv;
-    const auto written = sale::exportItemsTo(m_store, path, format, true);
+    const auto written = m_items.exportTo(path, format, true);
     if (!written) {
         MessageBox::error(this, written.refusal().message);
         return;

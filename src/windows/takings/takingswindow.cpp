@@ -1,10 +1,9 @@
-#include "takings/frmtakings.h"
+#include "takings/takingswindow.h"
 
+#include "sale/takingsreport.h"
+#include "toolkit/messagebox.h"
 #include "values/clock.h"
 #include "values/conversions.h"
-#include "sale/takingsreport.h"
-#include "store/zbackups.h"
-#include "toolkit/messagebox.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -23,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -41,102 +39,101 @@ template <typename Widget> Widget* named(Widget* widget, const QString& name, co
 
 } // namespace
 
-frmtakings::frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent)
-    : QDialog(parent), m_kind(kind), m_store(std::move(store)), m_storePath(storePath)
+TakingsWindow::TakingsWindow(Kind kind, sale::DayTakings takings, QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_day(std::move(takings))
 {
-    setObjectName(u"frmtakings"_s);
+    setObjectName(u"TakingsWindow"_s);
     setWindowTitle(kind == Kind::X ? u"Takings so far"_s : u"Close the day"_s);
     auto* layout = new QVBoxLayout(this);
 
-    txtreport = named(new QPlainTextEdit(this), u"txtreport"_s, u"Report"_s);
-    txtreport->setReadOnly(true);
-    txtreport->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    txtreport->setMinimumSize(420, 260);
-    layout->addWidget(txtreport);
+    m_reportText = named(new QPlainTextEdit(this), u"reportText"_s, u"Report"_s);
+    m_reportText->setReadOnly(true);
+    m_reportText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_reportText->setMinimumSize(420, 260);
+    layout->addWidget(m_reportText);
 
-    chtperhour = named(new QChartView(this), u"chtperhour"_s, u"Takings per hour"_s);
-    chtperhour->setMinimumHeight(220);
-    chtperhour->setRenderHint(QPainter::Antialiasing);
-    layout->addWidget(chtperhour);
+    m_perHourChart = named(new QChartView(this), u"perHourChart"_s, u"Takings per hour"_s);
+    m_perHourChart->setMinimumHeight(220);
+    m_perHourChart->setRenderHint(QPainter::Antialiasing);
+    layout->addWidget(m_perHourChart);
 
     if (kind == Kind::Z) {
         auto* form = new QFormLayout;
-        txtcounted = named(new QLineEdit(this), u"txtcounted"_s, u"Cash counted"_s);
-        lbldifference = named(new QLabel(this), u"lbldifference"_s, u"Difference"_s);
-        form->addRow(u"Cash counted:"_s, txtcounted);
-        form->addRow(u"Difference:"_s, lbldifference);
+        m_countedBox = named(new QLineEdit(this), u"countedBox"_s, u"Cash counted"_s);
+        m_differenceLabel = named(new QLabel(this), u"differenceLabel"_s, u"Difference"_s);
+        form->addRow(u"Cash counted:"_s, m_countedBox);
+        form->addRow(u"Difference:"_s, m_differenceLabel);
         layout->addLayout(form);
-        lblbackup = named(new QLabel(this), u"lblbackup"_s, u"Backup"_s);
-        lblbackup->setWordWrap(true);
-        layout->addWidget(lblbackup);
-        connect(txtcounted, &QLineEdit::textChanged, this, &frmtakings::txtcounted_Change);
+        m_backupLabel = named(new QLabel(this), u"backupLabel"_s, u"Backup"_s);
+        m_backupLabel->setWordWrap(true);
+        layout->addWidget(m_backupLabel);
+        connect(m_countedBox, &QLineEdit::textChanged, this, &TakingsWindow::countedChanged);
         // The cashier has counted the drawer and types the count first.
-        txtcounted->setFocus();
+        m_countedBox->setFocus();
     }
 
     auto* buttons = new QHBoxLayout;
-    cmdpdf = named(new QPushButton(u"Save as PDF..."_s, this), u"cmdpdf"_s, u"Save as PDF"_s);
-    buttons->addWidget(cmdpdf);
-    cmdprint = named(new QPushButton(u"Print"_s, this), u"cmdprint"_s, u"Print"_s);
-    cmdprint->hide();
-    buttons->addWidget(cmdprint);
-    lblprinted = named(new QLabel(this), u"lblprinted"_s, u"Print outcome"_s);
-    lblprinted->setWordWrap(true);
-    buttons->addWidget(lblprinted, 1);
+    m_pdfButton =
+        named(new QPushButton(u"Save as PDF..."_s, this), u"pdfButton"_s, u"Save as PDF"_s);
+    buttons->addWidget(m_pdfButton);
+    m_printButton = named(new QPushButton(u"Print"_s, this), u"printButton"_s, u"Print"_s);
+    m_printButton->hide();
+    buttons->addWidget(m_printButton);
+    m_printedLabel = named(new QLabel(this), u"printedLabel"_s, u"Print outcome"_s);
+    m_printedLabel->setWordWrap(true);
+    buttons->addWidget(m_printedLabel, 1);
     if (kind == Kind::Z) {
-        cmdclose =
-            named(new QPushButton(u"Close the day"_s, this), u"cmdclose"_s, u"Close the day"_s);
-        buttons->addWidget(cmdclose);
-        connect(cmdclose, &QPushButton::clicked, this, &frmtakings::cmdclose_Click);
+        m_closeDayButton = named(new QPushButton(u"Close the day"_s, this), u"closeDayButton"_s,
+                                 u"Close the day"_s);
+        buttons->addWidget(m_closeDayButton);
+        connect(m_closeDayButton, &QPushButton::clicked, this, &TakingsWindow::closeDay);
     }
-    cmdok = named(new QPushButton(kind == Kind::Z ? u"Cancel"_s : u"OK"_s, this), u"cmdok"_s,
-                  kind == Kind::Z ? u"Cancel"_s : u"OK"_s);
-    buttons->addWidget(cmdok);
+    m_okButton = named(new QPushButton(kind == Kind::Z ? u"Cancel"_s : u"OK"_s, this),
+                       u"okButton"_s, kind == Kind::Z ? u"Cancel"_s : u"OK"_s);
+    buttons->addWidget(m_okButton);
     layout->addLayout(buttons);
-    connect(cmdpdf, &QPushButton::clicked, this, &frmtakings::cmdpdf_Click);
-    connect(cmdprint, &QPushButton::clicked, this, &frmtakings::cmdprint_Click);
-    connect(cmdok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_pdfButton, &QPushButton::clicked, this, &TakingsWindow::saveAsPdf);
+    connect(m_printButton, &QPushButton::clicked, this, &TakingsWindow::printReport);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     refresh();
 }
 
-frmtakings::~frmtakings()
+TakingsWindow::~TakingsWindow()
 {
     // A window closed while its backup is written waits for it, and still tells what became of
     // it.
-    if (m_backupThread) {
-        m_backupThread->wait();
-        delete m_backupThread;
-        m_backupThread = nullptr;
+    if (m_backup && m_backup->writing()) {
+        m_backup->wait();
         tellBackup(parentWidget());
     }
 }
 
-bool frmtakings::writingBackup() const
+bool TakingsWindow::writingBackup() const
 {
-    return m_backupThread != nullptr;
+    return m_backup && m_backup->writing();
 }
 
-void frmtakings::setPrintReport(PrintReport print)
+void TakingsWindow::setPrintReport(PrintReport print)
 {
     m_print = std::move(print);
-    cmdprint->setVisible(bool(m_print));
+    m_printButton->setVisible(bool(m_print));
 }
 
-void frmtakings::cmdprint_Click()
+void TakingsWindow::printReport()
 {
     // One report at a time: the button comes back with the outcome of the last.
-    cmdprint->setEnabled(false);
-    lblprinted->setText(u"Printing..."_s);
+    m_printButton->setEnabled(false);
+    m_printedLabel->setText(u"Printing..."_s);
     m_print(m_takings, this, [this](const QString& outcome) {
-        lblprinted->setText(outcome);
-        cmdprint->setEnabled(true);
+        m_printedLabel->setText(outcome);
+        m_printButton->setEnabled(true);
     });
 }
 
-bool frmtakings::refresh()
+bool TakingsWindow::refresh()
 {
-    const sale::Outcome<sale::Takings> takings = sale::takingsOfSession(m_store);
+    const sale::Outcome<sale::Takings> takings = m_day.takingsSoFar();
     if (!takings) {
         MessageBox::error(this, takings.refusal().message);
         return false;
@@ -145,18 +142,18 @@ bool frmtakings::refresh()
     return true;
 }
 
-void frmtakings::display(const sale::Takings& takings)
+void TakingsWindow::display(const sale::Takings& takings)
 {
     m_takings = takings;
-    txtreport->setPlainText(shownLines().join(u'\n'));
+    m_reportText->setPlainText(shownLines().join(u'\n'));
     fillChart(takings);
-    if (cmdclose)
-        cmdclose->setEnabled(!m_closed && takings.session.has_value());
-    if (txtcounted)
-        txtcounted_Change();
+    if (m_closeDayButton)
+        m_closeDayButton->setEnabled(!m_closed && takings.session.has_value());
+    if (m_countedBox)
+        countedChanged();
 }
 
-QStringList frmtakings::shownLines() const
+QStringList TakingsWindow::shownLines() const
 {
     QStringList lines = sale::reportLines(m_takings);
     // The day being closed is headed as what the cashier is doing; once closed, by its Z number.
@@ -167,7 +164,7 @@ QStringList frmtakings::shownLines() const
     return lines;
 }
 
-void frmtakings::fillChart(const sale::Takings& takings)
+void TakingsWindow::fillChart(const sale::Takings& takings)
 {
     auto* chart = new QChart;
     chart->setTitle(u"Takings per hour"_s);
@@ -202,28 +199,28 @@ void frmtakings::fillChart(const sale::Takings& takings)
     axisY->setLabelFormat(u"%.2f"_s);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
-    QChart* old = chtperhour->chart();
-    chtperhour->setChart(chart);
+    QChart* old = m_perHourChart->chart();
+    m_perHourChart->setChart(chart);
     delete old;
 }
 
-void frmtakings::txtcounted_Change()
+void TakingsWindow::countedChanged()
 {
-    const auto counted = Currency::fromText(txtcounted->text().trimmed());
+    const auto counted = Currency::fromText(m_countedBox->text().trimmed());
     // A drawer never holds less than nothing: a minus typed is refused as it is typed, before
     // any difference is worked out from it.
     if (counted && *counted < Currency()) {
-        lbldifference->setText(u"refused: the cash counted cannot be less than 0.00"_s);
+        m_differenceLabel->setText(u"refused: the cash counted cannot be less than 0.00"_s);
         return;
     }
     if (!counted) {
-        lbldifference->setText(txtcounted->text().trimmed().isEmpty() ? QString()
-                                                                      : u"not an amount"_s);
+        m_differenceLabel->setText(m_countedBox->text().trimmed().isEmpty() ? QString()
+                                                                            : u"not an amount"_s);
         return;
     }
     const auto difference = counted->minus(m_takings.expectedInDrawer);
     if (!difference) {
-        lbldifference->setText(u"not an amount"_s);
+        m_differenceLabel->setText(u"not an amount"_s);
         return;
     }
     QString text = sale::reportAmount(*difference);
@@ -231,75 +228,67 @@ void frmtakings::txtcounted_Change()
         text += u" (more than expected)"_s;
     else if (*difference < Currency())
         text += u" (less than expected)"_s;
-    lbldifference->setText(text);
+    m_differenceLabel->setText(text);
 }
 
-void frmtakings::cmdclose_Click()
+void TakingsWindow::closeDay()
 {
     // Closing the day cannot be undone: the cashier says so once more, for a count that can be
     // taken (one that cannot is refused with its own message). The close names the day this
     // window shows, so a window left open past another till's close does not close the next day
     // with this count.
-    const auto counted = Currency::fromText(txtcounted->text().trimmed());
+    const auto counted = Currency::fromText(m_countedBox->text().trimmed());
     if (counted && !(*counted < Currency()) &&
         !MessageBox::question(this,
                               u"Close the day with %1 counted in the drawer? The day's takings "
                               "are then final, and the next sale starts a new day."_s.arg(
-                                  txtcounted->text().trimmed()),
+                                  m_countedBox->text().trimmed()),
                               MessageBox::Button::No))
         return;
-    const sale::Outcome<sale::Takings> closed =
-        sale::closeDay(m_store, txtcounted->text(), m_takings.session);
+    // The close writes the day's checked backup, off the window's thread.
+    const sale::Outcome<sale::ClosedDay> closed =
+        m_day.closeDay(m_countedBox->text(), m_takings.session);
     if (!closed) {
         MessageBox::error(this, closed.refusal().message);
         if (closed.refusal().reason == sale::Refusal::Reason::BadAmount)
-            txtcounted->setFocus();
+            m_countedBox->setFocus();
         if (closed.refusal().reason == sale::Refusal::Reason::SessionChanged)
             refresh();
         return;
     }
     m_closed = true;
-    display(closed.value());
-    txtcounted->setReadOnly(true);
-    cmdok->setText(u"OK"_s);
+    m_backup = closed->backup;
+    connect(m_backup.get(), &sale::DayBackup::finished, this, [this] { tellBackup(this); });
+    display(closed->takings);
+    m_countedBox->setReadOnly(true);
+    m_okButton->setText(u"OK"_s);
     // Where the shop has a receipt printer, the Z report goes on paper at once, as a till's
     // close of the day always has.
     if (m_print)
-        cmdprint_Click();
+        printReport();
     // The day is closed whatever becomes of the backup; a failed one is said so, once.
-    writeBackup(*closed->znumber);
+    showBackupWriting();
 }
 
-void frmtakings::writeBackup(qint64 znumber)
+void TakingsWindow::showBackupWriting()
 {
-    m_backupZ = znumber;
-    m_backup = std::make_shared<std::optional<StoreBackup::Outcome>>();
-    lblbackup->setText(u"The day is closed with Z report %1. Writing a checked backup of the "
-                       "store..."_s.arg(znumber));
+    m_backupLabel->setText(u"The day is closed with Z report %1. Writing a checked backup of the "
+                           "store..."_s.arg(m_backup->znumber()));
     // A large store takes seconds to copy and check: the copy reads the store on a connection of
     // its own, and the window stays with the closed day meanwhile.
-    m_backupThread =
-        QThread::create([written = m_backup, storePath = m_storePath, znumber, now = Clock::now()] {
-            *written = ZBackups::write(storePath, znumber, now);
-        });
-    connect(m_backupThread, &QThread::finished, this, [this] {
-        m_backupThread->deleteLater();
-        m_backupThread = nullptr;
-        tellBackup(this);
-    });
-    m_backupThread->start();
 }
 
-void frmtakings::tellBackup(QWidget* parent)
+void TakingsWindow::tellBackup(QWidget* parent)
 {
-    if (!m_backup || !m_backup->has_value())
+    if (!m_backup || !m_backup->written())
         return;
-    const StoreBackup::Outcome backup = **m_backup;
+    const sale::DayBackupWritten backup = *m_backup->written();
+    const qint64 znumber = m_backup->znumber();
+    const QString folder = m_backup->folder();
     m_backup.reset();
-    const qint64 znumber = m_backupZ;
-    if (lblbackup)
-        lblbackup->setText(backup.ok() ? u"A checked backup of the store was written."_s
-                                       : u"No backup of the store could be written."_s);
+    if (m_backupLabel)
+        m_backupLabel->setText(backup.ok() ? u"A checked backup of the store was written."_s
+                                           : u"No backup of the store could be written."_s);
     if (!backup.ok()) {
         MessageBox::error(parent, u"The day is closed with Z report %1, but no backup of the store "
                                   "could be written: %2"_s.arg(znumber)
@@ -308,19 +297,19 @@ void frmtakings::tellBackup(QWidget* parent)
     }
     QString text = u"The day is closed with Z report %1. A checked backup of the store was "
                    "written to %2."_s.arg(znumber)
-                       .arg(ZBackups::folderOf(m_storePath));
-    if (!backup->warnings.isEmpty()) {
+                       .arg(folder);
+    if (!backup->isEmpty()) {
         // The backup keeps the store as it is; what is odd in it is for the shop to look into.
         text += u"\n\nThe store holds records whose bookkeeping is odd, kept in the backup as they "
                 "are (kel-store check lists them all):\n"_s +
-                backup->warnings.mid(0, 5).join(u'\n');
-        if (backup->warnings.size() > 5)
-            text += u"\n... and %1 more"_s.arg(backup->warnings.size() - 5);
+                backup->mid(0, 5).join(u'\n');
+        if (backup->size() > 5)
+            text += u"\n... and %1 more"_s.arg(backup->size() - 5);
     }
     MessageBox::information(parent, text);
 }
 
-QString frmtakings::suggestedPdfName() const
+QString TakingsWindow::suggestedPdfName() const
 {
     if (m_takings.znumber)
         return u"z-report-%1.pdf"_s.arg(*m_takings.znumber);
@@ -328,12 +317,12 @@ QString frmtakings::suggestedPdfName() const
            Clock::now().toLocalTime().toString(u"yyyyMMdd-HHmmss"_s) + u".pdf"_s;
 }
 
-void frmtakings::cmdpdf_Click()
+void TakingsWindow::saveAsPdf()
 {
     QFileDialog dialog(this, u"Save the report as PDF"_s,
                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                        u"PDF (*.pdf)"_s);
-    dialog.setObjectName(u"dlgpdf"_s);
+    dialog.setObjectName(u"pdfDialog"_s);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(u"pdf"_s);
     dialog.selectFile(suggestedPdfName());
@@ -348,7 +337,7 @@ void frmtakings::cmdpdf_Click()
         MessageBox::error(this, u"The report could not be saved as %1: %2"_s.arg(path, reason));
 }
 
-bool frmtakings::savePdf(const QString& path, QString* reason) const
+bool TakingsWindow::savePdf(const QString& path, QString* reason) const
 {
     QPdfWriter pdf(path);
     // Margins every printer can print within, should the PDF go on paper.
@@ -381,7 +370,8 @@ bool frmtakings::savePdf(const QString& path, QString* reason) const
     }
     const QRect area = painter.viewport();
     if (!m_takings.perHour.isEmpty())
-        chtperhour->render(&painter, QRectF(0, y + lineHeight, area.width(), area.width() * 0.5));
+        m_perHourChart->render(&painter,
+                               QRectF(0, y + lineHeight, area.width(), area.width() * 0.5));
     painter.end();
     return true;
 }

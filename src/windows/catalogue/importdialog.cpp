@@ -1,4 +1,4 @@
-#include "catalogue/frmimport.h"
+#include "catalogue/importdialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -9,32 +9,33 @@
 
 using namespace Qt::StringLiterals;
 
-frmimport::frmimport(const QString& fileName, const sale::ImportPlan& plan, QWidget* parent)
+ImportDialog::ImportDialog(const QString& fileName, const sale::ImportPlan& plan, QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(u"frmimport"_s);
+    setObjectName(u"ImportDialog"_s);
     setWindowTitle(u"Import items"_s);
 
-    lblsummary = new QLabel(this);
-    lblsummary->setObjectName(u"lblsummary"_s);
-    lblsummary->setWordWrap(true);
-    txtdetails = new QPlainTextEdit(this);
-    txtdetails->setObjectName(u"txtdetails"_s);
-    txtdetails->setAccessibleName(u"What the import does"_s);
-    txtdetails->setReadOnly(true);
-    txtdetails->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_summaryLabel = new QLabel(this);
+    m_summaryLabel->setObjectName(u"summaryLabel"_s);
+    m_summaryLabel->setWordWrap(true);
+    m_detailsBox = new QPlainTextEdit(this);
+    m_detailsBox->setObjectName(u"detailsBox"_s);
+    m_detailsBox->setAccessibleName(u"What the import does"_s);
+    m_detailsBox->setReadOnly(true);
+    m_detailsBox->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     auto* buttons = new QDialogButtonBox(this);
-    cmdimport = buttons->addButton(u"Import"_s, QDialogButtonBox::AcceptRole);
-    cmdimport->setObjectName(u"cmdimport"_s);
-    cmdimportgood = buttons->addButton(u"Import the &good rows"_s, QDialogButtonBox::AcceptRole);
-    cmdimportgood->setObjectName(u"cmdimportgood"_s);
-    cmdcancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cmdcancel->setObjectName(u"cmdcancel"_s);
+    m_importButton = buttons->addButton(u"Import"_s, QDialogButtonBox::AcceptRole);
+    m_importButton->setObjectName(u"importButton"_s);
+    m_importGoodButton =
+        buttons->addButton(u"Import the &good rows"_s, QDialogButtonBox::AcceptRole);
+    m_importGoodButton->setObjectName(u"importGoodButton"_s);
+    m_cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
+    m_cancelButton->setObjectName(u"cancelButton"_s);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lblsummary);
-    layout->addWidget(txtdetails);
+    layout->addWidget(m_summaryLabel);
+    layout->addWidget(m_detailsBox);
     layout->addWidget(buttons);
     resize(600, 420);
 
@@ -63,18 +64,18 @@ frmimport::frmimport(const QString& fileName, const sale::ImportPlan& plan, QWid
         for (const itemfile::Item& item : plan.changed)
             details << u"changed: %1  %2  %3"_s.arg(item.itemcode, item.itemname, item.price);
     }
-    lblsummary->setText(summary);
-    txtdetails->setPlainText(details.join(u'\n'));
-    cmdimport->setEnabled(plan.canImport() && plan.hasGoodRows());
-    cmdimportgood->setVisible(!plan.refused.isEmpty());
-    cmdimportgood->setEnabled(!plan.refused.isEmpty() && plan.hasGoodRows());
+    m_summaryLabel->setText(summary);
+    m_detailsBox->setPlainText(details.join(u'\n'));
+    m_importButton->setEnabled(plan.canImport() && plan.hasGoodRows());
+    m_importGoodButton->setVisible(!plan.refused.isEmpty());
+    m_importGoodButton->setEnabled(!plan.refused.isEmpty() && plan.hasGoodRows());
 
-    connect(cmdimport, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdimportgood, &QPushButton::clicked, this, [this] {
+    connect(m_importButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_importGoodButton, &QPushButton::clicked, this, [this] {
         m_goodRowsOnly = true;
         accept();
     });
-    connect(cmdcancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-frmimport::~frmimport() = default;
+ImportDialog::~ImportDialog() = default;

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "sale/daytakings.h"
 #include "sale/takings.h"
-#include "store/storebackup.h"
 
 #include <QDialog>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QThread;
 
 // The X report (takings so far) and the Z report (close the day) of the open session: the
 // figures as on paper, the takings per hour as a bar chart, and a PDF of both. In the Z report
@@ -26,15 +24,15 @@ class QThread;
 // of its own, with the closed day shown meanwhile; what became of it is told once it is written.
 // Print sends the figures to the receipt printer; what became of them is shown beside the button,
 // and takes the focus from nothing.
-class frmtakings : public QDialog
+class TakingsWindow : public QDialog
 {
     Q_OBJECT
 
 public:
     enum class Kind { X, Z };
 
-    frmtakings(Kind kind, QSqlDatabase store, const QString& storePath, QWidget* parent = nullptr);
-    ~frmtakings() override;
+    TakingsWindow(Kind kind, sale::DayTakings takings, QWidget* parent = nullptr);
+    ~TakingsWindow() override;
 
     // Prints the figures shown on the receipt printer; `told` hears, once, what became of them,
     // in a sentence the window shows, as long as `context` lives.
@@ -62,33 +60,30 @@ private:
     // The report's lines as the window shows them.
     QStringList shownLines() const;
     void fillChart(const sale::Takings& takings);
-    void txtcounted_Change();
-    void cmdclose_Click();
-    void cmdpdf_Click();
-    void cmdprint_Click();
-    void writeBackup(qint64 znumber);
+    void countedChanged();
+    void closeDay();
+    void saveAsPdf();
+    void printReport();
+    void showBackupWriting();
     void tellBackup(QWidget* parent);
 
     Kind m_kind;
-    QSqlDatabase m_store;
-    QString m_storePath;
+    sale::DayTakings m_day;
     sale::Takings m_takings;
     bool m_closed = false;
     PrintReport m_print;
     // The backup of the close, written on a thread of its own; told once, when it is done.
-    QThread* m_backupThread = nullptr;
-    qint64 m_backupZ = 0;
-    std::shared_ptr<std::optional<StoreBackup::Outcome>> m_backup;
+    std::shared_ptr<sale::DayBackup> m_backup;
     QStringList m_shopHeader;
 
-    QPlainTextEdit* txtreport = nullptr;
-    QChartView* chtperhour = nullptr;
-    QLineEdit* txtcounted = nullptr;
-    QLabel* lbldifference = nullptr;
-    QPushButton* cmdclose = nullptr;
-    QPushButton* cmdpdf = nullptr;
-    QPushButton* cmdprint = nullptr;
-    QLabel* lblprinted = nullptr;
-    QLabel* lblbackup = nullptr;
-    QPushButton* cmdok = nullptr;
+    QPlainTextEdit* m_reportText = nullptr;
+    QChartView* m_perHourChart = nullptr;
+    QLineEdit* m_countedBox = nullptr;
+    QLabel* m_differenceLabel = nullptr;
+    QPushButton* m_closeDayButton = nullptr;
+    QPushButton* m_pdfButton = nullptr;
+    QPushButton* m_printButton = nullptr;
+    QLabel* m_printedLabel = nullptr;
+    QLabel* m_backupLabel = nullptr;
+    QPushButton* m_okButton = nullptr;
 };

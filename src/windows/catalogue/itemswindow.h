@@ -1,7 +1,8 @@
 #pragma once
 
+#include "sale/items.h"
+
 #include <QDialog>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -19,13 +20,13 @@ struct CatalogueItem;
 // types, by code or any part of the name. From it an item's name and price are changed, an item
 // is taken out of sale and put back, an item never sold is deleted, items are added with the new
 // item dialog, and the catalogue is imported from a file (after a preview) and exported.
-class frmitems : public QDialog
+class ItemsWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit frmitems(QSqlDatabase store, QWidget* parent = nullptr);
-    ~frmitems() override;
+    explicit ItemsWindow(sale::Items items, QWidget* parent = nullptr);
+    ~ItemsWindow() override;
 
     // Reads the catalogue; false (with the reason shown) when the store cannot give it.
     bool load();
@@ -35,13 +36,13 @@ public:
     void exportFile(const QString& path);
 
 private:
-    void txtsearch_Change();
-    void cmdchange_Click();
-    void cmdsold_Click();
-    void cmddelete_Click();
-    void cmdnew_Click();
-    void cmdimport_Click();
-    void cmdexport_Click();
+    void searchChanged();
+    void changeItem();
+    void toggleSold();
+    void deleteItem();
+    void addItem();
+    void chooseImportFile();
+    void chooseExportFile();
     void selectionChanged();
     // The item of the selected row, if a row is selected.
     std::optional<sale::CatalogueItem> selected() const;
@@ -50,16 +51,16 @@ private:
     // Reads the catalogue again and selects the item at the place, if it is still shown.
     void reload(std::optional<qint64> place);
 
-    QSqlDatabase m_store;
+    sale::Items m_items;
     ItemModel* m_model = nullptr;
 
-    QLineEdit* txtsearch = nullptr;
-    QTableView* tblitems = nullptr;
-    QPushButton* cmdchange = nullptr;
-    QPushButton* cmdsold = nullptr;
-    QPushButton* cmddelete = nullptr;
-    QPushButton* cmdnew = nullptr;
-    QPushButton* cmdimport = nullptr;
-    QPushButton* cmdexport = nullptr;
-    QPushButton* cmdclose = nullptr;
+    QLineEdit* m_searchBox = nullptr;
+    QTableView* m_itemTable = nullptr;
+    QPushButton* m_changeButton = nullptr;
+    QPushButton* m_soldButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_newButton = nullptr;
+    QPushButton* m_importButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
 };

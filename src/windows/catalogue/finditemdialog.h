@@ -1,7 +1,8 @@
 #pragma once
 
+#include "sale/items.h"
+
 #include <QDialog>
-#include <QSqlDatabase>
 #include <QString>
 
 class ItemModel;
@@ -11,13 +12,13 @@ class QTableView;
 // The search by name at the counter: the list of items still sold narrows as the cashier types
 // part of a name (or a code), and Enter takes the chosen item, the first one unless another was
 // picked with the arrow keys or the mouse.
-class frmfind : public QDialog
+class FindItemDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit frmfind(QSqlDatabase store, QWidget* parent = nullptr);
-    ~frmfind() override;
+    explicit FindItemDialog(sale::Items items, QWidget* parent = nullptr);
+    ~FindItemDialog() override;
 
     // Reads the catalogue; false (with the reason shown) when the store cannot give it.
     bool load();
@@ -25,14 +26,14 @@ public:
     QString chosenCode() const { return m_chosenCode; }
 
 private:
-    void txtname_Change();
+    void nameChanged();
     void take();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    QSqlDatabase m_store;
+    sale::Items m_items;
     ItemModel* m_model = nullptr;
     QString m_chosenCode;
 
-    QLineEdit* txtname = nullptr;
-    QTableView* lstitems = nullptr;
+    QLineEdit* m_nameBox = nullptr;
+    QTableView* m_itemList = nullptr;
 };

@@ -1,8 +1,8 @@
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
 
-#include "values/conversions.h"
 #include "store/recordset.h"
 #include "store/schema.h"
+#include "values/conversions.h"
 
 using namespace Qt::StringLiterals;
 using conversions::Currency;

@@ -1,14 +1,14 @@
-#include "register/receiptprinting.h"
+#include "register/paidreceipts.h"
 
-#include "values/clock.h"
-#include "values/conversions.h"
 #include "printers/printjob.h"
-#include "receipts/receipt.h"
-#include "receipts/receiptlayout.h"
 #include "printers/receiptprinter.h"
+#include "receipts/printedreceipt.h"
+#include "receipts/receiptlayout.h"
 #include "sale/paidsale.h"
 #include "sale/takingsreport.h"
 #include "toolkit/messagebox.h"
+#include "values/clock.h"
+#include "values/conversions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,15 +35,15 @@ QString sentence(const QString& clause)
 
 } // namespace
 
-ReceiptPrinting::ReceiptPrinting(QSqlDatabase store, QWidget* window)
-    : QObject(window), m_store(std::move(store)), m_window(window),
+PaidReceipts::PaidReceipts(sale::Register shop, QWidget* window)
+    : QObject(window), m_register(std::move(shop)), m_window(window),
       m_settings(Settings::check(Settings::defaults(), QString()))
 {
 }
 
-ReceiptPrinting::~ReceiptPrinting() = default;
+PaidReceipts::~PaidReceipts() = default;
 
-void ReceiptPrinting::setSettings(const Settings::Checked& settings)
+void PaidReceipts::setSettings(const Settings::Checked& settings)
 {
     const Settings::Printer& before = m_settings.values.printer;
     const Settings::Printer& after = settings.values.printer;
@@ -52,15 +52,14 @@ void ReceiptPrinting::setSettings(const Settings::Checked& settings)
     m_settings = settings;
 }
 
-void ReceiptPrinting::setTimeoutForTesting(int ms)
+void PaidReceipts::setTimeoutForTesting(int ms)
 {
     timeoutForTesting() = ms;
 }
 
-printing::Receipt ReceiptPrinting::receipt(const QString& transid,
-                                           const QList<sale::ReceiptRow>& lines,
-                                           const QString& total, const QString& paid,
-                                           const QString& change) const
+printing::Receipt PaidReceipts::receipt(const QString& transid,
+                                        const QList<sale::ReceiptRow>& lines, const QString& total,
+                                        const QString& paid, const QString& change) const
 {
     printing::Receipt receipt;
     receipt.header = m_settings.values.header;
@@ -75,12 +74,12 @@ printing::Receipt ReceiptPrinting::receipt(const QString& transid,
     return receipt;
 }
 
-QString ReceiptPrinting::settingsReason() const
+QString PaidReceipts::settingsReason() const
 {
     return u"the settings in kel.ini cannot be used:\n"_s + m_settings.problems.join(u'\n');
 }
 
-QString ReceiptPrinting::notPrinted(const Failure& failure) const
+QString PaidReceipts::notPrinted(const Failure& failure) const
 {
     if (failure.drawer)
         return u"The cash drawer was not opened: %1"_s.arg(sentence(failure.reason));
@@ -100,14 +99,14 @@ QString ReceiptPrinting::notPrinted(const Failure& failure) const
     return head + u"%1 prints its receipt once the printer is ready."_s.arg(reprintHint);
 }
 
-void ReceiptPrinting::setSaleOpen(bool open)
+void PaidReceipts::setSaleOpen(bool open)
 {
     m_saleOpen = open;
     if (!open)
         tellWhenAtRest();
 }
 
-bool ReceiptPrinting::atRest() const
+bool PaidReceipts::atRest() const
 {
     // A box that comes up while the cashier scans or types takes the keys meant for the sale, and
     // an Enter meant for the quantity closes it unread: the register waits for the sale to be
@@ -115,13 +114,13 @@ bool ReceiptPrinting::atRest() const
     return !m_saleOpen && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
 }
 
-void ReceiptPrinting::hold(const Failure& failure)
+void PaidReceipts::hold(const Failure& failure)
 {
     m_held.append(failure);
     tellWhenAtRest();
 }
 
-bool ReceiptPrinting::eventFilter(QObject* watched, QEvent* event)
+bool PaidReceipts::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide) {
         watched->removeEventFilter(this);
@@ -130,12 +129,12 @@ bool ReceiptPrinting::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void ReceiptPrinting::tellWhenAtRest()
+void PaidReceipts::tellWhenAtRest()
 {
-    QMetaObject::invokeMethod(this, &ReceiptPrinting::tellHeld, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &PaidReceipts::tellHeld, Qt::QueuedConnection);
 }
 
-void ReceiptPrinting::tellHeld()
+void PaidReceipts::tellHeld()
 {
     if (m_held.isEmpty() && m_heldNotices.isEmpty())
         return;
@@ -159,7 +158,7 @@ void ReceiptPrinting::tellHeld()
         MessageBox::information(m_window, std::exchange(m_heldNotices, {}).join(u"\n\n"_s));
 }
 
-void ReceiptPrinting::printPaid(const Payment& payment)
+void PaidReceipts::printPaid(const Payment& payment)
 {
     m_lastPaid = payment.transid;
     // Without a printer the register works as it always has.
@@ -173,21 +172,19 @@ void ReceiptPrinting::printPaid(const Payment& payment)
     printing::Receipt paid =
         receipt(payment.transid, payment.lines, payment.total, payment.paid, payment.change);
     // The time the store keeps, so that a copy printed later, here or after a restart, shows the
-    // very same time. A sale opened before the store kept times has none there; its receipt
-    // shows the moment the register saw it paid.
-    const auto stored = sale::paymentTime(m_store, payment.transid);
-    setPaymentTime(paid, stored && stored->isValid() ? stored.value() : payment.when);
+    // very same time.
+    setPaymentTime(paid, payment.when);
     send(paid);
 }
 
-void ReceiptPrinting::reprintLast()
+void PaidReceipts::reprintLast()
 {
     if (!m_settings.printerNamed) {
         MessageBox::information(m_window, u"No printer is set for receipts. Choose one in "
                                           "Sale > Settings..."_s);
         return;
     }
-    const auto last = sale::lastPaidSale(m_store);
+    const auto last = m_register.lastPaidSale();
     if (!last) {
         MessageBox::error(m_window, last.refusal().message);
         return;
@@ -224,7 +221,7 @@ void ReceiptPrinting::reprintLast()
     send(std::move(job), {again.saleNumber, again.copy, false, {}, {}, {}, {}});
 }
 
-void ReceiptPrinting::openDrawer()
+void PaidReceipts::openDrawer()
 {
     if (!m_settings.printerNamed || m_settings.values.kick == Settings::Kick::None) {
         MessageBox::information(m_window, u"No cash drawer is set. Choose its pin in Sale > "
@@ -240,7 +237,7 @@ void ReceiptPrinting::openDrawer()
     send(std::move(job), {{}, false, true, {}, {}, {}, {}});
 }
 
-void ReceiptPrinting::setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt)
+void PaidReceipts::setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt)
 {
     // The store keeps UTC; the paper shows the time on the shop's clock.
     const QDateTime local = paidAt.toLocalTime();
@@ -248,8 +245,8 @@ void ReceiptPrinting::setPaymentTime(printing::Receipt& receipt, const QDateTime
     receipt.time = conversions::timeText(local.time());
 }
 
-void ReceiptPrinting::printReport(const sale::Takings& takings, QObject* context,
-                                  std::function<void(const QString&)> told)
+void PaidReceipts::printReport(const sale::Takings& takings, QObject* context,
+                               std::function<void(const QString&)> told)
 {
     if (!m_settings.printerNamed) {
         told(u"No printer is set for receipts. Choose one in Sale > Settings..."_s);
@@ -286,17 +283,17 @@ void ReceiptPrinting::printReport(const sale::Takings& takings, QObject* context
     send(std::move(job), {{}, false, false, name, context, std::move(told), printed});
 }
 
-void ReceiptPrinting::send(const printing::Receipt& receipt)
+void PaidReceipts::send(const printing::Receipt& receipt)
 {
     send({receipt, m_settings.values, printing::printerTimeoutMs, {}},
          {receipt.saleNumber, receipt.copy, false, {}, {}, {}, {}});
 }
 
-void ReceiptPrinting::send(printing::Job job, Sent sent)
+void PaidReceipts::send(printing::Job job, Sent sent)
 {
     if (!m_printer) {
         m_printer = new ReceiptPrinter(this);
-        connect(m_printer, &ReceiptPrinter::printed, this, &ReceiptPrinting::printed);
+        connect(m_printer, &ReceiptPrinter::printed, this, &PaidReceipts::printed);
     }
     if (timeoutForTesting() > 0)
         job.timeoutMs = timeoutForTesting();
@@ -304,7 +301,7 @@ void ReceiptPrinting::send(printing::Job job, Sent sent)
     m_sent.insert(number, std::move(sent));
 }
 
-QString ReceiptPrinting::named(const Sent& sent)
+QString PaidReceipts::named(const Sent& sent)
 {
     if (sent.drawer)
         return u"The drawer command"_s;
@@ -314,7 +311,7 @@ QString ReceiptPrinting::named(const Sent& sent)
                      : u"The receipt of sale %1"_s.arg(sent.saleNumber);
 }
 
-void ReceiptPrinting::printed(int job, const QString& failure, bool unconfirmed)
+void PaidReceipts::printed(int job, const QString& failure, bool unconfirmed)
 {
     const Sent sent = m_sent.take(job);
     // Whether the customer has had the receipt of the sale: a reprint prints the original until

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "values/settings.h"
-#include "sale/receipt.h"
+#include "sale/receiptrows.h"
+#include "sale/register.h"
 #include "sale/takings.h"
+#include "values/settings.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -27,14 +27,14 @@ struct Receipt;
 // A receipt that could not be printed is one message to the cashier, with the reason, told when
 // it takes no key or scan meant for something else. Nothing here can undo or hold up a sale: the
 // sale is in the store before its receipt is asked for, and the window goes on at once.
-class ReceiptPrinting : public QObject
+class PaidReceipts : public QObject
 {
     Q_OBJECT
 
 public:
     // Messages are shown over `window`.
-    ReceiptPrinting(QSqlDatabase store, QWidget* window);
-    ~ReceiptPrinting() override;
+    PaidReceipts(sale::Register shop, QWidget* window);
+    ~PaidReceipts() override;
 
     // What kel.ini says; until it is given, the defaults, which print nothing.
     void setSettings(const Settings::Checked& settings);
@@ -42,7 +42,8 @@ public:
     // The till the receipts name, for a shop whose tills share a server; none by default.
     void setTill(const QString& name) { m_till = name; }
 
-    // A sale just paid, as the window shows it, and the moment of its payment.
+    // A sale just paid, as the window shows it, and the moment the store filed its payment under
+    // (or, for a sale opened before the store kept times, the moment the register saw it paid).
     struct Payment
     {
         QString transid;
@@ -131,7 +132,7 @@ private:
     void tellWhenAtRest();
     void tellHeld();
 
-    QSqlDatabase m_store;
+    sale::Register m_register;
     QWidget* m_window;
     Settings::Checked m_settings;
     QString m_till;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "sale/catalogue.h"
+#include "sale/outcome.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace sale {
+
+// The catalogue of one store, for the items window and the dialogs that add, change, find and
+// import items: each call hands back what the window shows next, or the refusal.
+class Items
+{
+public:
+    explicit Items(QSqlDatabase store) : m_store(std::move(store)) {}
+
+    std::optional<Refusal> readSearchable(
+        const std::function<void(qint64 place, const QString& itemcode, const QString& itemname)>&
+            take,
+        QList<qint64>& retired) const;
+    Outcome<QList<PlacedItem>> readAt(const QList<qint64>& places) const;
+
+    Outcome<Done> add(const QString& itemcode, const QString& itemname, const QString& price) const;
+    Outcome<Done> change(const QString& itemcode, const QString& itemname,
+                         const QString& price) const;
+    Outcome<Done> setSold(const QString& itemcode, bool sold) const;
+    Outcome<Done> remove(const QString& itemcode) const;
+
+    Outcome<ImportPlan> planImport(const QByteArray& file) const;
+    Outcome<ImportPlan> import(const QByteArray& file, ImportRows rows = ImportRows::All) const;
+    Outcome<qsizetype> exportTo(const QString& path, ExportFormat format, bool overwrite) const;
+
+private:
+    QSqlDatabase m_store;
+};
+
+} // namespace sale

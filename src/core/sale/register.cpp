@@ -1,0 +1,105 @@
+#include "sale/register.h"
+#include "sale/storefacts.h"
+
+#include "sale/daytakings.h"
+#include "sale/items.h"
+#include "sale/logmove.h"
+
+#include "store/connection.h"
+
+namespace sale {
+
+Register::Register(QSqlDatabase store)
+    : m_store(std::move(store)), m_logMove(std::make_shared<LogMove>(m_store))
+{
+}
+
+Outcome<QString> Register::openSale() const
+{
+    return sale::openSale(m_store);
+}
+
+Outcome<std::optional<QString>> Register::saleLeftOpen(const std::optional<QString>& noted) const
+{
+    return sale::saleLeftOpen(m_store, noted);
+}
+
+Outcome<Item> Register::lookUp(const QString& itemcode) const
+{
+    return sale::lookUp(m_store, itemcode);
+}
+
+Outcome<QString> Register::post(const Posting& posting) const
+{
+    return sale::post(m_store, posting);
+}
+
+Outcome<Paid> Register::pay(const Payment& payment) const
+{
+    Outcome<Paid> paid = sale::pay(m_store, payment);
+    // A paid sale is in the store's log until the log is moved into kel.mdb, and a copy of
+    // kel.mdb alone would lack it. The cashier never waits for the move.
+    if (paid)
+        m_logMove->afterPaidSale();
+    return paid;
+}
+
+Outcome<Deletion> Register::deleteLine(const QString& transid, const Pick& pick,
+                                       const QString& runningTotal) const
+{
+    return sale::deleteLine(m_store, transid, pick, runningTotal);
+}
+
+Outcome<Line> Register::readPickedLine(const QString& transid, const Pick& pick) const
+{
+    return sale::readPickedLine(m_store, transid, pick);
+}
+
+Outcome<std::optional<QString>> Register::changeLine(const LineChange& change) const
+{
+    return sale::changeLine(m_store, change);
+}
+
+Outcome<StoredSale> Register::readSale(const QString& transid) const
+{
+    return sale::readSale(m_store, transid);
+}
+
+QList<ReceiptRow> Register::receiptLines(const QString& transid) const
+{
+    return sale::receiptLines(m_store, transid);
+}
+
+Outcome<std::optional<PaidSale>> Register::paidSale(const QString& transid) const
+{
+    return sale::paidSale(m_store, transid);
+}
+
+Outcome<std::optional<PaidSale>> Register::lastPaidSale() const
+{
+    return sale::lastPaidSale(m_store);
+}
+
+bool Register::mayDifferFromShown(const Refusal& refusal) const
+{
+    return refusal.reason == Refusal::Reason::StoreFailed &&
+           (isDiskFailure(m_store, refusal.error) || isSavedAfterAll(m_store, refusal.error));
+}
+
+bool Register::savedAfterAll(const Refusal& refusal) const
+{
+    return refusal.reason == Refusal::Reason::StoreFailed &&
+           isSavedAfterAll(m_store, refusal.error);
+}
+
+Items Register::items() const
+{
+    return Items(m_store);
+}
+
+DayTakings Register::takings() const
+{
+    return DayTakings(m_store);
+}
+
+} // namespace sale
