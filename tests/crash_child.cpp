@@ -9,13 +9,13 @@
 // Exit codes: 2 usage, 3 no register window, 4 the register refused an action it should have
 // taken (the message is on stdout as "fail ...").
 
-#include "values/programfolder.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "support/registerdriver.h"
 #include "support/windows.h"
 #include "toolkit/messagebox.h"
+#include "values/programfolder.h"
 
 #include <QApplication>
 #include <QLabel>

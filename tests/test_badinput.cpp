@@ -9,8 +9,6 @@
 // sanitizers) and the characters a keyboard cannot type into a line box (control characters,
 // line breaks, NUL, direction marks, a lone surrogate), which reach a box only by pasting.
 
-#include "values/conversions.h"
-#include "values/plainamount.h"
 #include "register/frmmain.h"
 #include "store/recordset.h"
 #include "store/schema.h"
@@ -20,6 +18,8 @@
 #include "support/testparts.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
+#include "values/conversions.h"
+#include "values/plainamount.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,6 @@
 // Picking a receipt row and correcting the open sale from the register: Delete Selected Item and
 // the way Edit Item finds its line, driven through the real window over a fresh store.
 
-#include "values/conversions.h"
 #include "register/frmmain.h"
 #include "support/localetexts.h"
 #include "support/messagerecorder.h"
@@ -11,6 +10,7 @@
 #include "support/windowfixture.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
+#include "values/conversions.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,8 +2,6 @@
 // folding, the import and export against the store (counts, dry runs, refusals, a kill half-way),
 // the store tool's catalogue commands, and an earlier store brought up to date at the first start.
 
-#include "values/programfolder.h"
-#include "values/searchtext.h"
 #include "register/frmmain.h"
 #include "register/registerwindow.h"
 #include "sale/catalogue.h"
@@ -15,6 +13,8 @@
 #include "support/programs.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
+#include "values/programfolder.h"
+#include "values/searchtext.h"
 
 #include <QDir>
 #include <QFile>

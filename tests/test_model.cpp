@@ -7,7 +7,6 @@
 // One run uses a fixed seed, one a new seed each time; the new seed is printed, and
 // KEL_MODEL_SEED=<seed> repeats that run.
 
-#include "values/conversions.h"
 #include "register/frmmain.h"
 #include "support/localetexts.h"
 #include "support/messagerecorder.h"
@@ -15,6 +14,7 @@
 #include "support/storefixture.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
+#include "values/conversions.h"
 
 #include <QApplication>
 #include <QDir>

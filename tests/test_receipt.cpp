@@ -1,8 +1,8 @@
-#include "values/conversions.h"
 #include "receipts/paper.h"
 #include "receipts/receiptimage.h"
 #include "receipts/receiptlayout.h"
 #include "receipts/textcells.h"
+#include "values/conversions.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -2,7 +2,6 @@
 // the cashier "Could not find database" and shows nothing; and the store tool that makes a new
 // store for a shop without ever touching an existing file.
 
-#include "values/programfolder.h"
 #include "register/frmmain.h"
 #include "register/opensalenote.h"
 #include "register/registerwindow.h"
@@ -17,6 +16,7 @@
 #include "support/storefixture.h"
 #include "support/windows.h"
 #include "toolkit/reportlist.h"
+#include "values/programfolder.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,6 @@
 // the form it was written, saves and deletes that reach only their own record, the numbering of
 // a new sale, and opening only a file that is a store the register can use.
 
-#include "values/conversions.h"
 #include "sale/numbering.h"
 #include "sale/sale.h"
 #include "startup/modmain.h"
@@ -16,6 +15,7 @@
 #include "store/writetransaction.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
+#include "values/conversions.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,6 @@
 // copy of it as it stands, then every later version's step in one transaction; a store that
 // cannot be brought up to date, or that comes from a later version, is left as it was.
 
-#include "values/clock.h"
-#include "values/programfolder.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
@@ -12,6 +10,8 @@
 #include "support/messagerecorder.h"
 #include "support/storefiles.h"
 #include "support/windows.h"
+#include "values/clock.h"
+#include "values/programfolder.h"
 
 #include <QDir>
 #include <QFile>

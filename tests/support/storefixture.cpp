@@ -2,12 +2,12 @@
 
 #include "support/pgserver.h"
 
-#include "values/programfolder.h"
 #include "startup/modmain.h"
 #include "store/connection.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/upgrade.h"
+#include "values/programfolder.h"
 
 #include <QCryptographicHash>
 #include <QFile>

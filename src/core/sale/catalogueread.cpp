@@ -1,7 +1,7 @@
 #include "sale/catalogue.h"
 
-#include "values/conversions.h"
 #include "store/itemstore.h"
+#include "values/conversions.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,11 +36,10 @@ Outcome<QList<CatalogueItem>> readCatalogue(QSqlDatabase store)
     return items;
 }
 
-std::optional<Refusal>
-readSearchable(QSqlDatabase store,
-               const std::function<void(qint64 place, const QString& itemcode,
-                                        const QString& itemname)>& take,
-               QList<qint64>& retired)
+std::optional<Refusal> readSearchable(
+    QSqlDatabase store,
+    const std::function<void(qint64 place, const QString& itemcode, const QString& itemname)>& take,
+    QList<qint64>& retired)
 {
     const QSqlError error = itemstore::readSearchable(
         store,

@@ -1,8 +1,8 @@
 #include "sale/pick.h"
 #include "sale/sale.h"
 
-#include "values/conversions.h"
 #include "store/schema.h"
+#include "values/conversions.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 #include "sale/catalogue.h"
 
-#include "values/itemsheet.h"
 #include "store/durablefile.h"
 #include "store/itemstore.h"
+#include "values/itemsheet.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "sale/catalogue.h"
 
-#include "values/conversions.h"
 #include "store/engine.h"
 #include "store/itemstore.h"
 #include "store/writetransaction.h"
+#include "values/conversions.h"
 
 #include <QDir>
 #include <QFileInfo>

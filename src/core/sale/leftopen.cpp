@@ -1,10 +1,10 @@
 #include "sale/sale.h"
 
-#include "values/conversions.h"
 #include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/selections.h"
+#include "values/conversions.h"
 
 using namespace Qt::StringLiterals;
 namespace column = schema::column;

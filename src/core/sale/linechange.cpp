@@ -3,8 +3,8 @@
 #include "sale/pick.h"
 #include "sale/sale.h"
 
-#include "values/conversions.h"
 #include "store/schema.h"
+#include "values/conversions.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "sale/numbering.h"
 
-#include "values/conversions.h"
 #include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sql.h"
+#include "values/conversions.h"
 
 #include <QSqlQuery>
 

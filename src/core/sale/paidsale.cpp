@@ -1,9 +1,9 @@
 #include "sale/paidsale.h"
 
-#include "values/conversions.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sessions.h"
+#include "values/conversions.h"
 
 using namespace Qt::StringLiterals;
 namespace column = schema::column;

@@ -1,7 +1,7 @@
 #include "sale/pick.h"
 
-#include "values/conversions.h"
 #include "store/schema.h"
+#include "values/conversions.h"
 
 namespace sale {
 

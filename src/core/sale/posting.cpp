@@ -1,9 +1,9 @@
 #include "sale/limits.h"
 #include "sale/sale.h"
 
-#include "values/conversions.h"
 #include "store/recordset.h"
 #include "store/schema.h"
+#include "values/conversions.h"
 
 #include <cmath>
 

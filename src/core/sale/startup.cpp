@@ -5,8 +5,8 @@
 
 #include "store/connection.h"
 #include "store/engine.h"
-#include "store/storelocation.h"
 #include "store/storebackup.h"
+#include "store/storelocation.h"
 #include "store/upgrade.h"
 #include "store/zbackups.h"
 

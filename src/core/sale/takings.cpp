@@ -1,10 +1,10 @@
 #include "sale/takings.h"
 #include "sale/limits.h"
 
-#include "values/clock.h"
 #include "store/engine.h"
 #include "store/sessions.h"
 #include "store/writetransaction.h"
+#include "values/clock.h"
 
 #include <QHash>
 

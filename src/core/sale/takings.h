@@ -1,7 +1,7 @@
 #pragma once
 
-#include "values/conversions.h"
 #include "sale/outcome.h"
+#include "values/conversions.h"
 
 #include <QDate>
 #include <QDateTime>

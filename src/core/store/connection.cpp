@@ -1,11 +1,11 @@
 #include "store/connection.h"
 
-#include "values/clock.h"
 #include "store/engine.h"
 #include "store/preparedstatement.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/upgrade.h"
+#include "values/clock.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "store/engine.h"
 
-#include "values/clock.h"
 #include "store/postgresengine.h"
 #include "store/sql.h"
 #include "store/sqliteengine.h"
+#include "values/clock.h"
 
 #include <QSqlQuery>
 

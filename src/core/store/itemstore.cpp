@@ -75,8 +75,7 @@ QSqlError readSearchable(QSqlDatabase db,
 QSqlError readAt(QSqlDatabase db, const QList<qint64>& places, QList<StoredItem>& items)
 {
     items.clear();
-    const QString statement =
-        sql::items::itemsAt(StoreEngine::of(db).storeOrder(), placesPerRead);
+    const QString statement = sql::items::itemsAt(StoreEngine::of(db).storeOrder(), placesPerRead);
     for (qsizetype first = 0; first < places.size(); first += placesPerRead) {
         QVariantList bound;
         bound.reserve(placesPerRead);

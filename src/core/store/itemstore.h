@@ -28,11 +28,11 @@ struct StoredItem
 
 // What a search needs of every item, handed over one at a time in store order and kept nowhere
 // (its place, code and name), and the places of the items no longer sold.
-[[nodiscard]] QSqlError
-readSearchable(QSqlDatabase db,
-               const std::function<void(qint64 place, const QVariant& storedCode,
-                                        const QVariant& itemname)>& take,
-               QList<qint64>& retired);
+[[nodiscard]] QSqlError readSearchable(
+    QSqlDatabase db,
+    const std::function<void(qint64 place, const QVariant& storedCode, const QVariant& itemname)>&
+        take,
+    QList<qint64>& retired);
 
 // The items at the places, in store order; a place that holds no item any more gives none.
 [[nodiscard]] QSqlError readAt(QSqlDatabase db, const QList<qint64>& places,

@@ -1,10 +1,10 @@
 #include "store/postgresengine.h"
 
-#include "values/conversions.h"
 #include "store/connection.h"
 #include "store/preparedstatement.h"
 #include "store/serveraddress.h"
 #include "store/sql.h"
+#include "values/conversions.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "store/selections.h"
 
-#include "values/conversions.h"
 #include "store/schema.h"
+#include "values/conversions.h"
 
 #include <cmath>
 #include <optional>

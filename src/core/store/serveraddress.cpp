@@ -11,7 +11,7 @@ QString ServerAddress::shown() const
     return u"%1:%2/%3"_s.arg(host).arg(port).arg(database);
 }
 
-std::optional<ServerAddress> ServerAddress::parse(const QString& text, QString& problem)
+kel::Outcome<ServerAddress> ServerAddress::parse(const QString& text)
 {
     const QString form = u"write it as postgresql://USER@HOST:PORT/DATABASE"_s;
     // A control character (a NUL above all, written as it is or as %00) would end the name
@@ -23,14 +23,12 @@ std::optional<ServerAddress> ServerAddress::parse(const QString& text, QString& 
     const QString control = u"The store URL holds a control character (a NUL, a tab or a line "
                             "break), which no server, user or database name may hold: "_s +
                             form + u'.';
-    if (holdsControl(text)) {
-        problem = control;
-        return std::nullopt;
-    }
+    if (holdsControl(text))
+        return kel::Refusal::notDone(control);
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != u"postgresql"_s && url.scheme() != u"postgres"_s)) {
-        problem = u"The store URL is not a PostgreSQL address: "_s + form + u'.';
-        return std::nullopt;
+        return kel::Refusal::notDone(u"The store URL is not a PostgreSQL address: "_s + form +
+                                     u'.');
     }
     // The password stays out of kel.ini, where every cashier could read it; the text itself is
     // not repeated in the message, as it holds the password.
@@ -38,11 +36,10 @@ std::optional<ServerAddress> ServerAddress::parse(const QString& text, QString& 
     // part of a name the register writes.
     if (url.userInfo().contains(u':') || url.hasQuery() || url.hasFragment() ||
         url.path().contains(u';') || url.userName().contains(u';')) {
-        problem = u"The store URL carries a password or other settings, which kel.ini must not "
-                  "hold: "_s +
-                  form +
-                  u", and keep the password in the password file (~/.pgpass) or in PGPASSWORD."_s;
-        return std::nullopt;
+        return kel::Refusal::notDone(
+            u"The store URL carries a password or other settings, which kel.ini must not "
+            "hold: "_s +
+            form + u", and keep the password in the password file (~/.pgpass) or in PGPASSWORD."_s);
     }
     ServerAddress address;
     address.user = url.userName();
@@ -51,13 +48,12 @@ std::optional<ServerAddress> ServerAddress::parse(const QString& text, QString& 
     address.database = url.path().mid(1);
     if (holdsControl(address.user) || holdsControl(address.host) ||
         holdsControl(address.database)) {
-        problem = control;
-        return std::nullopt;
+        return kel::Refusal::notDone(control);
     }
     if (address.user.isEmpty() || address.host.isEmpty() || address.database.isEmpty() ||
         address.database.contains(u'/')) {
-        problem = u"The store URL lacks a user, a host or a database: "_s + form + u'.';
-        return std::nullopt;
+        return kel::Refusal::notDone(u"The store URL lacks a user, a host or a database: "_s +
+                                     form + u'.');
     }
     return address;
 }

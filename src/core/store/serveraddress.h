@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "values/outcome.h"
 
-#include <optional>
+#include <QString>
 
 // Where a store on a PostgreSQL server is: postgresql://USER@HOST:PORT/DATABASE. The password is
 // never part of it: libpq finds it in the user's password file (~/.pgpass, or PGPASSFILE) or in
@@ -17,7 +17,7 @@ struct ServerAddress
     // The server as messages name it: HOST:PORT/DATABASE, never with a password.
     QString shown() const;
 
-    // The address a store URL gives, or nullopt with the reason in problem: a text that is not
-    // such a URL, or one that carries a password or any other setting.
-    static std::optional<ServerAddress> parse(const QString& url, QString& problem);
+    // The address a store URL gives, or the refusal that says why there is none: a text that is
+    // not such a URL, or one that carries a password or any other setting.
+    static kel::Outcome<ServerAddress> parse(const QString& url);
 };

@@ -1,6 +1,5 @@
 #include "store/storebackup.h"
 
-#include "values/clock.h"
 #include "store/connection.h"
 #include "store/durablefile.h"
 #include "store/engine.h"
@@ -9,6 +8,7 @@
 #include "store/storecheck.h"
 #include "store/storecopy.h"
 #include "store/writetransaction.h"
+#include "values/clock.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>

@@ -1,10 +1,10 @@
 #include "store/storecheck.h"
 
-#include "values/conversions.h"
 #include "store/connection.h"
 #include "store/ownconnection.h"
 #include "store/schema.h"
 #include "store/sql.h"
+#include "values/conversions.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>

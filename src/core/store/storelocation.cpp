@@ -18,7 +18,10 @@ StoreLocation StoreLocation::server(const QString& url)
 {
     StoreLocation location;
     location.m_server = true;
-    location.m_address = ServerAddress::parse(url, location.m_problem);
+    if (const kel::Outcome<ServerAddress> parsed = ServerAddress::parse(url))
+        location.m_address = *parsed;
+    else
+        location.m_problem = parsed.message();
     return location;
 }
 

@@ -162,8 +162,7 @@ Outcome migrateOn(QSqlDatabase file, QSqlDatabase server, const QString& snapsho
     if (error = StoreConnection::open(server, StoreLocation::server(url)); error.isValid())
         return Refusal::notDone(reasonOf(error));
     WriteTransaction transaction(server);
-    QString problem;
-    const QString shown = ServerAddress::parse(url, problem)->shown();
+    const QString shown = ServerAddress::parse(url)->shown();
     if (error = transaction.begin(); error.isValid())
         return Refusal::notDone(u"could not write to %1: %2"_s.arg(shown, reasonOf(error)));
     Outcome outcome = copyInto(file, server, shown, progress);
@@ -216,9 +215,8 @@ Outcome migrateSnapshot(const QString& snapshot, const QString& url,
 
 Outcome migrate(const QString& storePath, const QString& url, const StoreCopy::Progress& progress)
 {
-    QString problem;
-    if (!ServerAddress::parse(url, problem))
-        return Refusal::notDone(problem);
+    if (const kel::Outcome<ServerAddress> address = ServerAddress::parse(url); !address)
+        return address.refusal();
     // The copy is taken in one read of the file, whatever a register on it writes meanwhile, and
     // is this tool's own: bringing it up to date leaves the shop's file as the register that may
     // still sell on it knows it.

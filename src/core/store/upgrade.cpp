@@ -1,11 +1,11 @@
 #include "store/upgrade.h"
 
-#include "values/clock.h"
 #include "store/engine.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/storebackup.h"
 #include "store/writetransaction.h"
+#include "values/clock.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>

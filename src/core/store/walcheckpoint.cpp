@@ -1,7 +1,7 @@
 #include "store/walcheckpoint.h"
 
-#include "store/ownconnection.h"
 #include "store/engine.h"
+#include "store/ownconnection.h"
 #include "store/sql.h"
 #include "store/writetransaction.h"
 

@@ -1,10 +1,10 @@
 #include "store/zbackups.h"
 
-#include "values/programfolder.h"
 #include "store/durablefile.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/storelocation.h"
+#include "values/programfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "values/printerdevice.h"
-#include "receipts/escpos.h"
 #include "printers/targets.h"
+#include "receipts/escpos.h"
+#include "values/printerdevice.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -319,7 +319,6 @@ QString cannotOpen(const QString& name, const QString& path, int error)
         return name + u" could not be opened: "_s + QString::fromLocal8Bit(std::strerror(error));
     }
 }
-
 
 Printed sendToDevice(const QString& path, int baud, const QByteArray& stream,
                      const LinkOptions& options)

@@ -1,7 +1,7 @@
-#include "values/sharedfolderfile.h"
+#include "printers/targets.h"
 #include "receipts/receiptlayout.h"
 #include "receipts/receiptpages.h"
-#include "printers/targets.h"
+#include "values/sharedfolderfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "printers/printjob.h"
 
-#include "receipts/escposreceipt.h"
 #include "printers/targets.h"
+#include "receipts/escposreceipt.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "receipts/paper.h"
 #include "printers/printjob.h"
+#include "receipts/paper.h"
 
 #include <QByteArray>
 

@@ -70,15 +70,25 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
 {
     setObjectName(u"SettingsDialog"_s);
     setWindowTitle(u"Settings"_s);
+    // Made in the order of their rows, which is the order the Tab key goes through them.
+    QLabel* printerHint = createPrinterBoxes(texts);
+    createPaperBoxes(texts);
+    createReceiptBoxes(texts);
+    createRegisterBoxes(texts);
+    layOut(printerHint);
+}
 
+// Where the receipt goes, with a hint of the forms a place takes, and the speed of a serial line.
+QLabel* SettingsDialog::createPrinterBoxes(const Settings::Texts& texts)
+{
     m_printerBox = new QLineEdit(texts.printer, this);
     m_printerBox->setObjectName(u"printerBox"_s);
     m_printerBox->setMinimumWidth(m_printerBox->fontMetrics().averageCharWidth() * 40);
-    auto* printerHint = new QLabel(u"none, pdf:FOLDER, system: (the default queue), system:QUEUE,\n"
-                                   "escpos:tcp://HOST:PORT (a network receipt printer),\n"
-                                   "escpos:DEVICE (/dev/ttyUSB0, /dev/usb/lp0)"_s,
-                                   this);
-    printerHint->setEnabled(false);
+    auto* hint = new QLabel(u"none, pdf:FOLDER, system: (the default queue), system:QUEUE,\n"
+                            "escpos:tcp://HOST:PORT (a network receipt printer),\n"
+                            "escpos:DEVICE (/dev/ttyUSB0, /dev/usb/lp0)"_s,
+                            this);
+    hint->setEnabled(false);
 
     m_baudBox = new QComboBox(this);
     m_baudBox->setObjectName(u"baudBox"_s);
@@ -86,6 +96,11 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
         m_baudBox->addItem(QString::number(speed), QString::number(speed));
     choose(m_baudBox, texts.baud);
 
+    return hint;
+}
+
+void SettingsDialog::createPaperBoxes(const Settings::Texts& texts)
+{
     m_widthBox = choices(this, u"widthBox"_s, {{u"80 mm"_s, u"80"_s}, {u"58 mm"_s, u"58"_s}});
     choose(m_widthBox, texts.width);
 
@@ -105,7 +120,11 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
                          {u"576"_s, u"576"_s},
                          {u"640"_s, u"640"_s}});
     choose(m_dotsBox, texts.dots);
+}
 
+// What the receipt says around its lines, and how it is printed.
+void SettingsDialog::createReceiptBoxes(const Settings::Texts& texts)
+{
     m_headerBox = linesBox(this, u"headerBox"_s, texts.header);
     m_footerBox = linesBox(this, u"footerBox"_s, texts.footer);
 
@@ -130,7 +149,11 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
                           {{u"Ask before and after each receipt"_s, u"yes"_s},
                            {u"Send without asking (a printer that never answers)"_s, u"no"_s}});
     choose(m_statusBox, texts.status);
+}
 
+// The drawer and the register's own rules for the quantity box.
+void SettingsDialog::createRegisterBoxes(const Settings::Texts& texts)
+{
     m_kickBox = choices(this, u"kickBox"_s,
                         {{u"None"_s, u"none"_s},
                          {u"Pulse on pin 2"_s, u"pin2"_s},
@@ -142,7 +165,10 @@ SettingsDialog::SettingsDialog(const Settings::Texts& texts, const QString& fold
     m_defaultQuantityBox = choices(this, u"defaultQuantityBox"_s,
                                    {{u"Asks for a quantity"_s, u"0"_s}, {u"Posts one"_s, u"1"_s}});
     choose(m_defaultQuantityBox, texts.defaultQuantity);
+}
 
+void SettingsDialog::layOut(QLabel* printerHint)
+{
     auto* form = new QFormLayout;
     const auto row = [form](const QString& label, QWidget* field) {
         form->addRow(label, field);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -28,6 +29,11 @@ public:
     void accept() override;
 
 private:
+    QLabel* createPrinterBoxes(const Settings::Texts& texts);
+    void createPaperBoxes(const Settings::Texts& texts);
+    void createReceiptBoxes(const Settings::Texts& texts);
+    void createRegisterBoxes(const Settings::Texts& texts);
+    void layOut(QLabel* printerHint);
     Settings::Texts texts() const;
 
     QString m_folder;
