@@ -32,11 +32,11 @@ Outcome<QList<CatalogueItem>> readCatalogue(QSqlDatabase store);
 
 // What a search of the catalogue needs, for a reader that keeps less than the whole catalogue:
 // each item's place in the store (which names the item for as long as it is there), code and
-// name, handed to take one at a time in store order, and the places of the items no longer sold.
-std::optional<Refusal> readSearchable(
-    QSqlDatabase store,
-    const std::function<void(qint64 place, const QString& itemcode, const QString& itemname)>& take,
-    QList<qint64>& retired);
+// name, handed to take one at a time in store order; the places of the items no longer sold are
+// what it gives back.
+Outcome<QList<qint64>>
+readSearchable(QSqlDatabase store, const std::function<void(qint64 place, const QString& itemcode,
+                                                            const QString& itemname)>& take);
 
 struct PlacedItem
 {

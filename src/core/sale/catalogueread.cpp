@@ -36,11 +36,11 @@ Outcome<QList<CatalogueItem>> readCatalogue(QSqlDatabase store)
     return items;
 }
 
-std::optional<Refusal> readSearchable(
+Outcome<QList<qint64>> readSearchable(
     QSqlDatabase store,
-    const std::function<void(qint64 place, const QString& itemcode, const QString& itemname)>& take,
-    QList<qint64>& retired)
+    const std::function<void(qint64 place, const QString& itemcode, const QString& itemname)>& take)
 {
+    QList<qint64> retired;
     const QSqlError error = itemstore::readSearchable(
         store,
         [&](qint64 place, const QVariant& code, const QVariant& name) {
@@ -49,7 +49,7 @@ std::optional<Refusal> readSearchable(
         retired);
     if (error.isValid())
         return Refusal::readFailed(store, unreadable, error);
-    return std::nullopt;
+    return retired;
 }
 
 Outcome<QList<PlacedItem>> readCatalogueAt(QSqlDatabase store, const QList<qint64>& places)

@@ -4,11 +4,11 @@
 
 namespace sale {
 
-std::optional<Refusal> Items::readSearchable(
-    const std::function<void(qint64 place, const QString& itemcode, const QString& itemname)>& take,
-    QList<qint64>& retired) const
+Outcome<QList<qint64>> Items::readSearchable(
+    const std::function<void(qint64 place, const QString& itemcode, const QString& itemname)>& take)
+    const
 {
-    return sale::readSearchable(m_store, take, retired);
+    return sale::readSearchable(m_store, take);
 }
 
 Outcome<QList<PlacedItem>> Items::readAt(const QList<qint64>& places) const

@@ -20,10 +20,9 @@ class Items
 public:
     explicit Items(QSqlDatabase store) : m_store(std::move(store)) {}
 
-    std::optional<Refusal> readSearchable(
+    Outcome<QList<qint64>> readSearchable(
         const std::function<void(qint64 place, const QString& itemcode, const QString& itemname)>&
-            take,
-        QList<qint64>& retired) const;
+            take) const;
     Outcome<QList<PlacedItem>> readAt(const QList<qint64>& places) const;
 
     Outcome<Done> add(const QString& itemcode, const QString& itemname, const QString& price) const;

@@ -132,16 +132,15 @@ int ItemModel::Index::itemOf(qint64 place) const
 std::optional<sale::Refusal> ItemModel::load(const sale::Items& items)
 {
     Index index;
-    QList<qint64> retired;
-    const auto refusal =
-        items.readSearchable([&](qint64 place, const QString& itemcode,
-                                 const QString& itemname) { index.add(place, itemcode, itemname); },
-                             retired);
-    if (refusal)
-        return refusal;
+    const sale::Outcome<QList<qint64>> retired =
+        items.readSearchable([&](qint64 place, const QString& itemcode, const QString& itemname) {
+            index.add(place, itemcode, itemname);
+        });
+    if (!retired)
+        return retired.refusal();
     index.finish();
     index.retired.assign(std::size_t(index.count()), false);
-    for (const qint64 place : std::as_const(retired)) {
+    for (const qint64 place : *retired) {
         if (const int item = index.itemOf(place); item >= 0)
             index.retired[std::size_t(item)] = true;
     }
