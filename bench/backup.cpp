@@ -6,12 +6,12 @@
 // and what the engine's own shell takes to do the same: `sqlite3 STORE .backup` and
 // `PRAGMA integrity_check` of that copy, each a process of its own, as kel-store is.
 //
-//   kel-bench-backup STORE KEL_STORE RUNS
+//   kel-bench-backup STORE KEL_STORE RUNS [--json=FILE]
 //
 // Prints the postings' median, 95th percentile and slowest time alone and during the backups, and
 // judges the median during the backups against 1.5 times the median alone; prints the medians of
 // the two backups and judges kel-store's against 1.5 times the shell's. Exit code 1 when a target
-// is missed.
+// is missed. With --json the figures are written to FILE as well, for kel-bench-report.
 
 #include "sale/sale.h"
 #include "store/connection.h"
@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -166,8 +168,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.size() != 3)
-        return fail(u"usage: kel-bench-backup STORE KEL_STORE RUNS"_s);
+    if (args.size() != 3 && !(args.size() == 4 && args[3].startsWith(u"--json="_s)))
+        return fail(u"usage: kel-bench-backup STORE KEL_STORE RUNS [--json=FILE]"_s);
+    const QString json = args.size() == 4 ? args[3].mid(7) : QString();
     const QString store = args[0];
     const int runs = std::max(1, args[2].toInt());
 
@@ -282,5 +285,23 @@ int main(int argc, char* argv[])
     out << "kel-store backup at most " << targetBackupRatio
         << "x sqlite3 .backup plus PRAGMA integrity_check: " << QString::number(backupRatio, 'f', 2)
         << "x: " << (backupPass ? "PASS" : "MISSED") << Qt::endl;
+    if (!json.isEmpty()) {
+        const QJsonObject figures{
+            {u"posting_alone_ms"_s, before.median},
+            {u"posting_during_ms"_s, meanwhile.median},
+            {u"postings_alone"_s, qint64(alone.size())},
+            {u"postings_during"_s, qint64(during.size())},
+            {u"posting_target_ratio"_s, targetRatio},
+            {u"backup_ms"_s, kelAlone.median},
+            {u"backup_slowest_ms"_s, kelAlone.slowest},
+            {u"shell_ms"_s, shell.median},
+            {u"shell_slowest_ms"_s, shell.slowest},
+            {u"backup_target_ratio"_s, targetBackupRatio},
+            {u"runs"_s, runs},
+            {u"store_mib"_s, double(QFileInfo(store).size()) / (1024 * 1024)}};
+        QFile file(json);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(figures).toJson()) < 0)
+            return fail(u"cannot write "_s + json);
+    }
     return pass && backupPass ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 // the catalogue file.
 //
 //   kel-bench-catalogue [ITEMS...]    (default 100000 1000000)
-//   kel-bench-catalogue --open STORE  (a store kel-bench-store made)
+//   kel-bench-catalogue --open STORE [--json=FILE]  (a store kel-bench-store made)
 //
 // Each size gets a fresh store in a temporary folder. Prints one line per figure: the median and
 // the largest of the keystrokes, and the time of one import and one export, each with its target
@@ -14,11 +14,11 @@
 // With --open, nothing else runs in the process: it opens the store and the register, then the
 // items window over it, and gives the time from the start of the reading until the list has drawn
 // itself, the peak memory of the process before and after (VmHWM), and its memory once the window
-// is closed (VmRSS); the targets are 0.5 s and a peak at most twice the one before.
+// is closed (VmRSS); the targets are 0.5 s and a peak at most twice the one before. With --json
+// the figures are written to FILE as well, for kel-bench-report.
 
-#include "catalogue/finditemdialog.h"
-#include "catalogue/itemswindow.h"
-#include "register/registerwindow.h"
+#include "benchwindows.h"
+
 #include "sale/catalogue.h"
 #include "store/connection.h"
 #include "store/schema.h"
@@ -26,6 +26,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTableView>
@@ -155,24 +158,24 @@ void measure(int count)
                 judged(exportTime, fileTargets ? 2000 : 0).constData());
 
     {
-        ItemsWindow items{sale::Items(store)};
-        items.show();
+        const auto items = benchwindows::itemsWindow(store);
+        items->show();
         timer.restart();
-        if (!items.load())
+        if (!items->load())
             qFatal("the items window could not read the catalogue");
         const double load = double(timer.elapsed());
         std::printf("%-28s %8d items: %7.0f ms\n", "items window, reading", count, load);
-        auto* search = items.findChild<QLineEdit*>(u"searchBox"_s);
-        auto* list = items.findChild<QTableView*>(u"itemTable"_s);
+        auto* search = items->findChild<QLineEdit*>(u"searchBox"_s);
+        auto* list = items->findChild<QTableView*>(u"itemTable"_s);
         report("items window, typing", count, typeAndErase(search, list, u"brulee 12"_s));
     }
     {
-        FindItemDialog find{sale::Items(store)};
-        find.show();
-        if (!find.load())
+        const auto find = benchwindows::findWindow(store);
+        find->show();
+        if (!find->load())
             qFatal("the search could not read the catalogue");
-        auto* name = find.findChild<QLineEdit*>(u"nameBox"_s);
-        auto* list = find.findChild<QTableView*>(u"itemList"_s);
+        auto* name = find->findChild<QLineEdit*>(u"nameBox"_s);
+        auto* list = find->findChild<QTableView*>(u"itemList"_s);
         report("search by name, typing", count, typeAndErase(name, list, u"creme 12"_s));
     }
     store.close();
@@ -193,7 +196,7 @@ long statusKb(const QByteArray& field)
     return -1;
 }
 
-int measureOpening(const QString& path)
+int measureOpening(const QString& path, const QString& json)
 {
     const StoreLocation location = StoreLocation::file(path);
     QSqlDatabase store = StoreConnection::add(location, u"bench"_s);
@@ -208,20 +211,23 @@ int measureOpening(const QString& path)
     }
     // The register is open and drawn before the items window opens over it, as in the program.
     QTemporaryDir folder;
-    RegisterWindow registerWindow(sale::Register(store), folder.filePath(u"kel.ini"_s));
-    registerWindow.show();
+    const auto registerWindow =
+        benchwindows::registerProgramWindow(store, folder.filePath(u"kel.ini"_s));
+    registerWindow->show();
+    if (!QTest::qWaitForWindowExposed(registerWindow.get()))
+        qFatal("the register window was never shown");
     QCoreApplication::processEvents();
     const long before = statusKb("VmHWM");
     double openMs = 0;
     {
-        ItemsWindow window(sale::Items(store), &registerWindow);
+        const auto window = benchwindows::itemsWindow(store, registerWindow.get());
         QElapsedTimer timer;
         timer.start();
-        if (!window.load())
+        if (!window->load())
             qFatal("the items window could not read the catalogue");
-        window.show();
+        window->show();
         QCoreApplication::processEvents();
-        window.findChild<QTableView*>(u"itemTable"_s)->viewport()->repaint();
+        window->findChild<QTableView*>(u"itemTable"_s)->viewport()->repaint();
         openMs = double(timer.nsecsElapsed()) / 1e6;
     }
     QCoreApplication::processEvents();
@@ -235,6 +241,17 @@ int measureOpening(const QString& path)
     missed = missed || peak > 2 * before;
     std::printf("%-28s %8lld items: %7.1f MB\n", "items window, closed", items,
                 double(after) / 1024);
+    if (!json.isEmpty()) {
+        QFile file(json);
+        const QJsonObject figures{{u"platform"_s, QGuiApplication::platformName()},
+                                  {u"items"_s, items},
+                                  {u"open_ms"_s, openMs},
+                                  {u"peak_register_kb"_s, double(before)},
+                                  {u"peak_open_kb"_s, double(peak)},
+                                  {u"rss_closed_kb"_s, double(after)}};
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(figures).toJson()) < 0)
+            qFatal("cannot write %s", qPrintable(json));
+    }
     return missed ? 1 : 0;
 }
 
@@ -244,8 +261,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 3 && args[1] == u"--open"_s)
-        return measureOpening(args[2]);
+    if ((args.size() == 3 || (args.size() == 4 && args[3].startsWith(u"--json="_s))) &&
+        args[1] == u"--open"_s)
+        return measureOpening(args[2], args.size() == 4 ? args[3].mid(7) : QString());
     std::vector<int> sizes;
     for (const QString& arg : QCoreApplication::arguments().mid(1))
         sizes.push_back(arg.toInt());

@@ -1,7 +1,7 @@
 // kel-bench: times each action of the register end to end, on the real window, over a copy of a
 // store, and beside them what the disk and the engine allow for one lookup and one saved record.
 //
-//   kel-bench --store=STORE --work=FOLDER [--samples=N] [benchmark options]
+//   kel-bench --store=STORE --work=FOLDER [--keys] [--samples=N] [benchmark options]
 //   kel-bench --server=URL [--tills=N] [--samples=N] [benchmark options]
 //
 // STORE is copied to FOLDER/kel.mdb and the register works on the copy, so a cached store is
@@ -25,8 +25,18 @@
 //
 // It runs on whatever display QT_QPA_PLATFORM names (offscreen when unset); scripts/bench runs
 // it offscreen and under an X server.
+//
+// With --keys (on an X server with a window manager: scripts/desktop) each action is timed from
+// its first keystroke or click instead, typing included, the keys and clicks sent through the X
+// server as a keyboard's and a mouse's are (XTest), beside the floor of drawing the register and
+// a message box on the same desktop.
+//
+// With libkelsynccount preloaded (synccount.c), every sample also records the syncs, the bytes
+// written and the round trips to the server of its action, on the window's thread and on all.
 
+#include "benchwindows.h"
 #include "othertills.h"
+#include "synccount.h"
 
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
@@ -74,6 +84,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -155,6 +166,7 @@ public:
         // time: the first synchronous repaint of the action would otherwise draw it too.
         settle();
         m_storeAtStart = g_storeNs;
+        m_counted = readSyncFigures(m_countsAtStart);
         m_start = Clock::now();
     }
     void messageShown() { m_shown = Clock::now(); }
@@ -187,6 +199,17 @@ public:
             state.counters["message_us"] = seconds(m_start, m_shown) * 1e6;
             state.counters["after_ok_us"] = seconds(m_answered, end) * 1e6;
         }
+        // What the action cost the disk and the server, when the counter is preloaded: from the
+        // event to the end, on the window's thread and on all threads (another thread's work
+        // that happens to run meanwhile included).
+        SyncFigures now;
+        if (m_counted && readSyncFigures(now)) {
+            static const char* const names[KEL_SYNCCOUNT_FIGURES] = {
+                "syncs_window",       "syncs_all",       "bytes_window",      "bytes_all",
+                "round_trips_window", "round_trips_all", "statements_window", "statements_all"};
+            for (int i = 0; i < KEL_SYNCCOUNT_FIGURES; ++i)
+                state.counters[names[i]] = double(now[i] - m_countsAtStart[i]);
+        }
     }
 
 private:
@@ -196,6 +219,8 @@ private:
     Clock::time_point m_handled;
     std::int64_t m_storeAtStart = 0;
     std::int64_t m_storeAtHandled = 0;
+    bool m_counted = false;
+    SyncFigures m_countsAtStart{};
 };
 
 // Runs an action once a window is on the screen: exposed by the display and painted. A window
@@ -260,7 +285,7 @@ public:
         : m_store(store), m_floor(floor), m_codes(std::move(codes))
     {
         recordMessages();
-        m_window = std::make_unique<frmmain>(sale::Register(m_store));
+        m_window = benchwindows::registerWindow(m_store);
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             die(u"the register window was never shown"_s);
@@ -307,26 +332,49 @@ public:
     // The next receipt line to pick for the line editor: each sample takes the next one.
     std::size_t nextPick() { return m_pick++ % saleLines; }
 
-    // Gives the register window the focus back once a box or the editor over it has closed, as
-    // a desktop's window manager does (neither display here has one), and lets the window
-    // handle that and draw what it changed.
+    // Gives the register window the focus back once a box or the editor over it has closed, and
+    // lets the window handle that and draw what it changed. Without a window manager nothing
+    // gives it back, so it is asked for, as a desktop's window manager would give it; on a
+    // desktop with one (waitForDesktop), the window manager is waited for, and only asked after
+    // a second without it (each time counted: askedForFocus).
     void regainFocus()
     {
         if (QApplication::activeWindow() != m_window.get()) {
-            m_window->activateWindow();
             // The loop waits for the display's answer; the timer only lets it look at the
             // clock now and then.
             QTimer wake;
-            wake.start(100);
-            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            wake.start(20);
+            bool asked = false;
+            const auto start = Clock::now();
+            if (!m_waitForDesktop) {
+                m_window->activateWindow();
+                asked = true;
+            }
             while (QApplication::activeWindow() != m_window.get()) {
-                if (Clock::now() > deadline)
+                if (!asked && Clock::now() > start + std::chrono::seconds(1)) {
+                    m_window->activateWindow();
+                    asked = true;
+                    ++m_askedForFocus;
+                }
+                if (Clock::now() > start + std::chrono::seconds(5))
                     die(u"the register window did not get the focus back"_s);
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
         }
         settle();
     }
+
+    void waitForDesktop() { m_waitForDesktop = true; }
+    int askedForFocus() const { return m_askedForFocus; }
+
+    // The controls, for a sample that drives them through the display.
+    QLineEdit* codeBox() const { return txtitemcode; }
+    QLineEdit* quantityBox() const { return txtqty; }
+    QLineEdit* paidBox() const { return txtpaid; }
+    QPushButton* newButton() const { return cmdnew; }
+    QPushButton* deleteButton() const { return cmddelete; }
+    QPushButton* editButton() const { return cmdedit; }
+    ReportList* receiptList() const { return ListView1; }
 
     // --- What a sample does before and after its timed part ---
 
@@ -405,7 +453,8 @@ public:
 
     int lineCount() const { return int(lineRows().size()); }
 
-    void clickRow(int row)
+    // Where a receipt row is in the list's viewport, once the list has scrolled to it.
+    QRect rowRect(int row)
     {
         const QModelIndex index = ListView1->model()->index(row, 0);
         ListView1->scrollTo(index);
@@ -413,7 +462,12 @@ public:
             ListView1->visualRect(index) | ListView1->visualRect(index.siblingAtColumn(3));
         if (!rect.isValid())
             die(u"a receipt row cannot be clicked"_s);
-        QTest::mouseClick(ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+        return rect;
+    }
+
+    void clickRow(int row)
+    {
+        QTest::mouseClick(ListView1->viewport(), Qt::LeftButton, {}, rowRect(row).center());
     }
 
     void deleteLastLine()
@@ -456,7 +510,8 @@ public:
         // register drop its page cache, which a till does not do between two sales.
         const StoreEngine& engine = StoreEngine::of(m_store);
         QSqlQuery insert(m_store);
-        if (!insert.prepare(engine.insertReturningId(u"INSERT INTO tbltrans (transid) VALUES (?)"_s)))
+        if (!insert.prepare(
+                engine.insertReturningId(u"INSERT INTO tbltrans (transid) VALUES (?)"_s)))
             die(insert.lastError().text());
         insert.addBindValue(u"A-1"_s);
         if (!insert.exec())
@@ -513,6 +568,8 @@ private:
     qsizetype m_next = saleLines - 1;
     std::size_t m_merge = 0;
     std::size_t m_pick = 0;
+    bool m_waitForDesktop = false;
+    int m_askedForFocus = 0;
 
     QLineEdit* txtitemcode = nullptr;
     QLineEdit* txtitemname = nullptr;
@@ -638,6 +695,8 @@ public:
     MessageAnswer(const MessageAnswer&) = delete;
     MessageAnswer& operator=(const MessageAnswer&) = delete;
     ~MessageAnswer() { Register::recordMessages(); }
+
+    bool answered() const { return m_seen; }
 
     void expectAnswered() const
     {
@@ -1088,6 +1147,371 @@ void floorInsert(benchmark::State& state)
     }
 }
 
+// --- The actions from the first keystroke, through the X server ---
+
+// Runs the event loop until done holds: the keys and clicks sent come in through the display,
+// and the loop waits for them as the register's own does.
+void waitUntil(const std::function<bool()>& done, const QString& what)
+{
+    QTimer wake;
+    wake.start(20);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            die(what + u" did not happen within 5 s of the keys sent"_s);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// Keys and clicks sent through the X server as a keyboard and a mouse send them (the XTest
+// extension), so that each one goes the way a cashier's does: the server hands it to the window
+// that has the focus, or to the one under the pointer, and the toolkit reads it from its
+// connection. libX11 and libXtst are loaded when the run starts, so that the build needs neither.
+class XInput
+{
+public:
+    XInput()
+    {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (!x11 || !xtst)
+            die(u"cannot load libX11 and libXtst (apt-get install libxtst6) to send keys"_s);
+        resolve(x11, "XOpenDisplay", m_open);
+        resolve(x11, "XFlush", m_flush);
+        resolve(x11, "XStringToKeysym", m_keysym);
+        resolve(x11, "XKeysymToKeycode", m_keycode);
+        resolve(xtst, "XTestQueryExtension", m_query);
+        resolve(xtst, "XTestFakeKeyEvent", m_key);
+        resolve(xtst, "XTestFakeButtonEvent", m_button);
+        resolve(xtst, "XTestFakeMotionEvent", m_motion);
+        m_display = m_open(nullptr);
+        if (!m_display)
+            die(u"cannot open the X display to send keys"_s);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!m_query(m_display, &event, &error, &major, &minor))
+            die(u"the X server has no XTest extension to send keys through"_s);
+    }
+
+    // Presses and lets go of the keys, one after the other: the keysyms' names ("Return", "3"),
+    // a name with "ctrl+" before it with the Control key held.
+    void keys(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            const bool control = name.startsWith(u"ctrl+"_s);
+            if (control)
+                press(u"Control_L"_s, true);
+            press(control ? name.mid(5) : name, true);
+            press(control ? name.mid(5) : name, false);
+            if (control)
+                press(u"Control_L"_s, false);
+        }
+        m_flush(m_display);
+    }
+
+    // Types the text, digits and a decimal point, a key for each character.
+    void type(const QString& text)
+    {
+        QStringList names;
+        for (const QChar c : text)
+            names << (c == u'.' ? u"period"_s : QString(c));
+        keys(names);
+    }
+
+    // Moves the pointer over the point of the widget and clicks the left button there, and goes
+    // on once the widget has the click. A window manager holds a click on a window back until it
+    // has looked at it (openbox, to give that window the focus), while keys sent behind it go on
+    // to the window that has the focus: they would overtake the click, which a cashier's keys,
+    // a good part of a second later, never do.
+    void click(QWidget* widget, QPoint at)
+    {
+        const qreal ratio = widget->devicePixelRatioF();
+        const QPoint global = widget->mapToGlobal(at);
+        ReleaseWatch watch(widget);
+        m_motion(m_display, -1, int(global.x() * ratio), int(global.y() * ratio), 0);
+        m_button(m_display, 1, 1, 0);
+        m_button(m_display, 1, 0, 0);
+        m_flush(m_display);
+        waitUntil([&watch] { return watch.released; }, u"the click on "_s + widget->objectName());
+    }
+    void click(QWidget* widget) { click(widget, widget->rect().center()); }
+
+private:
+    // Notes when the left button is let go over the widget, before the widget itself hears.
+    class ReleaseWatch : public QObject
+    {
+    public:
+        explicit ReleaseWatch(QWidget* widget) { widget->installEventFilter(this); }
+        bool released = false;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonRelease)
+                released = true;
+            return false;
+        }
+    };
+
+    template <typename Function> static void resolve(void* library, const char* name, Function& f)
+    {
+        f = reinterpret_cast<Function>(dlsym(library, name));
+        if (!f)
+            die(u"no %1 in the X libraries"_s.arg(QLatin1StringView(name)));
+    }
+
+    void press(const QString& name, bool down)
+    {
+        const unsigned long keysym = m_keysym(name.toLatin1().constData());
+        const unsigned char keycode = keysym ? m_keycode(m_display, keysym) : 0;
+        if (!keycode)
+            die(u"the X server has no key for %1"_s.arg(name));
+        m_key(m_display, keycode, down ? 1 : 0, 0);
+    }
+
+    void* m_display = nullptr;
+    void* (*m_open)(const char*) = nullptr;
+    int (*m_flush)(void*) = nullptr;
+    unsigned long (*m_keysym)(const char*) = nullptr;
+    unsigned char (*m_keycode)(void*, unsigned long) = nullptr;
+    int (*m_query)(void*, int*, int*, int*, int*) = nullptr;
+    int (*m_key)(void*, unsigned int, int, unsigned long) = nullptr;
+    int (*m_button)(void*, unsigned int, int, unsigned long) = nullptr;
+    int (*m_motion)(void*, int, int, int, unsigned long) = nullptr;
+};
+
+XInput* g_x = nullptr;
+
+// The register's window takes the keys at the start of each sample, as after the sample before;
+// a box that has just closed gives the window manager the focus to hand back first.
+void keysStart(Register& r, QWidget* focus)
+{
+    r.regainFocus();
+    focus->setFocus();
+    waitUntil([focus] { return focus->hasFocus(); }, u"the focus on "_s + focus->objectName());
+}
+
+void finishKeys(benchmark::State& state, Sample& sample, const Register& r, int askedBefore)
+{
+    sample.finish(state);
+    state.counters["focus_asked"] = r.askedForFocus() - askedBefore;
+}
+
+void keysLookup(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.codeBox()->clear();
+        keysStart(r, r.codeBox());
+        const QString code = r.newCode();
+        const int asked = r.askedForFocus();
+        Sample sample;
+        sample.start();
+        g_x->type(code);
+        g_x->keys({u"Return"_s});
+        // The lookup ends with the quantity box taking the keys.
+        waitUntil([&] { return r.quantityBox()->hasFocus(); }, u"the lookup"_s);
+        sample.handled();
+        settle();
+        finishKeys(state, sample, r, asked);
+        if (r.codeBox()->text() != code)
+            die(u"the code typed through the display came in as "_s + r.codeBox()->text());
+    }
+}
+
+void keysAdd(benchmark::State& state, bool merge)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.lookUp(merge ? r.codeInSale() : r.newCode());
+        r.quantityBox()->clear();
+        keysStart(r, r.quantityBox());
+        const CommitCheck commit;
+        const int asked = r.askedForFocus();
+        Sample sample;
+        sample.start();
+        g_x->type(merge ? u"1"_s : u"2"_s);
+        g_x->keys({u"Return"_s});
+        // A posted line gives the code box the keys again.
+        waitUntil([&] { return r.codeBox()->hasFocus(); }, u"Add Item"_s);
+        sample.handled();
+        settle();
+        finishKeys(state, sample, r, asked);
+        commit.expect(u"Add Item"_s);
+        if (r.lineCount() != saleLines + (merge ? 0 : 1))
+            die(u"Add Item through the display did not leave the lines expected"_s);
+        if (!merge)
+            r.deleteLastLine();
+    }
+}
+
+void keysAddNew(benchmark::State& state)
+{
+    keysAdd(state, false);
+}
+
+void keysAddMerge(benchmark::State& state)
+{
+    keysAdd(state, true);
+}
+
+void keysDelete(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.ringUp(r.newCode(), u"1"_s);
+        const QRect row = r.rowRect(r.lineRows().back());
+        keysStart(r, r.codeBox());
+        const CommitCheck commit;
+        const int asked = r.askedForFocus();
+        Sample sample;
+        MessageAnswer message(sample, u"Successfully deleted"_s);
+        sample.start();
+        g_x->click(r.receiptList()->viewport(), row.center());
+        g_x->click(r.deleteButton());
+        waitUntil([&] { return message.answered() && r.lineCount() == saleLines; },
+                  u"Delete Selected Item"_s);
+        sample.handled();
+        r.regainFocus();
+        finishKeys(state, sample, r, asked);
+        message.expectAnswered();
+        commit.expect(u"Delete Selected Item"_s);
+    }
+}
+
+// The line editor's Change, from the first click in the open editor: the row is picked and the
+// editor opened through the display as well, untimed (the editor's opening is an action of its
+// own), and the sample starts once the editor is drawn and the window manager has given it the
+// focus.
+void keysChange(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        const QRect row = r.rowRect(r.lineRows()[r.nextPick()]);
+        keysStart(r, r.codeBox());
+        const CommitCheck commit;
+        const int asked = r.askedForFocus();
+        Sample sample;
+        std::optional<MessageAnswer> message;
+        bool closed = false;
+        const auto watch = whenDrawn<frmedit>([&sample, &message, &closed](frmedit* editor) {
+            // The quantity alternates, so that every sample changes the line it saves.
+            const QString stored = inDialog<QLineEdit>(editor, u"txtoqty"_s)->text();
+            auto* txtnqty = inDialog<QLineEdit>(editor, u"txtnqty"_s);
+            QObject::connect(editor, &QDialog::finished, [&closed] { closed = true; });
+            // The keys go where the window manager has put the focus: the editor, once it has
+            // it.
+            waitUntil([editor] { return editor->isActiveWindow(); }, u"the editor's focus"_s);
+            message.emplace(sample, u"Successfully changed"_s);
+            sample.start();
+            g_x->click(txtnqty);
+            g_x->keys({u"ctrl+a"_s});
+            g_x->type(stored == u"3"_s ? u"4"_s : u"3"_s);
+            g_x->click(inDialog<QPushButton>(editor, u"cmdchange"_s));
+        });
+        g_x->click(r.receiptList()->viewport(), row.center());
+        g_x->click(r.editButton());
+        waitUntil([&] { return message && message->answered() && closed; },
+                  u"Line editor Change"_s);
+        sample.handled();
+        r.regainFocus();
+        finishKeys(state, sample, r, asked);
+        message->expectAnswered();
+        commit.expect(u"Line editor Change"_s);
+    }
+}
+
+void keysCompute(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.paidBox()->clear();
+        keysStart(r, r.codeBox());
+        const CommitCheck commit;
+        const int asked = r.askedForFocus();
+        Sample sample;
+        MessageAnswer message(sample, u"Transaction Successfull!"_s);
+        sample.start();
+        g_x->click(r.paidBox());
+        g_x->type(u"100000000"_s);
+        g_x->keys({u"Return"_s});
+        waitUntil(
+            [&] {
+                return message.answered() &&
+                       r.window().controlState() == frmmain::ControlState::TransactionClosed;
+            },
+            u"Compute"_s);
+        sample.handled();
+        r.regainFocus();
+        finishKeys(state, sample, r, asked);
+        message.expectAnswered();
+        commit.expect(u"Compute"_s);
+    }
+}
+
+void keysNew(benchmark::State& state)
+{
+    Register& r = *g_register;
+    for (auto _ : state) {
+        r.openSaleOf50();
+        r.closeSale();
+        keysStart(r, r.codeBox());
+        const CommitCheck commit;
+        const int asked = r.askedForFocus();
+        Sample sample;
+        sample.start();
+        g_x->click(r.newButton());
+        waitUntil(
+            [&] { return r.window().controlState() == frmmain::ControlState::TransactionOpen; },
+            u"New Transaction"_s);
+        sample.handled();
+        settle();
+        finishKeys(state, sample, r, asked);
+        commit.expect(u"New Transaction"_s);
+    }
+}
+
+// Drawing an action's answer, at the least: the register window repainted whole (every region
+// an action changes is in it) and handed to the display.
+void floorRegisterDrawn(benchmark::State& state)
+{
+    Register& r = *g_register;
+    r.openSaleOf50();
+    for (auto _ : state) {
+        keysStart(r, r.codeBox());
+        const auto start = Clock::now();
+        r.window().repaint();
+        settle();
+        state.SetIterationTime(seconds(start, Clock::now()));
+    }
+}
+
+// The answer of an action with a message, at the least: the same box over the register drawn,
+// and once its OK is clicked the register given the focus back by the window manager and drawn
+// again. The time the box stays open is left out, as in the actions.
+void floorMessageDrawn(benchmark::State& state)
+{
+    Register& r = *g_register;
+    r.openSaleOf50();
+    for (auto _ : state) {
+        keysStart(r, r.codeBox());
+        Sample sample;
+        {
+            MessageAnswer message(sample, u"Successfully deleted"_s);
+            sample.start();
+            MessageBox::information(&r.window(), u"Successfully deleted"_s);
+            r.window().repaint();
+            r.regainFocus();
+            message.expectAnswered();
+        }
+        state.SetIterationTime(sample.stop());
+    }
+}
+
 // The offscreen display warns whenever a message box fixes its size; the warning says nothing
 // about the figures and would bury any message that does.
 QtMessageHandler g_defaultHandler = nullptr;
@@ -1117,6 +1541,12 @@ void add(const char* name, void (*function)(benchmark::State&), int samples)
         ->UseManualTime()
         ->ReportAggregatesOnly(true)
         ->ComputeStatistics("p99", p99)
+        ->ComputeStatistics("max",
+                            [](const std::vector<double>& samples) {
+                                return samples.empty()
+                                           ? 0.0
+                                           : *std::max_element(samples.begin(), samples.end());
+                            })
         ->Unit(benchmark::kMicrosecond);
 }
 
@@ -1193,6 +1623,7 @@ int main(int argc, char* argv[])
     QString work;
     QString server;
     int tills = 1;
+    bool keys = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -1204,6 +1635,8 @@ int main(int argc, char* argv[])
             server = arg.mid(9);
         else if (arg.startsWith(u"--tills="_s))
             tills = std::clamp(arg.mid(8).toInt(), 1, 16);
+        else if (arg == u"--keys"_s)
+            keys = true;
         else if (arg.startsWith(u"--samples="_s))
             g_samples = std::max(10, arg.mid(10).toInt());
         else
@@ -1214,12 +1647,15 @@ int main(int argc, char* argv[])
     QApplication app(qtArgc, rest.data());
     if (server.isEmpty() == (source.isEmpty() || work.isEmpty()) ||
         (server.isEmpty() && tills > 1)) {
-        std::fprintf(stderr, "usage: kel-bench --store=STORE --work=FOLDER [--samples=N] "
+        std::fprintf(stderr, "usage: kel-bench --store=STORE --work=FOLDER [--keys] [--samples=N] "
                              "[benchmark options]\n"
                              "       kel-bench --server=URL [--tills=N] [--samples=N] "
                              "[benchmark options]\n");
         return 2;
     }
+    if (keys && QGuiApplication::platformName() != u"xcb"_s)
+        die(u"--keys sends its keys through an X server: run it with QT_QPA_PLATFORM=xcb on a "
+            "desktop with a window manager (scripts/desktop)"_s);
 
     int status = 0;
     {
@@ -1258,20 +1694,39 @@ int main(int argc, char* argv[])
             BenchPrinter printer;
             g_printer = &printer;
             const int few = std::max(10, g_samples / 5);
-            add("Floor: indexed lookup", floorLookup, g_samples);
-            add("Floor: durable insert", floorInsert, g_samples);
-            add("Item lookup", itemLookup, g_samples);
-            add("Add Item, new line", addNewLine, g_samples);
-            add("Add Item, merge", addMerge, g_samples);
-            add("Delete Selected Item", deleteLine, g_samples);
-            add("Edit Item, editor open", openEditor, g_samples);
-            add("Line editor Change", changeLine, g_samples);
-            add("Compute", compute, few);
-            add("Compute, printing", computePrinting, few);
-            add("New Transaction", newTransaction, few);
-            // A server store numbers its sales from its counter: it has no fallback to time.
-            if (server.isEmpty())
-                add("New Transaction, numbering fallback", newTransactionFallback, few);
+            std::optional<XInput> x;
+            if (keys) {
+                x.emplace();
+                g_x = &*x;
+                driver.waitForDesktop();
+                benchmark::AddCustomContext("input", "keys through the X server");
+                add("Floor: indexed lookup", floorLookup, g_samples);
+                add("Floor: durable insert", floorInsert, g_samples);
+                add("Floor: register drawn", floorRegisterDrawn, g_samples);
+                add("Floor: message drawn", floorMessageDrawn, few);
+                add("Keys: Item lookup", keysLookup, g_samples);
+                add("Keys: Add Item, new line", keysAddNew, g_samples);
+                add("Keys: Add Item, merge", keysAddMerge, g_samples);
+                add("Keys: Delete Selected Item", keysDelete, g_samples);
+                add("Keys: Line editor Change", keysChange, g_samples);
+                add("Keys: Compute", keysCompute, few);
+                add("Keys: New Transaction", keysNew, few);
+            } else {
+                add("Floor: indexed lookup", floorLookup, g_samples);
+                add("Floor: durable insert", floorInsert, g_samples);
+                add("Item lookup", itemLookup, g_samples);
+                add("Add Item, new line", addNewLine, g_samples);
+                add("Add Item, merge", addMerge, g_samples);
+                add("Delete Selected Item", deleteLine, g_samples);
+                add("Edit Item, editor open", openEditor, g_samples);
+                add("Line editor Change", changeLine, g_samples);
+                add("Compute", compute, few);
+                add("Compute, printing", computePrinting, few);
+                add("New Transaction", newTransaction, few);
+                // A server store numbers its sales from its counter: it has no fallback to time.
+                if (server.isEmpty())
+                    add("New Transaction, numbering fallback", newTransactionFallback, few);
+            }
             if (benchmark::RunSpecifiedBenchmarks() == 0)
                 status = 1;
             benchmark::Shutdown();
@@ -1282,6 +1737,7 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "kel-bench: the other tills saved %lld actions meanwhile\n",
                              others->actionsSaved());
             }
+            g_x = nullptr;
             g_printer = nullptr;
             g_register = nullptr;
             g_floor = nullptr;

@@ -1,7 +1,8 @@
 // kel-bench-report: turns the figures of one benchmark run into the tables and the verdicts.
 //
 //   kel-bench-report --actions=FILE... [--program-empty=FILE --program-full=FILE]...
-//                    [--server=FILE...]
+//                    [--server=FILE...] [--keys=FILE...] [--syncs=FILE] [--items-open=FILE...]
+//                    [--backup=FILE]
 //
 // Each actions FILE is the JSON output of kel-bench over one store (the smallest, the middle and
 // the largest) on one display; the program files are the output of kel-bench-program over the
@@ -14,6 +15,14 @@
 // Each server FILE is the JSON output of kel-bench over a store on a PostgreSQL server, with one
 // till or with other tills ringing up sales at once: those figures get a table and targets of
 // their own, against the bare round trips measured on that server in the same run.
+//
+// Then the floor targets, each PASS or MISSED (a word of their own, so that the two sets of
+// targets stay apart): the syncs and bytes written per action on a store file and the round
+// trips per action on the server (the counters libkelsynccount adds to the actions files), the
+// syncs of a paid sale (--syncs, kel-bench-syncs), the time from the first keystroke on a desktop
+// with a window manager beside each action's floor (--keys, kel-bench --keys), the items window
+// at 10^6 items (--items-open, kel-bench-catalogue --open on each display) and the backup
+// (--backup, kel-bench-backup). A figure that was not measured counts as missed.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,6 +53,10 @@ struct Figure
     double afterOk = 0;        // median of the time from the box's OK to the end
     double receipt = 0;        // median of the time until the receipt was cut at the printer
     double withoutPrinter = 0; // median of the same action without a printer, taking turns
+    // The counters of the preloaded counter (syncs, bytes, round trips): their medians and their
+    // largest values over the samples; empty when the run had no counter.
+    QJsonObject medianRow;
+    QJsonObject maxRow;
 };
 
 // The figures of one store on one display: action -> figure.
@@ -169,8 +182,11 @@ Actions readActions(const QString& path)
             figure.afterOk = benchmark[u"after_ok_us"_s].toDouble();
             figure.receipt = benchmark[u"receipt_us"_s].toDouble();
             figure.withoutPrinter = benchmark[u"without_printer_us"_s].toDouble();
+            figure.medianRow = benchmark;
         } else if (aggregate == u"p99"_s) {
             figure.p99 = value;
+        } else if (aggregate == u"max"_s) {
+            figure.maxRow = benchmark;
         }
     }
     return result;
@@ -353,6 +369,371 @@ void reportServer(const QList<Actions>& runs)
     }
 }
 
+// --- The floor targets: syncs, round trips, time from the keystroke, memory, backup ---
+//
+// Each is printed PASS or MISSED. A figure that was not measured (no counter preloaded, a
+// program that did not run) is MISSED too: a target nobody checked is not met.
+
+struct Truth
+{
+    QList<Actions> fileRuns;      // kel-bench on store files, every size and display
+    QList<Actions> serverRuns;    // kel-bench on the server
+    QList<Actions> keyRuns;       // kel-bench --keys on a desktop with a window manager
+    QJsonObject syncs;            // kel-bench-syncs
+    QList<QJsonObject> itemsOpen; // kel-bench-catalogue --open, one per display
+    QJsonObject backup;           // kel-bench-backup
+};
+
+void judged(bool pass, const QString& target, const QString& figures)
+{
+    if (!pass)
+        ++missed;
+    out << (pass ? "PASS    " : "MISSED  ") << target << ": " << figures << '\n';
+}
+
+// A counter over the runs: its largest value in any sample of any run, and its median in the
+// run where that median is highest; -1 when no run counted it.
+struct Counted
+{
+    double worst = -1;
+    double median = -1;
+    bool measured() const { return worst >= 0; }
+};
+
+Counted counted(const QList<Actions>& runs, const QString& action, const QString& counter)
+{
+    Counted result;
+    for (const Actions& run : runs) {
+        const Figure figure = run.run.value(action);
+        if (!figure.maxRow.contains(counter))
+            continue;
+        result.worst = std::max(result.worst, figure.maxRow[counter].toDouble());
+        result.median = std::max(result.median, figure.medianRow[counter].toDouble());
+    }
+    return result;
+}
+
+QString countText(const Counted& c)
+{
+    if (!c.measured())
+        return u"-"_s;
+    return c.median == c.worst
+               ? QString::number(c.worst)
+               : u"%1 (worst %2)"_s.arg(QString::number(c.median), QString::number(c.worst));
+}
+
+QString bytesText(const Counted& c)
+{
+    if (!c.measured())
+        return u"-"_s;
+    return QString::number(c.median / 1024, 'f', 1);
+}
+
+QString runsText(const QList<Actions>& runs)
+{
+    QStringList names;
+    for (const Actions& run : runs) {
+        const QString name =
+            u"%1 %2%3"_s.arg(sizeName(run.lines), label(run.platform),
+                             run.tills > 1 ? u" %1 tills"_s.arg(run.tills) : QString());
+        if (!names.contains(name))
+            names << name;
+    }
+    return names.join(u", "_s);
+}
+
+// The keystroke runs are runs on a store file too: their actions, under their plain names.
+QList<Actions> storeFileRuns(const Truth& truth)
+{
+    QList<Actions> runs = truth.fileRuns;
+    for (const Actions& keys : truth.keyRuns) {
+        Actions run = keys;
+        run.platform = u"Xvfb + openbox from the keystroke"_s;
+        run.run.clear();
+        for (auto it = keys.run.cbegin(); it != keys.run.cend(); ++it) {
+            if (it.key().startsWith(u"Keys: "_s))
+                run.run.insert(it.key().mid(6), it.value());
+        }
+        runs << run;
+    }
+    return runs;
+}
+
+void reportSyncs(const Truth& truth)
+{
+    const QList<Actions> fileRuns = storeFileRuns(truth);
+    struct Row
+    {
+        QString action;
+        int commits; // the syncs the action's own commits need: one, or none
+    };
+    const Row rows[] = {
+        {u"Item lookup"_s, 0},
+        {u"Add Item, new line"_s, 1},
+        {u"Add Item, merge"_s, 1},
+        {u"Delete Selected Item"_s, 1},
+        {u"Edit Item, editor open"_s, 0},
+        {u"Line editor Change"_s, 1},
+        {u"Compute"_s, 1},
+        {u"Compute, printing"_s, 1},
+        {u"New Transaction"_s, 1},
+        {u"New Transaction, numbering fallback"_s, 1},
+    };
+    out << "\n### Syncs and bytes written per action, store file\n\n"
+        << "Over " << (fileRuns.isEmpty() ? u"no run"_s : runsText(fileRuns))
+        << ": the median of the run where it is highest, and the worst sample of all.\n\n"
+        << "| Action | syncs, window's thread | syncs, all threads | KiB written, window's "
+           "thread | KiB written, all threads | target (window's thread) |\n"
+        << "|---|---:|---:|---:|---:|---:|\n";
+    for (const Row& row : rows) {
+        out << "| " << row.action << " | "
+            << countText(counted(fileRuns, row.action, u"syncs_window"_s)) << " | "
+            << countText(counted(fileRuns, row.action, u"syncs_all"_s)) << " | "
+            << bytesText(counted(fileRuns, row.action, u"bytes_window"_s)) << " | "
+            << bytesText(counted(fileRuns, row.action, u"bytes_all"_s)) << " | " << row.commits
+            << " |\n";
+    }
+    out << "\nAll threads: what any thread flushed while the action ran, the log's move into the "
+           "store file after a sale included when it fell within the action.\n\n";
+    for (const Row& row : rows) {
+        const Counted syncs = counted(fileRuns, row.action, u"syncs_window"_s);
+        const QString target =
+            u"Syncs of %1 on a store file, on the window's thread, at most %2"_s.arg(
+                row.action, QString::number(row.commits));
+        if (!syncs.measured()) {
+            judged(false, target, u"not measured (kel-bench ran without libkelsynccount)"_s);
+        } else if (row.commits > 0 && syncs.median < 1) {
+            // A commit in WAL mode with synchronous FULL flushes the log: a count of none means
+            // the counter did not see the flush, not that the action needs none.
+            judged(
+                false, target,
+                u"the counter saw no sync of the action's commit (median %1): not measured"_s.arg(
+                    syncs.median));
+        } else {
+            judged(syncs.worst <= row.commits, target,
+                   u"median %1, worst %2"_s.arg(syncs.median).arg(syncs.worst));
+        }
+    }
+    const QString windowTarget = u"Syncs of a paid 5-line sale on the window's thread, 7"_s;
+    const QString allTarget = u"Syncs of a paid 5-line sale on all threads, at most 9"_s;
+    if (truth.syncs.isEmpty()) {
+        judged(false, windowTarget, u"not measured (kel-bench-syncs did not run)"_s);
+        judged(false, allTarget, u"not measured (kel-bench-syncs did not run)"_s);
+        return;
+    }
+    const double sales = truth.syncs[u"sales"_s].toDouble();
+    judged(truth.syncs[u"worst_window"_s].toDouble() <= 7, windowTarget,
+           u"worst %1, mean %2 over %3 sales"_s.arg(truth.syncs[u"worst_window"_s].toDouble())
+               .arg(QString::number(truth.syncs[u"mean_window"_s].toDouble(), 'f', 2))
+               .arg(sales));
+    judged(truth.syncs[u"worst_all"_s].toDouble() <= 9, allTarget,
+           u"worst %1, mean %2 over %3 sales, %4 sales over a target; %5 KiB written a sale"_s
+               .arg(truth.syncs[u"worst_all"_s].toDouble())
+               .arg(QString::number(truth.syncs[u"mean_all"_s].toDouble(), 'f', 2))
+               .arg(sales)
+               .arg(truth.syncs[u"sales_over_a_target"_s].toInt())
+               .arg(QString::number(truth.syncs[u"mean_bytes_all"_s].toDouble() / 1024, 'f', 1)));
+}
+
+void reportRoundTrips(const Truth& truth)
+{
+    struct Row
+    {
+        QString action;
+        int target; // -1: none of its own
+    };
+    const Row rows[] = {
+        {u"Item lookup"_s, -1},
+        {u"Add Item, new line"_s, -1},
+        {u"Add Item, merge"_s, -1},
+        {u"Delete Selected Item"_s, 1},
+        {u"Edit Item, editor open"_s, -1},
+        {u"Line editor Change"_s, 1},
+        {u"Compute"_s, 1},
+        {u"New Transaction"_s, 1},
+    };
+    out << "\n### Round trips per action, store on the server\n\n"
+        << "Sent by the register's window thread to the server (a send after the server's "
+           "answer starts a round trip; messages sent in one go count once), and the statements "
+           "among them (Query and Execute messages), over "
+        << (truth.serverRuns.isEmpty() ? u"no run"_s : runsText(truth.serverRuns)) << ".\n\n"
+        << "| Action | round trips | statements |\n|---|---:|---:|\n";
+    for (const Row& row : rows) {
+        out << "| " << row.action << " | "
+            << countText(counted(truth.serverRuns, row.action, u"round_trips_window"_s)) << " | "
+            << countText(counted(truth.serverRuns, row.action, u"statements_window"_s)) << " |\n";
+    }
+    out << '\n';
+    const Counted lookup = counted(truth.serverRuns, u"Item lookup"_s, u"round_trips_window"_s);
+    for (const QString& add : {u"Add Item, new line"_s, u"Add Item, merge"_s}) {
+        const Counted post = counted(truth.serverRuns, add, u"round_trips_window"_s);
+        const QString target =
+            u"Round trips of a scanned line (Item lookup + %1) at most 2"_s.arg(add);
+        if (!lookup.measured() || !post.measured() || lookup.worst + post.worst < 1)
+            judged(false, target,
+                   u"not measured (kel-bench on the server ran without libkelsynccount)"_s);
+        else
+            judged(lookup.worst + post.worst <= 2, target,
+                   u"%1 + %2 = %3 (worst samples)"_s.arg(lookup.worst)
+                       .arg(post.worst)
+                       .arg(lookup.worst + post.worst));
+    }
+    for (const Row& row : rows) {
+        if (row.target < 0)
+            continue;
+        const Counted trips = counted(truth.serverRuns, row.action, u"round_trips_window"_s);
+        const QString target = u"Round trips of %1 at most %2"_s.arg(row.action).arg(row.target);
+        if (!trips.measured() || trips.worst < 1)
+            judged(false, target,
+                   u"not measured (kel-bench on the server ran without libkelsynccount)"_s);
+        else
+            judged(trips.worst <= row.target, target,
+                   u"median %1, worst %2"_s.arg(trips.median).arg(trips.worst));
+    }
+}
+
+void reportKeys(const Truth& truth)
+{
+    struct Row
+    {
+        QString action;
+        QString commit;  // the bare figure of its store work
+        QString drawing; // the bare figure of drawing its answer
+    };
+    const QString registerDrawn = u"Floor: register drawn"_s;
+    const QString messageDrawn = u"Floor: message drawn"_s;
+    const Row rows[] = {
+        {u"Item lookup"_s, floorLookup, registerDrawn},
+        {u"Add Item, new line"_s, floorInsert, registerDrawn},
+        {u"Add Item, merge"_s, floorInsert, registerDrawn},
+        {u"Delete Selected Item"_s, floorInsert, messageDrawn},
+        {u"Line editor Change"_s, floorInsert, messageDrawn},
+        {u"Compute"_s, floorInsert, messageDrawn},
+        {u"New Transaction"_s, floorInsert, registerDrawn},
+    };
+    out << "\n### Time from the first keystroke, store file, Xvfb + openbox\n\n";
+    if (truth.keyRuns.isEmpty()) {
+        for (const Row& row : rows)
+            judged(false,
+                   u"Keys: "_s + row.action +
+                       u" at most 2x its floor (median), 3x (99th percentile)"_s,
+                   u"not measured (kel-bench --keys did not run)"_s);
+        return;
+    }
+    out << "Keys and clicks sent through the X server (XTest), from the first of them until the "
+           "answer is drawn, over "
+        << runsText(truth.keyRuns)
+        << "; the floor is the bare store work (the indexed lookup, or the durable insert) plus "
+           "drawing the answer (the register repainted whole, or a message box drawn over it "
+           "and the register drawn again once it closed), each measured in the same run.\n\n"
+        << "| Action | median (us) | p99 (us) | floor (us) | median / floor | p99 / floor | focus "
+           "asked of the register |\n|---|---:|---:|---:|---:|---:|---:|\n";
+    for (const Actions& run : truth.keyRuns) {
+        for (const Row& row : rows) {
+            const Figure figure = run.run.value(u"Keys: "_s + row.action);
+            const double floor =
+                run.run.value(row.commit).median + run.run.value(row.drawing).median;
+            out << "| " << row.action << " | " << number(figure.median) << " | "
+                << number(figure.p99) << " | " << number(floor) << " | "
+                << (floor > 0 ? ratio(figure.median / floor) : u"-"_s) << " | "
+                << (floor > 0 ? ratio(figure.p99 / floor) : u"-"_s) << " | "
+                << figure.medianRow[u"focus_asked"_s].toDouble() << " |\n";
+        }
+        out << "| Floor: indexed lookup | " << number(run.run.value(floorLookup).median) << " | "
+            << number(run.run.value(floorLookup).p99) << " | | | | |\n"
+            << "| Floor: durable insert | " << number(run.run.value(floorInsert).median) << " | "
+            << number(run.run.value(floorInsert).p99) << " | | | | |\n"
+            << "| Floor: register drawn | " << number(run.run.value(registerDrawn).median) << " | "
+            << number(run.run.value(registerDrawn).p99) << " | | | | |\n"
+            << "| Floor: message drawn | " << number(run.run.value(messageDrawn).median) << " | "
+            << number(run.run.value(messageDrawn).p99) << " | | | | |\n";
+    }
+    out << '\n';
+    for (const Row& row : rows) {
+        bool pass = true;
+        QStringList figures;
+        for (const Actions& run : truth.keyRuns) {
+            const Figure figure = run.run.value(u"Keys: "_s + row.action);
+            const double floor =
+                run.run.value(row.commit).median + run.run.value(row.drawing).median;
+            if (figure.median <= 0 || floor <= 0) {
+                pass = false;
+                figures << u"%1: not measured"_s.arg(sizeName(run.lines));
+                continue;
+            }
+            pass = pass && figure.median <= 2 * floor && figure.p99 <= 3 * floor;
+            figures << u"%1: median %2 us = %3, p99 %4 us = %5 of the floor %6 us"_s.arg(
+                sizeName(run.lines), number(figure.median), ratio(figure.median / floor),
+                number(figure.p99), ratio(figure.p99 / floor), number(floor));
+        }
+        judged(pass,
+               u"Keys: "_s + row.action +
+                   u" median at most 2x its floor, 99th percentile at most 3x"_s,
+               figures.join(u"; "_s));
+    }
+}
+
+void reportItemsAndBackup(const Truth& truth)
+{
+    out << "\n### Items window at 10^6 items, and the backup\n\n";
+    const QString openTarget = u"Items window at 10^6 items open in at most 0.5 s"_s;
+    const QString peakTarget =
+        u"Peak memory with the items window open at most 2x the register's without it"_s;
+    if (truth.itemsOpen.isEmpty()) {
+        judged(false, openTarget, u"not measured (kel-bench-catalogue --open did not run)"_s);
+        judged(false, peakTarget, u"not measured (kel-bench-catalogue --open did not run)"_s);
+    } else {
+        bool openPass = true;
+        bool peakPass = true;
+        QStringList opens;
+        QStringList peaks;
+        for (const QJsonObject& json : truth.itemsOpen) {
+            const QString display = label(platformOf(json[u"platform"_s].toString()));
+            const double ms = json[u"open_ms"_s].toDouble();
+            const double before = json[u"peak_register_kb"_s].toDouble() / 1024;
+            const double peak = json[u"peak_open_kb"_s].toDouble() / 1024;
+            const double items = json[u"items"_s].toDouble();
+            openPass = openPass && items >= 1e6 && ms > 0 && ms <= 500;
+            peakPass = peakPass && items >= 1e6 && before > 0 && peak <= 2 * before;
+            opens << u"%1: %2 ms (%3 items)"_s.arg(display, number(ms)).arg(qint64(items));
+            peaks << u"%1: %2 MiB open, %3 MiB the register alone, %4; %5 MiB once closed"_s.arg(
+                display, number(peak), number(before), ratio(before > 0 ? peak / before : 0),
+                number(json[u"rss_closed_kb"_s].toDouble() / 1024));
+        }
+        judged(openPass, openTarget, opens.join(u"; "_s));
+        judged(peakPass, peakTarget, peaks.join(u"; "_s));
+    }
+    const QString backupTarget =
+        u"kel-store backup at most 1.5x sqlite3 .backup plus PRAGMA integrity_check of the copy"_s;
+    if (truth.backup.isEmpty()) {
+        judged(false, backupTarget, u"not measured (kel-bench-backup did not run)"_s);
+        return;
+    }
+    const double backup = truth.backup[u"backup_ms"_s].toDouble();
+    const double shell = truth.backup[u"shell_ms"_s].toDouble();
+    judged(shell > 0 && backup <= 1.5 * shell, backupTarget,
+           u"median %1 ms vs %2 ms, %3, of %4 runs each (the %5 MiB store)"_s
+               .arg(number(backup), number(shell), ratio(shell > 0 ? backup / shell : 0))
+               .arg(truth.backup[u"runs"_s].toInt())
+               .arg(number(truth.backup[u"store_mib"_s].toDouble())));
+    // The older target of the same program, in the older words.
+    const double alone = truth.backup[u"posting_alone_ms"_s].toDouble();
+    const double during = truth.backup[u"posting_during_ms"_s].toDouble();
+    verdict(alone > 0 && during <= 1.5 * alone,
+            u"Postings during kel-store backup at most 1.5x those alone"_s,
+            u"median %1 ms vs %2 ms, %3"_s.arg(number(during), number(alone),
+                                               ratio(alone > 0 ? during / alone : 0)));
+}
+
+void reportTruth(const Truth& truth)
+{
+    out << "\n## The floor targets (PASS or MISSED)\n";
+    reportSyncs(truth);
+    reportRoundTrips(truth);
+    reportKeys(truth);
+    reportItemsAndBackup(truth);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -360,11 +741,21 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QMap<QString, Display> byPlatform;
     QList<Actions> serverRuns;
+    Truth truth;
     for (const QString& arg : QCoreApplication::arguments().mid(1)) {
         if (arg.startsWith(u"--server="_s)) {
             serverRuns << readActions(arg.mid(9));
+        } else if (arg.startsWith(u"--keys="_s)) {
+            truth.keyRuns << readActions(arg.mid(7));
+        } else if (arg.startsWith(u"--syncs="_s)) {
+            truth.syncs = readJson(arg.mid(8));
+        } else if (arg.startsWith(u"--items-open="_s)) {
+            truth.itemsOpen << readJson(arg.mid(13));
+        } else if (arg.startsWith(u"--backup="_s)) {
+            truth.backup = readJson(arg.mid(9));
         } else if (arg.startsWith(u"--actions="_s)) {
             Actions read = readActions(arg.mid(10));
+            truth.fileRuns << read;
             Display& display = byPlatform[read.platform];
             display.platform = read.platform;
             display.runs.insert(read.lines, read.run);
@@ -392,8 +783,10 @@ int main(int argc, char* argv[])
         out.flush();
         return missed == 0 ? 0 : 1;
     };
+    truth.serverRuns = serverRuns;
     if (displays.empty() && !serverRuns.isEmpty()) {
         reportServer(serverRuns);
+        reportTruth(truth);
         return summary();
     }
     if (displays.empty())
@@ -685,5 +1078,6 @@ int main(int argc, char* argv[])
     }
     if (!serverRuns.isEmpty())
         reportServer(serverRuns);
+    reportTruth(truth);
     return summary();
 }

@@ -2,7 +2,7 @@
 // register window on a store file: on the window's thread, and on every thread of the program
 // (the log's move into the store file included), beside the targets, as PASS or MISSED.
 //
-//   LD_PRELOAD=libkelsynccount.so kel-bench-syncs --work=FOLDER [--sales=N]
+//   LD_PRELOAD=libkelsynccount.so kel-bench-syncs --work=FOLDER [--sales=N] [--json=FILE]
 //
 // It makes a new store in FOLDER/kel.mdb with a small catalogue, opens the register on it and
 // rings up N sales (40 by default, enough for the log to start over twice), each opened with New
@@ -12,9 +12,12 @@
 // pays for any reset of the log. The first sale is left out of the judgement: the log is new then.
 // Each target is judged on the worst sale, and the mean and the number of sales over a target are
 // printed beside it. The flushes are counted by the preloaded libkelsynccount (bench/synccount.c),
-// which also counts the bytes written.
+// which also counts the bytes written. With --json the figures are written to FILE as well, for
+// kel-bench-report.
 
-#include "register/frmmain.h"
+#include "benchwindows.h"
+#include "synccount.h"
+
 #include "sale/logmove.h"
 #include "store/connection.h"
 #include "store/schema.h"
@@ -25,6 +28,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
@@ -132,17 +138,20 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QString work;
+    QString json;
     int sales = 40;
     for (const QString& arg : QCoreApplication::arguments().mid(1)) {
         if (arg.startsWith(u"--work="_s))
             work = arg.mid(7);
         else if (arg.startsWith(u"--sales="_s))
             sales = std::max(2, arg.mid(8).toInt());
+        else if (arg.startsWith(u"--json="_s))
+            json = arg.mid(7);
         else
-            die(u"usage: kel-bench-syncs --work=FOLDER [--sales=N]"_s);
+            die(u"usage: kel-bench-syncs --work=FOLDER [--sales=N] [--json=FILE]"_s);
     }
     if (work.isEmpty())
-        die(u"usage: kel-bench-syncs --work=FOLDER [--sales=N]"_s);
+        die(u"usage: kel-bench-syncs --work=FOLDER [--sales=N] [--json=FILE]"_s);
     counts();
     QDir().mkpath(work);
     const QString path = QDir(work).absoluteFilePath(u"kel.mdb"_s);
@@ -159,7 +168,8 @@ int main(int argc, char* argv[])
                 die(u"the register reported an error: "_s + text);
         });
         {
-            frmmain window{sale::Register(store)};
+            const auto registerWindow = benchwindows::registerWindow(store);
+            frmmain& window = *registerWindow;
             window.show();
             if (!QTest::qWaitForWindowExposed(&window))
                 die(u"the register window was never shown"_s);
@@ -174,6 +184,8 @@ int main(int argc, char* argv[])
             long worstWindow = 0;
             long worstAll = 0;
             long sumAll = 0;
+            long sumWindow = 0;
+            long sumBytesAll = 0;
             int missedSales = 0;
             for (int sale = 1; sale <= sales; ++sale) {
                 const Counts before = counts();
@@ -212,6 +224,8 @@ int main(int argc, char* argv[])
                 worstWindow = std::max(worstWindow, sale_.syncsWindow);
                 worstAll = std::max(worstAll, sale_.syncsAll);
                 sumAll += sale_.syncsAll;
+                sumWindow += sale_.syncsWindow;
+                sumBytesAll += sale_.bytesAll;
                 if (sale_.syncsWindow > windowTarget || sale_.syncsAll > allThreadsTarget)
                     ++missedSales;
             }
@@ -229,6 +243,22 @@ int main(int argc, char* argv[])
                         allThreadsPass ? "PASS" : "MISSED");
             std::printf("sales over a target: %d of %d (the first sale, on a new log, left out)\n",
                         missedSales, sales - 1);
+            if (!json.isEmpty()) {
+                const double judged = sales - 1;
+                const QJsonObject figures{{u"platform"_s, QGuiApplication::platformName()},
+                                          {u"sales"_s, sales - 1},
+                                          {u"lines_per_sale"_s, linesPerSale},
+                                          {u"worst_window"_s, double(worstWindow)},
+                                          {u"mean_window"_s, double(sumWindow) / judged},
+                                          {u"worst_all"_s, double(worstAll)},
+                                          {u"mean_all"_s, double(sumAll) / judged},
+                                          {u"mean_bytes_all"_s, double(sumBytesAll) / judged},
+                                          {u"sales_over_a_target"_s, missedSales}};
+                QFile file(json);
+                if (!file.open(QIODevice::WriteOnly) ||
+                    file.write(QJsonDocument(figures).toJson()) < 0)
+                    die(u"cannot write "_s + json);
+            }
         }
         MessageBox::setPresenter({});
     }
