@@ -11,10 +11,10 @@
 // each value in the form the server's store keeps it, with the sale-number counter after the last
 // sale.
 
-#include "values/conversions.h"
 #include "store/connection.h"
 #include "store/engine.h"
 #include "store/schema.h"
+#include "values/conversions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -35,8 +35,7 @@ void OtherTills::ring(int till)
     {
         const StoreLocation server = StoreLocation::server(m_url);
         QSqlDatabase store = StoreConnection::add(server, name);
-        if (const QSqlError error = StoreConnection::open(store, server);
-            error.isValid())
+        if (const QSqlError error = StoreConnection::open(store, server); error.isValid())
             failed = error.text();
         std::mt19937 random(std::uint32_t(101 + till));
         const auto code = [&] {

@@ -9,10 +9,10 @@
 // FOLDER) and reports when the window is shown; the stores take turns. Then the register is left
 // open over each store for the idle figure. The figures of each store go to its OUT.json.
 
-#include "values/programfolder.h"
 #include "register/registerwindow.h"
 #include "startup/modmain.h"
 #include "toolkit/messagebox.h"
+#include "values/programfolder.h"
 
 #include <QApplication>
 #include <QDir>
