@@ -266,6 +266,7 @@ private slots:
     void paymentRefusedByStore();
     void paymentForDeletedRecord();
     void paidSaleIsInTheStoreFile();
+    void longSaleMovesTheLog();
     void paidSaleWhileAnotherProgramReads();
     void paidSaleReachesTheStoreFileOnceTheReaderGoes_data();
     void paidSaleReachesTheStoreFileOnceTheReaderGoes();
@@ -2024,6 +2025,26 @@ void TestRegister::paidSaleIsInTheStoreFile()
     QTRY_VERIFY(logMove->lastMoveThread());
     QVERIFY(logMove->lastMoveThread() != window.thread());
     QCOMPARE(m_fixture->messages().messages().size(), 1);
+}
+
+// A sale that goes on and on (or a day of corrections with no sale paid) still has its log moved
+// into the store file, off the window's thread: the register's own connection moves none of it.
+void TestRegister::longSaleMovesTheLog()
+{
+    KEL_FILE_ONLY("the copy of kel.mdb and its log");
+    frmmain& window = openSale();
+    const sale::LogMove* logMove = &window.saleRegister().logMove();
+    // Opening the sale was the first write.
+    for (int line = 1; line < sale::LogMove::writesBetweenMoves; ++line)
+        ringUp(window, u"A1"_s, u"1"_s);
+    QTRY_VERIFY(logMove->lastMoveThread());
+    QVERIFY(logMove->lastMoveThread() != window.thread());
+    const QString quantity = QString::number(sale::LogMove::writesBetweenMoves - 1);
+    // The store file alone holds the sale's line as the last write left it.
+    QTRY_VERIFY(copyOfStoreFileHolds(m_fixture->store(), u"1"_s)
+                    .join(u' ')
+                    .contains(u"A1|"_s + quantity + u"|"_s));
+    QVERIFY(m_fixture->messages().messages().isEmpty());
 }
 
 void TestRegister::paidSaleWhileAnotherProgramReads()

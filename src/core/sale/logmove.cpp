@@ -14,6 +14,9 @@ LogMove::LogMove(QSqlDatabase store, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &LogMove::tryMove);
     if (m_storeFile.isEmpty())
         return;
+    // Without the moves the connection would do it itself; when it cannot be stopped, it does,
+    // and nothing else changes.
+    (void)StoreConnection::stopAutomaticCheckpoints(store);
     m_thread.setObjectName(QStringLiteral("kel-log-move"));
     m_mover = new QObject;
     m_mover->moveToThread(&m_thread);
@@ -39,10 +42,18 @@ LogMove::~LogMove()
     delete m_mover;
 }
 
+void LogMove::afterWrite()
+{
+    if (!m_mover || ++m_writesSinceMove < writesBetweenMoves)
+        return;
+    afterPaidSale();
+}
+
 void LogMove::afterPaidSale()
 {
     if (!m_mover)
         return;
+    m_writesSinceMove = 0;
     m_pauseMs = firstPauseMs;
     m_timer.stop();
     if (m_running) {

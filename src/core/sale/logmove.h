@@ -29,6 +29,12 @@ public:
     // Moves the log as soon as the window has shown the paid sale, and again later until it is
     // moved. A move still pending starts over with the shortest pause.
     void afterPaidSale();
+    // Counts a write of an action that paid no sale; after writesBetweenMoves of them the log is
+    // moved as after a paid sale, so that a long sale or a day of corrections never leaves the
+    // log to grow (the register's connection moves none of it itself).
+    void afterWrite();
+
+    static constexpr int writesBetweenMoves = 100;
 
     // True while a move is under way or still to be tried.
     bool pending() const { return m_running || m_timer.isActive(); }
@@ -54,6 +60,7 @@ private:
     bool m_running = false;
     // A sale was paid while a move was under way: what it wrote may be after what that move saw.
     bool m_again = false;
+    int m_writesSinceMove = 0;
     const QThread* m_lastMoveThread = nullptr;
 };
 

@@ -9,6 +9,18 @@
 
 namespace sale {
 
+namespace {
+
+// Counts a write towards the next move of the log, and hands its outcome on.
+template <typename Value> Outcome<Value> counted(LogMove& logMove, Outcome<Value> outcome)
+{
+    if (outcome)
+        logMove.afterWrite();
+    return outcome;
+}
+
+} // namespace
+
 Register::Register(QSqlDatabase store)
     : m_store(std::move(store)), m_logMove(std::make_shared<LogMove>(m_store))
 {
@@ -16,7 +28,7 @@ Register::Register(QSqlDatabase store)
 
 Outcome<QString> Register::openSale() const
 {
-    return sale::openSale(m_store);
+    return counted(*m_logMove, sale::openSale(m_store));
 }
 
 Outcome<std::optional<QString>> Register::saleLeftOpen(const std::optional<QString>& noted) const
@@ -31,7 +43,7 @@ Outcome<Item> Register::lookUp(const QString& itemcode) const
 
 Outcome<QString> Register::post(const Posting& posting) const
 {
-    return sale::post(m_store, posting);
+    return counted(*m_logMove, sale::post(m_store, posting));
 }
 
 Outcome<Paid> Register::pay(const Payment& payment) const
@@ -47,7 +59,7 @@ Outcome<Paid> Register::pay(const Payment& payment) const
 Outcome<Deletion> Register::deleteLine(const QString& transid, const Pick& pick,
                                        const QString& runningTotal) const
 {
-    return sale::deleteLine(m_store, transid, pick, runningTotal);
+    return counted(*m_logMove, sale::deleteLine(m_store, transid, pick, runningTotal));
 }
 
 Outcome<Line> Register::readPickedLine(const QString& transid, const Pick& pick) const
@@ -57,7 +69,7 @@ Outcome<Line> Register::readPickedLine(const QString& transid, const Pick& pick)
 
 Outcome<std::optional<QString>> Register::changeLine(const LineChange& change) const
 {
-    return sale::changeLine(m_store, change);
+    return counted(*m_logMove, sale::changeLine(m_store, change));
 }
 
 Outcome<StoredSale> Register::readSale(const QString& transid) const

@@ -278,6 +278,14 @@ QSqlError create(const StoreLocation& location)
     return error;
 }
 
+QSqlError stopAutomaticCheckpoints(QSqlDatabase db)
+{
+    QSqlQuery pragma(db);
+    if (!pragma.exec(sql::sqlite::noAutomaticCheckpoint))
+        return pragma.lastError();
+    return {};
+}
+
 QSqlError analyzeStore(QSqlDatabase db)
 {
     QSqlQuery analyze(db);

@@ -81,4 +81,9 @@ Unwritable unwritablePartOf(const QString& path);
 // a server, which keeps its own log.
 QString storeFile(QSqlDatabase db);
 
+// Stops the connection to a store file from moving the log into the file itself, which SQLite
+// does in the middle of a commit once the log is 1000 pages long: on the register's connection
+// that would be the cashier's time. The register's own WAL checkpoints move it instead.
+[[nodiscard]] QSqlError stopAutomaticCheckpoints(QSqlDatabase db);
+
 } // namespace StoreConnection

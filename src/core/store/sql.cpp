@@ -557,6 +557,7 @@ QString writeVersion(int version)
 }
 
 const QString walCheckpoint = u"PRAGMA wal_checkpoint(PASSIVE)"_s;
+const QString noAutomaticCheckpoint = u"PRAGMA wal_autocheckpoint = 0"_s;
 
 } // namespace sqlite
 

@@ -177,6 +177,8 @@ QString writeVersion(int version);
 // Moves as much of the log into the store file as no other connection still reads, waiting for
 // none; the log itself is left to the next commit to start over.
 extern const QString walCheckpoint;
+// Leaves every checkpoint of the log to the register's own moves, off its window's thread.
+extern const QString noAutomaticCheckpoint;
 
 } // namespace sqlite
 
