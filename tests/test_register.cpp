@@ -267,6 +267,7 @@ private slots:
     void paymentForDeletedRecord();
     void paidSaleIsInTheStoreFile();
     void longSaleMovesTheLog();
+    void catalogueImportMovesTheLog();
     void paidSaleWhileAnotherProgramReads();
     void paidSaleReachesTheStoreFileOnceTheReaderGoes_data();
     void paidSaleReachesTheStoreFileOnceTheReaderGoes();
@@ -2045,6 +2046,22 @@ void TestRegister::longSaleMovesTheLog()
                     .join(u' ')
                     .contains(u"A1|"_s + quantity + u"|"_s));
     QVERIFY(m_fixture->messages().messages().isEmpty());
+}
+
+// A catalogue imported from the register's items window is many records in one write: the log is
+// moved into the store file soon after, off the window's thread, as after a paid sale.
+void TestRegister::catalogueImportMovesTheLog()
+{
+    KEL_FILE_ONLY("the store file's log");
+    frmmain& window = openSale();
+    const sale::LogMove* logMove = &window.saleRegister().logMove();
+    QVERIFY(!logMove->lastMoveThread());
+    const auto imported = window.saleRegister().items().import(
+        QByteArrayLiteral("itemcode,itemname,price\r\nZ9,Imported tea,1.00\r\n"));
+    QVERIFY2(imported.ok(), qPrintable(imported.message()));
+    QTRY_VERIFY(logMove->lastMoveThread());
+    QVERIFY(logMove->lastMoveThread() != window.thread());
+    QCOMPARE(logFramesNotInStoreFile(m_fixture->store()), 0);
 }
 
 void TestRegister::paidSaleWhileAnotherProgramReads()

@@ -1,5 +1,7 @@
 #include "sale/items.h"
 
+#include "sale/logmove.h"
+
 #include "sale/sale.h"
 
 namespace sale {
@@ -45,7 +47,10 @@ Outcome<ImportPlan> Items::planImport(const QByteArray& file) const
 
 Outcome<ImportPlan> Items::import(const QByteArray& file, ImportRows rows) const
 {
-    return importItems(m_store, file, rows);
+    Outcome<ImportPlan> imported = importItems(m_store, file, rows);
+    if (imported && m_logMove)
+        m_logMove->afterLargeWrite();
+    return imported;
 }
 
 Outcome<qsizetype> Items::exportTo(const QString& path, ExportFormat format, bool overwrite) const

@@ -9,9 +9,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace sale {
+
+class LogMove;
 
 // The catalogue of one store, for the items window and the dialogs that add, change, find and
 // import items: each call hands back what the window shows next, or the refusal.
@@ -19,6 +22,12 @@ class Items
 {
 public:
     explicit Items(QSqlDatabase store) : m_store(std::move(store)) {}
+    // The register's catalogue, whose import has the register's log move take the imported
+    // items into the store file soon after, off the window's thread.
+    Items(QSqlDatabase store, std::shared_ptr<LogMove> logMove)
+        : m_store(std::move(store)), m_logMove(std::move(logMove))
+    {
+    }
 
     Outcome<QList<qint64>> readSearchable(
         const std::function<void(qint64 place, const QString& itemcode, const QString& itemname)>&
@@ -37,6 +46,7 @@ public:
 
 private:
     QSqlDatabase m_store;
+    std::shared_ptr<LogMove> m_logMove;
 };
 
 } // namespace sale

@@ -33,6 +33,8 @@ public:
     // moved as after a paid sale, so that a long sale or a day of corrections never leaves the
     // log to grow (the register's connection moves none of it itself).
     void afterWrite();
+    // Moves the log soon after a write of many records (a catalogue import), as after a paid sale.
+    void afterLargeWrite() { afterPaidSale(); }
 
     static constexpr int writesBetweenMoves = 100;
 

@@ -106,7 +106,7 @@ bool Register::savedAfterAll(const Refusal& refusal) const
 
 Items Register::items() const
 {
-    return Items(m_store);
+    return Items(m_store, m_logMove);
 }
 
 DayTakings Register::takings() const
