@@ -3,26 +3,14 @@
 
 #include "values/clock.h"
 
-#include "store/connection.h"
 #include "store/zbackups.h"
 
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 namespace sale {
-
-namespace {
-
-// The store file the connection has open, or the URL of the server's store.
-QString storePathOf(const QSqlDatabase& store)
-{
-    return storeNamed(store);
-}
-
-} // namespace
 
 DayBackup::DayBackup(const QString& storePath, qint64 znumber, const QDateTime& now)
     : m_storePath(storePath), m_znumber(znumber), m_now(now),
@@ -81,11 +69,14 @@ void DayBackup::wait()
 
 std::optional<DayBackupWritten> DayBackup::written() const
 {
+    // The backup's thread writes the result; it is read only once that thread is done.
+    if (writing())
+        return std::nullopt;
     return *m_written;
 }
 
 DayTakings::DayTakings(QSqlDatabase store)
-    : m_store(std::move(store)), m_storePath(storePathOf(m_store))
+    : m_store(std::move(store)), m_storePath(storeNamed(m_store))
 {
 }
 
