@@ -5,8 +5,6 @@
 #include "sale/items.h"
 #include "sale/logmove.h"
 
-#include "store/connection.h"
-
 namespace sale {
 
 namespace {
