@@ -65,11 +65,26 @@ Outcome<QString> post(QSqlDatabase store, const Posting& posting);
 
 // --- Payment (payment.cpp) ---
 
+// An amount taken by one tender (cash, card, a shop's own), as the store keeps it: the tender's
+// id (Tenders::Tender) and the amount in the amount format, negative for money given back.
+struct TenderAmount
+{
+    QString tender;
+    QString amount;
+
+    friend bool operator==(const TenderAmount&, const TenderAmount&) = default;
+};
+
 struct Payment
 {
     QString transid;
+    // The cash the paid box holds; may be empty when the tenders taken cover the whole sale.
     QString paid;
     QString runningTotal;
+    // The tenders other than cash taken before the cash, in the order taken (a split payment,
+    // sale::takeTender); empty for a sale paid in cash alone, which is paid exactly as it always
+    // was.
+    QList<TenderAmount> tendered = {};
 };
 
 // A payment as the store saved it: what the window shows and the receipt prints, so that neither
@@ -81,10 +96,17 @@ struct Paid
     // The moment the payment was saved at, by the store's clock, in UTC: the time the sale is
     // filed under, which a copy of its receipt printed later shows.
     QDateTime at;
+    // All that was tendered, as tbltrans keeps it: the amount typed for a sale paid in cash
+    // alone, the sum of the tenders in the amount format for a split payment.
+    QString paid = {};
+    // Each tender with its amount, in the order taken, cash last; empty for cash alone.
+    QList<TenderAmount> tenders = {};
 };
 
 // Checks that the amount paid is a plain amount and no less than the running total, and saves the
-// payment in the transaction record; gives the change and the time it saved.
+// payment in the transaction record; gives the change and the time it saved. With tenders
+// taken before, the cash may be empty when they cover the sale, and they are saved with it in
+// the same transaction: the whole payment is in the store, or none of it.
 Outcome<Paid> pay(QSqlDatabase store, const Payment& payment);
 
 // --- The picked line (pick.cpp) ---

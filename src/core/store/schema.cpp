@@ -18,8 +18,10 @@ const QList<QStringView>& tables()
 
 const QList<QStringView>& laterTables()
 {
-    static const QList<QStringView> all{table::tblsession, table::tbltranstime,
-                                        table::tblitemretired, table::tblcarryover};
+    static const QList<QStringView> all{
+        table::tblsession,    table::tbltranstime, table::tblitemretired,
+        table::tblcarryover,  table::tbltender,    table::tblrefund,
+        table::tblrefundline, table::tblvoid,      table::tbldrawer};
     return all;
 }
 
@@ -42,6 +44,17 @@ QStringList columnsOf(QStringView table)
         return {itemcode.toString()};
     if (table == table::tblcarryover)
         return {transid.toString(), session.toString(), carriedto.toString()};
+    if (table == table::tbltender)
+        return {transid.toString(), tender.toString(), amount.toString()};
+    if (table == table::tblrefund)
+        return {transid.toString(), original.toString()};
+    if (table == table::tblrefundline)
+        return {transid.toString(), line.toString(), qty.toString()};
+    if (table == table::tblvoid)
+        return {transid.toString(), session.toString(), voidedat.toString(), reason.toString()};
+    if (table == table::tbldrawer)
+        return {session.toString(), kind.toString(), amount.toString(), reason.toString(),
+                movedat.toString()};
     return {};
 }
 

@@ -20,6 +20,14 @@ inline constexpr QStringView tblsession = u"tblsession";
 inline constexpr QStringView tbltranstime = u"tbltranstime";
 inline constexpr QStringView tblitemretired = u"tblitemretired";
 inline constexpr QStringView tblcarryover = u"tblcarryover";
+// The money beyond cash (version 5): each tender's amount of a sale or a refund, the sale a
+// refund takes back from and the quantities it took of each line, the sales abandoned, and the
+// cash put into or taken from the drawer without a sale.
+inline constexpr QStringView tbltender = u"tbltender";
+inline constexpr QStringView tblrefund = u"tblrefund";
+inline constexpr QStringView tblrefundline = u"tblrefundline";
+inline constexpr QStringView tblvoid = u"tblvoid";
+inline constexpr QStringView tbldrawer = u"tbldrawer";
 } // namespace table
 
 namespace column {
@@ -41,6 +49,14 @@ inline constexpr QStringView cashcounted = u"cashcounted";
 inline constexpr QStringView openedat = u"openedat";
 inline constexpr QStringView paidat = u"paidat";
 inline constexpr QStringView carriedto = u"carriedto";
+inline constexpr QStringView tender = u"tender";
+inline constexpr QStringView amount = u"amount";
+inline constexpr QStringView original = u"original";
+inline constexpr QStringView line = u"line";
+inline constexpr QStringView voidedat = u"voidedat";
+inline constexpr QStringView reason = u"reason";
+inline constexpr QStringView kind = u"kind";
+inline constexpr QStringView movedat = u"movedat";
 } // namespace column
 
 // What a store on a database server keeps beyond the tables above (PostgresEngine).

@@ -314,6 +314,40 @@ QStringList carryOver()
             named(u"CREATE INDEX tblcarryover_by_session ON {tblcarryover} ({session})")};
 }
 
+// The money beyond cash. A sale paid in cash alone has no tender rows: it was paid as tbltrans
+// says. A refund's lines and tenders carry negative amounts; which line of its sale each line
+// takes back, and how many, is kept apart, so the sale itself is never changed. A voided sale
+// keeps its lines and can no longer be changed or paid, whichever program tries it.
+QStringList money()
+{
+    const QString voided = u"WHEN EXISTS (SELECT 1 FROM {tblvoid} WHERE {transid} %1)"
+                           " BEGIN SELECT RAISE(ABORT, 'the sale was voided'); END"_s;
+    return {
+        named(u"CREATE TABLE {tbltender} ({transid} NOT NULL, {tender} TEXT NOT NULL,"
+              " {amount} NOT NULL)"),
+        named(u"CREATE INDEX tbltender_by_transid ON {tbltender} ({transid})"),
+        named(u"CREATE TABLE {tblrefund} ({transid} PRIMARY KEY, {original})"),
+        named(u"CREATE INDEX tblrefund_by_original ON {tblrefund} ({original})"),
+        named(u"CREATE TABLE {tblrefundline} ({transid} NOT NULL, {line} INTEGER NOT NULL,"
+              " {qty} INTEGER NOT NULL)"),
+        named(u"CREATE INDEX tblrefundline_by_line ON {tblrefundline} ({line})"),
+        named(u"CREATE TABLE {tblvoid} ({transid} PRIMARY KEY, {session} INTEGER NOT NULL,"
+              " {voidedat} TEXT NOT NULL, {reason} TEXT NOT NULL)"),
+        named(u"CREATE INDEX tblvoid_by_session ON {tblvoid} ({session})"),
+        named(u"CREATE TABLE {tbldrawer} ({session} INTEGER NOT NULL, {kind} TEXT NOT NULL,"
+              " {amount}, {reason} TEXT NOT NULL, {movedat} TEXT NOT NULL)"),
+        named(u"CREATE INDEX tbldrawer_by_session ON {tbldrawer} ({session})"),
+        named(u"CREATE TRIGGER tbltrans_voided_update BEFORE UPDATE ON {tbltrans} "_s +
+              voided.arg(u"= OLD.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans2_voided_insert BEFORE INSERT ON {tbltrans2} "_s +
+              voided.arg(u"= NEW.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans2_voided_update BEFORE UPDATE ON {tbltrans2} "_s +
+              voided.arg(u"IN (OLD.{transid}, NEW.{transid})"_s)),
+        named(u"CREATE TRIGGER tbltrans2_voided_delete BEFORE DELETE ON {tbltrans2} "_s +
+              voided.arg(u"= OLD.{transid}"_s)),
+    };
+}
+
 } // namespace upgrade
 
 // --- Cash sessions and the times of sales ---
@@ -586,6 +620,19 @@ QString typeOf(QStringView table, QStringView column)
         return u"bigint NOT NULL"_s;
     if (table == schema::table::tblitemretired && column == itemcode)
         return u"text PRIMARY KEY"_s;
+    if ((table == schema::table::tblrefund || table == schema::table::tblvoid) && column == transid)
+        return u"text PRIMARY KEY"_s;
+    if ((table == schema::table::tblvoid || table == schema::table::tbldrawer) && column == session)
+        return u"bigint NOT NULL"_s;
+    if (table == schema::table::tblrefundline && (column == line || column == qty))
+        return u"bigint NOT NULL"_s;
+    if ((table == schema::table::tbltender &&
+         (column == transid || column == tender || column == amount)) ||
+        (table == schema::table::tblrefundline && column == transid) ||
+        (table == schema::table::tblvoid && (column == voidedat || column == reason)) ||
+        (table == schema::table::tbldrawer &&
+         (column == kind || column == reason || column == movedat)))
+        return u"text NOT NULL"_s;
     return u"text"_s;
 }
 
@@ -610,6 +657,41 @@ QString afterNumbersInUse()
 }
 
 } // namespace
+
+// The indexes of the money tables and the guard that keeps a voided sale as it was voided, as a
+// store file has them (upgrade::money).
+QStringList moneyGuards()
+{
+    return {
+        named(u"CREATE INDEX tbltender_by_transid ON {tbltender} ({transid})"),
+        named(u"CREATE INDEX tblrefund_by_original ON {tblrefund} ({original})"),
+        named(u"CREATE INDEX tblrefundline_by_line ON {tblrefundline} ({line})"),
+        named(u"CREATE INDEX tblvoid_by_session ON {tblvoid} ({session})"),
+        named(u"CREATE INDEX tbldrawer_by_session ON {tbldrawer} ({session})"),
+        named(u"CREATE FUNCTION kel_voided_sale() RETURNS trigger LANGUAGE plpgsql AS $$"
+              " DECLARE numbers text[]; BEGIN"
+              " IF TG_OP = 'INSERT' THEN numbers := ARRAY[NEW.{transid}];"
+              " ELSIF TG_OP = 'UPDATE' THEN numbers := ARRAY[OLD.{transid}, NEW.{transid}];"
+              " ELSE numbers := ARRAY[OLD.{transid}]; END IF;"
+              " IF EXISTS (SELECT 1 FROM {tblvoid} WHERE {transid} = ANY (numbers)) THEN"
+              " RAISE EXCEPTION 'the sale was voided'; END IF;"
+              " IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$"),
+        named(u"CREATE TRIGGER tbltrans_voided BEFORE UPDATE ON {tbltrans}"
+              " FOR EACH ROW EXECUTE FUNCTION kel_voided_sale()"),
+        named(u"CREATE TRIGGER tbltrans2_voided BEFORE INSERT OR UPDATE OR DELETE ON"
+              " {tbltrans2} FOR EACH ROW EXECUTE FUNCTION kel_voided_sale()"),
+    };
+}
+
+QStringList upgradeToMoney()
+{
+    QStringList statements;
+    for (const QStringView table :
+         {schema::table::tbltender, schema::table::tblrefund, schema::table::tblrefundline,
+          schema::table::tblvoid, schema::table::tbldrawer})
+        statements << createTable(table);
+    return statements << moneyGuards();
+}
 
 const QString storeOrder = schema::server::storeOrder.toString();
 const QString returningPlace = u" RETURNING "_s + storeOrder;
@@ -646,6 +728,7 @@ QStringList createStore()
                  " FOR EACH ROW EXECUTE FUNCTION kel_closed_day()")
         << named(u"CREATE TRIGGER tbltrans2_closed BEFORE INSERT OR UPDATE OR DELETE ON"
                  " {tbltrans2} FOR EACH ROW EXECUTE FUNCTION kel_closed_day()")
+        << moneyGuards()
         // The counter starts after the highest number the store's sales carry, 1 in an empty
         // store; one row only.
         << named(u"CREATE TABLE {tblcounter} (one boolean PRIMARY KEY DEFAULT true CHECK (one),"

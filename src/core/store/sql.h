@@ -89,6 +89,9 @@ QStringList takings();
 QStringList retiredItems();
 // Version 4: the sales a close carried from its session into the next.
 QStringList carryOver();
+// Version 5: the tenders of each sale, refunds and what they took back, voided sales and the
+// cash moved in and out of the drawer without a sale.
+QStringList money();
 
 } // namespace upgrade
 
@@ -192,6 +195,10 @@ extern const QString returningPlace;
 // The tables, their indexes, the closed day's guard, the counter and the version rows of a new
 // store on the server, in order; the caller writes the version.
 QStringList createStore();
+// The money tables' indexes and the voided sale's guard (part of createStore), and what takes a
+// server's store of version 4 to version 5: the money tables with them.
+QStringList moneyGuards();
+QStringList upgradeToMoney();
 // The read-only views with typed columns for reporting tools (kel_items, kel_sales,
 // kel_sale_lines, kel_sessions) and the casts they read the texts with, made anew where they
 // are already: a text that is no number (or no time) reads as NULL there, never as an error.

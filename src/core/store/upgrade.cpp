@@ -48,6 +48,10 @@ const QList<Step>& registerSteps()
         // next session, where they can be finished, and the closed session keeps which sales
         // were open at its close, so its Z report reads the same whenever it is printed.
         {4, sql::upgrade::carryOver()},
+        // Version 5: money beyond cash. Tenders, refunds, voids and the drawer's cash in and out
+        // are kept in tables of their own: tbltrans keeps paid (all tendered), Change and
+        // totalamount with their meaning, so programs that sum it still sum the takings right.
+        {5, sql::upgrade::money()},
     };
     return all;
 }

@@ -40,6 +40,18 @@ struct Refusal
         ItemWasSold,
         BadFile,
         StoreFailed,
+        // Money beyond cash: a tender kel.ini does not set, a tender other than cash above what
+        // is still due, a sale that cannot be refunded or voided (none of that number, a refund
+        // itself, still open, voided, paid), a quantity above what may still be refunded, a
+        // refund or void that names nothing to take back, or a cash move without its reason.
+        UnknownTender,
+        AboveAmountDue,
+        NoSuchSale,
+        NotRefundable,
+        AboveRefundable,
+        NothingToRefund,
+        NotVoidable,
+        NoReasonGiven,
         // A file step, a check or a copy of the store could not be done; the message says why.
         NotDone,
     };
