@@ -15,6 +15,8 @@ struct ReceiptLine
     QString total;
 };
 
+struct ReceiptTender { QString name; QString amount; };
+
 // What the receipt of a paid sale holds. Every figure is the text the register shows or the store
 // keeps, handed in as it stands: printing lays texts out and never computes money, so the paper
 // can never disagree with the screen or the store. It only writes each amount in the amount
@@ -38,6 +40,9 @@ struct Receipt
     QStringList footer;
     // A reprint, marked "COPY" so that it cannot pass for a second sale.
     bool copy = false;
+    QList<ReceiptTender> tenders;
+    bool refund = false;
+    QString refundOf;
 };
 
 } // namespace printing
