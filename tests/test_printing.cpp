@@ -17,6 +17,7 @@
 #include "support/registerdriver.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
+#include "support/storetexts.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
 #include "values/conversions.h"
@@ -965,36 +966,51 @@ void TestPrinting::openDrawerByHand()
     QCOMPARE(printer.drawerPulses(), 0);
     m_fixture->messages().clear();
 
+    // Sale > No sale: kept in the store before the drawer opens, its slip printed, then the
+    // pulse alone.
     printer.setBehaviour(PrinterStandIn::Behaviour::Prints);
-    m_fixture->window().findChild<QAction*>(u"openDrawerAction"_s)->trigger();
+    m_fixture->window().findChild<QAction*>(u"noSaleAction"_s)->trigger();
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT kind FROM tbldrawer"_s),
+             QStringList{u"nosale"_s});
+    QVERIFY(receiptsDone(pulse.isEmpty() ? 2 : 3));
+    const Decoded slip = decode(printer.connectionsReceived().at(1));
+    QVERIFY2(slip.error.isEmpty(), qPrintable(slip.error));
+    QVERIFY2(!slip.lines.filter(u"NO SALE"_s).isEmpty(), qPrintable(slip.lines.join(u'\n')));
     if (pulse.isEmpty()) {
         QCOMPARE(m_fixture->messages().only(),
-                 u"No cash drawer is set. Choose its pin in Sale > Settings..., with an escpos: "
-                 "receipt printer."_s);
+                 u"The no sale is kept. No cash drawer is set: choose its pin in Sale > "
+                 "Settings..., with an escpos: receipt printer."_s);
         QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
-        QCOMPARE(m_done->count(), 1);
-        QCOMPARE(printer.connections(), 1);
+        QCOMPARE(printer.connections(), 2);
+        QCOMPARE(printer.drawerPulses(), 0);
         return;
     }
     // The pulse alone: nothing printed, nothing cut, the sale as it was.
-    QVERIFY(receiptsDone(2));
     QCOMPARE(m_done->last().first().toString(), QString());
     QVERIFY(m_fixture->messages().messages().isEmpty());
     const Decoded opened = decode(printer.connectionsReceived().last());
     QVERIFY2(opened.error.isEmpty(), qPrintable(opened.error));
     QCOMPARE(opened.commands,
              (QStringList{u"DLE EOT 1"_s, u"ESC @"_s, u"FS ."_s, pulse, u"DLE EOT 1"_s}));
-    QCOMPARE(printer.cuts(), 0);
+    QCOMPARE(printer.cuts(), 1);
+    QCOMPARE(printer.drawerPulses(), 1);
     QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
 
-    // A printer that is off: the drawer stays shut, and the cashier is told.
+    // A printer that is off: the drawer stays shut, and the cashier is told; the no sale is kept
+    // all the same.
     printer.setBehaviour(PrinterStandIn::Behaviour::OutOfPaper);
-    m_fixture->window().findChild<QAction*>(u"openDrawerAction"_s)->trigger();
-    QVERIFY(receiptsDone(3));
-    QCOMPARE(m_fixture->messages().only(),
-             u"The cash drawer was not opened: the receipt printer at %1 is out of paper."_s.arg(
-                 printer.setting().mid(13)));
+    m_fixture->window().findChild<QAction*>(u"noSaleAction"_s)->trigger();
+    QVERIFY(receiptsDone(5));
+    const QString place = printer.setting().mid(13);
+    QCOMPARE(m_fixture->messages().texts(),
+             (QStringList{
+                 u"The no sale slip was not printed: the receipt printer at %1 is out of paper."_s
+                     .arg(place),
+                 u"The cash drawer was not opened: the receipt printer at %1 is out of paper."_s
+                     .arg(place)}));
     QCOMPARE(printer.drawerPulses(), 1);
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT kind FROM tbldrawer"_s),
+             (QStringList{u"nosale"_s, u"nosale"_s}));
 }
 
 // --- The other printers ---

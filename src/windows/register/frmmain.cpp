@@ -77,6 +77,9 @@ const FormLayout::Control controls[] = {
     {u"Label7"_s, Kind::AutoSizeLabel, u"QTY"_s, {}, 6720, 2760, 765, 435, 18},
     {u"cmdedit"_s, Kind::Button, u"Edit Item"_s, {}, 8400, 5160, 1215, 495, 0, false, false},
     {u"cmdaddnew"_s, Kind::Button, u"New Item"_s, {}, 6480, 5760, 1215, 495},
+    // Beside the paid box, where the cashier looks for what is still due; only a split payment
+    // shows it, so a shop that takes cash alone sees the window it always had.
+    {u"lbltendered"_s, Kind::Label, {}, u"Tenders taken"_s, 7680, 3480, 2880, 720, 12, true},
 };
 // clang-format on
 
@@ -146,6 +149,7 @@ void frmmain::createControls()
     made.bind(u"Label7"_s, Label7);
     made.bind(u"cmdedit"_s, cmdedit);
     made.bind(u"cmdaddnew"_s, cmdaddnew);
+    made.bind(u"lbltendered"_s, lbltendered);
     m_receipt = new sale::ReceiptModel(this);
     ListView1->setModel(m_receipt);
     // QTY, Item, Price, Total.
@@ -180,16 +184,8 @@ void frmmain::createControls()
     txtqty->setContextMenuPolicy(Qt::NoContextMenu);
     txtqty->setAcceptDrops(false);
 
-    // Beside the paid box, where the cashier looks for what is still due; only a split payment
-    // shows it, so a shop that takes cash alone sees the window it always had.
-    lbltendered = new QLabel(this);
-    lbltendered->setObjectName(u"lbltendered"_s);
-    lbltendered->setAccessibleName(u"Tenders taken"_s);
-    lbltendered->setFont(FormLayout::formFont(12, true));
+    // Shown only while a split payment is under way, or after one.
     lbltendered->setWordWrap(true);
-    lbltendered->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lbltendered->setGeometry(FormLayout::pixels(7680), FormLayout::pixels(3480),
-                             FormLayout::pixels(2880), FormLayout::pixels(720));
     lbltendered->hide();
 }
 
