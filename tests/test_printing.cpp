@@ -1002,12 +1002,13 @@ void TestPrinting::openDrawerByHand()
     m_fixture->window().findChild<QAction*>(u"noSaleAction"_s)->trigger();
     QVERIFY(receiptsDone(5));
     const QString place = printer.setting().mid(13);
-    QCOMPARE(m_fixture->messages().texts(),
-             (QStringList{
-                 u"The no sale slip was not printed: the receipt printer at %1 is out of paper."_s
-                     .arg(place),
-                 u"The cash drawer was not opened: the receipt printer at %1 is out of paper."_s
-                     .arg(place)}));
+    QCOMPARE(
+        m_fixture->messages().texts(),
+        (QStringList{
+            u"The no sale slip was not printed: the receipt printer at %1 is out of paper."_s.arg(
+                place),
+            u"The cash drawer was not opened: the receipt printer at %1 is out of paper."_s.arg(
+                place)}));
     QCOMPARE(printer.drawerPulses(), 1);
     QCOMPARE(rowTexts(m_fixture->store(), u"SELECT kind FROM tbldrawer"_s),
              (QStringList{u"nosale"_s, u"nosale"_s}));

@@ -131,8 +131,19 @@ RefundDialog::~RefundDialog() = default;
 void RefundDialog::refused(const Refusal& refusal, QWidget* focusBefore)
 {
     MessageBox::error(this, refusal.message);
-    if (focusBefore)
-        focusBefore->setFocus();
+    // A quantity or a code to mend is in the table, whatever had the focus (a click on Refund
+    // gives it to the button); anything else goes back where it was.
+    switch (refusal.reason) {
+    case Refusal::Reason::BadQuantity:
+    case Refusal::Reason::AboveRefundable:
+    case Refusal::Reason::NothingToRefund:
+    case Refusal::Reason::InvalidItemCode:
+        m_linesTable->setFocus();
+        break;
+    default:
+        if (focusBefore)
+            focusBefore->setFocus();
+    }
 }
 
 void RefundDialog::forget()
