@@ -2335,13 +2335,11 @@ void TestRegister::splitPayment_data()
         << QStringList{u"1|voucher|5.00"_s, u"1|card|21.50"_s};
     QTest::newRow("card above what is due")
         << QStringList{u"F5:30"_s}
-        << QStringList{u"The amount of 30.00 by Card is more than the 26.50 still due: only cash "
-                       "gives change."_s}
+        << QStringList{u"Card 30.00 is more than the 26.50 still due; only cash gives change."_s}
         << u"(hidden)"_s << QString() << QStringList{open} << QStringList{};
     QTest::newRow("voucher, then card above the rest")
         << QStringList{u"F6:10"_s, u"F5:20"_s}
-        << QStringList{u"The amount of 20.00 by Card is more than the 16.50 still due: only cash "
-                       "gives change."_s}
+        << QStringList{u"Card 20.00 is more than the 16.50 still due; only cash gives change."_s}
         << u"Voucher 10.00 \u2014 due 16.50"_s << QString() << QStringList{open} << QStringList{};
     QTest::newRow("card, then too little cash")
         << QStringList{u"F5:20"_s, u"cash:5"_s} << QStringList{u"Insufficient funds"_s}
@@ -2385,6 +2383,13 @@ void TestRegister::splitPayment()
     }
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
     QCOMPARE(buttonFlags(window), u"100001"_s);
+    // The receipt lists each tender in place of the amount paid, then the change.
+    QStringList footer = saleLines(window).mid(2);
+    QCOMPARE(footer.takeLast(), u"|Change|"_s + change + u'|');
+    QStringList named;
+    for (const QString& each : shown.split(u", "_s))
+        named << u"|"_s + each.section(u' ', 0, 0) + u'|' + each.section(u' ', 1) + u'|';
+    QCOMPARE(footer.mid(footer.size() - named.size()), named);
     // The next sale starts with no tender of this one.
     newTransaction(window);
     QCOMPARE(tendered(window), u"(hidden)"_s);

@@ -324,7 +324,7 @@ bool frmmain::showPaidAfterAll()
          stored.tenders.isEmpty() || sale::opensDrawer(m_rules, stored.tenders)});
     m_tendered.clear();
     showPendingTenders();
-    appendFooter();
+    appendFooter(stored.tenders);
     setControlState(ControlState::TransactionClosed);
     return true;
 }
@@ -339,9 +339,14 @@ QList<sale::ReceiptRow> frmmain::shownLines()
     return lines;
 }
 
-void frmmain::appendFooter()
+void frmmain::appendFooter(const QList<sale::TenderAmount>& tenders)
 {
-    m_receipt->append(sale::receiptFooter(lbltotal->text(), txtpaid->text(), txtchange->text()));
+    // A sale paid by other tenders lists each in place of the amount paid.
+    QList<sale::NamedTender> named;
+    for (const sale::TenderAmount& tender : tenders)
+        named.append({m_rules.nameOf(tender.tender), tender.amount});
+    m_receipt->append(
+        sale::receiptFooter(lbltotal->text(), txtpaid->text(), named, txtchange->text()));
 }
 
 // --- Opening a transaction ---
@@ -613,7 +618,7 @@ void frmmain::payWith(const QString& cash, const QList<sale::TenderAmount>& tend
         lbltendered->show();
     }
     MessageBox::information(this, u"Transaction Successfull!"_s);
-    appendFooter();
+    appendFooter(paid->tenders);
     // Compute disables itself; when it (or the paid box, by Enter) had the focus, the focus goes
     // on to New Transaction, the cashier's next step, rather than wherever the tab order would
     // drop it. The window's own focus is asked, not the application's: on a desktop the message

@@ -135,7 +135,7 @@ private:
     // paid, its receipt printed. False when the store holds no payment of the open sale.
     bool showPaidAfterAll();
     QList<sale::ReceiptRow> shownLines();
-    void appendFooter();
+    void appendFooter(const QList<sale::TenderAmount>& tenders);
     void armClock();
     // Puts the focus into the item code box with its text selected, so that the next scan or
     // keystroke replaces a refused code instead of joining it.
