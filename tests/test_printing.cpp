@@ -8,6 +8,7 @@
 #include "receipts/receiptlayout.h"
 #include "register/frmmain.h"
 #include "register/paidreceipts.h"
+#include "register/refunddialog.h"
 #include "register/registerwindow.h"
 #include "store/connection.h"
 #include "support/localzone.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -206,6 +208,8 @@ private slots:
     void reprintPrintsTheOriginalAfterAFailedPrint();
     void openDrawerByHand_data();
     void openDrawerByHand();
+    void drawerOpensForCashNotCard_data();
+    void drawerOpensForCashNotCard();
 
     // The other printers
     void receiptOnASerialPrinter();
@@ -942,6 +946,65 @@ void TestPrinting::reprintPrintsTheOriginalAfterAFailedPrint()
     copy.copy = true;
     QCOMPARE(decode(printer.connectionsReceived().last()).lines, printedLines(copy));
     QCOMPARE(printer.drawerPulses(), 0);
+}
+
+void TestPrinting::drawerOpensForCashNotCard_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "F5:" card for the rest, "F6:10", "cash:30"
+    QTest::addColumn<int>("pulses");
+    QTest::addColumn<int>("refundPulses"); // after the whole sale is refunded
+    // A sale of 25.00: two apples.
+    QTest::newRow("cash alone") << QStringList{u"cash:30"_s} << 1 << 2;
+    QTest::newRow("card alone") << QStringList{u"F5:"_s} << 0 << 0;
+    QTest::newRow("card, then cash") << QStringList{u"F5:20"_s, u"cash:10"_s} << 1 << 2;
+    QTest::newRow("voucher alone: it goes into the drawer") << QStringList{u"F6:"_s} << 1 << 2;
+}
+
+void TestPrinting::drawerOpensForCashNotCard()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, pulses);
+    QFETCH(int, refundPulses);
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Prints);
+    writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin2"_s; });
+    {
+        QFile ini(settingsPath());
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("\n[tenders]\ncard=yes\nvoucher=yes\n");
+    }
+    frmmain& form = openRegister();
+    QCOMPARE(form.tenderEntries().size(), 2);
+    newTransaction(form);
+    ringUp(form, u"A1"_s, u"2"_s);
+    QLineEdit* paid = box(form, u"txtpaid"_s);
+    for (const QString& step : std::as_const(steps)) {
+        paid->setFocus();
+        paid->clear();
+        QTest::keyClicks(paid, step.section(u':', 1));
+        if (step.startsWith(u"cash"_s))
+            QTest::keyClick(paid, Qt::Key_Return);
+        else
+            QTest::keyClick(paid, step.startsWith(u"F5"_s) ? Qt::Key_F5 : Qt::Key_F6);
+    }
+    QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QCOMPARE(printer.drawerPulses(), pulses);
+
+    // The whole sale back: by the card it was paid with (the drawer stays shut), the rest in
+    // cash from the drawer.
+    whenModalOpens([](QDialog* dialog) {
+        auto* saleBox = dialog->findChild<QLineEdit*>(u"saleBox"_s);
+        QTest::keyClicks(saleBox, u"1"_s);
+        QTest::keyClick(saleBox, Qt::Key_Return);
+        auto* table = dialog->findChild<QTableWidget*>(u"linesTable"_s);
+        table->item(0, RefundDialog::TakeBackColumn)->setText(u"2"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"refundButton"_s), Qt::LeftButton);
+    });
+    m_fixture->window().findChild<QAction*>(u"refundAction"_s)->trigger();
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QCOMPARE(printer.drawerPulses(), refundPulses);
 }
 
 void TestPrinting::openDrawerByHand_data()
