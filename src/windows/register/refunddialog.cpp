@@ -20,17 +20,22 @@ namespace {
 // Rows for items taken back without the receipt; the cashier fills them from the top.
 constexpr int itemRows = 8;
 
-QTableWidgetItem* shownOnly(const QString& text)
+// Figures stand to the right, as on a receipt.
+QTableWidgetItem* shownOnly(const QString& text, bool figure = false)
 {
     auto* cell = new QTableWidgetItem(text);
     cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (figure)
+        cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return cell;
 }
 
-QTableWidgetItem* typedIn()
+QTableWidgetItem* typedIn(bool figure = false)
 {
     auto* cell = new QTableWidgetItem;
     cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+    if (figure)
+        cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return cell;
 }
 
@@ -121,6 +126,7 @@ RefundDialog::RefundDialog(sale::Register shop, const Tenders::Rules& rules, QWi
     connect(m_saleBox, &QLineEdit::textEdited, this, &RefundDialog::forget);
     connect(m_withoutReceiptButton, &QPushButton::clicked, this, &RefundDialog::showWithoutReceipt);
     connect(m_refundButton, &QPushButton::clicked, this, &RefundDialog::refundNow);
+    connect(m_linesTable, &QTableWidget::itemChanged, this, &RefundDialog::nextLine);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     m_saleBox->setFocus();
     resize(640, 420);
@@ -189,12 +195,13 @@ void RefundDialog::load()
     for (int row = 0; row < int(m_sale->lines.size()); ++row) {
         const sale::RefundableLine& line = m_sale->lines[row];
         m_linesTable->setItem(row, ItemColumn, shownOnly(line.itemname));
-        m_linesTable->setItem(row, PriceColumn, shownOnly(line.price));
-        m_linesTable->setItem(row, SoldColumn, shownOnly(QString::number(line.sold)));
-        m_linesTable->setItem(row, RefundedColumn, shownOnly(QString::number(line.refunded)));
-        m_linesTable->setItem(row, RefundableColumn, shownOnly(QString::number(line.refundable())));
+        m_linesTable->setItem(row, PriceColumn, shownOnly(line.price, true));
+        m_linesTable->setItem(row, SoldColumn, shownOnly(QString::number(line.sold), true));
+        m_linesTable->setItem(row, RefundedColumn, shownOnly(QString::number(line.refunded), true));
+        m_linesTable->setItem(row, RefundableColumn,
+                              shownOnly(QString::number(line.refundable()), true));
         m_linesTable->setItem(row, TakeBackColumn,
-                              line.refundable() > 0 ? typedIn() : shownOnly(QString()));
+                              line.refundable() > 0 ? typedIn(true) : shownOnly(QString()));
         if (first < 0 && line.refundable() > 0)
             first = row;
     }
@@ -204,6 +211,28 @@ void RefundDialog::load()
     // The cashier types the first quantity at once.
     m_linesTable->setFocus();
     m_linesTable->setCurrentCell(first < 0 ? 0 : first, TakeBackColumn);
+}
+
+void RefundDialog::nextLine(QTableWidgetItem* typed)
+{
+    // A quantity typed, the next line that may be taken back is the one to type in; the code of
+    // an item brought back without its receipt is followed by its quantity.
+    if (!typed || typed->text().isEmpty() || typed->row() != m_linesTable->currentRow())
+        return;
+    const int column = m_withoutReceipt ? 1 : int(TakeBackColumn);
+    if (m_withoutReceipt && typed->column() == 0) {
+        m_linesTable->setCurrentCell(typed->row(), 1);
+        return;
+    }
+    if (typed->column() != column)
+        return;
+    for (int row = typed->row() + 1; row < m_linesTable->rowCount(); ++row) {
+        const QTableWidgetItem* next = m_linesTable->item(row, m_withoutReceipt ? 0 : column);
+        if (next && (next->flags() & Qt::ItemIsEditable)) {
+            m_linesTable->setCurrentCell(row, m_withoutReceipt ? 0 : column);
+            return;
+        }
+    }
 }
 
 void RefundDialog::showWithoutReceipt()
@@ -223,7 +252,7 @@ void RefundDialog::showWithoutReceipt()
     m_linesTable->setRowCount(itemRows);
     for (int row = 0; row < itemRows; ++row) {
         m_linesTable->setItem(row, 0, typedIn());
-        m_linesTable->setItem(row, 1, typedIn());
+        m_linesTable->setItem(row, 1, typedIn(true));
     }
     m_linesTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tenderLabel->show();

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 // Sale > Refund...: the cashier types or scans the number of the sale being brought back (Enter),
 // sees its lines with what was sold, what earlier refunds took back and what may still be, types
@@ -46,6 +47,7 @@ private:
     // The number box changed: the lines listed are no longer of the sale it names.
     void forget();
     void showWithoutReceipt();
+    void nextLine(QTableWidgetItem* typed);
     void refundNow();
     void refused(const sale::Refusal& refusal, QWidget* focusBefore);
 
