@@ -4,6 +4,7 @@
 
 #include "register/frmmain.h"
 #include "register/refunddialog.h"
+#include "register/registerwindow.h"
 #include "sale/logmove.h"
 #include "store/connection.h"
 #include "support/localetexts.h"
@@ -27,6 +28,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -322,6 +324,7 @@ private slots:
     void splitPayment_data();
     void splitPayment();
     void cashAloneHasNoTenderKeys();
+    void tendersFromTheSettingsFile();
     void lineDeletedAfterATender();
     void voidTheOpenSale_data();
     void voidTheOpenSale();
@@ -2421,6 +2424,31 @@ void TestRegister::cashAloneHasNoTenderKeys()
     QVERIFY(!window.tenderEntries().first()->isEnabled());
     newTransaction(window);
     QVERIFY(window.tenderEntries().first()->isEnabled());
+}
+
+void TestRegister::tendersFromTheSettingsFile()
+{
+    // The whole register reads its tenders from kel.ini, shows their keys in the Sale menu, and
+    // says what it cannot use.
+    const QString path = m_fixture->store().folder() + u"/kel.ini"_s;
+    {
+        QFile ini(path);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[tenders]\ncard=yes\nvoucher=maybe\nother=Cheque:drawer\n");
+    }
+    RegisterWindow& whole = m_fixture->openRegisterWindow(path);
+    QCOMPARE(m_fixture->messages().only(),
+             u"These settings in kel.ini cannot be used; the register goes on without them:\n"
+             "[tenders] voucher=maybe: yes or no."_s);
+    QStringList entries;
+    for (const QAction* action : whole.findChild<QMenu*>(u"saleMenu"_s)->actions()) {
+        if (!action->isSeparator())
+            entries << action->text().remove(u'&') + u'|' + action->shortcut().toString();
+    }
+    QCOMPARE(entries, (QStringList{u"Reprint last receipt|Ctrl+P"_s, u"Card|F5"_s, u"Cheque|F6"_s,
+                                   u"Void sale|"_s, u"Refund...|"_s, u"No sale|"_s,
+                                   u"Paid in...|"_s, u"Paid out...|"_s, u"Settings...|"_s}));
+    QCOMPARE(whole.form().tenders().others().size(), 2);
 }
 
 void TestRegister::lineDeletedAfterATender()
