@@ -789,10 +789,13 @@ void TestTakings::storeToolReports()
     QCOMPARE(json.exitCode, 0);
     const QJsonObject object = QJsonDocument::fromJson(json.out).object();
     QStringList keys = object.keys();
-    QCOMPARE(keys, (QStringList{u"cash_counted"_s, u"cash_received"_s, u"change_given"_s,
-                                u"closed"_s, u"difference"_s, u"expected_in_drawer"_s, u"from"_s,
-                                u"open_sales"_s, u"opened"_s, u"opening_float"_s, u"paid_sales"_s,
-                                u"per_hour"_s, u"session"_s, u"takings"_s, u"to"_s, u"znumber"_s}));
+    QCOMPARE(keys, (QStringList{u"cash_counted"_s, u"cash_moves"_s, u"cash_received"_s,
+                                u"change_given"_s, u"closed"_s, u"difference"_s,
+                                u"expected_in_drawer"_s, u"from"_s, u"net_takings"_s,
+                                u"no_sales"_s, u"open_sales"_s, u"opened"_s, u"opening_float"_s,
+                                u"paid_in"_s, u"paid_out"_s, u"paid_sales"_s, u"per_hour"_s,
+                                u"refunds"_s, u"session"_s, u"takings"_s, u"tenders"_s, u"to"_s,
+                                u"voids"_s, u"znumber"_s}));
     QCOMPARE(object[u"takings"_s].toString(), u"10.00"_s);
     QCOMPARE(object[u"change_given"_s].toString(), u"0.01"_s);
     QCOMPARE(object[u"difference"_s].toString(), u"0.00"_s);
