@@ -972,6 +972,25 @@ const QString oddLines =
     named(u"SELECT rowid, {transid}, {qty}, {total} FROM {tbltrans2} WHERE %1({qty}, {total})"
           " ORDER BY rowid"_s.arg(QLatin1String(oddLine)));
 
+const QString refunds = named(u"SELECT {transid} FROM {tblrefund}");
+
+const QString refundedLines =
+    named(u"SELECT r.{line}, l.rowid, l.{transid}, l.{qty}, sum(r.{qty}),"
+          " group_concat(DISTINCT r.{transid}) FROM {tblrefundline} r"
+          " LEFT JOIN {tbltrans2} l ON l.rowid = r.{line} GROUP BY r.{line} ORDER BY r.{line}");
+
+// A sale's record is its first with that number, as everywhere else in the register.
+const QString tenderedSales = named(
+    u"SELECT d.{transid}, t.rowid, t.{paid}, t.{Change}, t.{totalamount}, %1(d.{amount})"
+    " FROM {tbltender} d LEFT JOIN {tbltrans} t"
+    " ON t.rowid = (SELECT min(rowid) FROM {tbltrans} WHERE {transid} = d.{transid})"
+    " GROUP BY d.{transid} ORDER BY min(d.rowid)"_s.arg(QLatin1String(currencySum)));
+
+const QString voidedWithPayment =
+    named(u"SELECT t.rowid, t.{transid}, t.{paid} FROM {tblvoid} v"
+          " JOIN {tbltrans} t ON t.{transid} = v.{transid} WHERE t.{paid} IS NOT NULL"
+          " OR t.{Change} IS NOT NULL OR t.{totalamount} IS NOT NULL ORDER BY t.rowid");
+
 // A number and a real of the same value are one value.
 QString repeatedValues(QStringView table, QStringView column)
 {

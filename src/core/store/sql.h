@@ -297,6 +297,16 @@ extern const QString linesOfSale;
 extern const char* const oddLine;
 // Every line that test picks, in store order.
 extern const QString oddLines;
+// The money beyond cash, in a store that keeps it: the numbers of the refunds; each sale line
+// that refunds took back (the place named first), with the line's place, sale and quantity (null
+// for a place no line has), the quantity the refunds took of it and which refunds, in order of
+// the place; each sale that has tender rows, with its record's place and payment and the currency
+// sum of the rows (null for a number no sale record has); each voided sale whose record holds a
+// payment, in store order.
+extern const QString refunds;
+extern const QString refundedLines;
+extern const QString tenderedSales;
+extern const QString voidedWithPayment;
 // Each value that records of the table hold more than once, with those records.
 QString repeatedValues(QStringView table, QStringView column);
 // The records that hold the column as a number.
