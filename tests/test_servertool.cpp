@@ -744,7 +744,7 @@ void TestServerTool::checkAndReportAsOnTheFile_data()
     QTest::newRow("report, money beyond cash, as JSON")
         << moneyDay << QStringList{u"report"_s, u"--format"_s, u"json"_s};
     QTest::newRow("report, money beyond cash, days as CSV")
-        << moneyDay << QStringList{u"report"_s, u"--from"_s, u"2026-12-20"_s, u"--to"_s,
+        << moneyDay << QStringList{u"report"_s,     u"--from"_s,   u"2026-12-20"_s, u"--to"_s,
                                    u"2026-12-21"_s, u"--format"_s, u"csv"_s};
     QTest::newRow("report, the open session") << shopDays << QStringList{u"report"_s};
     QTest::newRow("report, Z 1 as JSON")

@@ -144,18 +144,20 @@ const QStringList soundSale = {
 
 // Sale 1 paid by card and cash; refunds 2 and 3 each take back one of its two loaves, in cash;
 // sale 4 voided, its line kept.
-const QStringList soundMoney = soundSale + QStringList{
-    u"INSERT INTO tbltender VALUES ('1', 'card', '4.00'), ('1', 'cash', '6.00')"_s,
-    u"INSERT INTO tbltrans VALUES ('2', '-2.20', '0.00', '-2.20'), ('3', '-2.20', '0.00', '-2.20')"_s,
-    u"INSERT INTO tbltrans2 VALUES ('2', '101', 'Bread', '-1', '2.20', '-2.20'),"
-    " ('3', '101', 'Bread', '-1', '2.20', -2.2)"_s,
-    u"INSERT INTO tblrefund VALUES ('2', '1'), ('3', '1')"_s,
-    u"INSERT INTO tblrefundline VALUES ('2', 1, 1), ('3', 1, 1)"_s,
-    u"INSERT INTO tbltender VALUES ('2', 'cash', '-2.20'), ('3', 'cash', '-2.20')"_s,
-    u"INSERT INTO tbltrans (transid) VALUES ('4')"_s,
-    u"INSERT INTO tbltrans2 VALUES ('4', '102', 'Milk', '1', '1.15', '1.15')"_s,
-    u"INSERT INTO tblvoid VALUES ('4', 1, '2026-12-22T10:00:00.000Z', 'wrong basket')"_s,
-};
+const QStringList soundMoney =
+    soundSale +
+    QStringList{
+        u"INSERT INTO tbltender VALUES ('1', 'card', '4.00'), ('1', 'cash', '6.00')"_s,
+        u"INSERT INTO tbltrans VALUES ('2', '-2.20', '0.00', '-2.20'), ('3', '-2.20', '0.00', '-2.20')"_s,
+        u"INSERT INTO tbltrans2 VALUES ('2', '101', 'Bread', '-1', '2.20', '-2.20'),"
+        " ('3', '101', 'Bread', '-1', '2.20', -2.2)"_s,
+        u"INSERT INTO tblrefund VALUES ('2', '1'), ('3', '1')"_s,
+        u"INSERT INTO tblrefundline VALUES ('2', 1, 1), ('3', 1, 1)"_s,
+        u"INSERT INTO tbltender VALUES ('2', 'cash', '-2.20'), ('3', 'cash', '-2.20')"_s,
+        u"INSERT INTO tbltrans (transid) VALUES ('4')"_s,
+        u"INSERT INTO tbltrans2 VALUES ('4', '102', 'Milk', '1', '1.15', '1.15')"_s,
+        u"INSERT INTO tblvoid VALUES ('4', 1, '2026-12-22T10:00:00.000Z', 'wrong basket')"_s,
+    };
 
 // A register beside the tool, in a process of its own.
 class Register
@@ -348,10 +350,11 @@ void TestStoreTool::checkStore_data()
                u"tbltender (sale 7): tenders for no sale 7 in tbltrans"_s};
     QTest::newRow("a voided sale with a payment")
         << soundSale +
-               QStringList{u"INSERT INTO tbltrans VALUES ('4', '2.00', '0.85', '1.15')"_s,
-                           u"INSERT INTO tbltrans2 VALUES ('4', '102', 'Milk', '1', '1.15', 1.15)"_s,
-                           u"INSERT INTO tblvoid VALUES ('4', 1, '2026-12-22T10:00:00.000Z', "
-                           "'wrong basket')"_s}
+               QStringList{
+                   u"INSERT INTO tbltrans VALUES ('4', '2.00', '0.85', '1.15')"_s,
+                   u"INSERT INTO tbltrans2 VALUES ('4', '102', 'Milk', '1', '1.15', 1.15)"_s,
+                   u"INSERT INTO tblvoid VALUES ('4', 1, '2026-12-22T10:00:00.000Z', "
+                   "'wrong basket')"_s}
         << QStringList{u"tbltrans record 2 (sale 4): the sale was voided, yet it holds a payment "
                        "(paid 2.00)"_s};
     QTest::newRow("total is not the sum of the lines")

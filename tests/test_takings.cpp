@@ -131,41 +131,116 @@ Day dayOf(const QString& name)
     using Kind = Receipt::Kind;
     Day day{u"2026-12-22T08:00:00.000Z"_s, u"50.00"_s, {}, {}};
     const QList<Receipt> cash{
-        {Kind::Sale, u"1"_s, u"2026-12-22T09:00:00.000Z"_s, u"2026-12-22T09:01:00.000Z"_s,
+        {Kind::Sale,
+         u"1"_s,
+         u"2026-12-22T09:00:00.000Z"_s,
+         u"2026-12-22T09:01:00.000Z"_s,
          {{u"Bread"_s, u"2"_s, u"2.20"_s, u"4.40"_s}, {u"Milk"_s, u"1"_s, u"1.15"_s, u"1.15"_s}},
-         u"10.00"_s, u"4.45"_s, {}, {}, {}, {}},
-        {Kind::Sale, u"2"_s, u"2026-12-22T10:20:00.000Z"_s, u"2026-12-22T10:21:00.000Z"_s,
-         {{u"Tea"_s, u"3"_s, u"0.125"_s, u"0.375"_s}}, u"0.38"_s, u"0.00"_s, {}, {}, {}, {}},
+         u"10.00"_s,
+         u"4.45"_s,
+         {},
+         {},
+         {},
+         {}},
+        {Kind::Sale,
+         u"2"_s,
+         u"2026-12-22T10:20:00.000Z"_s,
+         u"2026-12-22T10:21:00.000Z"_s,
+         {{u"Tea"_s, u"3"_s, u"0.125"_s, u"0.375"_s}},
+         u"0.38"_s,
+         u"0.00"_s,
+         {},
+         {},
+         {},
+         {}},
     };
     day.receipts = cash;
     if (name == u"cash sales alone"_s)
         return day;
     day.receipts << QList<Receipt>{
-        {Kind::Sale, u"3"_s, u"2026-12-22T09:10:00.000Z"_s, u"2026-12-22T09:11:00.000Z"_s,
-         {{u"Wine"_s, u"1"_s, u"12.50"_s, u"12.50"_s}}, u"12.50"_s, u"0.00"_s,
-         {{u"card"_s, u"12.50"_s}}, {}, {}, {}},
+        {Kind::Sale,
+         u"3"_s,
+         u"2026-12-22T09:10:00.000Z"_s,
+         u"2026-12-22T09:11:00.000Z"_s,
+         {{u"Wine"_s, u"1"_s, u"12.50"_s, u"12.50"_s}},
+         u"12.50"_s,
+         u"0.00"_s,
+         {{u"card"_s, u"12.50"_s}},
+         {},
+         {},
+         {}},
         // Voucher, card and cash for 27.40: the change in cash.
-        {Kind::Sale, u"4"_s, u"2026-12-22T09:20:00.000Z"_s, u"2026-12-22T09:22:00.000Z"_s,
-         {{u"Cheese"_s, u"2"_s, u"8.70"_s, u"17.40"_s}, {u"Coffee"_s, u"1"_s, u"10.00"_s, u"10.00"_s}},
-         u"30.00"_s, u"2.60"_s,
-         {{u"voucher"_s, u"10.00"_s}, {u"card"_s, u"10.00"_s}, {u"cash"_s, u"10.00"_s}}, {}, {}, {}},
+        {Kind::Sale,
+         u"4"_s,
+         u"2026-12-22T09:20:00.000Z"_s,
+         u"2026-12-22T09:22:00.000Z"_s,
+         {{u"Cheese"_s, u"2"_s, u"8.70"_s, u"17.40"_s},
+          {u"Coffee"_s, u"1"_s, u"10.00"_s, u"10.00"_s}},
+         u"30.00"_s,
+         u"2.60"_s,
+         {{u"voucher"_s, u"10.00"_s}, {u"card"_s, u"10.00"_s}, {u"cash"_s, u"10.00"_s}},
+         {},
+         {},
+         {}},
         // A shop's own tender.
-        {Kind::Sale, u"5"_s, u"2026-12-22T09:30:00.000Z"_s, u"2026-12-22T09:31:00.000Z"_s,
-         {{u"Cake"_s, u"1"_s, u"4.00"_s, u"4.00"_s}}, u"4.00"_s, u"0.00"_s,
-         {{u"Cheque"_s, u"4.00"_s}}, {}, {}, {}},
+        {Kind::Sale,
+         u"5"_s,
+         u"2026-12-22T09:30:00.000Z"_s,
+         u"2026-12-22T09:31:00.000Z"_s,
+         {{u"Cake"_s, u"1"_s, u"4.00"_s, u"4.00"_s}},
+         u"4.00"_s,
+         u"0.00"_s,
+         {{u"Cheque"_s, u"4.00"_s}},
+         {},
+         {},
+         {}},
         // A cheese and the coffee of sale 4 back: card first, the rest in cash.
-        {Kind::Refund, u"6"_s, u"2026-12-22T11:00:00.000Z"_s, u"2026-12-22T11:00:30.000Z"_s,
+        {Kind::Refund,
+         u"6"_s,
+         u"2026-12-22T11:00:00.000Z"_s,
+         u"2026-12-22T11:00:30.000Z"_s,
          {{u"Cheese"_s, u"-1"_s, u"8.70"_s, u"-8.70"_s},
           {u"Coffee"_s, u"-1"_s, u"10.00"_s, u"-10.00"_s}},
-         u"-18.70"_s, u"0.00"_s, {{u"card"_s, u"-10.00"_s}, {u"cash"_s, u"-8.70"_s}}, u"4"_s,
-         {0, 1}, {}},
+         u"-18.70"_s,
+         u"0.00"_s,
+         {{u"card"_s, u"-10.00"_s}, {u"cash"_s, u"-8.70"_s}},
+         u"4"_s,
+         {0, 1},
+         {}},
         // Without the receipt, and without tender rows: cash alone, as its record says.
-        {Kind::Refund, u"7"_s, u"2026-12-22T11:10:00.000Z"_s, u"2026-12-22T11:10:20.000Z"_s,
-         {{u"Milk"_s, u"-1"_s, u"1.15"_s, u"-1.15"_s}}, u"-1.15"_s, u"0.00"_s, {}, {}, {}, {}},
-        {Kind::Void, u"8"_s, u"2026-12-22T12:00:00.000Z"_s, u"2026-12-22T12:05:00.000Z"_s,
-         {{u"Bread"_s, u"3"_s, u"2.20"_s, u"6.60"_s}}, {}, {}, {}, {}, {}, u"wrong basket"_s},
-        {Kind::Open, u"9"_s, u"2026-12-22T12:30:00.000Z"_s, {},
-         {{u"Tea"_s, u"1"_s, u"3.25"_s, u"3.25"_s}}, {}, {}, {}, {}, {}, {}},
+        {Kind::Refund,
+         u"7"_s,
+         u"2026-12-22T11:10:00.000Z"_s,
+         u"2026-12-22T11:10:20.000Z"_s,
+         {{u"Milk"_s, u"-1"_s, u"1.15"_s, u"-1.15"_s}},
+         u"-1.15"_s,
+         u"0.00"_s,
+         {},
+         {},
+         {},
+         {}},
+        {Kind::Void,
+         u"8"_s,
+         u"2026-12-22T12:00:00.000Z"_s,
+         u"2026-12-22T12:05:00.000Z"_s,
+         {{u"Bread"_s, u"3"_s, u"2.20"_s, u"6.60"_s}},
+         {},
+         {},
+         {},
+         {},
+         {},
+         u"wrong basket"_s},
+        {Kind::Open,
+         u"9"_s,
+         u"2026-12-22T12:30:00.000Z"_s,
+         {},
+         {{u"Tea"_s, u"1"_s, u"3.25"_s, u"3.25"_s}},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {}},
     };
     day.moves = {
         {u"nosale"_s, {}, u"change for a customer"_s, u"2026-12-22T10:00:00.000Z"_s},
@@ -198,11 +273,11 @@ qint64 writeDay(StoreFixture& store, const Day& day)
     for (const Receipt& receipt : day.receipts) {
         const bool paid = receipt.kind == Kind::Sale || receipt.kind == Kind::Refund;
         const bool written =
-            (paid ? store.exec(u"INSERT INTO tbltrans (transid, paid, Change, totalamount)"
-                               " VALUES (?, ?, ?, ?)"_s,
-                               {receipt.transid, receipt.paid, receipt.change,
-                                saleTotal(receipt)})
-                  : store.exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {receipt.transid})) &&
+            (paid
+                 ? store.exec(u"INSERT INTO tbltrans (transid, paid, Change, totalamount)"
+                              " VALUES (?, ?, ?, ?)"_s,
+                              {receipt.transid, receipt.paid, receipt.change, saleTotal(receipt)})
+                 : store.exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {receipt.transid})) &&
             store.exec(u"INSERT INTO tbltranstime (transid, session, openedat, paidat)"
                        " VALUES (?, ?, ?, ?)"_s,
                        {receipt.transid, session, receipt.opened,
@@ -210,15 +285,15 @@ qint64 writeDay(StoreFixture& store, const Day& day)
         if (!written)
             return 0;
         for (const DayLine& line : receipt.lines) {
-            if (!store.exec(u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
-                            " VALUES (?, ?, ?, ?, ?, ?)"_s,
-                            {receipt.transid, line.itemname, line.itemname, line.qty, line.price,
-                             line.total}))
+            if (!store.exec(
+                    u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
+                    " VALUES (?, ?, ?, ?, ?, ?)"_s,
+                    {receipt.transid, line.itemname, line.itemname, line.qty, line.price,
+                     line.total}))
                 return 0;
-            places[receipt.transid] << store
-                                           .value(u"SELECT max(%1) FROM tbltrans2"_s.arg(
-                                               StoreFixture::storeOrder()))
-                                           .toLongLong();
+            places[receipt.transid]
+                << store.value(u"SELECT max(%1) FROM tbltrans2"_s.arg(StoreFixture::storeOrder()))
+                       .toLongLong();
         }
         for (const sale::TenderAmount& tender : receipt.tenders) {
             if (!store.exec(u"INSERT INTO tbltender (transid, tender, amount) VALUES (?, ?, ?)"_s,
@@ -227,15 +302,15 @@ qint64 writeDay(StoreFixture& store, const Day& day)
         }
         if (receipt.kind == Kind::Refund) {
             if (!store.exec(u"INSERT INTO tblrefund (transid, original) VALUES (?, ?)"_s,
-                            {receipt.transid, receipt.original.isEmpty()
-                                                  ? QVariant()
-                                                  : QVariant(receipt.original)}))
+                            {receipt.transid,
+                             receipt.original.isEmpty() ? QVariant() : QVariant(receipt.original)}))
                 return 0;
             for (qsizetype i = 0; i < receipt.takesBack.size(); ++i) {
-                if (!store.exec(u"INSERT INTO tblrefundline (transid, line, qty) VALUES (?, ?, ?)"_s,
-                                {receipt.transid,
-                                 places.value(receipt.original).value(receipt.takesBack[i]),
-                                 -receipt.lines[i].qty.toLongLong()}))
+                if (!store.exec(
+                        u"INSERT INTO tblrefundline (transid, line, qty) VALUES (?, ?, ?)"_s,
+                        {receipt.transid,
+                         places.value(receipt.original).value(receipt.takesBack[i]),
+                         -receipt.lines[i].qty.toLongLong()}))
                     return 0;
             }
         }
@@ -653,8 +728,8 @@ void TestTakings::dayOfEveryKindOfRecord()
                 if (tender.tender == u"cash"_s)
                     cashBack << negated(money(tender.amount));
                 else
-                    backByTender[tender.tender] = *backByTender[tender.tender].plus(
-                        negated(money(tender.amount)));
+                    backByTender[tender.tender] =
+                        *backByTender[tender.tender].plus(negated(money(tender.amount)));
             }
             break;
         case Kind::Void:
@@ -750,10 +825,9 @@ void TestTakings::dayOfEveryKindOfRecord()
     QCOMPARE(x.paidOut, sum(paidOut));
     QStringList moves;
     for (const sale::CashMove& move : x.cashMoves)
-        moves << u"%1 %2 %3 %4"_s.arg(move.kind == sale::DrawerMoveKind::PaidIn ? u"paidin"_s
-                                                                                : u"paidout"_s,
-                                      move.amount.toText(), move.at.toString(Qt::ISODateWithMs),
-                                      move.reason);
+        moves << u"%1 %2 %3 %4"_s.arg(
+            move.kind == sale::DrawerMoveKind::PaidIn ? u"paidin"_s : u"paidout"_s,
+            move.amount.toText(), move.at.toString(Qt::ISODateWithMs), move.reason);
     QStringList written;
     for (const DrawerMoveRow& move : receipts.moves) {
         if (move.kind != u"nosale"_s)
@@ -827,12 +901,12 @@ void TestTakings::dayOfEveryKindOfRecord()
     QCOMPARE(x.netTakings, amount("29.98"));
     QCOMPARE(expected, amount("66.13"));
     for (const QString& label : {u"Refunds"_s, u"Refunded"_s, u"Net takings"_s, u"Cash refunded"_s,
-                                u"No sales"_s, u"Paid in"_s, u"Paid out"_s,
-                                u"Voided sales (not counted)"_s, u"Value of the voided sales"_s})
+                                 u"No sales"_s, u"Paid in"_s, u"Paid out"_s,
+                                 u"Voided sales (not counted)"_s, u"Value of the voided sales"_s})
         QVERIFY2(labels.contains(label), qPrintable(label));
-    QCOMPARE(headings, (QStringList{u"Sales still open"_s, u"Voided sales"_s,
-                                    u"Takings by tender"_s, u"Refunds by tender"_s,
-                                    u"Paid in and out"_s, u"Takings per hour"_s}));
+    QCOMPARE(headings,
+             (QStringList{u"Sales still open"_s, u"Voided sales"_s, u"Takings by tender"_s,
+                          u"Refunds by tender"_s, u"Paid in and out"_s, u"Takings per hour"_s}));
     QVERIFY2(csv.contains("\ntender,card,22.50,\n"), csv.constData());
     QVERIFY2(csv.contains("\nrefund_tender,cash,9.85,\n"), csv.constData());
     QVERIFY2(csv.contains("\nvoid,8,6.60,\n"), csv.constData());
@@ -1216,13 +1290,30 @@ void TestTakings::storeToolReports()
     QCOMPARE(json.exitCode, 0);
     const QJsonObject object = QJsonDocument::fromJson(json.out).object();
     QStringList keys = object.keys();
-    QCOMPARE(keys, (QStringList{u"cash_counted"_s, u"cash_moves"_s, u"cash_received"_s,
-                                u"change_given"_s, u"closed"_s, u"difference"_s,
-                                u"expected_in_drawer"_s, u"from"_s, u"net_takings"_s,
-                                u"no_sales"_s, u"open_sales"_s, u"opened"_s, u"opening_float"_s,
-                                u"paid_in"_s, u"paid_out"_s, u"paid_sales"_s, u"per_hour"_s,
-                                u"refunds"_s, u"session"_s, u"takings"_s, u"tenders"_s, u"to"_s,
-                                u"voids"_s, u"znumber"_s}));
+    QCOMPARE(keys, (QStringList{u"cash_counted"_s,
+                                u"cash_moves"_s,
+                                u"cash_received"_s,
+                                u"change_given"_s,
+                                u"closed"_s,
+                                u"difference"_s,
+                                u"expected_in_drawer"_s,
+                                u"from"_s,
+                                u"net_takings"_s,
+                                u"no_sales"_s,
+                                u"open_sales"_s,
+                                u"opened"_s,
+                                u"opening_float"_s,
+                                u"paid_in"_s,
+                                u"paid_out"_s,
+                                u"paid_sales"_s,
+                                u"per_hour"_s,
+                                u"refunds"_s,
+                                u"session"_s,
+                                u"takings"_s,
+                                u"tenders"_s,
+                                u"to"_s,
+                                u"voids"_s,
+                                u"znumber"_s}));
     QCOMPARE(object[u"takings"_s].toString(), u"10.00"_s);
     QCOMPARE(object[u"change_given"_s].toString(), u"0.01"_s);
     QCOMPARE(object[u"difference"_s].toString(), u"0.00"_s);

@@ -92,9 +92,8 @@ int rankOf(const QString& tender)
 
 bool addTo(QList<TenderTakings>& tenders, const QString& tender, Currency amount)
 {
-    auto place = std::find_if(tenders.begin(), tenders.end(), [&](const TenderTakings& entry) {
-        return entry.tender == tender;
-    });
+    auto place = std::find_if(tenders.begin(), tenders.end(),
+                              [&](const TenderTakings& entry) { return entry.tender == tender; });
     if (place == tenders.end()) {
         const int rank = rankOf(tender);
         place = std::find_if(tenders.begin(), tenders.end(), [&](const TenderTakings& entry) {

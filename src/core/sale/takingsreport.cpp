@@ -129,9 +129,8 @@ QString tenderName(const QString& tender)
 // tender more than the cash figures say.
 bool otherTenders(const QList<TenderTakings>& tenders)
 {
-    return std::any_of(tenders.begin(), tenders.end(), [](const TenderTakings& entry) {
-        return entry.tender != Tenders::cashId;
-    });
+    return std::any_of(tenders.begin(), tenders.end(),
+                       [](const TenderTakings& entry) { return entry.tender != Tenders::cashId; });
 }
 
 QString kindKey(DrawerMoveKind kind)
@@ -351,12 +350,12 @@ QByteArray reportJson(const Takings& takings)
     object[u"net_takings"_s] = amount(takings.netTakings);
     QJsonArray voided;
     for (const VoidedSale& sale : takings.voids) {
-        voided.append(QJsonObject{
-            {u"transid"_s, sale.transid},
-            {u"voided_at"_s, sale.voidedAt.isValid() ? QJsonValue(utcTime(sale.voidedAt))
-                                                     : QJsonValue(QJsonValue::Null)},
-            {u"reason"_s, sale.reason},
-            {u"value"_s, amount(sale.value)}});
+        voided.append(QJsonObject{{u"transid"_s, sale.transid},
+                                  {u"voided_at"_s, sale.voidedAt.isValid()
+                                                       ? QJsonValue(utcTime(sale.voidedAt))
+                                                       : QJsonValue(QJsonValue::Null)},
+                                  {u"reason"_s, sale.reason},
+                                  {u"value"_s, amount(sale.value)}});
     }
     object[u"voids"_s] = QJsonObject{{u"count"_s, double(takings.voids.size())},
                                      {u"value"_s, amount(takings.voidValue)},

@@ -367,8 +367,8 @@ QString sessionWhere(QStringView condition)
 // A refund and a voided sale are found by their number, which each table keeps once.
 QString salesWhere(QStringView storeOrder, bool money, QStringView condition)
 {
-    const QString columns = money ? u"r.{transid}, v.{voidedat}, v.{reason}"_s
-                                  : u"NULL, NULL, NULL"_s;
+    const QString columns =
+        money ? u"r.{transid}, v.{voidedat}, v.{reason}"_s : u"NULL, NULL, NULL"_s;
     const QString joins = money ? u" LEFT JOIN {tblrefund} r ON r.{transid} = t.{transid}"
                                   " LEFT JOIN {tblvoid} v ON v.{transid} = t.{transid}"_s
                                 : QString();
@@ -434,11 +434,11 @@ QString openSalesOfSession(QStringView storeOrder, bool money)
     const QString notVoided =
         money ? u" AND NOT EXISTS (SELECT 1 FROM {tblvoid} v WHERE v.{transid} = t.{transid})"_s
               : QString();
-    return named(u"SELECT t.{transid} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
-                 " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
-                 " WHERE t.{session} = ? AND s.{paid} IS NULL AND s.{Change} IS NULL"
-                 " AND s.{totalamount} IS NULL%2 ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder,
-                                                                                   notVoided));
+    return named(
+        u"SELECT t.{transid} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
+        " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
+        " WHERE t.{session} = ? AND s.{paid} IS NULL AND s.{Change} IS NULL"
+        " AND s.{totalamount} IS NULL%2 ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder, notVoided));
 }
 
 QString recordCarryOver()
@@ -533,9 +533,9 @@ QString drawerOfSession(QStringView storeOrder)
 
 QString drawerBetween(QStringView storeOrder)
 {
-    return named(u"SELECT {kind}, {amount}, {reason}, {movedat} FROM {tbldrawer}"
-                 " WHERE {movedat} >= ? AND {movedat} < ? ORDER BY {movedat}, %1"_s.arg(
-                     storeOrder));
+    return named(
+        u"SELECT {kind}, {amount}, {reason}, {movedat} FROM {tbldrawer}"
+        " WHERE {movedat} >= ? AND {movedat} < ? ORDER BY {movedat}, %1"_s.arg(storeOrder));
 }
 
 } // namespace sessions
@@ -995,11 +995,11 @@ const QString refundedLines =
           " LEFT JOIN {tbltrans2} l ON l.rowid = r.{line} GROUP BY r.{line} ORDER BY r.{line}");
 
 // A sale's record is its first with that number, as everywhere else in the register.
-const QString tenderedSales = named(
-    u"SELECT d.{transid}, t.rowid, t.{paid}, t.{Change}, t.{totalamount}, %1(d.{amount})"
-    " FROM {tbltender} d LEFT JOIN {tbltrans} t"
-    " ON t.rowid = (SELECT min(rowid) FROM {tbltrans} WHERE {transid} = d.{transid})"
-    " GROUP BY d.{transid} ORDER BY min(d.rowid)"_s.arg(QLatin1String(currencySum)));
+const QString tenderedSales =
+    named(u"SELECT d.{transid}, t.rowid, t.{paid}, t.{Change}, t.{totalamount}, %1(d.{amount})"
+          " FROM {tbltender} d LEFT JOIN {tbltrans} t"
+          " ON t.rowid = (SELECT min(rowid) FROM {tbltrans} WHERE {transid} = d.{transid})"
+          " GROUP BY d.{transid} ORDER BY min(d.rowid)"_s.arg(QLatin1String(currencySum)));
 
 const QString voidedWithPayment =
     named(u"SELECT t.rowid, t.{transid}, t.{paid} FROM {tblvoid} v"
