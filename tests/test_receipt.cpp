@@ -250,6 +250,8 @@ private slots:
     void copyWithoutTimeOfPayment();
     void takingsReport_data();
     void takingsReport();
+    void slips_data();
+    void slips();
     void copyMark_data();
     void copyMark();
     void everyLineFitsItsPaper_data();
@@ -860,6 +862,71 @@ void TestReceipt::takingsReport()
         QCOMPARE(line.style.bold, line.text.trimmed() == QStringLiteral("Z report 3"));
         QVERIFY(!line.style.doubleHeight);
     }
+}
+
+void TestReceipt::slips_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("reason");
+    // The reason as the figure of the line "Reason", or under "Reason" as a heading.
+    QTest::addColumn<bool>("underHeading");
+    QTest::addColumn<QStringList>("rows");
+    // A drawer slip is a report: a reason too long for the paper goes onto further lines, whole.
+    QTest::newRow("48, paid out") << 48 << "PAID OUT" << "20.00" << "Window cleaner" << false << utf8({
+        "Amount                                     20.00",
+        "Reason                            Window cleaner",
+        "------------------------------------------------"});
+    QTest::newRow("32, long reason") << 32 << "PAID OUT" << "20.00" << "Window cleaner for December, paid from the drawer" << false << utf8({
+        "Amount                     20.00",
+        "Reason",
+        "    Window cleaner for December,",
+        "            paid from the drawer",
+        "--------------------------------"});
+    QTest::newRow("32, a word longer than the paper") << 32 << "PAID IN" << "150.00" << "Float-for-the-weekend-market-stall-at-the-station" << false << utf8({
+        "Amount                    150.00",
+        "Reason",
+        "Float-for-the-weekend-market-sta",
+        "               ll-at-the-station",
+        "--------------------------------"});
+    QTest::newRow("32, long reason under its heading") << 32 << "PAID OUT" << "20.00" << "Window cleaner for December, paid from the drawer" << true << utf8({
+        "Amount                     20.00",
+        "Reason",
+        "Window cleaner for December,",
+        "paid from the drawer",
+        "--------------------------------"});
+    QTest::newRow("32, no sale") << 32 << "NO SALE" << "" << "Customer\tneeded change for the parking-meter-by-the-door" << true << utf8({
+        "Reason",
+        "Customer needed change for the",
+        "parking-meter-by-the-door",
+        "--------------------------------"});
+}
+
+void TestReceipt::slips()
+{
+    QFETCH(int, columns);
+    QFETCH(QString, title);
+    QFETCH(QString, amount);
+    QFETCH(QString, reason);
+    QFETCH(bool, underHeading);
+    QFETCH(QStringList, rows);
+    Report slip;
+    slip.header = {QStringLiteral("KEL System")};
+    slip.title = title;
+    slip.printed = QStringLiteral("22/12/2026 11:20:00");
+    if (!amount.isEmpty())
+        slip.lines.append({QStringLiteral("Amount"), amount});
+    if (underHeading)
+        slip.lines += {{QStringLiteral("Reason"), {}}, {reason, {}}};
+    else
+        slip.lines.append({QStringLiteral("Reason"), reason});
+    const ReceiptLayout layout = layoutReport(slip, columns);
+    const QStringList all = texts(layout);
+    const qsizetype start = all.indexOf(QRegularExpression(QStringLiteral("^-+$"))) + 1;
+    QCOMPARE(all.mid(start), rows);
+    QCOMPARE(all.at(2), QString((columns - title.size()) / 2, u' ') + title);
+    QVERIFY(layout.at(2).style.bold);
 }
 
 void TestReceipt::copyMark_data()
