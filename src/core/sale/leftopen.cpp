@@ -38,6 +38,13 @@ Outcome<std::optional<QString>> saleLeftOpen(QSqlDatabase store,
     const auto transid = conversions::textOfValue(transactions.field(column::transid));
     if (!unpaid || !transid || transid->isEmpty())
         return std::optional<QString>();
+    // A sale voided since (from the takings of another till, say) is over: it is not opened
+    // again.
+    RecordSet voided(store);
+    if (const QSqlError error = voided.open(selections::voidOfSale(*transid)); error.isValid())
+        return Refusal::storeFailed(store, u"The sale left open could not be read."_s, error);
+    if (!voided.eof())
+        return std::optional<QString>();
     return std::optional<QString>(*transid);
 }
 

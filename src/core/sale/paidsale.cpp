@@ -1,4 +1,5 @@
 #include "sale/paidsale.h"
+#include "sale/moneyamounts.h"
 
 #include "store/recordset.h"
 #include "store/schema.h"
@@ -40,6 +41,19 @@ Outcome<std::optional<PaidSale>> paidSaleOf(QSqlDatabase store, const Selection&
     if (!paidAt)
         return paidAt.refusal();
     paid.paidAt = paidAt.value();
+    const auto tenders = readTenders(store, paid.transid);
+    if (!tenders)
+        return tenders.refusal();
+    paid.tenders = *tenders;
+    RecordSet refund(store);
+    if (const QSqlError error = refund.open(selections::refundRecord(paid.transid));
+        error.isValid())
+        return Refusal::readFailed(store, notRead, error);
+    if (!refund.eof()) {
+        paid.refund = true;
+        paid.refundOf =
+            conversions::textOfValue(refund.field(column::original)).value_or(QString());
+    }
     return std::optional<PaidSale>(std::move(paid));
 }
 

@@ -2,6 +2,7 @@
 
 #include "sale/outcome.h"
 #include "sale/receiptrows.h"
+#include "sale/sale.h"
 
 #include <QDateTime>
 #include <QList>
@@ -25,6 +26,12 @@ struct PaidSale
     // When it was paid, in UTC, as the store keeps it for the day's takings; an invalid time for
     // a sale paid before the store kept times.
     QDateTime paidAt;
+    // Its tenders when it was paid by any but cash alone (empty for cash alone), the money a
+    // refund gave back.
+    QList<TenderAmount> tenders = {};
+    // A refund: the sale it took back from (empty for one without the receipt).
+    bool refund = false;
+    QString refundOf = {};
 };
 
 // The sale of the last transaction record, in store order, that holds a payment: the one paid

@@ -70,6 +70,45 @@ Outcome<std::optional<QString>> Register::changeLine(const LineChange& change) c
     return counted(*m_logMove, sale::changeLine(m_store, change));
 }
 
+Outcome<QList<TenderAmount>> Register::tendersOfSale(const QString& transid) const
+{
+    return sale::tendersOfSale(m_store, transid);
+}
+
+Outcome<RefundableSale> Register::refundableSale(const QString& original) const
+{
+    return sale::refundableSale(m_store, original);
+}
+
+Outcome<Refunded> Register::refund(const Tenders::Rules& rules, const RefundRequest& request) const
+{
+    Outcome<Refunded> refunded = sale::refund(m_store, rules, request);
+    // Money given back is kept like money taken: in the store file soon after.
+    if (refunded)
+        m_logMove->afterPaidSale();
+    return refunded;
+}
+
+Outcome<Refunded> Register::refundWithoutReceipt(const Tenders::Rules& rules,
+                                                 const QList<ItemReturn>& items,
+                                                 const QString& tenderId) const
+{
+    Outcome<Refunded> refunded = sale::refundWithoutReceipt(m_store, rules, items, tenderId);
+    if (refunded)
+        m_logMove->afterPaidSale();
+    return refunded;
+}
+
+Outcome<Voided> Register::voidSale(const QString& transid, const QString& reason) const
+{
+    return counted(*m_logMove, sale::voidSale(m_store, transid, reason));
+}
+
+Outcome<DrawerMoved> Register::moveCash(const DrawerMove& move) const
+{
+    return counted(*m_logMove, sale::moveCash(m_store, move));
+}
+
 Outcome<StoredSale> Register::readSale(const QString& transid) const
 {
     return sale::readSale(m_store, transid);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sale/money.h"
 #include "sale/outcome.h"
 #include "sale/paidsale.h"
 #include "sale/receiptrows.h"
@@ -38,6 +39,17 @@ public:
                                  const QString& runningTotal) const;
     Outcome<Line> readPickedLine(const QString& transid, const Pick& pick) const;
     Outcome<std::optional<QString>> changeLine(const LineChange& change) const;
+
+    // Money beyond a sale paid in cash (money.h). A refund, like a paid sale, has the store's
+    // log moved into the store file after it; a void and a cash move count as writes.
+    Outcome<QList<TenderAmount>> tendersOfSale(const QString& transid) const;
+    Outcome<RefundableSale> refundableSale(const QString& original) const;
+    Outcome<Refunded> refund(const Tenders::Rules& rules, const RefundRequest& request) const;
+    Outcome<Refunded> refundWithoutReceipt(const Tenders::Rules& rules,
+                                           const QList<ItemReturn>& items,
+                                           const QString& tenderId) const;
+    Outcome<Voided> voidSale(const QString& transid, const QString& reason) const;
+    Outcome<DrawerMoved> moveCash(const DrawerMove& move) const;
 
     // The sale as the store holds it, its receipt rows and their sum.
     Outcome<StoredSale> readSale(const QString& transid) const;

@@ -137,4 +137,29 @@ Selection lastPaidTransaction()
     return {schema::table::tbltrans, {}, {}, Selection::Reach::LastRecord, {schema::column::paid}};
 }
 
+Selection tendersOfTransaction(const QString& transid)
+{
+    return {schema::table::tbltender, {}, {is(schema::column::transid, transid)}};
+}
+
+Selection refundRecord(const QString& transid)
+{
+    return {schema::table::tblrefund, {}, {is(schema::column::transid, transid)}};
+}
+
+Selection refundsOfSale(const QString& original)
+{
+    return {schema::table::tblrefund, {}, {is(schema::column::original, original)}};
+}
+
+Selection refundedLines(const QString& refund)
+{
+    return {schema::table::tblrefundline, {}, {is(schema::column::transid, refund)}};
+}
+
+Selection voidOfSale(const QString& transid)
+{
+    return {schema::table::tblvoid, {}, {is(schema::column::transid, transid)}};
+}
+
 } // namespace selections

@@ -59,4 +59,12 @@ Selection lastTransaction();
 // The last transaction record, in store order, that holds a payment.
 Selection lastPaidTransaction();
 
+// The tender rows of a transaction; its refund record (the sale it took back from), and every
+// refund of a sale; the lines a refund took back; the void of a sale.
+Selection tendersOfTransaction(const QString& transid);
+Selection refundRecord(const QString& transid);
+Selection refundsOfSale(const QString& original);
+Selection refundedLines(const QString& refund);
+Selection voidOfSale(const QString& transid);
+
 } // namespace selections
