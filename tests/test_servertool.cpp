@@ -621,6 +621,27 @@ void TestServerTool::reportingViews()
              QStringList{u"session bigint, opened_at timestamp with time zone, closed_at "
                          "timestamp with time zone, z_number bigint, opening_float numeric, "
                          "cash_counted numeric"_s});
+    QCOMPARE(typesOf(u"kel_tenders"_s),
+             QStringList{u"transid text, number bigint, tender text, amount numeric, "
+                         "kelorder bigint"_s});
+    QCOMPARE(typesOf(u"kel_refunds"_s),
+             QStringList{u"transid text, number bigint, original text, original_number bigint, "
+                         "line bigint, qty bigint"_s});
+    QCOMPARE(typesOf(u"kel_voids"_s),
+             QStringList{u"transid text, number bigint, session bigint, voided_at timestamp "
+                         "with time zone, reason text"_s});
+    QCOMPARE(typesOf(u"kel_drawer"_s),
+             QStringList{u"session bigint, kind text, amount numeric, reason text, moved_at "
+                         "timestamp with time zone, kelorder bigint"_s});
+    QCOMPARE(serverColumn(database, u"INSERT INTO tbltender (transid, tender, amount)"
+                                    " VALUES ('2', 'card', '25.00'), ('x1', 'cash', '12abc')"
+                                    " RETURNING 1"_s)
+                 .size(),
+             2);
+    QCOMPARE(serverColumn(database, u"SELECT coalesce(number::text, '-') || ':' || tender || ':'"
+                                    " || coalesce(amount::text, '-') FROM kel_tenders"
+                                    " ORDER BY kelorder"_s),
+             (QStringList{u"2:card:25.00"_s, u"-:cash:-"_s}));
 
     // Summed as they are, in one statement each.
     QCOMPARE(

@@ -780,6 +780,20 @@ QStringList createReportingViews()
               " kel_time(s.{opened}) AS opened_at, kel_time(s.{closed}) AS closed_at,"
               " s.{znumber} AS z_number, kel_number(s.{openingfloat}) AS opening_float,"
               " kel_number(s.{cashcounted}) AS cash_counted FROM {tblsession} s"),
+        named(u"CREATE OR REPLACE VIEW kel_tenders AS SELECT t.{transid} AS transid,"
+              " kel_integer(t.{transid}) AS number, t.{tender} AS tender,"
+              " kel_number(t.{amount}) AS amount, t.{kelorder} AS kelorder FROM {tbltender} t"),
+        named(u"CREATE OR REPLACE VIEW kel_refunds AS SELECT r.{transid} AS transid,"
+              " kel_integer(r.{transid}) AS number, r.{original} AS original,"
+              " kel_integer(r.{original}) AS original_number, l.{line} AS line,"
+              " l.{qty} AS qty FROM {tblrefund} r LEFT JOIN {tblrefundline} l"
+              " ON l.{transid} = r.{transid}"),
+        named(u"CREATE OR REPLACE VIEW kel_voids AS SELECT v.{transid} AS transid,"
+              " kel_integer(v.{transid}) AS number, v.{session} AS session,"
+              " kel_time(v.{voidedat}) AS voided_at, v.{reason} AS reason FROM {tblvoid} v"),
+        named(u"CREATE OR REPLACE VIEW kel_drawer AS SELECT d.{session} AS session,"
+              " d.{kind} AS kind, kel_number(d.{amount}) AS amount, d.{reason} AS reason,"
+              " kel_time(d.{movedat}) AS moved_at, d.{kelorder} AS kelorder FROM {tbldrawer} d"),
         // The server would write a view over one table through to its table: these are for
         // reading, and what the register keeps is written by the register alone.
         u"CREATE OR REPLACE FUNCTION kel_read_only() RETURNS trigger LANGUAGE plpgsql AS $$"
@@ -787,7 +801,8 @@ QStringList createReportingViews()
         " TG_TABLE_NAME; END $$"_s,
     };
     for (const QString& view :
-         {u"kel_items"_s, u"kel_sales"_s, u"kel_sale_lines"_s, u"kel_sessions"_s}) {
+         {u"kel_items"_s, u"kel_sales"_s, u"kel_sale_lines"_s, u"kel_sessions"_s, u"kel_tenders"_s,
+          u"kel_refunds"_s, u"kel_voids"_s, u"kel_drawer"_s}) {
         // Made once: a view made anew keeps its trigger.
         statements << u"DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname ="
                       " '%1_read_only' AND tgrelid = '%1'::regclass) THEN CREATE TRIGGER"
