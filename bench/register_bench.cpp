@@ -1906,10 +1906,13 @@ int main(int argc, char* argv[])
                 // A server store numbers its sales from its counter: it has no fallback to time.
                 if (server.isEmpty())
                     add("New Transaction, numbering fallback", newTransactionFallback, few);
-                // Last, as they open and pay sales of their own beside the window's open one.
-                add("Paying by card", payByCard, few);
-                add("Split payment", paySplit, few);
-                add("Refund", refundSale, few);
+                // Last, as they open and pay sales of their own beside the window's open one; on
+                // a store file, where their target is.
+                if (server.isEmpty()) {
+                    add("Paying by card", payByCard, few);
+                    add("Split payment", paySplit, few);
+                    add("Refund", refundSale, few);
+                }
             }
             if (benchmark::RunSpecifiedBenchmarks() == 0)
                 status = 1;
