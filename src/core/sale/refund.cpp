@@ -396,7 +396,10 @@ Outcome<Refunded> refund(QSqlDatabase store, const Tenders::Rules& rules,
             return sale.refusal();
         QList<RefundLine> lines;
         QHash<qint64, qint64> pickedOfLine;
-        for (const auto& [place, quantity] : picks) {
+        for (const auto& pick : picks) {
+            // A structured binding cannot be captured by the lambda below.
+            const qint64 place = pick.first;
+            const qint64 quantity = pick.second;
             const auto line =
                 std::find_if(sale->lines.cbegin(), sale->lines.cend(),
                              [place](const RefundableLine& l) { return l.place == place; });
