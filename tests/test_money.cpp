@@ -5,6 +5,8 @@
 #include "sale/money.h"
 #include "sale/paidsale.h"
 #include "sale/sale.h"
+#include "sale/takings.h"
+#include "sale/takingsreport.h"
 #include "support/storefixture.h"
 
 #include <QFile>
@@ -91,6 +93,7 @@ private slots:
     void moveCash_data();
     void moveCash();
     void tenderRulesFromSettings();
+    void dayOfEveryOperation();
 
 private:
     // Opens a sale and posts each "code x qty"; gives its number and leaves its running total in
@@ -747,6 +750,59 @@ void TestMoney::tenderRulesFromSettings()
     const Tenders::Rules none = Tenders::read(m_store->folder() + u"/none.ini"_s);
     QCOMPARE(none.tenders, QList<Tenders::Tender>{Tenders::cash()});
     QVERIFY(none.problems.isEmpty());
+}
+
+void TestMoney::dayOfEveryOperation()
+{
+    // A day rung up through the operations themselves: what they save is what the day's figures
+    // read.
+    const Tenders::Rules rules = shopRules();
+    const QString cash = ringUp({u"A1 x 1"_s});
+    QVERIFY(sale::pay(m_store->db(), {cash, u"20"_s, m_total}));
+    const QString card = ringUp({u"T4 x 1"_s});
+    const auto byCard = sale::takeTender(rules, m_total, {}, u"card"_s, QString());
+    QVERIFY(byCard && byCard->covered);
+    QVERIFY(sale::pay(m_store->db(), {card, QString(), m_total, byCard->tendered}));
+    const QString split = ringUp({u"A1 x 2"_s, u"T4 x 1"_s});
+    const auto voucher = sale::takeTender(rules, m_total, {}, u"voucher"_s, u"10"_s);
+    QVERIFY(voucher);
+    QVERIFY(sale::pay(m_store->db(), {split, u"20"_s, m_total, voucher->tendered}));
+    const auto refunded =
+        sale::refund(m_store->db(), rules, {split, {{placeOf(split, u"A1"_s), u"1"_s}}});
+    QVERIFY(refunded);
+    QCOMPARE(tenderTexts(refunded->tenders), (QStringList{u"voucher|-10.00"_s, u"cash|-2.50"_s}));
+    const QString voided = ringUp({u"B2 x 1"_s});
+    QVERIFY(sale::voidSale(m_store->db(), voided, u"wrong basket"_s));
+    const QString open = ringUp({u"B2 x 2"_s});
+    QVERIFY(!open.isEmpty());
+    QVERIFY(sale::moveCash(m_store->db(), {sale::DrawerMoveKind::NoSale, {}, {}}));
+    QVERIFY(sale::moveCash(m_store->db(), {sale::DrawerMoveKind::PaidIn, u"50"_s, u"float"_s}));
+    QVERIFY(sale::moveCash(m_store->db(), {sale::DrawerMoveKind::PaidOut, u"4.50"_s, u"milk"_s}));
+
+    const auto day = sale::takingsOfSession(m_store->db());
+    QVERIFY2(day, qPrintable(day ? QString() : day.refusal().message));
+    const auto amount = [](conversions::Currency value) { return sale::reportAmount(value); };
+    QCOMPARE(day->paidSales, 3);
+    // 12.50 + 2.40 + 27.40; by tender cash 12.50 + 17.40 (net of the change), card, voucher.
+    QCOMPARE(amount(day->takings), u"42.30"_s);
+    QStringList tenders;
+    for (const sale::TenderTakings& tender : day->tenders)
+        tenders << tender.tender + u'|' + amount(tender.amount);
+    QCOMPARE(tenders, (QStringList{u"cash|29.90"_s, u"card|2.40"_s, u"voucher|10.00"_s}));
+    QCOMPARE(day->refundCount, 1);
+    QCOMPARE(amount(day->refundValue), u"12.50"_s);
+    QCOMPARE(amount(day->cashRefunded), u"2.50"_s);
+    QCOMPARE(amount(day->netTakings), u"29.80"_s);
+    QCOMPARE(day->noSales, 1);
+    QCOMPARE(amount(day->paidIn), u"50.00"_s);
+    QCOMPARE(amount(day->paidOut), u"4.50"_s);
+    QCOMPARE(day->voids.size(), 1);
+    QCOMPARE(day->voids.first().transid, voided);
+    QCOMPARE(amount(day->voidValue), u"2.20"_s);
+    QCOMPARE(day->openSales.size(), 1);
+    QCOMPARE(day->openSales.first().transid, open);
+    // The float (0) + 40.00 cash taken - 10.10 change - 2.50 cash refunded + 50.00 - 4.50.
+    QCOMPARE(amount(day->expectedInDrawer), u"72.90"_s);
 }
 
 QTEST_GUILESS_MAIN(TestMoney)

@@ -364,12 +364,18 @@ QString sessionWhere(QStringView condition)
 
 // A sale's record is found by its number; an old store may hold a number twice, and then the
 // first record is the sale's, as everywhere else in the register.
-QString salesWhere(QStringView storeOrder, QStringView condition)
+// A refund and a voided sale are found by their number, which each table keeps once.
+QString salesWhere(QStringView storeOrder, bool money, QStringView condition)
 {
+    const QString columns =
+        money ? u"r.{transid}, v.{voidedat}, v.{reason}"_s : u"NULL, NULL, NULL"_s;
+    const QString joins = money ? u" LEFT JOIN {tblrefund} r ON r.{transid} = t.{transid}"
+                                  " LEFT JOIN {tblvoid} v ON v.{transid} = t.{transid}"_s
+                                : QString();
     return named(u"SELECT t.{transid}, t.{openedat}, t.{paidat}, s.{paid}, s.{Change},"
-                 " s.{totalamount} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
-                 " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
-                 " WHERE "_s.arg(storeOrder) +
+                 " s.{totalamount}, %2 FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
+                 " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})%3"
+                 " WHERE "_s.arg(storeOrder, columns, joins) +
                  condition.toString());
 }
 
@@ -423,12 +429,16 @@ QString setOpeningFloat()
 }
 
 // A sale whose record holds no payment, or that has no record, is open, as the figures count it.
-QString openSalesOfSession(QStringView storeOrder)
+QString openSalesOfSession(QStringView storeOrder, bool money)
 {
-    return named(u"SELECT t.{transid} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
-                 " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
-                 " WHERE t.{session} = ? AND s.{paid} IS NULL AND s.{Change} IS NULL"
-                 " AND s.{totalamount} IS NULL ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder));
+    const QString notVoided =
+        money ? u" AND NOT EXISTS (SELECT 1 FROM {tblvoid} v WHERE v.{transid} = t.{transid})"_s
+              : QString();
+    return named(
+        u"SELECT t.{transid} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
+        " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
+        " WHERE t.{session} = ? AND s.{paid} IS NULL AND s.{Change} IS NULL"
+        " AND s.{totalamount} IS NULL%2 ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder, notVoided));
 }
 
 QString recordCarryOver()
@@ -473,23 +483,59 @@ QString paidTimeOfSale()
     return statement;
 }
 
-QString salesOfSession(QStringView storeOrder)
+QString salesOfSession(QStringView storeOrder, bool money)
 {
-    return salesWhere(storeOrder, u"t.{session} = ? ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder));
+    return salesWhere(storeOrder, money,
+                      u"t.{session} = ? ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder));
 }
 
+// A sale without times was paid before the register kept anything but its record.
 QString salesWithoutSession(QStringView storeOrder)
 {
-    return named(u"SELECT s.{transid}, NULL, NULL, s.{paid}, s.{Change}, s.{totalamount}"
-                 " FROM {tbltrans} s WHERE NOT EXISTS"
+    return named(u"SELECT s.{transid}, NULL, NULL, s.{paid}, s.{Change}, s.{totalamount},"
+                 " NULL, NULL, NULL FROM {tbltrans} s WHERE NOT EXISTS"
                  " (SELECT 1 FROM {tbltranstime} t WHERE t.{transid} = s.{transid})"
                  " ORDER BY s.%1"_s.arg(storeOrder));
 }
 
-QString salesBetween(QStringView storeOrder)
+QString salesBetween(QStringView storeOrder, bool money)
 {
-    return salesWhere(storeOrder, u"t.{paidat} >= ? AND t.{paidat} < ? UNION ALL "_s) +
-           salesWhere(storeOrder, u"t.{openedat} >= ? AND t.{openedat} < ? AND t.{paidat} IS NULL");
+    return salesWhere(storeOrder, money, u"t.{paidat} >= ? AND t.{paidat} < ? UNION ALL "_s) +
+           salesWhere(storeOrder, money,
+                      u"t.{openedat} >= ? AND t.{openedat} < ? AND t.{paidat} IS NULL");
+}
+
+QString tendersOfSession(QStringView storeOrder)
+{
+    return named(u"SELECT d.{transid}, d.{tender}, d.{amount} FROM {tbltender} d"
+                 " JOIN {tbltranstime} t ON t.{transid} = d.{transid}"
+                 " WHERE t.{session} = ? ORDER BY d.%1"_s.arg(storeOrder));
+}
+
+QString tendersBetween(QStringView storeOrder)
+{
+    return named(u"SELECT d.{transid}, d.{tender}, d.{amount} FROM {tbltender} d"
+                 " JOIN {tbltranstime} t ON t.{transid} = d.{transid}"
+                 " WHERE t.{paidat} >= ? AND t.{paidat} < ? ORDER BY d.%1"_s.arg(storeOrder));
+}
+
+QString lineTotalsOfSale()
+{
+    static const QString statement = named(u"SELECT {total} FROM {tbltrans2} WHERE {transid} = ?");
+    return statement;
+}
+
+QString drawerOfSession(QStringView storeOrder)
+{
+    return named(u"SELECT {kind}, {amount}, {reason}, {movedat} FROM {tbldrawer}"
+                 " WHERE {session} = ? ORDER BY {movedat}, %1"_s.arg(storeOrder));
+}
+
+QString drawerBetween(QStringView storeOrder)
+{
+    return named(
+        u"SELECT {kind}, {amount}, {reason}, {movedat} FROM {tbldrawer}"
+        " WHERE {movedat} >= ? AND {movedat} < ? ORDER BY {movedat}, %1"_s.arg(storeOrder));
 }
 
 } // namespace sessions
@@ -940,6 +986,25 @@ const char* const oddLine = "kel_odd_line";
 const QString oddLines =
     named(u"SELECT rowid, {transid}, {qty}, {total} FROM {tbltrans2} WHERE %1({qty}, {total})"
           " ORDER BY rowid"_s.arg(QLatin1String(oddLine)));
+
+const QString refunds = named(u"SELECT {transid} FROM {tblrefund}");
+
+const QString refundedLines =
+    named(u"SELECT r.{line}, l.rowid, l.{transid}, l.{qty}, sum(r.{qty}),"
+          " group_concat(DISTINCT r.{transid}) FROM {tblrefundline} r"
+          " LEFT JOIN {tbltrans2} l ON l.rowid = r.{line} GROUP BY r.{line} ORDER BY r.{line}");
+
+// A sale's record is its first with that number, as everywhere else in the register.
+const QString tenderedSales =
+    named(u"SELECT d.{transid}, t.rowid, t.{paid}, t.{Change}, t.{totalamount}, %1(d.{amount})"
+          " FROM {tbltender} d LEFT JOIN {tbltrans} t"
+          " ON t.rowid = (SELECT min(rowid) FROM {tbltrans} WHERE {transid} = d.{transid})"
+          " GROUP BY d.{transid} ORDER BY min(d.rowid)"_s.arg(QLatin1String(currencySum)));
+
+const QString voidedWithPayment =
+    named(u"SELECT t.rowid, t.{transid}, t.{paid} FROM {tblvoid} v"
+          " JOIN {tbltrans} t ON t.{transid} = v.{transid} WHERE t.{paid} IS NOT NULL"
+          " OR t.{Change} IS NOT NULL OR t.{totalamount} IS NOT NULL ORDER BY t.rowid");
 
 // A number and a real of the same value are one value.
 QString repeatedValues(QStringView table, QStringView column)

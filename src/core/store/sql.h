@@ -114,7 +114,8 @@ QString setOpeningFloat();
 // The sales of the session bound that hold no payment, in the order they were opened, for the
 // close to carry over into the next session: a sale recorded as carried (its number, the session
 // closed, the next session), then moved into the next session (bound first) from the closed one.
-QString openSalesOfSession(QStringView storeOrder);
+// A store that keeps the money beyond cash (money) carries no voided sale over: it is done with.
+QString openSalesOfSession(QStringView storeOrder, bool money);
 QString recordCarryOver();
 QString moveToSession();
 // The sales a close carried from the session bound into the next, with the times they were opened
@@ -127,10 +128,22 @@ QString recordPaid();
 QString paidTimeOfSale();
 // The sales of a session, each with its times and its record's amounts, in the order they were
 // opened; the sales without times (session 0), in store order; the sales paid between two
-// times, and those opened between them and not paid.
-QString salesOfSession(QStringView storeOrder);
+// times, and those opened between them and not paid. Each then with whether it is a refund and,
+// for a voided sale, when and why it was voided: a store that keeps the money beyond cash
+// (money) says so, one of an earlier version gives none of it.
+QString salesOfSession(QStringView storeOrder, bool money);
 QString salesWithoutSession(QStringView storeOrder);
-QString salesBetween(QStringView storeOrder);
+QString salesBetween(QStringView storeOrder, bool money);
+// The tender rows (number, tender, amount) of the sales of a session (bound), and of those paid
+// between two times, in store order.
+QString tendersOfSession(QStringView storeOrder);
+QString tendersBetween(QStringView storeOrder);
+// The line totals of the sale whose number is bound.
+QString lineTotalsOfSale();
+// The cash moved in and out of the drawer without a sale (kind, amount, reason, time), in a
+// session (bound) and between two times, in time order.
+QString drawerOfSession(QStringView storeOrder);
+QString drawerBetween(QStringView storeOrder);
 
 } // namespace sessions
 
@@ -284,6 +297,16 @@ extern const QString linesOfSale;
 extern const char* const oddLine;
 // Every line that test picks, in store order.
 extern const QString oddLines;
+// The money beyond cash, in a store that keeps it: the numbers of the refunds; each sale line
+// that refunds took back (the place named first), with the line's place, sale and quantity (null
+// for a place no line has), the quantity the refunds took of it and which refunds, in order of
+// the place; each sale that has tender rows, with its record's place and payment and the currency
+// sum of the rows (null for a number no sale record has); each voided sale whose record holds a
+// payment, in store order.
+extern const QString refunds;
+extern const QString refundedLines;
+extern const QString tenderedSales;
+extern const QString voidedWithPayment;
 // Each value that records of the table hold more than once, with those records.
 QString repeatedValues(QStringView table, QStringView column);
 // The records that hold the column as a number.
