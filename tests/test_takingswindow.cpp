@@ -259,6 +259,8 @@ void TestTakingsWindow::saleLeftOpenIsVoidedFromTheReport()
     messages.answer(MessageBox::Button::Yes);
 
     QStringList listed;
+    QStringList afterVoid;
+    QString reportAfter;
     whenModalOpens([&](QDialog* report) {
         auto* list = report->findChild<QListWidget*>(u"openSalesList"_s);
         for (int row = 0; row < list->count(); ++row)
@@ -275,6 +277,9 @@ void TestTakingsWindow::saleLeftOpenIsVoidedFromTheReport()
             reason->accept();
         });
         QTest::mouseClick(voidButton, Qt::LeftButton);
+        for (int row = 0; row < list->count(); ++row)
+            afterVoid << list->item(row)->text();
+        reportAfter = report->findChild<QPlainTextEdit*>(u"reportText"_s)->toPlainText();
         report->accept();
     });
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
@@ -290,6 +295,11 @@ void TestTakingsWindow::saleLeftOpenIsVoidedFromTheReport()
     QCOMPARE(m_fixture->store().value(u"SELECT reason FROM tblvoid WHERE transid = '4'"_s),
              QVariant(u"register was stopped"_s));
     QCOMPARE(m_fixture->store().value(u"SELECT COUNT(*) FROM tblvoid"_s).toInt(), 1);
+    // The report read anew: only this register's sale is still open.
+    QCOMPARE(afterVoid.size(), 1);
+    QVERIFY2(afterVoid[0].startsWith(u"Sale 5"_s), qPrintable(afterVoid[0]));
+    QVERIFY2(reportAfter.contains(u"Sales still open (not counted)     1"_s),
+             qPrintable(reportAfter));
     QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
 }
 
