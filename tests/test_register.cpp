@@ -217,7 +217,8 @@ void keyPayment(frmmain& window, const QString& step)
         QTest::keyClick(paid, key == u"F5"_s ? Qt::Key_F5 : Qt::Key_F6);
 }
 
-const QString tenderRows = u"SELECT transid, tender, amount FROM tbltender ORDER BY rowid"_s;
+// In the order of their names: the server keeps no order of insertion.
+const QString tenderRows = u"SELECT transid, tender, amount FROM tbltender ORDER BY tender"_s;
 
 } // namespace
 
@@ -2328,14 +2329,14 @@ void TestRegister::splitPayment_data()
     QTest::newRow("voucher then cash with change")
         << QStringList{u"F6:10"_s, u"cash:20"_s} << QStringList{success}
         << u"Voucher 10.00, Cash 20.00"_s << u"3.50"_s << QStringList{u"1|30.00|3.50|26.50"_s}
-        << QStringList{u"1|voucher|10.00"_s, u"1|cash|20.00"_s};
+        << QStringList{u"1|cash|20.00"_s, u"1|voucher|10.00"_s};
     QTest::newRow("card for the rest, box empty")
         << QStringList{u"F5:"_s} << QStringList{success} << u"Card 26.50"_s << u"0.00"_s
         << QStringList{u"1|26.50|0.00|26.50"_s} << QStringList{u"1|card|26.50"_s};
     QTest::newRow("voucher, then card for the rest")
         << QStringList{u"F6:5"_s, u"F5:"_s} << QStringList{success} << u"Voucher 5.00, Card 21.50"_s
         << u"0.00"_s << QStringList{u"1|26.50|0.00|26.50"_s}
-        << QStringList{u"1|voucher|5.00"_s, u"1|card|21.50"_s};
+        << QStringList{u"1|card|21.50"_s, u"1|voucher|5.00"_s};
     QTest::newRow("card above what is due")
         << QStringList{u"F5:30"_s}
         << QStringList{u"Card 30.00 is more than the 26.50 still due; only cash gives change."_s}
@@ -2626,7 +2627,7 @@ void TestRegister::refundThroughTheDialog()
     QCOMPARE(storedTransactions(m_fixture->store()).first(), saleBefore.first());
     QCOMPARE(storedLines(m_fixture->store()).mid(0, linesBefore.size()), linesBefore);
     QCOMPARE(
-        rowTexts(m_fixture->store(), u"SELECT transid, qty FROM tblrefundline ORDER BY rowid"_s),
+        rowTexts(m_fixture->store(), u"SELECT transid, qty FROM tblrefundline ORDER BY line"_s),
         refunds);
     if (message == u"(refused)"_s) {
         QCOMPARE(m_fixture->messages().messages().size(), 1);
