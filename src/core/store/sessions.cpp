@@ -156,6 +156,13 @@ QSqlError recordOpened(QSqlDatabase db, const QString& transid, qint64 session,
     return sql::run(db, sql::sessions::recordOpened(), {transid, session, storedTime(now)});
 }
 
+QSqlError recordOpenedAndPaid(QSqlDatabase db, const QString& transid, qint64 session,
+                              const QDateTime& now)
+{
+    return sql::run(db, sql::sessions::recordOpenedAndPaid(),
+                    {transid, session, storedTime(now), storedTime(now)});
+}
+
 QSqlError recordPaid(QSqlDatabase db, const QString& transid, const QDateTime& now)
 {
     return sql::run(db, sql::sessions::recordPaid(), {storedTime(now), transid});

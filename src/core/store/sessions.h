@@ -83,6 +83,10 @@ struct DrawerRow
 // Under the caller's write lock: the times row of a sale just opened.
 [[nodiscard]] QSqlError recordOpened(QSqlDatabase db, const QString& transid, qint64 session,
                                      const QDateTime& now);
+// Under the caller's write lock: the times row of a transaction opened and paid at once (a
+// refund).
+[[nodiscard]] QSqlError recordOpenedAndPaid(QSqlDatabase db, const QString& transid, qint64 session,
+                                            const QDateTime& now);
 // Under the caller's write lock: the time a sale was paid. A sale without a times row (one
 // opened before the store knew sessions) keeps none.
 [[nodiscard]] QSqlError recordPaid(QSqlDatabase db, const QString& transid, const QDateTime& now);

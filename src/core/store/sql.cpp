@@ -222,6 +222,13 @@ QString insertRecord(QStringView table, const QStringList& columns)
                                                     placeholders(columns.size()));
 }
 
+QString insertRecords(QStringView table, const QStringList& columns, int rows)
+{
+    const QString record = u'(' + placeholders(columns.size()) + u')';
+    return u"INSERT INTO %1 (%2) VALUES %3"_s.arg(name(table), namesOf(columns),
+                                                  QStringList(rows, record).join(u", "_s));
+}
+
 QString updateRecord(QStringView table, const QStringList& columns, QStringView storeOrder)
 {
     return u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(name(table), namesOf(columns, u" = ?"),
@@ -469,6 +476,13 @@ QString recordOpened()
     return statement;
 }
 
+QString recordOpenedAndPaid()
+{
+    static const QString statement = named(u"INSERT INTO {tbltranstime} ({transid}, {session},"
+                                           " {openedat}, {paidat}) VALUES (?, ?, ?, ?)");
+    return statement;
+}
+
 QString recordPaid()
 {
     static const QString statement =
@@ -539,6 +553,44 @@ QString drawerBetween(QStringView storeOrder)
 }
 
 } // namespace sessions
+
+// --- Refunds ---
+
+namespace money {
+
+QString saleToRefund(QStringView storeOrder)
+{
+    return named(
+        u"SELECT t.{paid}, t.{Change}, t.{totalamount},"
+        " EXISTS (SELECT 1 FROM {tblrefund} r WHERE r.{transid} = t.{transid}),"
+        " EXISTS (SELECT 1 FROM {tblvoid} v WHERE v.{transid} = t.{transid})"
+        " FROM {tbltrans} t WHERE t.{transid} = ? ORDER BY t.%1 LIMIT 1"_s.arg(storeOrder));
+}
+
+// A line is taken back only by refunds of its own sale; the index on the line finds them.
+QString linesToRefund(QStringView storeOrder)
+{
+    return named(u"SELECT l.%1, l.{itemcode}, l.{itemname}, l.{qty}, l.{price}, l.{total},"
+                 " coalesce((SELECT sum(b.{qty}) FROM {tblrefundline} b JOIN {tblrefund} r"
+                 " ON r.{transid} = b.{transid} WHERE b.{line} = l.%1"
+                 " AND r.{original} = l.{transid}), 0)"
+                 " FROM {tbltrans2} l WHERE l.{transid} = ? ORDER BY l.%1"_s.arg(storeOrder));
+}
+
+QString tendersOf(QStringView storeOrder)
+{
+    return named(u"SELECT {tender}, {amount} FROM {tbltender} WHERE {transid} = ?"
+                 " ORDER BY %1"_s.arg(storeOrder));
+}
+
+QString tendersGivenBack(QStringView storeOrder)
+{
+    return named(
+        u"SELECT d.{tender}, d.{amount} FROM {tblrefund} r JOIN {tbltender} d"
+        " ON d.{transid} = r.{transid} WHERE r.{original} = ? ORDER BY d.%1"_s.arg(storeOrder));
+}
+
+} // namespace money
 
 // --- The catalogue's upkeep ---
 

@@ -65,6 +65,9 @@ QStringList indexProbes(const schema::Index& index);
 Statement selectRecords(const Selection& selection, QStringView storeOrder);
 // A new record with the columns, in that order; a record of missing values without any.
 QString insertRecord(QStringView table, const QStringList& columns);
+// rows new records with the columns (at least one), in one statement: the values of the first
+// record, then of the next.
+QString insertRecords(QStringView table, const QStringList& columns, int rows);
 // Sets the columns, in that order, of the record at the place bound last.
 QString updateRecord(QStringView table, const QStringList& columns, QStringView storeOrder);
 QString deleteRecord(QStringView table, QStringView storeOrder);
@@ -123,6 +126,7 @@ QString moveToSession();
 QString carriedFrom(QStringView storeOrder);
 // A sale's times: when it was opened and in which session, when it was paid.
 QString recordOpened();
+QString recordOpenedAndPaid();
 QString recordPaid();
 // The time a sale was paid, by its number (bound).
 QString paidTimeOfSale();
@@ -146,6 +150,22 @@ QString drawerOfSession(QStringView storeOrder);
 QString drawerBetween(QStringView storeOrder);
 
 } // namespace sessions
+
+// --- Refunds (sale::refund) ---
+
+namespace money {
+
+// The sale's record as a refund reads it, the first of that number: paid, change and total, then
+// whether it is a refund itself and whether it was voided.
+QString saleToRefund(QStringView storeOrder);
+// The sale's lines, each its place, code, name, quantity, price and total, and what the refunds
+// of that sale took back of it so far.
+QString linesToRefund(QStringView storeOrder);
+// The tender rows of a transaction, and those of every refund of a sale, in the order saved.
+QString tendersOf(QStringView storeOrder);
+QString tendersGivenBack(QStringView storeOrder);
+
+} // namespace money
 
 // --- The catalogue's upkeep (itemstore) ---
 
