@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -990,6 +991,13 @@ void TestPrinting::drawerOpensForCashNotCard()
     QVERIFY(receiptsDone(1));
     QCOMPARE(m_done->last().first().toString(), QString());
     QCOMPARE(printer.drawerPulses(), pulses);
+    // The receipt names each tender other than cash.
+    const QStringList sold = decode(printer.connectionsReceived().last()).lines;
+    for (const auto& [key, name] : {std::pair{u"F5"_s, u"Card"_s}, {u"F6"_s, u"Voucher"_s}}) {
+        if (!steps.filter(key).isEmpty())
+            QVERIFY2(!sold.filter(QRegularExpression(u"^ *"_s + name + u" +[0-9.]+$"_s)).isEmpty(),
+                     qPrintable(sold.join(u'\n')));
+    }
 
     // The whole sale back: by the card it was paid with (the drawer stays shut), the rest in
     // cash from the drawer.
@@ -1005,6 +1013,10 @@ void TestPrinting::drawerOpensForCashNotCard()
     QVERIFY(receiptsDone(2));
     QCOMPARE(m_done->last().first().toString(), QString());
     QCOMPARE(printer.drawerPulses(), refundPulses);
+    // Its receipt is headed REFUND and names the sale it takes back from.
+    const QStringList refunded = decode(printer.connectionsReceived().last()).lines;
+    QVERIFY2(!refunded.filter(u"REFUND"_s).isEmpty(), qPrintable(refunded.join(u'\n')));
+    QVERIFY2(!refunded.filter(u"Refund of sale 1"_s).isEmpty(), qPrintable(refunded.join(u'\n')));
 }
 
 void TestPrinting::openDrawerByHand_data()
