@@ -211,6 +211,8 @@ private slots:
     void openDrawerByHand();
     void drawerOpensForCashNotCard_data();
     void drawerOpensForCashNotCard();
+    void slipOfCashPaidInOrOut_data();
+    void slipOfCashPaidInOrOut();
 
     // The other printers
     void receiptOnASerialPrinter();
@@ -1017,6 +1019,39 @@ void TestPrinting::drawerOpensForCashNotCard()
     const QStringList refunded = decode(printer.connectionsReceived().last()).lines;
     QVERIFY2(!refunded.filter(u"REFUND"_s).isEmpty(), qPrintable(refunded.join(u'\n')));
     QVERIFY2(!refunded.filter(u"Refund of sale 1"_s).isEmpty(), qPrintable(refunded.join(u'\n')));
+}
+
+void TestPrinting::slipOfCashPaidInOrOut_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("paid in") << u"paidInAction"_s << u"PAID IN"_s;
+    QTest::newRow("paid out") << u"paidOutAction"_s << u"PAID OUT"_s;
+}
+
+void TestPrinting::slipOfCashPaidInOrOut()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, title);
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Prints);
+    writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin2"_s; });
+    openRegister();
+    whenModalOpens([](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>(u"amountBox"_s)->setText(u"12.5"_s);
+        dialog->findChild<QLineEdit*>(u"reasonBox"_s)->setText(u"float top-up"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+    });
+    m_fixture->window().findChild<QAction*>(action)->trigger();
+    // The slip, then the drawer's pulse.
+    QVERIFY(receiptsDone(2));
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    const QStringList slip = decode(printer.connectionsReceived().first()).lines;
+    QVERIFY2(!slip.filter(title).isEmpty(), qPrintable(slip.join(u'\n')));
+    QVERIFY2(!slip.filter(QRegularExpression(u"^Amount +12\\.50$"_s)).isEmpty(),
+             qPrintable(slip.join(u'\n')));
+    QVERIFY2(!slip.filter(QRegularExpression(u"^Reason +float top-up$"_s)).isEmpty(),
+             qPrintable(slip.join(u'\n')));
+    QCOMPARE(printer.drawerPulses(), 1);
 }
 
 void TestPrinting::openDrawerByHand_data()
