@@ -7,6 +7,7 @@
 #include "register/cashmovedialog.h"
 #include "register/paidreceipts.h"
 #include "register/refunddialog.h"
+#include "register/tendertext.h"
 #include "sale/daytakings.h"
 #include "sale/items.h"
 #include "sale/receiptmodel.h"
@@ -611,10 +612,7 @@ void frmmain::payWith(const QString& cash, const QList<sale::TenderAmount>& tend
     // What each tender took stays beside the paid box until the next sale.
     m_tendered.clear();
     if (!paid->tenders.isEmpty()) {
-        QStringList taken;
-        for (const sale::TenderAmount& tender : paid->tenders)
-            taken << m_rules.nameOf(tender.tender) + u' ' + tender.amount;
-        lbltendered->setText(taken.join(u", "_s));
+        lbltendered->setText(tendersText(m_rules, paid->tenders));
         lbltendered->show();
     }
     MessageBox::information(this, u"Transaction Successfull!"_s);
@@ -689,11 +687,9 @@ void frmmain::showPendingTenders()
         lbltendered->hide();
         return;
     }
-    QStringList taken;
-    for (const sale::TenderAmount& tender : std::as_const(m_tendered))
-        taken << m_rules.nameOf(tender.tender) + u' ' + tender.amount;
     const std::optional<QString> due = sale::amountDue(lbltotal->text(), m_tendered);
-    lbltendered->setText(taken.join(u", "_s) + u" \u2014 due "_s + due.value_or(u"?"_s));
+    lbltendered->setText(tendersText(m_rules, m_tendered) + u" \u2014 due "_s +
+                         due.value_or(u"?"_s));
     lbltendered->show();
 }
 
@@ -912,17 +908,13 @@ void frmmain::refundSale()
         return;
     const sale::Refunded& refunded = *dialog.refunded();
     m_receipts->printRefund(refunded, sale::opensDrawer(m_rules, refunded.tenders));
-    QStringList back;
-    for (const sale::TenderAmount& tender : refunded.tenders)
-        back << m_rules.nameOf(tender.tender) + u' ' +
-                    tender.amount.mid(tender.amount.startsWith(u'-') ? 1 : 0);
     const QString given = refunded.total.startsWith(u'-') ? refunded.total.mid(1) : refunded.total;
     MessageBox::information(
         this, (refunded.original.isEmpty()
                    ? u"Refund %1 without a receipt: %2 given back"_s.arg(refunded.transid, given)
                    : u"Refund %1 of sale %2: %3 given back"_s.arg(refunded.transid,
                                                                   refunded.original, given)) +
-                  u" (%1)."_s.arg(back.join(u", "_s)));
+                  u" (%1)."_s.arg(tendersText(m_rules, refunded.tenders, true)));
 }
 
 void frmmain::moveCash(sale::DrawerMoveKind kind)

@@ -1,5 +1,6 @@
 #include "register/refunddialog.h"
 
+#include "register/tendertext.h"
 #include "toolkit/messagebox.h"
 #include "values/conversions.h"
 
@@ -37,14 +38,6 @@ QTableWidgetItem* typedIn(bool figure = false)
     if (figure)
         cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return cell;
-}
-
-QString tendersText(const Tenders::Rules& rules, const QList<sale::TenderAmount>& tenders)
-{
-    QStringList named;
-    for (const sale::TenderAmount& tender : tenders)
-        named << rules.nameOf(tender.tender) + u' ' + tender.amount;
-    return named.join(u", "_s);
 }
 
 } // namespace
