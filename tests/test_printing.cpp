@@ -8,6 +8,7 @@
 #include "receipts/receiptlayout.h"
 #include "register/frmmain.h"
 #include "register/paidreceipts.h"
+#include "register/refunddialog.h"
 #include "register/registerwindow.h"
 #include "store/connection.h"
 #include "support/localzone.h"
@@ -17,6 +18,7 @@
 #include "support/registerdriver.h"
 #include "support/storefiles.h"
 #include "support/storefixture.h"
+#include "support/storetexts.h"
 #include "support/windowfixture.h"
 #include "support/windows.h"
 #include "values/conversions.h"
@@ -31,8 +33,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -205,6 +209,10 @@ private slots:
     void reprintPrintsTheOriginalAfterAFailedPrint();
     void openDrawerByHand_data();
     void openDrawerByHand();
+    void drawerOpensForCashNotCard_data();
+    void drawerOpensForCashNotCard();
+    void slipOfCashPaidInOrOut_data();
+    void slipOfCashPaidInOrOut();
 
     // The other printers
     void receiptOnASerialPrinter();
@@ -943,6 +951,109 @@ void TestPrinting::reprintPrintsTheOriginalAfterAFailedPrint()
     QCOMPARE(printer.drawerPulses(), 0);
 }
 
+void TestPrinting::drawerOpensForCashNotCard_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "F5:" card for the rest, "F6:10", "cash:30"
+    QTest::addColumn<int>("pulses");
+    QTest::addColumn<int>("refundPulses"); // after the whole sale is refunded
+    // A sale of 25.00: two apples.
+    QTest::newRow("cash alone") << QStringList{u"cash:30"_s} << 1 << 2;
+    QTest::newRow("card alone") << QStringList{u"F5:"_s} << 0 << 0;
+    QTest::newRow("card, then cash") << QStringList{u"F5:20"_s, u"cash:10"_s} << 1 << 2;
+    QTest::newRow("voucher alone: it goes into the drawer") << QStringList{u"F6:"_s} << 1 << 2;
+}
+
+void TestPrinting::drawerOpensForCashNotCard()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, pulses);
+    QFETCH(int, refundPulses);
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Prints);
+    writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin2"_s; });
+    {
+        QFile ini(settingsPath());
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("\n[tenders]\ncard=yes\nvoucher=yes\n");
+    }
+    frmmain& form = openRegister();
+    QCOMPARE(form.tenderEntries().size(), 2);
+    newTransaction(form);
+    ringUp(form, u"A1"_s, u"2"_s);
+    QLineEdit* paid = box(form, u"txtpaid"_s);
+    for (const QString& step : std::as_const(steps)) {
+        paid->setFocus();
+        paid->clear();
+        QTest::keyClicks(paid, step.section(u':', 1));
+        if (step.startsWith(u"cash"_s))
+            QTest::keyClick(paid, Qt::Key_Return);
+        else
+            QTest::keyClick(paid, step.startsWith(u"F5"_s) ? Qt::Key_F5 : Qt::Key_F6);
+    }
+    QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
+    QVERIFY(receiptsDone(1));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QCOMPARE(printer.drawerPulses(), pulses);
+    // The receipt names each tender other than cash.
+    const QStringList sold = decode(printer.connectionsReceived().last()).lines;
+    for (const auto& [key, name] : {std::pair{u"F5"_s, u"Card"_s}, {u"F6"_s, u"Voucher"_s}}) {
+        if (!steps.filter(key).isEmpty())
+            QVERIFY2(!sold.filter(QRegularExpression(u"^ *"_s + name + u" +[0-9.]+$"_s)).isEmpty(),
+                     qPrintable(sold.join(u'\n')));
+    }
+
+    // The whole sale back: by the card it was paid with (the drawer stays shut), the rest in
+    // cash from the drawer.
+    whenModalOpens([](QDialog* dialog) {
+        auto* saleBox = dialog->findChild<QLineEdit*>(u"saleBox"_s);
+        QTest::keyClicks(saleBox, u"1"_s);
+        QTest::keyClick(saleBox, Qt::Key_Return);
+        auto* table = dialog->findChild<QTableWidget*>(u"linesTable"_s);
+        table->item(0, RefundDialog::TakeBackColumn)->setText(u"2"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"refundButton"_s), Qt::LeftButton);
+    });
+    m_fixture->window().findChild<QAction*>(u"refundAction"_s)->trigger();
+    QVERIFY(receiptsDone(2));
+    QCOMPARE(m_done->last().first().toString(), QString());
+    QCOMPARE(printer.drawerPulses(), refundPulses);
+    // Its receipt is headed REFUND and names the sale it takes back from.
+    const QStringList refunded = decode(printer.connectionsReceived().last()).lines;
+    QVERIFY2(!refunded.filter(u"REFUND"_s).isEmpty(), qPrintable(refunded.join(u'\n')));
+    QVERIFY2(!refunded.filter(u"Refund of sale 1"_s).isEmpty(), qPrintable(refunded.join(u'\n')));
+}
+
+void TestPrinting::slipOfCashPaidInOrOut_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("paid in") << u"paidInAction"_s << u"PAID IN"_s;
+    QTest::newRow("paid out") << u"paidOutAction"_s << u"PAID OUT"_s;
+}
+
+void TestPrinting::slipOfCashPaidInOrOut()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, title);
+    NetworkPrinterStandIn printer(PrinterStandIn::Behaviour::Prints);
+    writeSettings(printer.setting(), [](Settings::Texts& texts) { texts.kick = u"pin2"_s; });
+    openRegister();
+    whenModalOpens([](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>(u"amountBox"_s)->setText(u"12.5"_s);
+        dialog->findChild<QLineEdit*>(u"reasonBox"_s)->setText(u"float top-up"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+    });
+    m_fixture->window().findChild<QAction*>(action)->trigger();
+    // The slip, then the drawer's pulse.
+    QVERIFY(receiptsDone(2));
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    const QStringList slip = decode(printer.connectionsReceived().first()).lines;
+    QVERIFY2(!slip.filter(title).isEmpty(), qPrintable(slip.join(u'\n')));
+    QVERIFY2(!slip.filter(QRegularExpression(u"^Amount +12\\.50$"_s)).isEmpty(),
+             qPrintable(slip.join(u'\n')));
+    QVERIFY2(!slip.filter(QRegularExpression(u"^Reason +float top-up$"_s)).isEmpty(),
+             qPrintable(slip.join(u'\n')));
+    QCOMPARE(printer.drawerPulses(), 1);
+}
+
 void TestPrinting::openDrawerByHand_data()
 {
     QTest::addColumn<QString>("kick");
@@ -965,36 +1076,52 @@ void TestPrinting::openDrawerByHand()
     QCOMPARE(printer.drawerPulses(), 0);
     m_fixture->messages().clear();
 
+    // Sale > No sale: kept in the store before the drawer opens, its slip printed, then the
+    // pulse alone.
     printer.setBehaviour(PrinterStandIn::Behaviour::Prints);
-    m_fixture->window().findChild<QAction*>(u"openDrawerAction"_s)->trigger();
+    m_fixture->window().findChild<QAction*>(u"noSaleAction"_s)->trigger();
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT kind FROM tbldrawer"_s),
+             QStringList{u"nosale"_s});
+    QVERIFY(receiptsDone(pulse.isEmpty() ? 2 : 3));
+    const Decoded slip = decode(printer.connectionsReceived().at(1));
+    QVERIFY2(slip.error.isEmpty(), qPrintable(slip.error));
+    QVERIFY2(!slip.lines.filter(u"NO SALE"_s).isEmpty(), qPrintable(slip.lines.join(u'\n')));
     if (pulse.isEmpty()) {
         QCOMPARE(m_fixture->messages().only(),
-                 u"No cash drawer is set. Choose its pin in Sale > Settings..., with an escpos: "
-                 "receipt printer."_s);
+                 u"The no sale is kept. No cash drawer is set: choose its pin in Sale > "
+                 "Settings..., with an escpos: receipt printer."_s);
         QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Information);
-        QCOMPARE(m_done->count(), 1);
-        QCOMPARE(printer.connections(), 1);
+        QCOMPARE(printer.connections(), 2);
+        QCOMPARE(printer.drawerPulses(), 0);
         return;
     }
     // The pulse alone: nothing printed, nothing cut, the sale as it was.
-    QVERIFY(receiptsDone(2));
     QCOMPARE(m_done->last().first().toString(), QString());
     QVERIFY(m_fixture->messages().messages().isEmpty());
     const Decoded opened = decode(printer.connectionsReceived().last());
     QVERIFY2(opened.error.isEmpty(), qPrintable(opened.error));
     QCOMPARE(opened.commands,
              (QStringList{u"DLE EOT 1"_s, u"ESC @"_s, u"FS ."_s, pulse, u"DLE EOT 1"_s}));
-    QCOMPARE(printer.cuts(), 0);
+    QCOMPARE(printer.cuts(), 1);
+    QCOMPARE(printer.drawerPulses(), 1);
     QCOMPARE(form.controlState(), frmmain::ControlState::TransactionClosed);
 
-    // A printer that is off: the drawer stays shut, and the cashier is told.
+    // A printer that is off: the drawer stays shut, and the cashier is told; the no sale is kept
+    // all the same.
     printer.setBehaviour(PrinterStandIn::Behaviour::OutOfPaper);
-    m_fixture->window().findChild<QAction*>(u"openDrawerAction"_s)->trigger();
-    QVERIFY(receiptsDone(3));
-    QCOMPARE(m_fixture->messages().only(),
-             u"The cash drawer was not opened: the receipt printer at %1 is out of paper."_s.arg(
-                 printer.setting().mid(13)));
+    m_fixture->window().findChild<QAction*>(u"noSaleAction"_s)->trigger();
+    QVERIFY(receiptsDone(5));
+    const QString place = printer.setting().mid(13);
+    QCOMPARE(
+        m_fixture->messages().texts(),
+        (QStringList{
+            u"The no sale slip was not printed: the receipt printer at %1 is out of paper."_s.arg(
+                place),
+            u"The cash drawer was not opened: the receipt printer at %1 is out of paper."_s.arg(
+                place)}));
     QCOMPARE(printer.drawerPulses(), 1);
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT kind FROM tbldrawer"_s),
+             (QStringList{u"nosale"_s, u"nosale"_s}));
 }
 
 // --- The other printers ---

@@ -3,6 +3,8 @@
 // Transaction through item entry and posting to payment.
 
 #include "register/frmmain.h"
+#include "register/refunddialog.h"
+#include "register/registerwindow.h"
 #include "sale/logmove.h"
 #include "store/connection.h"
 #include "support/localetexts.h"
@@ -22,9 +24,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -34,6 +38,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -174,6 +179,47 @@ void pay(frmmain& window, const QString& amount)
     QTest::mouseClick(button(window, u"cmdcompute"_s), Qt::LeftButton);
 }
 
+// The rules of a kel.ini that takes cards and vouchers beside cash, as the register reads them.
+Tenders::Rules cardAndVoucher(const QString& more = {})
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"kel.ini"_s);
+    QFile ini(path);
+    if (!ini.open(QIODevice::WriteOnly))
+        return {};
+    ini.write(u"[tenders]\ncard=yes\nvoucher=yes\n%1"_s.arg(more).toUtf8());
+    ini.close();
+    return Tenders::read(path);
+}
+
+QString tendered(const frmmain& window)
+{
+    const auto* label = window.findChild<QLabel*>(u"lbltendered"_s);
+    return label && label->isVisible() ? label->text() : u"(hidden)"_s;
+}
+
+// One step of a payment as the cashier keys it: "F5:20" types 20 into the paid box and presses
+// F5, "F6:" presses F6 over an empty box, "cash:20" types 20 and presses Enter.
+void keyPayment(frmmain& window, const QString& step)
+{
+    const QString key = step.section(u':', 0, 0);
+    const QString amount = step.section(u':', 1);
+    QLineEdit* paid = box(window, u"txtpaid"_s);
+    paid->setFocus();
+    paid->selectAll();
+    if (amount.isEmpty())
+        QTest::keyClick(paid, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(paid, amount);
+    if (key == u"cash"_s)
+        QTest::keyClick(paid, Qt::Key_Return);
+    else
+        QTest::keyClick(paid, key == u"F5"_s ? Qt::Key_F5 : Qt::Key_F6);
+}
+
+// In the order of their names: the server keeps no order of insertion.
+const QString tenderRows = u"SELECT transid, tender, amount FROM tbltender ORDER BY tender"_s;
+
 } // namespace
 
 class TestRegister : public QObject
@@ -274,6 +320,20 @@ private slots:
 
     void wholeSaleByKeyboard();
     void receiptTolerance();
+
+    // Money beyond cash
+    void splitPayment_data();
+    void splitPayment();
+    void cashAloneHasNoTenderKeys();
+    void tendersFromTheSettingsFile();
+    void lineDeletedAfterATender();
+    void voidTheOpenSale_data();
+    void voidTheOpenSale();
+    void refundThroughTheDialog_data();
+    void refundThroughTheDialog();
+    void refundWithoutReceipt();
+    void cashInAndOut_data();
+    void cashInAndOut();
 
 private:
     // A register over a small catalogue, shown and active so that focus can be watched.
@@ -2251,6 +2311,437 @@ void TestRegister::receiptTolerance()
                                        << u"2|Xylo|1.00|2"_s << u"3||2.00|6"_s << u"4|Zed||"_s
                                        << u"1|Yam|0.50|0.5"_s << u"1|Apple|12.50|12.5"_s);
     QCOMPARE(runningTotal(window), u"12.50"_s);
+}
+
+// --- Money beyond cash ---
+
+void TestRegister::splitPayment_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("shown"); // the tenders beside the paid box at the end
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("stored");  // tbltrans
+    QTest::addColumn<QStringList>("tenders"); // tbltender
+    const QString success = u"Transaction Successfull!"_s;
+    const QString open = u"1|NULL|NULL|NULL"_s;
+    // A sale of 26.50: two apples and a bread.
+    QTest::newRow("voucher then cash with change")
+        << QStringList{u"F6:10"_s, u"cash:20"_s} << QStringList{success}
+        << u"Voucher 10.00, Cash 20.00"_s << u"3.50"_s << QStringList{u"1|30.00|3.50|26.50"_s}
+        << QStringList{u"1|cash|20.00"_s, u"1|voucher|10.00"_s};
+    QTest::newRow("card for the rest, box empty")
+        << QStringList{u"F5:"_s} << QStringList{success} << u"Card 26.50"_s << u"0.00"_s
+        << QStringList{u"1|26.50|0.00|26.50"_s} << QStringList{u"1|card|26.50"_s};
+    QTest::newRow("voucher, then card for the rest")
+        << QStringList{u"F6:5"_s, u"F5:"_s} << QStringList{success} << u"Voucher 5.00, Card 21.50"_s
+        << u"0.00"_s << QStringList{u"1|26.50|0.00|26.50"_s}
+        << QStringList{u"1|card|21.50"_s, u"1|voucher|5.00"_s};
+    QTest::newRow("card above what is due")
+        << QStringList{u"F5:30"_s}
+        << QStringList{u"Card 30.00 is more than the 26.50 still due; only cash gives change."_s}
+        << u"(hidden)"_s << QString() << QStringList{open} << QStringList{};
+    QTest::newRow("voucher, then card above the rest")
+        << QStringList{u"F6:10"_s, u"F5:20"_s}
+        << QStringList{u"Card 20.00 is more than the 16.50 still due; only cash gives change."_s}
+        << u"Voucher 10.00 \u2014 due 16.50"_s << QString() << QStringList{open} << QStringList{};
+    QTest::newRow("card, then too little cash")
+        << QStringList{u"F5:20"_s, u"cash:5"_s} << QStringList{u"Insufficient funds"_s}
+        << u"Card 20.00 \u2014 due 6.50"_s << QString() << QStringList{open} << QStringList{};
+    QTest::newRow("no plain amount by card")
+        << QStringList{u"F5:2,50"_s} << QStringList{u"(refused)"_s} << u"(hidden)"_s << QString()
+        << QStringList{open} << QStringList{};
+}
+
+void TestRegister::splitPayment()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, shown);
+    QFETCH(QString, change);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, tenders);
+    frmmain& window = openSale();
+    window.setTenders(cardAndVoucher());
+    ringUp(window, u"A1"_s, u"2"_s);
+    ringUp(window, u"B2"_s, u"1"_s);
+    QCOMPARE(runningTotal(window), u"26.50"_s);
+    m_fixture->messages().clear();
+    for (const QString& step : std::as_const(steps))
+        keyPayment(window, step);
+    if (messages == QStringList{u"(refused)"_s}) {
+        QCOMPARE(m_fixture->messages().messages().size(), 1);
+        QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
+    } else {
+        QCOMPARE(m_fixture->messages().texts(), messages);
+    }
+    QCOMPARE(tendered(window), shown);
+    QCOMPARE(box(window, u"txtchange"_s)->text(), change);
+    QCOMPARE(storedTransactions(m_fixture->store()), stored);
+    QCOMPARE(rowTexts(m_fixture->store(), tenderRows), tenders);
+    if (change.isEmpty()) {
+        // Refused: the sale stays open, the amount selected to be typed again.
+        QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+        QCOMPARE(focused(), u"txtpaid"_s);
+        return;
+    }
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+    QCOMPARE(buttonFlags(window), u"100001"_s);
+    // The receipt lists each tender in place of the amount paid, then the change.
+    QStringList footer = saleLines(window).mid(2);
+    QCOMPARE(footer.takeLast(), u"|Change|"_s + change + u'|');
+    QStringList named;
+    for (const QString& each : shown.split(u", "_s))
+        named << u"|"_s + each.section(u' ', 0, 0) + u'|' + each.section(u' ', 1) + u'|';
+    QCOMPARE(footer.mid(footer.size() - named.size()), named);
+    // The next sale starts with no tender of this one.
+    newTransaction(window);
+    QCOMPARE(tendered(window), u"(hidden)"_s);
+    QVERIFY(window.pendingTenders().isEmpty());
+}
+
+void TestRegister::cashAloneHasNoTenderKeys()
+{
+    // A shop that sets no [tenders]: no key, no label, and F5 pays nothing.
+    frmmain& window = openSale();
+    window.setTenders(Tenders::read(u"/nonexistent/kel.ini"_s));
+    QVERIFY(window.tenderEntries().isEmpty());
+    ringUp(window, u"A1"_s, u"1"_s);
+    m_fixture->messages().clear();
+    keyPayment(window, u"F5:"_s);
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    QCOMPARE(tendered(window), u"(hidden)"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
+    pay(window, u"20"_s);
+    QCOMPARE(tendered(window), u"(hidden)"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|20.00|7.50|12.50"_s});
+    QCOMPARE(rowTexts(m_fixture->store(), tenderRows), QStringList{});
+
+    // The keys answer only while a sale is open.
+    window.setTenders(cardAndVoucher());
+    QCOMPARE(window.tenderEntries().size(), 2);
+    QCOMPARE(window.tenderEntries().first()->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(window.tenderEntries().last()->shortcut(), QKeySequence(Qt::Key_F6));
+    QVERIFY(!window.tenderEntries().first()->isEnabled());
+    newTransaction(window);
+    QVERIFY(window.tenderEntries().first()->isEnabled());
+}
+
+void TestRegister::tendersFromTheSettingsFile()
+{
+    // The whole register reads its tenders from kel.ini, shows their keys in the Sale menu, and
+    // says what it cannot use.
+    const QString path = m_fixture->store().folder() + u"/kel.ini"_s;
+    {
+        QFile ini(path);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[tenders]\ncard=yes\nvoucher=maybe\nother=Cheque:drawer\n");
+    }
+    RegisterWindow& whole = m_fixture->openRegisterWindow(path);
+    QCOMPARE(m_fixture->messages().only(),
+             u"These settings in kel.ini cannot be used; the register goes on without them:\n"
+             "[tenders] voucher=maybe: yes or no."_s);
+    QStringList entries;
+    for (const QAction* action : whole.findChild<QMenu*>(u"saleMenu"_s)->actions()) {
+        if (!action->isSeparator())
+            entries << action->text().remove(u'&') + u'|' + action->shortcut().toString();
+    }
+    QCOMPARE(entries, (QStringList{u"Reprint last receipt|Ctrl+P"_s, u"Card|F5"_s, u"Cheque|F6"_s,
+                                   u"Void sale|"_s, u"Refund...|"_s, u"No sale|"_s,
+                                   u"Paid in...|"_s, u"Paid out...|"_s, u"Settings...|"_s}));
+    QCOMPARE(whole.form().tenders().others().size(), 2);
+}
+
+void TestRegister::lineDeletedAfterATender()
+{
+    // A voucher of 10.00 toward two apples; one apple line goes, and 10.00 is more than the
+    // 1.50 left: the payment is refused and nothing is saved.
+    frmmain& window = openSale();
+    window.setTenders(cardAndVoucher());
+    ringUp(window, u"A1"_s, u"1"_s);
+    ringUp(window, u"B2"_s, u"1"_s);
+    keyPayment(window, u"F6:10"_s);
+    QCOMPARE(tendered(window), u"Voucher 10.00 \u2014 due 4.00"_s);
+    clickLine(window, u"Apple"_s);
+    QTest::mouseClick(button(window, u"cmddelete"_s), Qt::LeftButton);
+    QCOMPARE(runningTotal(window), u"1.50"_s);
+    m_fixture->messages().clear();
+    keyPayment(window, u"cash:5"_s);
+    QCOMPARE(m_fixture->messages().messages().size(), 1);
+    QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
+    QVERIFY2(m_fixture->messages().messages().first().text.contains(u"let go"_s),
+             qPrintable(m_fixture->messages().messages().first().text));
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
+    QCOMPARE(rowTexts(m_fixture->store(), tenderRows), QStringList{});
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    QVERIFY(window.pendingTenders().isEmpty());
+    // Paid again in cash, the sale goes through.
+    m_fixture->messages().clear();
+    keyPayment(window, u"cash:5"_s);
+    QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|5.00|3.50|1.50"_s});
+}
+
+void TestRegister::voidTheOpenSale_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("reasons"); // typed into the reason dialog, one per opening
+    QTest::addColumn<QStringList>("voids");   // tblvoid: transid and reason
+    QTest::newRow("yes, with a reason")
+        << true << QStringList{u"wrong basket"_s} << QStringList{u"1|wrong basket"_s};
+    QTest::newRow("no reason, then one")
+        << true << QStringList{u"  "_s, u"customer left"_s} << QStringList{u"1|customer left"_s};
+    QTest::newRow("no at the question") << false << QStringList{} << QStringList{};
+    QTest::newRow("reason dialog cancelled") << true << QStringList{u"(cancel)"_s} << QStringList{};
+}
+
+void TestRegister::voidTheOpenSale()
+{
+    QFETCH(bool, yes);
+    QFETCH(QStringList, reasons);
+    QFETCH(QStringList, voids);
+    frmmain& window = openSale();
+    window.setTenders(cardAndVoucher());
+    ringUp(window, u"A1"_s, u"2"_s);
+    keyPayment(window, u"F6:5"_s);
+    QAction* voidAction = window.findChild<QAction*>(u"voidAction"_s);
+    QVERIFY(voidAction && voidAction->isEnabled());
+    m_fixture->messages().clear();
+    m_fixture->messages().answer(yes ? MessageBox::Button::Yes : MessageBox::Button::No);
+    QStringList typed = reasons;
+    std::function<void(QDialog*)> answer = [&](QDialog* dialog) {
+        auto* input = static_cast<QInputDialog*>(dialog);
+        const QString reason = typed.takeFirst();
+        if (reason == u"(cancel)"_s) {
+            input->reject();
+            return;
+        }
+        input->setTextValue(reason);
+        if (!typed.isEmpty())
+            whenModalOpens(answer);
+        input->accept();
+    };
+    if (!reasons.isEmpty())
+        whenModalOpens(answer);
+    voidAction->trigger();
+    QCOMPARE(m_fixture->messages().questions(),
+             QStringList{u"Void sale 1 (total 25.00)? Its lines stay in the store, marked void; it "
+                         "counts in no takings and can no longer be paid."_s});
+    QCOMPARE(m_fixture->messages().messages().first().defaultButton, MessageBox::Button::No);
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT transid, reason FROM tblvoid"_s), voids);
+    // The lines stay in the store whatever became of the void.
+    QCOMPARE(storedLines(m_fixture->store()).size(), 1);
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
+    if (voids.isEmpty()) {
+        QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+        QCOMPARE(runningTotal(window), u"25.00"_s);
+        QCOMPARE(tendered(window), u"Voucher 5.00 \u2014 due 20.00"_s);
+        return;
+    }
+    QCOMPARE(m_fixture->messages().texts().last(), u"Sale 1 is void."_s);
+    if (reasons.size() > 1)
+        QCOMPARE(m_fixture->messages().messages().at(1).icon, MessageBox::Icon::Critical);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+    QCOMPARE(buttonFlags(window), u"100001"_s);
+    QCOMPARE(saleLines(window), QStringList{});
+    QCOMPARE(tendered(window), u"(hidden)"_s);
+    QVERIFY(window.pendingTenders().isEmpty());
+    QVERIFY(!voidAction->isEnabled());
+    QTRY_COMPARE(focused(), u"cmdnew"_s);
+    // New Transaction is next, with the next number.
+    newTransaction(window);
+    QCOMPARE(box(window, u"txttransid"_s)->text(), u"2"_s);
+}
+
+void TestRegister::refundThroughTheDialog_data()
+{
+    QTest::addColumn<QString>("number");       // typed into the sale number box
+    QTest::addColumn<QStringList>("takeBack"); // per line of the sale; empty: left alone
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("refunds"); // tblrefundline: transid, qty
+    // Sale 1: three apples and two breads, paid 50.00 in cash.
+    QTest::newRow("two apples") << u"1"_s << QStringList{u"2"_s, QString()}
+                                << u"Refund 2 of sale 1: 25.00 given back (Cash 25.00)."_s
+                                << QStringList{u"2|2"_s};
+    QTest::newRow("an apple and a bread") << u"1"_s << QStringList{u"1"_s, u"1"_s}
+                                          << u"Refund 2 of sale 1: 14.00 given back (Cash 14.00)."_s
+                                          << QStringList{u"2|1"_s, u"2|1"_s};
+    QTest::newRow("more apples than sold")
+        << u"1"_s << QStringList{u"4"_s, QString()} << u"(refused)"_s << QStringList{};
+    QTest::newRow("no whole number")
+        << u"1"_s << QStringList{u"1.5"_s, QString()} << u"(refused)"_s << QStringList{};
+    QTest::newRow("nothing picked")
+        << u"1"_s << QStringList{QString(), QString()} << u"(refused)"_s << QStringList{};
+    QTest::newRow("no such sale") << u"9"_s << QStringList{} << u"(refused)"_s << QStringList{};
+}
+
+void TestRegister::refundThroughTheDialog()
+{
+    QFETCH(QString, number);
+    QFETCH(QStringList, takeBack);
+    QFETCH(QString, message);
+    QFETCH(QStringList, refunds);
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"3"_s);
+    ringUp(window, u"B2"_s, u"2"_s);
+    pay(window, u"50"_s);
+    const QStringList saleBefore = storedTransactions(m_fixture->store());
+    const QStringList linesBefore = storedLines(m_fixture->store());
+    m_fixture->messages().clear();
+
+    QStringList tableSeen;
+    QString focusAfterRefusal;
+    bool stillOpen = false;
+    whenModalOpens([&](QDialog* dialog) {
+        auto* saleBox = dialog->findChild<QLineEdit*>(u"saleBox"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), saleBox);
+        QTest::keyClicks(saleBox, number);
+        QTest::keyClick(saleBox, Qt::Key_Return);
+        auto* table = dialog->findChild<QTableWidget*>(u"linesTable"_s);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < RefundDialog::TakeBackColumn; ++column)
+                cells << table->item(row, column)->text();
+            tableSeen << cells.join(u'|');
+        }
+        for (int row = 0; row < int(takeBack.size()); ++row) {
+            if (takeBack[row].isEmpty())
+                continue;
+            table->setCurrentCell(row, RefundDialog::TakeBackColumn);
+            table->setFocus();
+            // A key typed on the row starts its quantity; Enter puts it in.
+            QTest::keyClicks(table, takeBack[row].left(1));
+            QTest::keyClicks(QApplication::focusWidget(), takeBack[row].mid(1));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        if (!takeBack.isEmpty())
+            QTest::mouseClick(dialog->findChild<QPushButton*>(u"refundButton"_s), Qt::LeftButton);
+        stillOpen = dialog->isVisible();
+        focusAfterRefusal = focused();
+        if (stillOpen)
+            dialog->reject();
+    });
+    window.findChild<QAction*>(u"refundAction"_s)->trigger();
+
+    // The original never changes.
+    QCOMPARE(storedTransactions(m_fixture->store()).first(), saleBefore.first());
+    QCOMPARE(storedLines(m_fixture->store()).mid(0, linesBefore.size()), linesBefore);
+    QCOMPARE(
+        rowTexts(m_fixture->store(), u"SELECT transid, qty FROM tblrefundline ORDER BY line"_s),
+        refunds);
+    if (message == u"(refused)"_s) {
+        QCOMPARE(m_fixture->messages().messages().size(), 1);
+        QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
+        QVERIFY(stillOpen);
+        QCOMPARE(focusAfterRefusal, number == u"9"_s ? u"saleBox"_s : u"linesTable"_s);
+        QCOMPARE(storedTransactions(m_fixture->store()), saleBefore);
+        QCOMPARE(rowTexts(m_fixture->store(), u"SELECT transid FROM tblrefund"_s), QStringList{});
+        return;
+    }
+    QCOMPARE(tableSeen, (QStringList{u"Apple|12.50|3|0|3"_s, u"Bread|1.50|2|0|2"_s}));
+    QCOMPARE(m_fixture->messages().only(), message);
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT transid, original FROM tblrefund"_s),
+             QStringList{u"2|1"_s});
+    QCOMPARE(storedTransactions(m_fixture->store()).size(), 2);
+
+    // What was taken back shows the next time, and only the rest may be taken.
+    QStringList seenAgain;
+    whenModalOpens([&](QDialog* dialog) {
+        auto* saleBox = dialog->findChild<QLineEdit*>(u"saleBox"_s);
+        QTest::keyClicks(saleBox, u"1"_s);
+        QTest::keyClick(saleBox, Qt::Key_Return);
+        auto* table = dialog->findChild<QTableWidget*>(u"linesTable"_s);
+        for (int row = 0; row < table->rowCount(); ++row)
+            seenAgain << table->item(row, RefundDialog::RefundedColumn)->text() + u'|' +
+                             table->item(row, RefundDialog::RefundableColumn)->text();
+        dialog->reject();
+    });
+    window.findChild<QAction*>(u"refundAction"_s)->trigger();
+    QCOMPARE(seenAgain.size(), 2);
+    QCOMPARE(seenAgain.first(), u"%1|%2"_s.arg(takeBack[0]).arg(3 - takeBack[0].toInt()));
+}
+
+void TestRegister::refundWithoutReceipt()
+{
+    frmmain& window = openRegister();
+    // Off by default: the dialog has no way to it.
+    bool buttonShown = true;
+    whenModalOpens([&](QDialog* dialog) {
+        buttonShown =
+            dialog->findChild<QPushButton*>(u"withoutReceiptButton"_s)->isVisibleTo(dialog);
+        dialog->reject();
+    });
+    window.findChild<QAction*>(u"refundAction"_s)->trigger();
+    QVERIFY(!buttonShown);
+
+    window.setTenders(cardAndVoucher(u"[refunds]\nwithout_receipt=yes\n"_s));
+    m_fixture->messages().clear();
+    whenModalOpens([&](QDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"withoutReceiptButton"_s),
+                          Qt::LeftButton);
+        auto* table = dialog->findChild<QTableWidget*>(u"linesTable"_s);
+        table->item(0, 0)->setText(u"B2"_s);
+        table->item(0, 1)->setText(u"3"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"refundButton"_s), Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    window.findChild<QAction*>(u"refundAction"_s)->trigger();
+    QCOMPARE(m_fixture->messages().only(),
+             u"Refund 1 without a receipt: 4.50 given back (Cash 4.50)."_s);
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT itemcode, qty FROM tbltrans2"_s),
+             QStringList{u"B2|-3"_s});
+}
+
+void TestRegister::cashInAndOut_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("typed");  // amount, reason; per opening of the dialog
+    QTest::addColumn<QStringList>("stored"); // tbldrawer: kind, amount, reason
+    QTest::addColumn<int>("refusals");
+    QTest::newRow("paid in") << u"paidInAction"_s << QStringList{u"20"_s, u"change from bank"_s}
+                             << QStringList{u"paidin|20.00|change from bank"_s} << 0;
+    QTest::newRow("paid out") << u"paidOutAction"_s << QStringList{u"4.5"_s, u"window cleaner"_s}
+                              << QStringList{u"paidout|4.50|window cleaner"_s} << 0;
+    QTest::newRow("paid out without a reason")
+        << u"paidOutAction"_s << QStringList{u"4.50"_s, QString()} << QStringList{} << 1;
+    QTest::newRow("paid in of no plain amount")
+        << u"paidInAction"_s << QStringList{u"1e3"_s, u"float"_s} << QStringList{} << 1;
+    QTest::newRow("paid in of nothing")
+        << u"paidInAction"_s << QStringList{QString(), u"float"_s} << QStringList{} << 1;
+}
+
+void TestRegister::cashInAndOut()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, stored);
+    QFETCH(int, refusals);
+    frmmain& window = openRegister();
+    QString focusAfter;
+    whenModalOpens([&](QDialog* dialog) {
+        QTest::keyClicks(QApplication::focusWidget(), typed[0]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), typed[1]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        focusAfter = focused();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    window.findChild<QAction*>(action)->trigger();
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT kind, amount, reason FROM tbldrawer"_s), stored);
+    QCOMPARE(m_fixture->messages().messages().size(), refusals);
+    if (refusals > 0) {
+        QCOMPARE(m_fixture->messages().messages().first().icon, MessageBox::Icon::Critical);
+        // The box to mend has the focus.
+        QCOMPARE(focusAfter, typed[1].isEmpty() ? u"reasonBox"_s : u"amountBox"_s);
+    }
+
+    // Not while a sale is open.
+    newTransaction(window);
+    for (const QString& name :
+         {u"paidInAction"_s, u"paidOutAction"_s, u"noSaleAction"_s, u"refundAction"_s})
+        QVERIFY2(!window.findChild<QAction*>(name)->isEnabled(), qPrintable(name));
 }
 
 QTEST_MAIN(TestRegister)

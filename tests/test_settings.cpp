@@ -475,8 +475,8 @@ void TestSettings::menuBarAboveTheClientArea()
             QCOMPARE(placed->geometry(), control->geometry());
     }
 
-    // Sale > Reprint last receipt (Ctrl+P), Open drawer, Settings...; the day's takings; the
-    // catalogue.
+    // Sale > Reprint last receipt (Ctrl+P), the money beyond a sale, Settings...; the day's
+    // takings; the catalogue. A shop that takes cash alone has no tenders' keys.
     QStringList commands;
     for (const QAction* menu : bar->actions()) {
         for (const QAction* action : menu->menu()->actions()) {
@@ -487,10 +487,12 @@ void TestSettings::menuBarAboveTheClientArea()
     }
     QCOMPARE(
         commands,
-        (QStringList{u"Sale > Reprint last receipt|Ctrl+P"_s, u"Sale > Open drawer|"_s,
-                     u"Sale > Settings...|"_s, u"Takings > Takings so far|Ctrl+Shift+X"_s,
-                     u"Takings > Opening float...|"_s, u"Takings > Close the day...|Ctrl+Shift+Z"_s,
-                     u"Catalogue > Items...|F3"_s, u"Catalogue > Find by Name...|F2"_s}));
+        (QStringList{u"Sale > Reprint last receipt|Ctrl+P"_s, u"Sale > Void sale|"_s,
+                     u"Sale > Refund...|"_s, u"Sale > No sale|"_s, u"Sale > Paid in...|"_s,
+                     u"Sale > Paid out...|"_s, u"Sale > Settings...|"_s,
+                     u"Takings > Takings so far|Ctrl+Shift+X"_s, u"Takings > Opening float...|"_s,
+                     u"Takings > Close the day...|Ctrl+Shift+Z"_s, u"Catalogue > Items...|F3"_s,
+                     u"Catalogue > Find by Name...|F2"_s}));
 
     // The takings' entries are the client area's own: their keys answer once, as before.
     QString opened;

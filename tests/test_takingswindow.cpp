@@ -23,6 +23,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -67,6 +68,7 @@ private slots:
     void xReportShowsFiguresChartAndPdf();
     void zReportClosesTheDayWithItsBackup();
     void registerRefusesToCloseDuringASale();
+    void saleLeftOpenIsVoidedFromTheReport();
     void openingFloatIsTheOpenDays();
     void closeOfADayNoLongerOpenIsRefused_data();
     void closeOfADayNoLongerOpenIsRefused();
@@ -239,6 +241,66 @@ void TestTakingsWindow::registerRefusesToCloseDuringASale()
     });
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY2(shown.contains(u"Sales still open (not counted)     1"_s), qPrintable(shown));
+}
+
+void TestTakingsWindow::saleLeftOpenIsVoidedFromTheReport()
+{
+    // Sale 4 was left open by a register that was stopped, with a line of 3.20; sale 5 is open
+    // at this register.
+    QSqlDatabase db = m_fixture->db();
+    const sale::Outcome<QString> left = sale::openSale(db);
+    QVERIFY(left);
+    QVERIFY(
+        sale::post(db, {left.value(), u"T"_s, u"T"_s, u"Test item"_s, u"1"_s, u"3.20"_s, u"0"_s}));
+    frmmain& window = m_fixture->openRegister();
+    QTest::mouseClick(window.findChild<QPushButton*>(u"cmdnew"_s), Qt::LeftButton);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    MessageRecorder& messages = m_fixture->messages();
+    messages.answer(MessageBox::Button::Yes);
+
+    QStringList listed;
+    QStringList afterVoid;
+    QString reportAfter;
+    whenModalOpens([&](QDialog* report) {
+        auto* list = report->findChild<QListWidget*>(u"openSalesList"_s);
+        for (int row = 0; row < list->count(); ++row)
+            listed << list->item(row)->text();
+        auto* voidButton = report->findChild<QPushButton*>(u"voidSaleButton"_s);
+        // The register's own open sale is voided from the register, not from here.
+        list->setCurrentRow(1);
+        QTest::mouseClick(voidButton, Qt::LeftButton);
+        // The one left open: confirmed, and a reason given.
+        list->setCurrentRow(0);
+        whenModalOpens([](QDialog* reason) {
+            QCOMPARE(reason->objectName(), u"VoidReasonDialog"_s);
+            static_cast<QInputDialog*>(reason)->setTextValue(u"register was stopped"_s);
+            reason->accept();
+        });
+        QTest::mouseClick(voidButton, Qt::LeftButton);
+        for (int row = 0; row < list->count(); ++row)
+            afterVoid << list->item(row)->text();
+        reportAfter = report->findChild<QPlainTextEdit*>(u"reportText"_s)->toPlainText();
+        report->accept();
+    });
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(listed.size(), 2);
+    QVERIFY2(listed[0].startsWith(u"Sale 4, opened "_s), qPrintable(listed[0]));
+    QVERIFY2(listed[1].startsWith(u"Sale 5"_s), qPrintable(listed[1]));
+    QCOMPARE(messages.texts(),
+             (QStringList{u"Sale 5 is open at this register: void it there, with Sale > Void "
+                          "sale."_s,
+                          u"Void sale 4 (total 3.20)? Its lines stay in the store, marked void; it "
+                          "counts in no takings and can no longer be paid."_s,
+                          u"Sale 4 is void."_s}));
+    QCOMPARE(m_fixture->store().value(u"SELECT reason FROM tblvoid WHERE transid = '4'"_s),
+             QVariant(u"register was stopped"_s));
+    QCOMPARE(m_fixture->store().value(u"SELECT COUNT(*) FROM tblvoid"_s).toInt(), 1);
+    // The report read anew: only this register's sale is still open.
+    QCOMPARE(afterVoid.size(), 1);
+    QVERIFY2(afterVoid[0].startsWith(u"Sale 5"_s), qPrintable(afterVoid[0]));
+    QVERIFY2(reportAfter.contains(u"Sales still open (not counted)     1"_s),
+             qPrintable(reportAfter));
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
 }
 
 void TestTakingsWindow::openingFloatIsTheOpenDays()

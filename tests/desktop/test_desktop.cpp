@@ -13,12 +13,15 @@
 #include "support/storetexts.h"
 #include "support/windowfixture.h"
 #include "toolkit/reportlist.h"
+#include "values/tenders.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -220,6 +223,8 @@ private slots:
     void focusAfterDialogs_data();
     void focusAfterDialogs();
     void scanIntoTheQuantityBox();
+    void tenderKeysWhereverTheFocusIs_data();
+    void tenderKeysWhereverTheFocusIs();
 
 private:
     // The register, shown and activated by the window manager, with a sale open.
@@ -549,6 +554,52 @@ void TestDesktop::focusAfterDialogs()
     }
     QCOMPARE(closer.names(), dialog.isEmpty() ? QStringList() : QStringList(10, dialog));
     QCOMPARE(m_answerer->texts(), message.isEmpty() ? QStringList() : QStringList(10, message));
+}
+
+void TestDesktop::tenderKeysWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QString>("boxName"); // where the focus is when the keys come
+    QTest::newRow("item code box") << u"txtitemcode"_s;
+    QTest::newRow("paid box") << u"txtpaid"_s;
+}
+
+void TestDesktop::tenderKeysWhereverTheFocusIs()
+{
+    QFETCH(QString, boxName);
+    const QString ini = m_fixture->store().folder() + u"/kel.ini"_s;
+    {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[tenders]\ncard=yes\nvoucher=yes\n");
+    }
+    frmmain& window = openSale();
+    window.setTenders(Tenders::read(ini));
+    ringUp(window, u"A1"_s, u"2"_s);
+    QCOMPARE(runningTotal(window), u"3.00"_s);
+    QLineEdit* typedIn = box(window, boxName);
+    QVERIFY(click(typedIn));
+    QTRY_COMPARE(focused(), boxName);
+
+    // F6 with 1.00 in the paid box: a voucher of 1.00, the rest still due.
+    if (boxName == u"txtpaid"_s) {
+        QVERIFY(type(u"1"_s));
+        QVERIFY(keys({u"F6"_s}));
+        const auto* tendered = window.findChild<QLabel*>(u"lbltendered"_s);
+        QTRY_VERIFY(tendered->isVisible());
+        QCOMPARE(tendered->text(), u"Voucher 1.00 \u2014 due 2.00"_s);
+        QCOMPARE(box(window, u"txtpaid"_s)->text(), QString());
+        QCOMPARE(focused(), u"txtpaid"_s);
+    }
+    // F5 over an empty paid box: the rest by card.
+    QVERIFY(keys({u"F5"_s}));
+    QTRY_COMPARE(m_answerer->texts(), QStringList{u"Transaction Successfull!"_s});
+    QTRY_COMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|3.00|0.00|3.00"_s});
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT tender, amount FROM tbltender ORDER BY rowid"_s),
+             boxName == u"txtpaid"_s ? (QStringList{u"voucher|1.00"_s, u"card|2.00"_s})
+                                     : QStringList{u"card|3.00"_s});
+    // The item code box kept nothing of the keys.
+    QCOMPARE(box(window, u"txtitemcode"_s)->text(), QString());
 }
 
 QTEST_MAIN(TestDesktop)

@@ -4,7 +4,10 @@
 #include "catalogue/frmadd.h"
 #include "catalogue/itemswindow.h"
 #include "editor/frmedit.h"
+#include "register/cashmovedialog.h"
 #include "register/paidreceipts.h"
+#include "register/refunddialog.h"
+#include "register/tendertext.h"
 #include "sale/daytakings.h"
 #include "sale/items.h"
 #include "sale/receiptmodel.h"
@@ -75,6 +78,9 @@ const FormLayout::Control controls[] = {
     {u"Label7"_s, Kind::AutoSizeLabel, u"QTY"_s, {}, 6720, 2760, 765, 435, 18},
     {u"cmdedit"_s, Kind::Button, u"Edit Item"_s, {}, 8400, 5160, 1215, 495, 0, false, false},
     {u"cmdaddnew"_s, Kind::Button, u"New Item"_s, {}, 6480, 5760, 1215, 495},
+    // Beside the paid box, where the cashier looks for what is still due; only a split payment
+    // shows it, so a shop that takes cash alone sees the window it always had.
+    {u"lbltendered"_s, Kind::Label, {}, u"Tenders taken"_s, 7680, 3480, 2880, 720, 12, true},
 };
 // clang-format on
 
@@ -93,6 +99,7 @@ frmmain::frmmain(sale::Register shop, QWidget* parent)
     connectHandlers();
     addTakingsEntries(this);
     addCatalogueEntries(this);
+    addMoneyEntries(this);
     // After every dialog of the register, the register takes the keys again.
     new DialogReturnFilter(this);
     // The window's commands answer their keys in the middle of typing too.
@@ -143,6 +150,7 @@ void frmmain::createControls()
     made.bind(u"Label7"_s, Label7);
     made.bind(u"cmdedit"_s, cmdedit);
     made.bind(u"cmdaddnew"_s, cmdaddnew);
+    made.bind(u"lbltendered"_s, lbltendered);
     m_receipt = new sale::ReceiptModel(this);
     ListView1->setModel(m_receipt);
     // QTY, Item, Price, Total.
@@ -176,6 +184,10 @@ void frmmain::createControls()
     txtqty->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), txtqty));
     txtqty->setContextMenuPolicy(Qt::NoContextMenu);
     txtqty->setAcceptDrops(false);
+
+    // Shown only while a split payment is under way, or after one.
+    lbltendered->setWordWrap(true);
+    lbltendered->hide();
 }
 
 void frmmain::connectHandlers()
@@ -207,6 +219,10 @@ void frmmain::setControlState(ControlState state)
     cmdedit->setEnabled(open);
     cmdcompute->setEnabled(open);
     cmdaddnew->setEnabled(true);
+    for (QAction* tender : std::as_const(m_tenderEntries))
+        tender->setEnabled(open);
+    for (QAction* entry : std::as_const(m_moneyEntries))
+        entry->setEnabled(entry == m_voidAction ? open : !open);
     if (m_receipts)
         m_receipts->setSaleOpen(open);
 }
@@ -303,10 +319,13 @@ bool frmmain::showPaidAfterAll()
     txtchange->setText(stored.change);
     // Its receipt is owed as after any payment: it was never printed, as the window did not
     // know the payment was saved.
-    m_receipts->printPaid({stored.transid, shownLines(), lbltotal->text(), stored.paid,
-                           stored.change,
-                           stored.paidAt.isValid() ? stored.paidAt.toLocalTime() : Clock::now()});
-    appendFooter();
+    m_receipts->printPaid(
+        {stored.transid, shownLines(), lbltotal->text(), stored.paid, stored.change,
+         stored.paidAt.isValid() ? stored.paidAt.toLocalTime() : Clock::now(), stored.tenders,
+         stored.tenders.isEmpty() || sale::opensDrawer(m_rules, stored.tenders)});
+    m_tendered.clear();
+    showPendingTenders();
+    appendFooter(stored.tenders);
     setControlState(ControlState::TransactionClosed);
     return true;
 }
@@ -321,9 +340,14 @@ QList<sale::ReceiptRow> frmmain::shownLines()
     return lines;
 }
 
-void frmmain::appendFooter()
+void frmmain::appendFooter(const QList<sale::TenderAmount>& tenders)
 {
-    m_receipt->append(sale::receiptFooter(lbltotal->text(), txtpaid->text(), txtchange->text()));
+    // A sale paid by other tenders lists each in place of the amount paid.
+    QList<sale::NamedTender> named;
+    for (const sale::TenderAmount& tender : tenders)
+        named.append({m_rules.nameOf(tender.tender), tender.amount});
+    m_receipt->append(
+        sale::receiptFooter(lbltotal->text(), txtpaid->text(), named, txtchange->text()));
 }
 
 // --- Opening a transaction ---
@@ -365,6 +389,9 @@ void frmmain::emptyBoxes()
     txtprice->clear();
     txtqty->clear();
     m_lookedUpCode.reset();
+    // Tenders taken toward another sale are not this one's.
+    m_tendered.clear();
+    showPendingTenders();
 }
 
 // --- A sale left open ---
@@ -537,30 +564,59 @@ bool frmmain::postLine(const QString& qty)
 
 void frmmain::cmdcompute_Click()
 {
+    payWith(txtpaid->text(), m_tendered);
+}
+
+void frmmain::payWith(const QString& cash, const QList<sale::TenderAmount>& tendered)
+{
     // A paid sale's log goes into the store file once the window has shown it; the cashier
-    // never waits for it.
-    const auto paid = m_register.pay({txttransid->text(), txtpaid->text(), lbltotal->text()});
+    // never waits for it. The sale layer checks the tenders taken before against the sale as it
+    // stands now: a line deleted or changed since is refused there.
+    const auto paid = m_register.pay({txttransid->text(), cash, lbltotal->text(), tendered});
     if (!paid) {
+        // Tenders the sale no longer holds (a line deleted or changed since they were taken)
+        // are let go, to be taken again for what is due now.
+        if (paid.refusal().reason == Refusal::Reason::AboveAmountDue && !m_tendered.isEmpty()) {
+            m_tendered.clear();
+            showPendingTenders();
+            MessageBox::error(this, paid.refusal().message +
+                                        u"\n\nThe tenders taken toward the sale are let go: take "
+                                        "them again for what is due now."_s);
+            focusPaid();
+            return;
+        }
         showRefusal(paid.refusal());
         // Too little paid, or no plain amount: the cashier types the amount again, over the one
         // refused.
         if (paid.refusal().reason == Refusal::Reason::InsufficientFunds ||
-            paid.refusal().reason == Refusal::Reason::BadAmount)
+            paid.refusal().reason == Refusal::Reason::BadAmount ||
+            paid.refusal().reason == Refusal::Reason::AboveAmountDue)
             focusPaid();
         return;
     }
 
+    // A sale paid in cash alone shows what it always has; a split payment shows all that was
+    // tendered as paid, with the tenders beside it.
+    if (!paid->tenders.isEmpty())
+        txtpaid->setText(paid->paid);
     txtchange->setText(paid->change);
     if (m_note)
         m_note->clear();
     // The payment is saved and the change shown: now the receipt, of the lines the cashier saw
     // paid for. It is printed off this thread, so whatever the printer does, the cashier is not
     // kept waiting and the sale stands. It shows the time the store filed the payment under, as
-    // a copy printed later does.
+    // a copy printed later does. The drawer opens for cash, or a tender that goes into it.
     m_receipts->printPaid({txttransid->text(), shownLines(), lbltotal->text(), txtpaid->text(),
-                           paid->change, paid->at});
+                           paid->change, paid->at, paid->tenders,
+                           paid->tenders.isEmpty() || sale::opensDrawer(m_rules, paid->tenders)});
+    // What each tender took stays beside the paid box until the next sale.
+    m_tendered.clear();
+    if (!paid->tenders.isEmpty()) {
+        lbltendered->setText(tendersText(m_rules, paid->tenders));
+        lbltendered->show();
+    }
     MessageBox::information(this, u"Transaction Successfull!"_s);
-    appendFooter();
+    appendFooter(paid->tenders);
     // Compute disables itself; when it (or the paid box, by Enter) had the focus, the focus goes
     // on to New Transaction, the cashier's next step, rather than wherever the tab order would
     // drop it. The window's own focus is asked, not the application's: on a desktop the message
@@ -570,6 +626,71 @@ void frmmain::cmdcompute_Click()
     setControlState(ControlState::TransactionClosed);
     if (computeHadFocus)
         cmdnew->setFocus();
+}
+
+// --- Tenders other than cash ---
+
+void frmmain::setTenders(const Tenders::Rules& rules)
+{
+    m_rules = rules;
+    m_receipts->setTenders(rules);
+    // A tender the settings took out takes its amount of a sale being paid with it.
+    m_tendered.clear();
+    showPendingTenders();
+    qDeleteAll(std::exchange(m_tenderEntries, {}));
+    const QList<Tenders::Tender> others = rules.others();
+    for (int i = 0; i < int(others.size()); ++i) {
+        const Tenders::Tender tender = others[i];
+        auto* entry = new QAction(tender.name, this);
+        entry->setObjectName(u"tenderAction_"_s + tender.id);
+        // F5 for the first, F6 for the next; F1 to F4 are the catalogue's and the help's. Past
+        // F12 a tender has its menu entry alone.
+        if (i < 8)
+            entry->setShortcut(QKeyCombination(Qt::Key(Qt::Key_F5 + i)));
+        entry->setShortcutContext(Qt::WindowShortcut);
+        entry->setEnabled(m_state == ControlState::TransactionOpen);
+        connect(entry, &QAction::triggered, this, [this, tender] { takeTender(tender); });
+        addAction(entry);
+        m_tenderEntries << entry;
+    }
+}
+
+void frmmain::takeTender(const Tenders::Tender& tender)
+{
+    if (m_state != ControlState::TransactionOpen)
+        return;
+    const auto step = sale::takeTender(m_rules, lbltotal->text(), m_tendered, tender.id,
+                                       txtpaid->text().trimmed());
+    if (!step) {
+        MessageBox::error(this, step.refusal().message);
+        focusPaid();
+        return;
+    }
+    if (step->covered) {
+        // All that is due is paid by the tenders: the sale is paid with no cash and no change.
+        payWith(QString(), step->tendered);
+        return;
+    }
+    m_tendered = step->tendered;
+    showPendingTenders();
+    // The rest is due: the box is empty for the next tender, or the cash.
+    txtpaid->clear();
+    txtpaid->setFocus();
+}
+
+void frmmain::showPendingTenders()
+{
+    if (!lbltendered)
+        return;
+    if (m_tendered.isEmpty()) {
+        lbltendered->clear();
+        lbltendered->hide();
+        return;
+    }
+    const std::optional<QString> due = sale::amountDue(lbltotal->text(), m_tendered);
+    lbltendered->setText(tendersText(m_rules, m_tendered) + u" \u2014 due "_s +
+                         due.value_or(u"?"_s));
+    lbltendered->show();
 }
 
 // --- Line selection and deletion ---
@@ -679,6 +800,151 @@ void frmmain::findByName()
     txtitemcode_KeyPress(enterKey);
 }
 
+// --- Voids, refunds, cash in and out ---
+
+void frmmain::addMoneyEntries(QWidget* menu)
+{
+    m_voidAction = new QAction(u"&Void sale"_s, menu);
+    m_voidAction->setObjectName(u"voidAction"_s);
+    connect(m_voidAction, &QAction::triggered, this, &frmmain::voidOpenSale);
+
+    auto* refund = new QAction(u"Re&fund..."_s, menu);
+    refund->setObjectName(u"refundAction"_s);
+    connect(refund, &QAction::triggered, this, &frmmain::refundSale);
+
+    // Every opening of the drawer without a sale is on record: the shop sees how often it was.
+    auto* noSale = new QAction(u"&No sale"_s, menu);
+    noSale->setObjectName(u"noSaleAction"_s);
+    connect(noSale, &QAction::triggered, this, [this] { moveCash(sale::DrawerMoveKind::NoSale); });
+
+    auto* paidIn = new QAction(u"Paid &in..."_s, menu);
+    paidIn->setObjectName(u"paidInAction"_s);
+    connect(paidIn, &QAction::triggered, this, [this] { moveCash(sale::DrawerMoveKind::PaidIn); });
+
+    auto* paidOut = new QAction(u"Paid o&ut..."_s, menu);
+    paidOut->setObjectName(u"paidOutAction"_s);
+    connect(paidOut, &QAction::triggered, this,
+            [this] { moveCash(sale::DrawerMoveKind::PaidOut); });
+
+    for (QAction* entry : {m_voidAction, refund, noSale, paidIn, paidOut}) {
+        entry->setShortcutContext(Qt::WindowShortcut);
+        menu->addAction(entry);
+        m_moneyEntries << entry;
+    }
+    m_voidAction->setEnabled(false);
+}
+
+bool frmmain::askAndVoid(const QString& transid, const QString& total, QWidget* over)
+{
+    if (!MessageBox::question(
+            over,
+            u"Void sale %1 (total %2)? Its lines stay in the store, marked void; "
+            "it counts in no takings and can no longer be paid."_s.arg(transid, total),
+            MessageBox::Button::No))
+        return false;
+    QInputDialog dialog(over);
+    dialog.setObjectName(u"VoidReasonDialog"_s);
+    dialog.setWindowTitle(u"Void sale %1"_s.arg(transid));
+    dialog.setLabelText(u"Why is the sale void?"_s);
+    // A reason refused (none given) opens the dialog again with what was typed.
+    while (dialog.exec() == QDialog::Accepted) {
+        const auto voided = m_register.voidSale(transid, dialog.textValue().trimmed());
+        if (voided)
+            return true;
+        MessageBox::error(over, voided.refusal().message);
+        if (voided.refusal().reason != Refusal::Reason::NoReasonGiven)
+            return false;
+    }
+    return false;
+}
+
+void frmmain::voidOpenSale()
+{
+    if (m_state != ControlState::TransactionOpen)
+        return;
+    const QString transid = txttransid->text();
+    if (!askAndVoid(transid, lbltotal->text(), this))
+        return;
+    // The register is free for the next sale, as after a payment.
+    if (m_note)
+        m_note->clear();
+    clear();
+    lbltotal->setText(u"0"_s);
+    emptyBoxes();
+    setControlState(ControlState::TransactionClosed);
+    MessageBox::information(this, u"Sale %1 is void."_s.arg(transid));
+    cmdnew->setFocus();
+}
+
+bool frmmain::voidFromReport(const QString& transid, QWidget* over)
+{
+    // The sale rung up here is voided from the register, which then shows it closed; voided
+    // from the report, the register would go on showing it as open.
+    if (m_state == ControlState::TransactionOpen && transid == txttransid->text()) {
+        MessageBox::error(over, u"Sale %1 is open at this register: void it there, with Sale > "
+                                "Void sale."_s.arg(transid));
+        return false;
+    }
+    const auto stored = m_register.readSale(transid);
+    if (!stored) {
+        MessageBox::error(over, stored.refusal().message);
+        return false;
+    }
+    const QString total = stored->total ? stored->total->toText() : u"?"_s;
+    if (!askAndVoid(transid, conversions::amountFormat(total), over))
+        return false;
+    MessageBox::information(over, u"Sale %1 is void."_s.arg(transid));
+    return true;
+}
+
+void frmmain::refundSale()
+{
+    if (m_state == ControlState::TransactionOpen) {
+        MessageBox::error(this, u"Please finish the open sale before a refund."_s);
+        return;
+    }
+    RefundDialog dialog(m_register, m_rules, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.refunded())
+        return;
+    const sale::Refunded& refunded = *dialog.refunded();
+    m_receipts->printRefund(refunded, sale::opensDrawer(m_rules, refunded.tenders));
+    const QString given = refunded.total.startsWith(u'-') ? refunded.total.mid(1) : refunded.total;
+    MessageBox::information(
+        this, (refunded.original.isEmpty()
+                   ? u"Refund %1 without a receipt: %2 given back"_s.arg(refunded.transid, given)
+                   : u"Refund %1 of sale %2: %3 given back"_s.arg(refunded.transid,
+                                                                  refunded.original, given)) +
+                  u" (%1)."_s.arg(tendersText(m_rules, refunded.tenders, true)));
+}
+
+void frmmain::moveCash(sale::DrawerMoveKind kind)
+{
+    // The drawer of a sale being rung up opens for its payment.
+    if (m_state == ControlState::TransactionOpen) {
+        MessageBox::error(this, u"Please finish the open sale first."_s);
+        return;
+    }
+    std::optional<sale::DrawerMoved> moved;
+    if (kind == sale::DrawerMoveKind::NoSale) {
+        const auto kept = m_register.moveCash({kind, {}, {}});
+        if (!kept) {
+            showRefusal(kept.refusal());
+            return;
+        }
+        moved = kept.value();
+    } else {
+        CashMoveDialog dialog(m_register, kind, this);
+        if (dialog.exec() != QDialog::Accepted || !dialog.moved())
+            return;
+        moved = dialog.moved();
+    }
+    // Kept first: a drawer opened is always on record.
+    m_receipts->printSlip(*moved);
+    if (kind == sale::DrawerMoveKind::NoSale && !m_receipts->hasDrawer())
+        MessageBox::information(this, u"The no sale is kept. No cash drawer is set: choose its pin "
+                                      "in Sale > Settings..., with an escpos: receipt printer."_s);
+}
+
 // --- The day's takings ---
 
 void frmmain::addTakingsEntries(QWidget* menu)
@@ -710,6 +976,9 @@ void frmmain::showTakings()
 {
     TakingsWindow report(TakingsWindow::Kind::X, m_register.takings(), this);
     printReportsOf(report);
+    // A sale left open by a register that was stopped is voided from here.
+    report.setVoidSale(
+        [this](const QString& transid, QWidget* over) { return voidFromReport(transid, over); });
     report.exec();
 }
 
@@ -769,6 +1038,9 @@ void frmmain::closeTheDay()
 void frmmain::lbltotal_Change()
 {
     lbltotal->setText(conversions::amountFormat(lbltotal->text()));
+    // A line deleted or changed after a tender: what is due moves with the total.
+    if (!m_tendered.isEmpty())
+        showPendingTenders();
 }
 
 void frmmain::txtprice_Change()

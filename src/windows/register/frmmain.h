@@ -7,6 +7,7 @@
 #include "sale/receiptrows.h"
 #include "sale/register.h"
 #include "toolkit/formlayout.h"
+#include "values/tenders.h"
 
 #include <QList>
 #include <QWidget>
@@ -86,6 +87,18 @@ public:
     const QList<QAction*>& takingsEntries() const { return m_takingsEntries; }
     const QList<QAction*>& catalogueEntries() const { return m_catalogueEntries; }
 
+    // The tenders the shop takes beside cash, from kel.ini: each gets a key, F5 for the first,
+    // F6 for the next, answered wherever the focus is while a sale is open. A shop that takes
+    // cash alone has none, and the window it has always had.
+    void setTenders(const Tenders::Rules& rules);
+    const Tenders::Rules& tenders() const { return m_rules; }
+    const QList<QAction*>& tenderEntries() const { return m_tenderEntries; }
+    // The tenders taken toward the open sale so far, before the rest is paid: a split payment.
+    const QList<sale::TenderAmount>& pendingTenders() const { return m_tendered; }
+    // The entries for money beyond a sale: "Void sale" while a sale is open; "Refund...",
+    // "No sale", "Paid in..." and "Paid out..." while none is.
+    const QList<QAction*>& moneyEntries() const { return m_moneyEntries; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -100,6 +113,21 @@ private:
     void createControls();
     void connectHandlers();
     void addCatalogueEntries(QWidget* menu);
+    void addMoneyEntries(QWidget* menu);
+    // Pays the sale with the cash typed and the tenders taken before it.
+    void payWith(const QString& cash, const QList<sale::TenderAmount>& tendered);
+    // The key of a tender: takes the amount in the paid box (all that is due when it is empty).
+    void takeTender(const Tenders::Tender& tender);
+    // Shows the tenders taken so far and what is still due; hides the line when there are none.
+    void showPendingTenders();
+    void voidOpenSale();
+    // Asks whether to void the sale, naming it and its total, then why; voids it. False when
+    // the cashier said No or the store refused (the cashier was told why).
+    bool askAndVoid(const QString& transid, const QString& total, QWidget* over);
+    void refundSale();
+    void moveCash(sale::DrawerMoveKind kind);
+    // A void asked for from the takings window: any open sale but the one open here.
+    bool voidFromReport(const QString& transid, QWidget* over);
     void setControlState(ControlState state);
     void showRefusal(const sale::Refusal& refusal);
     // The rows of the receipt list that show lines of the sale.
@@ -107,7 +135,7 @@ private:
     // paid, its receipt printed. False when the store holds no payment of the open sale.
     bool showPaidAfterAll();
     QList<sale::ReceiptRow> shownLines();
-    void appendFooter();
+    void appendFooter(const QList<sale::TenderAmount>& tenders);
     void armClock();
     // Puts the focus into the item code box with its text selected, so that the next scan or
     // keystroke replaces a refused code instead of joining it.
@@ -147,6 +175,11 @@ private:
     QString Itemo;
     QList<QAction*> m_takingsEntries;
     QList<QAction*> m_catalogueEntries;
+    QList<QAction*> m_tenderEntries;
+    QList<QAction*> m_moneyEntries;
+    QAction* m_voidAction = nullptr;
+    Tenders::Rules m_rules;
+    QList<sale::TenderAmount> m_tendered;
     std::optional<qint64> m_pickedLine;
     // The item code whose item the name and price boxes show, set by a lookup that filled both.
     std::optional<QString> m_lookedUpCode;
@@ -181,4 +214,7 @@ private:
     QPushButton* cmdedit = nullptr;
     QPushButton* cmdaddnew = nullptr;
     QTimer* Timer1 = nullptr;
+    // The tenders taken so far of a split payment and what is still due, beside the paid box;
+    // hidden while there are none.
+    QLabel* lbltendered = nullptr;
 };

@@ -74,6 +74,15 @@ printing::Receipt PaidReceipts::receipt(const QString& transid,
     return receipt;
 }
 
+QList<printing::ReceiptTender>
+PaidReceipts::receiptTenders(const QList<sale::TenderAmount>& tenders) const
+{
+    QList<printing::ReceiptTender> named;
+    for (const sale::TenderAmount& tender : tenders)
+        named.append({m_tenders.nameOf(tender.tender), tender.amount});
+    return named;
+}
+
 QString PaidReceipts::settingsReason() const
 {
     return u"the settings in kel.ini cannot be used:\n"_s + m_settings.problems.join(u'\n');
@@ -174,7 +183,65 @@ void PaidReceipts::printPaid(const Payment& payment)
     // The time the store keeps, so that a copy printed later, here or after a restart, shows the
     // very same time.
     setPaymentTime(paid, payment.when);
-    send(paid);
+    paid.tenders = receiptTenders(payment.tenders);
+    send(paid, payment.drawer);
+}
+
+void PaidReceipts::printRefund(const sale::Refunded& refunded, bool drawer)
+{
+    m_lastPaid = refunded.transid;
+    if (!m_settings.printerNamed)
+        return;
+    if (!m_settings.ok()) {
+        m_originalNotPrinted.insert(refunded.transid);
+        hold({refunded.transid, false, settingsReason(), {}, false});
+        return;
+    }
+    // All of a refund goes back by its tenders: nothing is left over as change.
+    printing::Receipt paper =
+        receipt(refunded.transid, refunded.lines, refunded.total, refunded.total, u"0.00"_s);
+    paper.refund = true;
+    paper.refundOf = refunded.original;
+    paper.tenders = receiptTenders(refunded.tenders);
+    setPaymentTime(paper, refunded.at);
+    send(paper, drawer);
+}
+
+void PaidReceipts::printSlip(const sale::DrawerMoved& moved)
+{
+    if (!m_settings.printerNamed)
+        return;
+    const QString name = u"The %1 slip"_s.arg(sale::kindName(moved.kind).toLower());
+    if (!m_settings.ok()) {
+        hold({{}, false, settingsReason(), name, false});
+        return;
+    }
+    const QDateTime at = moved.at.toLocalTime();
+    printing::Report slip;
+    slip.header = m_settings.values.header;
+    slip.title = sale::kindName(moved.kind).toUpper();
+    slip.printed = conversions::dateText(at.date()) + u' ' + conversions::timeText(at.time());
+    if (!m_till.trimmed().isEmpty())
+        slip.lines.append({printing::tillText(m_till), {}});
+    if (!moved.amount.isEmpty())
+        slip.lines.append({u"Amount"_s, moved.amount});
+    if (!moved.reason.isEmpty())
+        slip.lines.append({u"Reason"_s, moved.reason});
+    slip.fileStem = sale::storedKind(moved.kind) + u'-' + at.toString(u"yyyyMMdd-HHmmss"_s);
+    printing::Job job{{}, m_settings.values, printing::printerTimeoutMs, std::move(slip)};
+    send(std::move(job), {{}, false, false, name, {}, {}, {}});
+    sendDrawerPulse();
+}
+
+void PaidReceipts::sendDrawerPulse()
+{
+    // A slip prints as a report, which never opens the drawer: the pulse follows it, where a
+    // drawer hangs on an escpos: printer.
+    if (!hasDrawer())
+        return;
+    printing::Job job{{}, m_settings.values, printing::printerTimeoutMs, {}};
+    job.drawerOnly = true;
+    send(std::move(job), {{}, false, true, {}, {}, {}, {}});
 }
 
 void PaidReceipts::reprintLast()
@@ -206,6 +273,9 @@ void PaidReceipts::reprintLast()
     }
     printing::Receipt again = receipt(sale.transid, sale.lines, sale.total, sale.paid, sale.change);
     again.copy = !original;
+    again.tenders = receiptTenders(sale.tenders);
+    again.refund = sale.refund;
+    again.refundOf = sale.refundOf;
     // The last paid sale may be another till's; the store does not say which till took it. One
     // whose receipt failed here is this till's own.
     if (!original)
@@ -215,26 +285,16 @@ void PaidReceipts::reprintLast()
     else
         again.paymentTimeUnknown = true;
     printing::Job job{again, m_settings.values, printing::printerTimeoutMs, {}};
-    // The drawer opened for the payment, or the cashier opens it with Sale > Open drawer: a
-    // reprint never opens it.
+    // The drawer opened for the payment, or the cashier opens it with Sale > No sale: a reprint
+    // never opens it.
     job.settings.kick = Settings::Kick::None;
     send(std::move(job), {again.saleNumber, again.copy, false, {}, {}, {}, {}});
 }
 
-void PaidReceipts::openDrawer()
+bool PaidReceipts::hasDrawer() const
 {
-    if (!m_settings.printerNamed || m_settings.values.kick == Settings::Kick::None) {
-        MessageBox::information(m_window, u"No cash drawer is set. Choose its pin in Sale > "
-                                          "Settings..., with an escpos: receipt printer."_s);
-        return;
-    }
-    if (!m_settings.ok()) {
-        MessageBox::error(m_window, notPrinted({{}, false, settingsReason(), {}, true}));
-        return;
-    }
-    printing::Job job{{}, m_settings.values, printing::printerTimeoutMs, {}};
-    job.drawerOnly = true;
-    send(std::move(job), {{}, false, true, {}, {}, {}, {}});
+    return m_settings.printerNamed && m_settings.values.kick != Settings::Kick::None &&
+           m_settings.values.printer.isEscPos();
 }
 
 void PaidReceipts::setPaymentTime(printing::Receipt& receipt, const QDateTime& paidAt)
@@ -283,10 +343,13 @@ void PaidReceipts::printReport(const sale::Takings& takings, QObject* context,
     send(std::move(job), {{}, false, false, name, context, std::move(told), printed});
 }
 
-void PaidReceipts::send(const printing::Receipt& receipt)
+void PaidReceipts::send(const printing::Receipt& receipt, bool drawer)
 {
-    send({receipt, m_settings.values, printing::printerTimeoutMs, {}},
-         {receipt.saleNumber, receipt.copy, false, {}, {}, {}, {}});
+    printing::Job job{receipt, m_settings.values, printing::printerTimeoutMs, {}};
+    // A sale paid by card alone put no money into the drawer: it stays shut.
+    if (!drawer)
+        job.settings.kick = Settings::Kick::None;
+    send(std::move(job), {receipt.saleNumber, receipt.copy, false, {}, {}, {}, {}});
 }
 
 void PaidReceipts::send(printing::Job job, Sent sent)

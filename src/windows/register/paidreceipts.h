@@ -1,9 +1,11 @@
 #pragma once
 
+#include "sale/money.h"
 #include "sale/receiptrows.h"
 #include "sale/register.h"
 #include "sale/takings.h"
 #include "values/settings.h"
+#include "values/tenders.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,6 +22,7 @@ class ReceiptPrinter;
 namespace printing {
 struct Job;
 struct Receipt;
+struct ReceiptTender;
 } // namespace printing
 
 // The register's receipts: the receipt of each paid sale and, when the cashier asks, a copy of
@@ -41,6 +44,8 @@ public:
     const Settings::Checked& settings() const { return m_settings; }
     // The till the receipts name, for a shop whose tills share a server; none by default.
     void setTill(const QString& name) { m_till = name; }
+    // The tenders the shop takes, whose names the receipts print.
+    void setTenders(const Tenders::Rules& rules) { m_tenders = rules; }
 
     // A sale just paid, as the window shows it, and the moment the store filed its payment under
     // (or, for a sale opened before the store kept times, the moment the register saw it paid).
@@ -52,11 +57,24 @@ public:
         QString paid;
         QString change;
         QDateTime when;
+        // Each tender and its amount for a sale not paid in cash alone (the receipt lists them
+        // in place of the amount paid); empty for cash alone.
+        QList<sale::TenderAmount> tenders = {};
+        // The drawer opens after the receipt: not for a sale paid by card alone.
+        bool drawer = true;
     };
 
     // Prints the receipt of the sale and opens the drawer after it. Whatever goes wrong is told
     // once the handler that paid has run.
     void printPaid(const Payment& payment);
+
+    // Prints the receipt of a refund, headed REFUND with the sale it takes back from, and opens
+    // the drawer after it when `drawer` says so (cash goes back from it).
+    void printRefund(const sale::Refunded& refunded, bool drawer);
+
+    // Prints the slip of a no sale, a paid in or a paid out where a printer is set, and opens the
+    // drawer after it where one is set. Whatever goes wrong is told as for a receipt.
+    void printSlip(const sale::DrawerMoved& moved);
 
     // Whether a sale is being rung up. A receipt that fails meanwhile is told once it is paid
     // (or no longer open), so that the message takes no key or scan of the sale.
@@ -67,9 +85,9 @@ public:
     // that (the printer was off, out of paper), so that the customer gets the receipt itself.
     void reprintLast();
 
-    // Opens the cash drawer through the receipt printer, printing nothing: for the change of a
-    // sale whose receipt, and with it the drawer pulse, did not go out.
-    void openDrawer();
+    // Whether the register opens a cash drawer: one on the pin kel.ini names, through an escpos:
+    // receipt printer.
+    bool hasDrawer() const;
 
     // Prints the report of the takings on the receipt printer, once and without opening the
     // drawer. `told` hears what became of it, in a sentence for the cashier (printed, or why
@@ -105,7 +123,11 @@ private:
     printing::Receipt receipt(const QString& transid, const QList<sale::ReceiptRow>& lines,
                               const QString& total, const QString& paid,
                               const QString& change) const;
-    void send(const printing::Receipt& receipt);
+    // The tenders as the receipt names them.
+    QList<printing::ReceiptTender> receiptTenders(const QList<sale::TenderAmount>& tenders) const;
+    void send(const printing::Receipt& receipt, bool drawer = true);
+    // The drawer pulse alone, after a slip.
+    void sendDrawerPulse();
     void send(printing::Job job, Sent sent);
     void printed(int job, const QString& failure, bool unconfirmed);
     // A receipt that was not printed, and why.
@@ -136,6 +158,7 @@ private:
     QWidget* m_window;
     Settings::Checked m_settings;
     QString m_till;
+    Tenders::Rules m_tenders;
     ReceiptPrinter* m_printer = nullptr;
     QHash<int, Sent> m_sent;
     QList<Failure> m_held;

@@ -53,14 +53,15 @@ void RegisterWindow::createMenus()
     m_reprintAction = m_saleMenu->addAction(u"&Reprint last receipt"_s);
     m_reprintAction->setObjectName(u"reprintAction"_s);
     m_reprintAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    m_openDrawerAction = m_saleMenu->addAction(u"&Open drawer"_s);
-    m_openDrawerAction->setObjectName(u"openDrawerAction"_s);
+    m_saleMenu->addSeparator();
+    // The tenders' keys go in above these once the settings are read; the client area answers
+    // them all already, the menu shows them.
+    m_saleMenu->addActions(m_form->moneyEntries());
     m_saleMenu->addSeparator();
     m_settingsAction = m_saleMenu->addAction(u"S&ettings..."_s);
     m_settingsAction->setObjectName(u"settingsAction"_s);
     m_settingsAction->setMenuRole(QAction::PreferencesRole);
     connect(m_reprintAction, &QAction::triggered, this, &RegisterWindow::reprintLast);
-    connect(m_openDrawerAction, &QAction::triggered, this, &RegisterWindow::openDrawer);
     connect(m_settingsAction, &QAction::triggered, this, &RegisterWindow::editSettings);
 
     // The day's takings: the client area answers their entries already; the menu shows them.
@@ -79,16 +80,20 @@ void RegisterWindow::applySettings(const Settings::Texts& texts)
         Settings::check(texts, QFileInfo(m_settingsPath).absolutePath());
     m_form->receipts().setSettings(checked);
     m_form->setQuantityRules(checked.values.quantityLimit, checked.values.emptyQuantityPostsOne);
+
+    // The tenders are read from the file itself: the settings dialog does not set them.
+    const Tenders::Rules rules = Tenders::read(m_settingsPath);
+    m_form->setTenders(rules);
+    m_saleMenu->insertActions(m_form->moneyEntries().value(0), m_form->tenderEntries());
+    if (!rules.problems.isEmpty())
+        MessageBox::error(this, u"These settings in kel.ini cannot be used; the register goes on "
+                                "without them:\n"_s +
+                                    rules.problems.join(u'\n'));
 }
 
 void RegisterWindow::reprintLast()
 {
     m_form->receipts().reprintLast();
-}
-
-void RegisterWindow::openDrawer()
-{
-    m_form->receipts().openDrawer();
 }
 
 void RegisterWindow::editSettings()

@@ -34,7 +34,6 @@ private:
 
     // Handlers, one per menu command.
     void reprintLast();
-    void openDrawer();
     void editSettings();
 
     frmmain* m_form = nullptr;
@@ -42,7 +41,6 @@ private:
 
     QMenu* m_saleMenu = nullptr;
     QAction* m_reprintAction = nullptr;
-    QAction* m_openDrawerAction = nullptr;
     QAction* m_settingsAction = nullptr;
     QMenu* m_takingsMenu = nullptr;
     QMenu* m_catalogueMenu = nullptr;

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
@@ -72,6 +73,20 @@ TakingsWindow::TakingsWindow(Kind kind, sale::DayTakings takings, QWidget* paren
         m_countedBox->setFocus();
     }
 
+    // The sales still open, for one left by a register that was stopped to be voided; shown only
+    // where the register hands in the void and there is such a sale.
+    auto* open = new QHBoxLayout;
+    m_openSalesList = named(new QListWidget(this), u"openSalesList"_s, u"Sales still open"_s);
+    m_openSalesList->setMaximumHeight(90);
+    open->addWidget(m_openSalesList, 1);
+    m_voidButton =
+        named(new QPushButton(u"&Void sale"_s, this), u"voidSaleButton"_s, u"Void sale"_s);
+    open->addWidget(m_voidButton, 0, Qt::AlignTop);
+    layout->addLayout(open);
+    m_openSalesList->hide();
+    m_voidButton->hide();
+    connect(m_voidButton, &QPushButton::clicked, this, &TakingsWindow::voidPicked);
+
     auto* buttons = new QHBoxLayout;
     m_pdfButton =
         named(new QPushButton(u"Save as PDF..."_s, this), u"pdfButton"_s, u"Save as PDF"_s);
@@ -120,6 +135,43 @@ void TakingsWindow::setPrintReport(PrintReport print)
     m_printButton->setVisible(bool(m_print));
 }
 
+void TakingsWindow::setVoidSale(VoidSale voidSale)
+{
+    m_voidSale = std::move(voidSale);
+    listOpenSales();
+}
+
+void TakingsWindow::listOpenSales()
+{
+    m_openSalesList->clear();
+    for (const sale::OpenSale& open : m_takings.openSales) {
+        QString text = u"Sale %1"_s.arg(open.transid);
+        if (open.opened.isValid()) {
+            const QDateTime at = open.opened.toLocalTime();
+            text += u", opened %1 %2"_s.arg(conversions::dateText(at.date()),
+                                            conversions::timeText(at.time()));
+        }
+        auto* row = new QListWidgetItem(text, m_openSalesList);
+        row->setData(Qt::UserRole, open.transid);
+    }
+    const bool shown = m_voidSale && !m_takings.openSales.isEmpty();
+    m_openSalesList->setVisible(shown);
+    m_voidButton->setVisible(shown);
+    if (shown)
+        m_openSalesList->setCurrentRow(0);
+}
+
+void TakingsWindow::voidPicked()
+{
+    const QListWidgetItem* picked = m_openSalesList->currentItem();
+    if (!picked) {
+        MessageBox::error(this, u"Please choose the sale to void."_s);
+        return;
+    }
+    if (m_voidSale(picked->data(Qt::UserRole).toString(), this))
+        refresh();
+}
+
 void TakingsWindow::printReport()
 {
     // One report at a time: the button comes back with the outcome of the last.
@@ -147,6 +199,7 @@ void TakingsWindow::display(const sale::Takings& takings)
     m_takings = takings;
     m_reportText->setPlainText(shownLines().join(u'\n'));
     fillChart(takings);
+    listOpenSales();
     if (m_closeDayButton)
         m_closeDayButton->setEnabled(!m_closed && takings.session.has_value());
     if (m_countedBox)

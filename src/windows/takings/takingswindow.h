@@ -14,6 +14,7 @@
 class QChartView;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -41,6 +42,12 @@ public:
     // Shows the Print button, which prints through `print`.
     void setPrintReport(PrintReport print);
 
+    // Voids a sale still open (one left by a register that was stopped), asking the cashier
+    // over `over` first; true when it is void.
+    using VoidSale = std::function<bool(const QString& transid, QWidget* over)>;
+    // Shows the sales still open in a list, with a Void sale button that voids through `voidSale`.
+    void setVoidSale(VoidSale voidSale);
+
     // The shop's lines (its receipt header), which head the PDF.
     void setShopHeader(const QStringList& header) { m_shopHeader = header; }
 
@@ -64,6 +71,8 @@ private:
     void closeDay();
     void saveAsPdf();
     void printReport();
+    void voidPicked();
+    void listOpenSales();
     void showBackupWriting();
     void tellBackup(QWidget* parent);
 
@@ -72,6 +81,7 @@ private:
     sale::Takings m_takings;
     bool m_closed = false;
     PrintReport m_print;
+    VoidSale m_voidSale;
     // The backup of the close, written on a thread of its own; told once, when it is done.
     std::shared_ptr<sale::DayBackup> m_backup;
     QStringList m_shopHeader;
@@ -86,4 +96,6 @@ private:
     QLabel* m_printedLabel = nullptr;
     QLabel* m_backupLabel = nullptr;
     QPushButton* m_okButton = nullptr;
+    QListWidget* m_openSalesList = nullptr;
+    QPushButton* m_voidButton = nullptr;
 };
