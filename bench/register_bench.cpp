@@ -19,6 +19,10 @@
 // 50 lines) is done outside the timed part. Each sample is one repetition, so the medians and the
 // 99th percentiles are over single actions.
 //
+// Paying by card, a split payment and a refund of a 20-line sale are timed as the sale layer's
+// calls the window makes for them, on the window's thread and its own connection, until the
+// payment or the refund is saved.
+//
 // Compute is timed twice: without a printer, as every other action, and with the receipt going
 // to an ESC/POS receipt printer on 127.0.0.1 (a listener on a thread of its own, as a printer is
 // a machine of its own), to show what printing adds to what the cashier waits for.
@@ -41,12 +45,17 @@
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "register/paidreceipts.h"
+#include "sale/logmove.h"
+#include "sale/money.h"
 #include "sale/receiptmodel.h"
+#include "sale/register.h"
 #include "store/connection.h"
 #include "store/engine.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
+#include "values/conversions.h"
 #include "values/settings.h"
+#include "values/tenders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,6 +102,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int saleLines = 50;
+// The sale a payment by card or in parts, or a refund, is timed on.
+constexpr int moneySaleLines = 20;
 
 [[noreturn]] void die(const QString& message)
 {
@@ -328,6 +339,8 @@ public:
     }
 
     frmmain& window() { return *m_window; }
+    // The catalogue's codes, in the scrambled order of the sales.
+    const QStringList& codes() const { return m_codes; }
 
     // The next receipt line to pick for the line editor: each sample takes the next one.
     std::size_t nextPick() { return m_pick++ % saleLines; }
@@ -1106,6 +1119,173 @@ void newTransactionFallback(benchmark::State& state)
     }
 }
 
+// --- Money beyond cash: a payment by card, a split payment, a refund ---
+//
+// The sale layer's calls the register window makes for them, on the window's thread and on the
+// register's own connection (its sale::Register, log move and all), timed from the call until
+// it returns with the payment or the refund saved durably. Each sample has a sale of 20 lines
+// of its own, rung up through the same calls outside the time; a refund's sale is paid in cash
+// first. Before the timed call, the move of the log after the previous sample's payment has
+// finished, as it has long before the next customer's sale is paid.
+
+// The tenders a shop that takes cards and vouchers sets in kel.ini.
+Tenders::Rules cardAndVoucher()
+{
+    Tenders::Rules rules;
+    rules.tenders << Tenders::Tender{Tenders::cardId.toString(), u"Card"_s, false}
+                  << Tenders::Tender{Tenders::voucherId.toString(), u"Voucher"_s, true};
+    return rules;
+}
+
+struct MoneySale
+{
+    QString transid;
+    QString runningTotal;
+};
+
+// A new sale of 20 lines, one of each of 20 items that follow each other in the catalogue, a
+// different run of them for every sample.
+MoneySale ringUpMoneySale(const sale::Register& sales, const QStringList& codes)
+{
+    static qsizetype next = 0;
+    const sale::Outcome<QString> opened = sales.openSale();
+    if (!opened)
+        die(u"cannot open a sale: "_s + opened.message());
+    MoneySale result{*opened, u"0"_s};
+    for (int i = 0; i < moneySaleLines; ++i) {
+        const QString& code = codes[next++ % codes.size()];
+        const sale::Outcome<sale::Item> item = sales.lookUp(code);
+        if (!item)
+            die(u"the lookup of %1 failed: %2"_s.arg(code, item.message()));
+        sale::Posting posting;
+        posting.transid = result.transid;
+        posting.itemcode = code;
+        posting.lookedUpCode = code;
+        posting.itemname = item->name;
+        posting.qty = u"2"_s;
+        posting.price = item->price;
+        posting.runningTotal = result.runningTotal;
+        const sale::Outcome<QString> total = sales.post(posting);
+        if (!total)
+            die(u"cannot post %1: %2"_s.arg(code, total.message()));
+        result.runningTotal = *total;
+    }
+    return result;
+}
+
+void waitForLogMove(const sale::Register& sales)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (sales.logMove().pending()) {
+        if (Clock::now() > deadline)
+            die(u"the store's log was not moved into the store file within 30 s"_s);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    settle();
+}
+
+sale::Paid expectPaid(const sale::Outcome<sale::Paid>& paid, const QString& action)
+{
+    if (!paid)
+        die(action + u" was refused: "_s + paid.message());
+    return *paid;
+}
+
+void timePayment(benchmark::State& state, const QString& action,
+                 const std::function<sale::Paid(const sale::Register&, const MoneySale&)>& pay)
+{
+    const sale::Register& sales = g_register->window().saleRegister();
+    for (auto _ : state) {
+        const MoneySale open = ringUpMoneySale(sales, g_register->codes());
+        waitForLogMove(sales);
+        const CommitCheck commit;
+        Sample sample;
+        sample.start();
+        const sale::Paid paid = pay(sales, open);
+        sample.handled();
+        sample.finish(state);
+        commit.expect(action);
+        benchmark::DoNotOptimize(paid.change);
+    }
+    waitForLogMove(sales);
+}
+
+// F5 "Card": the rest of the sale by card, no cash, no change.
+void payByCard(benchmark::State& state)
+{
+    const Tenders::Rules rules = cardAndVoucher();
+    timePayment(
+        state, u"Paying by card"_s, [&](const sale::Register& sales, const MoneySale& open) {
+            const auto step = sale::takeTender(rules, open.runningTotal, {},
+                                               Tenders::cardId.toString(), QString());
+            if (!step || !step->covered)
+                die(u"the card did not cover the sale: "_s + step.message());
+            const sale::Paid paid =
+                expectPaid(sales.pay({open.transid, QString(), open.runningTotal, step->tendered}),
+                           u"Paying by card"_s);
+            if (paid.tenders.size() != 1)
+                die(u"a sale paid by card was saved with %1 tenders"_s.arg(paid.tenders.size()));
+            return paid;
+        });
+}
+
+// A voucher for half the sale, then the rest and more in cash, with change.
+void paySplit(benchmark::State& state)
+{
+    const Tenders::Rules rules = cardAndVoucher();
+    timePayment(state, u"Split payment"_s, [&](const sale::Register& sales, const MoneySale& open) {
+        using conversions::Currency;
+        const std::optional<Currency> total = Currency::fromText(open.runningTotal);
+        if (!total)
+            die(u"the running total %1 is no amount"_s.arg(open.runningTotal));
+        // Half of it, in whole cents, as a voucher's amount reads.
+        const qint64 cent = Currency::unitsPerWhole / 100;
+        const QString half = Currency::fromUnits(total->units() / 2 / cent * cent)->toText();
+        const auto step =
+            sale::takeTender(rules, open.runningTotal, {}, Tenders::voucherId.toString(), half);
+        if (!step || step->covered)
+            die(u"the voucher was refused or covered the sale: "_s + step.message());
+        const sale::Paid paid =
+            expectPaid(sales.pay({open.transid, u"100000000"_s, open.runningTotal, step->tendered}),
+                       u"Split payment"_s);
+        if (paid.tenders.size() != 2)
+            die(u"a split payment was saved with %1 tenders"_s.arg(paid.tenders.size()));
+        return paid;
+    });
+}
+
+// Every line of a paid sale of 20 lines taken back, by the tenders it was paid with.
+void refundSale(benchmark::State& state)
+{
+    const Tenders::Rules rules = cardAndVoucher();
+    const sale::Register& sales = g_register->window().saleRegister();
+    for (auto _ : state) {
+        const MoneySale open = ringUpMoneySale(sales, g_register->codes());
+        expectPaid(sales.pay({open.transid, u"100000000"_s, open.runningTotal}),
+                   u"The payment of the sale to refund"_s);
+        const sale::Outcome<sale::RefundableSale> original = sales.refundableSale(open.transid);
+        if (!original || original->lines.size() != moneySaleLines)
+            die(u"the paid sale cannot be refunded: "_s + original.message());
+        sale::RefundRequest request{open.transid, {}};
+        for (const sale::RefundableLine& line : original->lines)
+            request.lines.append({line.place, QString::number(line.refundable())});
+        waitForLogMove(sales);
+        const CommitCheck commit;
+        Sample sample;
+        sample.start();
+        const sale::Outcome<sale::Refunded> refunded = sales.refund(rules, request);
+        sample.handled();
+        sample.finish(state);
+        if (!refunded)
+            die(u"the refund was refused: "_s + refunded.message());
+        commit.expect(u"Refund"_s);
+        if (refunded->lines.size() != moneySaleLines)
+            die(u"the refund took back %1 lines, not %2"_s.arg(refunded->lines.size())
+                    .arg(moneySaleLines));
+    }
+    waitForLogMove(sales);
+}
+
 // --- What the disk and the engine allow ---
 
 void floorLookup(benchmark::State& state)
@@ -1726,6 +1906,13 @@ int main(int argc, char* argv[])
                 // A server store numbers its sales from its counter: it has no fallback to time.
                 if (server.isEmpty())
                     add("New Transaction, numbering fallback", newTransactionFallback, few);
+                // Last, as they open and pay sales of their own beside the window's open one; on
+                // a store file, where their target is.
+                if (server.isEmpty()) {
+                    add("Paying by card", payByCard, few);
+                    add("Split payment", paySplit, few);
+                    add("Refund", refundSale, few);
+                }
             }
             if (benchmark::RunSpecifiedBenchmarks() == 0)
                 status = 1;

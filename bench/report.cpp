@@ -21,8 +21,10 @@
 // trips per action on the server (the counters libkelsynccount adds to the actions files), the
 // syncs of a paid sale (--syncs, kel-bench-syncs), the time from the first keystroke on a desktop
 // with a window manager beside each action's floor (--keys, kel-bench --keys), the items window
-// at 10^6 items (--items-open, kel-bench-catalogue --open on each display) and the backup
-// (--backup, kel-bench-backup). A figure that was not measured counts as missed.
+// at 10^6 items (--items-open, kel-bench-catalogue --open on each display), the backup
+// (--backup, kel-bench-backup), and paying by card, a split payment and a refund of a 20-line
+// sale beside the bare durable insert at 10^6 lines on both displays (the actions files). A
+// figure that was not measured counts as missed.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -725,6 +727,78 @@ void reportItemsAndBackup(const Truth& truth)
                                                ratio(alone > 0 ? during / alone : 0)));
 }
 
+// Paying by card, a split payment and a refund of a 20-line sale: the sale layer's call the
+// window makes, on the window's thread, beside the bare durable insert of the same run, on the
+// largest store file, offscreen and on the X server both.
+void reportMoney(const Truth& truth)
+{
+    const QString names[] = {u"Paying by card"_s, u"Split payment"_s, u"Refund"_s};
+    const QString platforms[] = {u"offscreen"_s, u"xcb"_s};
+    constexpr qint64 targetLines = 1000000;
+    out << "\n### Paying by card, a split payment and a refund of a 20-line sale, store file\n\n";
+    QList<const Actions*> runs;
+    for (const Actions& run : truth.fileRuns) {
+        if (run.run.contains(names[0]))
+            runs << &run;
+    }
+    if (!runs.isEmpty()) {
+        out << "| Action |";
+        for (const Actions* run : std::as_const(runs))
+            out << ' ' << sizeName(run->lines) << ' ' << label(run->platform) << " |";
+        out << "\n|---|";
+        for (qsizetype i = 0; i < runs.size(); ++i)
+            out << "---:|";
+        out << '\n';
+        for (const QString& name : names) {
+            out << "| " << name << " |";
+            for (const Actions* run : std::as_const(runs)) {
+                const Figure figure = run->run.value(name);
+                const double floor = run->run.value(floorInsert).median;
+                out << ' ' << number(figure.median) << " ("
+                    << (floor > 0 ? ratio(figure.median / floor) : u"-"_s) << ')';
+                if (figure.medianRow.contains(u"syncs_window"_s))
+                    out << ", " << figure.medianRow[u"syncs_window"_s].toDouble() << " syncs";
+                out << " |";
+            }
+            out << '\n';
+        }
+        out << "| " << floorInsert << " |";
+        for (const Actions* run : std::as_const(runs))
+            out << ' ' << number(run->run.value(floorInsert).median) << " |";
+        out << "\n\nMedians in microseconds of the sale layer's call on the window's thread, on "
+               "the register's own connection, until the payment or the refund is saved (each "
+               "sample a sale of 20 lines of its own, two of each item); in brackets the median "
+               "over the bare durable insert of the same run; the syncs the call made on the "
+               "window's thread.\n\n";
+    }
+    for (const QString& name : names) {
+        bool pass = true;
+        QStringList figures;
+        for (const QString& platform : platforms) {
+            const Actions* judgedRun = nullptr;
+            for (const Actions* run : std::as_const(runs)) {
+                if (run->platform == platform && run->lines >= targetLines &&
+                    (!judgedRun || run->lines > judgedRun->lines))
+                    judgedRun = run;
+            }
+            const double median = judgedRun ? judgedRun->run.value(name).median : 0;
+            const double floor = judgedRun ? judgedRun->run.value(floorInsert).median : 0;
+            if (median <= 0 || floor <= 0) {
+                pass = false;
+                figures << u"%1: not measured at %2"_s.arg(label(platform), sizeName(targetLines));
+                continue;
+            }
+            pass = pass && median <= 3 * floor;
+            figures << u"%1: %2 us / %3 us = %4"_s.arg(label(platform), number(median),
+                                                       number(floor), ratio(median / floor));
+        }
+        judged(pass,
+               u"%1 of a 20-line sale at most 3x the bare durable insert, %2 lines, offscreen and "
+               "Xvfb"_s.arg(name, sizeName(targetLines)),
+               figures.join(u"; "_s));
+    }
+}
+
 void reportTruth(const Truth& truth)
 {
     out << "\n## The floor targets (PASS or MISSED)\n";
@@ -732,6 +806,7 @@ void reportTruth(const Truth& truth)
     reportRoundTrips(truth);
     reportKeys(truth);
     reportItemsAndBackup(truth);
+    reportMoney(truth);
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 
 #include "fuzzinput.h"
 #include "values/settings.h"
+#include "values/tenders.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace fuzz;
@@ -262,6 +264,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(place.url == place.url.trimmed() && !place.tillName.isEmpty(),
           "the store's address is trimmed and the till has a name", shown(bytes),
           place.url + u" / "_s + place.tillName);
+    // The tenders: cash first and always, each other tender once, with a name, and never
+    // passing for cash; and the Settings dialog's write keeps them as they were.
+    const Tenders::Rules tenders = Tenders::read(path);
+    QStringList ids;
+    for (const Tenders::Tender& tender : tenders.tenders)
+        ids << tender.id;
+    check(!tenders.tenders.isEmpty() && tenders.tenders.first() == Tenders::cash(),
+          "cash is the first tender", shown(bytes), ids.join(u','));
+    check(QSet<QString>(ids.begin(), ids.end()).size() == ids.size() &&
+              ids.count(Tenders::cashId.toString()) == 1,
+          "each tender is there once, cash among them once", shown(bytes), ids.join(u','));
+    for (const Tenders::Tender& tender : tenders.others())
+        check(!tender.name.trimmed().isEmpty() &&
+                  tender.id.compare(Tenders::cashId, Qt::CaseInsensitive) != 0,
+              "a tender other than cash has a name and is not cash", shown(bytes), tender.id);
+    if (read.error.isEmpty()) {
+        // The dialog saves into the file it read, among the keys it does not show.
+        const QString saved = QDir(folder).filePath(u"saved.ini"_s);
+        QFile::remove(saved);
+        if (QFile::copy(path, saved) && Settings::write(saved, read.texts).ok())
+            check(Tenders::read(saved).tenders == tenders.tenders,
+                  "the Settings dialog's save keeps the tenders", shown(bytes), ids.join(u','));
+    }
     if (read.error.isEmpty()) {
         check(writeError.isEmpty(), "the texts read can be written", shown(bytes), writeError);
         check(back.error.isEmpty() && back.texts == read.texts,

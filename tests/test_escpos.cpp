@@ -75,6 +75,7 @@ private slots:
     void textReceipt_data();
     void textReceipt();
     void textReceiptCountsReplacements();
+    void refundReceiptText();
     void rasterHeader_data();
     void rasterHeader();
     void rasterDarkPixelBit_data();
@@ -263,6 +264,37 @@ void TestEscPos::textReceiptCountsReplacements()
     const Decoded decoded = decode(pc437.bytes);
     QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
     QVERIFY(decoded.lines.contains(QStringLiteral("1    ?? ?                         2.00      2.00")));
+}
+
+void TestEscPos::refundReceiptText()
+{
+    Receipt receipt;
+    receipt.saleNumber = QStringLiteral("43");
+    receipt.refund = true;
+    receipt.refundOf = QStringLiteral("42");
+    receipt.lines = {{QStringLiteral("-1"), QStringLiteral("Espresso"), QStringLiteral("1.80"), QStringLiteral("-1.8")}};
+    receipt.total = QStringLiteral("-1.8");
+    receipt.tenders = {{QStringLiteral("Voucher"), QStringLiteral("-1.00")}, {QStringLiteral("Cash"), QStringLiteral("-0.8")}};
+    receipt.change = QStringLiteral("0");
+    const PaperWidth paper = *paperWidth(58);
+    const Decoded decoded = decode(escpos::receiptStream(receipt, paper, {CodePage::Pc858, escpos::Picture::Never, 1, DrawerKick::Pin2}));
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    QCOMPARE(decoded.lines, (QStringList{
+        QStringLiteral("             REFUND"),
+        QStringLiteral("Sale 43"),
+        QStringLiteral("Refund of sale 42"),
+        QStringLiteral("QTY ITEM           PRICE   TOTAL"),
+        QStringLiteral("--------------------------------"),
+        QStringLiteral("-1  Espresso        1.80   -1.80"),
+        QStringLiteral("--------------------------------"),
+        QStringLiteral("Total                      -1.80"),
+        QStringLiteral("Voucher                    -1.00"),
+        QStringLiteral("Cash                       -0.80"),
+        QStringLiteral("Change                      0.00")}));
+    // The heading bold and no taller, switched off after its own line; the total as on a sale.
+    QCOMPARE(decoded.commands.mid(decoded.commands.indexOf(QStringLiteral("ESC E 1")), 3), (QStringList{QStringLiteral("ESC E 1"), QStringLiteral("LF"), QStringLiteral("ESC E 0")}));
+    QCOMPARE(decoded.commands.count(QStringLiteral("ESC E 1")), 2);
+    QCOMPARE(decoded.commands.count(QStringLiteral("GS ! 1")), 1);
 }
 
 void TestEscPos::rasterHeader_data()

@@ -13,6 +13,7 @@
 using namespace printing;
 
 Q_DECLARE_METATYPE(printing::Align)
+Q_DECLARE_METATYPE(printing::Receipt)
 
 // The tables of cases keep one case a line, which the formatter would break apart.
 // clang-format off
@@ -77,6 +78,84 @@ QStringList saleRows(const ReceiptLayout& layout)
     if (first < 0 || last <= first)
         return {QStringLiteral("(no rules)")};
     return all.mid(first + 1, last - first - 1);
+}
+
+// A sale of 27.40, for the ways of paying it.
+Receipt saleOf2740()
+{
+    Receipt receipt;
+    receipt.header = {QStringLiteral("KEL System")};
+    receipt.saleNumber = QStringLiteral("42");
+    receipt.date = QStringLiteral("22/12/2026");
+    receipt.time = QStringLiteral("14:03:05");
+    receipt.lines = {
+        {QStringLiteral("2"), QStringLiteral("Ground coffee, dark roast, 500 g"), QStringLiteral("12.50"), QStringLiteral("25.00")},
+        {QStringLiteral("1"), QStringLiteral("Rye bread"), QStringLiteral("2.4"), QStringLiteral("2.4")},
+    };
+    receipt.total = QStringLiteral("27.40");
+    receipt.footer = {QStringLiteral("Thank you")};
+    return receipt;
+}
+
+Receipt paidInCash()
+{
+    Receipt receipt = saleOf2740();
+    receipt.paid = QStringLiteral("30.00");
+    receipt.change = QStringLiteral("2.6");
+    return receipt;
+}
+
+// Voucher 10.00, then the rest and more in cash.
+Receipt splitPayment()
+{
+    Receipt receipt = paidInCash();
+    receipt.tenders = {{QStringLiteral("Voucher"), QStringLiteral("10.00")}, {QStringLiteral("Cash"), QStringLiteral("20")}};
+    return receipt;
+}
+
+Receipt paidByCard()
+{
+    Receipt receipt = saleOf2740();
+    receipt.paid = QStringLiteral("27.40");
+    receipt.change = QStringLiteral("0");
+    receipt.tenders = {{QStringLiteral("Card"), QStringLiteral("27.4")}};
+    return receipt;
+}
+
+// Sale 42's coffee taken back in sale 43, the money back to the card, every figure as handed in.
+Receipt refundOfSale42()
+{
+    Receipt receipt;
+    receipt.header = {QStringLiteral("KEL System")};
+    receipt.saleNumber = QStringLiteral("43");
+    receipt.date = QStringLiteral("22/12/2026");
+    receipt.time = QStringLiteral("16:40:12");
+    receipt.refund = true;
+    receipt.refundOf = QStringLiteral("42");
+    receipt.lines = {{QStringLiteral("-2"), QStringLiteral("Ground coffee, dark roast, 500 g"), QStringLiteral("12.50"), QStringLiteral("-25")}};
+    receipt.total = QStringLiteral("-25");
+    receipt.paid = QStringLiteral("-25");
+    receipt.change = QStringLiteral("0");
+    receipt.tenders = {{QStringLiteral("Card"), QStringLiteral("-25.00")}};
+    receipt.footer = {QStringLiteral("Thank you")};
+    return receipt;
+}
+
+// Milk taken back at today's price without the receipt of its sale, cash back from the drawer.
+Receipt refundWithoutReceipt()
+{
+    Receipt receipt;
+    receipt.saleNumber = QStringLiteral("44");
+    receipt.date = QStringLiteral("22/12/2026");
+    receipt.time = QStringLiteral("16:45:00");
+    receipt.till = QStringLiteral("Front");
+    receipt.refund = true;
+    receipt.lines = {{QStringLiteral("-1"), QStringLiteral("Milk"), QStringLiteral("1.05"), QStringLiteral("-1.05")}};
+    receipt.total = QStringLiteral("-1.05");
+    receipt.paid = QStringLiteral("-1.05");
+    receipt.change = QStringLiteral("0.00");
+    receipt.tenders = {{QStringLiteral("Cash"), QStringLiteral("-1.05")}};
+    return receipt;
 }
 
 // The line whose text starts with the label, or an empty text.
@@ -161,12 +240,18 @@ private slots:
     void wideFiguresAreNeverCut();
     void paymentFigures_data();
     void paymentFigures();
+    void tenders_data();
+    void tenders();
+    void refunds_data();
+    void refunds();
     void saleNumberDateAndTill_data();
     void saleNumberDateAndTill();
     void copyWithoutTimeOfPayment_data();
     void copyWithoutTimeOfPayment();
     void takingsReport_data();
     void takingsReport();
+    void slips_data();
+    void slips();
     void copyMark_data();
     void copyMark();
     void everyLineFitsItsPaper_data();
@@ -505,6 +590,151 @@ void TestReceipt::paymentFigures()
     QCOMPARE(lineStarting(layout, QStringLiteral("Paid")).style, LineStyle{});
 }
 
+void TestReceipt::tenders_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<printing::Receipt>("receipt");
+    QTest::addColumn<QStringList>("rows");
+    // Paid in cash alone, the receipt is as it always was: one Paid line.
+    QTest::newRow("48, cash") << 48 << paidInCash() << utf8({
+        "Total                                      27.40",
+        "Paid                                       30.00",
+        "Change                                      2.60",
+        "",
+        "                   Thank you"});
+    QTest::newRow("32, cash") << 32 << paidInCash() << utf8({
+        "Total                      27.40",
+        "Paid                       30.00",
+        "Change                      2.60",
+        "",
+        "           Thank you"});
+    // Each tender where the Paid line stood, in the amount format, then the change.
+    QTest::newRow("48, voucher and cash") << 48 << splitPayment() << utf8({
+        "Total                                      27.40",
+        "Voucher                                    10.00",
+        "Cash                                       20.00",
+        "Change                                      2.60",
+        "",
+        "                   Thank you"});
+    QTest::newRow("32, voucher and cash") << 32 << splitPayment() << utf8({
+        "Total                      27.40",
+        "Voucher                    10.00",
+        "Cash                       20.00",
+        "Change                      2.60",
+        "",
+        "           Thank you"});
+    QTest::newRow("48, card") << 48 << paidByCard() << utf8({
+        "Total                                      27.40",
+        "Card                                       27.40",
+        "Change                                      0.00",
+        "",
+        "                   Thank you"});
+    QTest::newRow("32, card") << 32 << paidByCard() << utf8({
+        "Total                      27.40",
+        "Card                       27.40",
+        "Change                      0.00",
+        "",
+        "           Thank you"});
+}
+
+void TestReceipt::tenders()
+{
+    QFETCH(int, columns);
+    QFETCH(printing::Receipt, receipt);
+    QFETCH(QStringList, rows);
+    const ReceiptLayout layout = layoutReceipt(receipt, columns);
+    const QStringList all = texts(layout);
+    const qsizetype start = all.lastIndexOf(QRegularExpression(QStringLiteral("^-+$"))) + 1;
+    QCOMPARE(all.mid(start), rows);
+    for (const LayoutLine& line : layout) {
+        const bool isTotal = line.text.startsWith(QStringLiteral("Total "));
+        QCOMPARE(line.style, (LineStyle{isTotal, isTotal}));
+    }
+}
+
+void TestReceipt::refunds_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<printing::Receipt>("receipt");
+    QTest::addColumn<QStringList>("expected");
+    // "REFUND" above the sale number, the sale it takes back from under it, the figures negative.
+    QTest::newRow("48, refund of sale 42") << 48 << refundOfSale42() << utf8({
+        "                   KEL System",
+        "",
+        "                     REFUND",
+        "Sale 43                      22/12/2026 16:40:12",
+        "Refund of sale 42",
+        "QTY  ITEM                        PRICE     TOTAL",
+        "------------------------------------------------",
+        "-2   Ground coffee, dark         12.50    -25.00",
+        "     roast, 500 g",
+        "------------------------------------------------",
+        "Total                                     -25.00",
+        "Card                                      -25.00",
+        "Change                                      0.00",
+        "",
+        "                   Thank you"});
+    QTest::newRow("32, refund of sale 42") << 32 << refundOfSale42() << utf8({
+        "           KEL System",
+        "",
+        "             REFUND",
+        "Sale 43      22/12/2026 16:40:12",
+        "Refund of sale 42",
+        "QTY ITEM           PRICE   TOTAL",
+        "--------------------------------",
+        "-2  Ground         12.50  -25.00",
+        "    coffee, dark",
+        "    roast, 500 g",
+        "--------------------------------",
+        "Total                     -25.00",
+        "Card                      -25.00",
+        "Change                      0.00",
+        "",
+        "           Thank you"});
+    // Without the original receipt there is no sale to name; the till line follows the date.
+    QTest::newRow("48, refund without the receipt") << 48 << refundWithoutReceipt() << utf8({
+        "                     REFUND",
+        "Sale 44                      22/12/2026 16:45:00",
+        "Till Front",
+        "QTY  ITEM                        PRICE     TOTAL",
+        "------------------------------------------------",
+        "-1   Milk                         1.05     -1.05",
+        "------------------------------------------------",
+        "Total                                      -1.05",
+        "Cash                                       -1.05",
+        "Change                                      0.00"});
+    QTest::newRow("32, refund without the receipt") << 32 << refundWithoutReceipt() << utf8({
+        "             REFUND",
+        "Sale 44      22/12/2026 16:45:00",
+        "Till Front",
+        "QTY ITEM           PRICE   TOTAL",
+        "--------------------------------",
+        "-1  Milk            1.05   -1.05",
+        "--------------------------------",
+        "Total                      -1.05",
+        "Cash                       -1.05",
+        "Change                      0.00"});
+}
+
+void TestReceipt::refunds()
+{
+    QFETCH(int, columns);
+    QFETCH(printing::Receipt, receipt);
+    QFETCH(QStringList, expected);
+    const ReceiptLayout layout = layoutReceipt(receipt, columns);
+    QCOMPARE(texts(layout), expected);
+    // The heading bold, the total bold and double height, every other line plain.
+    for (const LayoutLine& line : layout) {
+        const bool isTotal = line.text.startsWith(QStringLiteral("Total "));
+        const bool isHeading = line.text.trimmed() == QStringLiteral("REFUND");
+        QCOMPARE(line.style, (LineStyle{isTotal || isHeading, isTotal}));
+    }
+    // A reprint of a refund is still headed "REFUND", between the copy marks.
+    receipt.copy = true;
+    const QStringList copy = texts(layoutReceipt(receipt, columns));
+    QCOMPARE(copy.mid(1, copy.size() - 2), expected);
+}
+
 void TestReceipt::saleNumberDateAndTill_data()
 {
     QTest::addColumn<int>("columns");
@@ -634,6 +864,71 @@ void TestReceipt::takingsReport()
     }
 }
 
+void TestReceipt::slips_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("reason");
+    // The reason as the figure of the line "Reason", or under "Reason" as a heading.
+    QTest::addColumn<bool>("underHeading");
+    QTest::addColumn<QStringList>("rows");
+    // A drawer slip is a report: a reason too long for the paper goes onto further lines, whole.
+    QTest::newRow("48, paid out") << 48 << "PAID OUT" << "20.00" << "Window cleaner" << false << utf8({
+        "Amount                                     20.00",
+        "Reason                            Window cleaner",
+        "------------------------------------------------"});
+    QTest::newRow("32, long reason") << 32 << "PAID OUT" << "20.00" << "Window cleaner for December, paid from the drawer" << false << utf8({
+        "Amount                     20.00",
+        "Reason",
+        "    Window cleaner for December,",
+        "            paid from the drawer",
+        "--------------------------------"});
+    QTest::newRow("32, a word longer than the paper") << 32 << "PAID IN" << "150.00" << "Float-for-the-weekend-market-stall-at-the-station" << false << utf8({
+        "Amount                    150.00",
+        "Reason",
+        "Float-for-the-weekend-market-sta",
+        "               ll-at-the-station",
+        "--------------------------------"});
+    QTest::newRow("32, long reason under its heading") << 32 << "PAID OUT" << "20.00" << "Window cleaner for December, paid from the drawer" << true << utf8({
+        "Amount                     20.00",
+        "Reason",
+        "Window cleaner for December,",
+        "paid from the drawer",
+        "--------------------------------"});
+    QTest::newRow("32, no sale") << 32 << "NO SALE" << "" << "Customer\tneeded change for the parking-meter-by-the-door" << true << utf8({
+        "Reason",
+        "Customer needed change for the",
+        "parking-meter-by-the-door",
+        "--------------------------------"});
+}
+
+void TestReceipt::slips()
+{
+    QFETCH(int, columns);
+    QFETCH(QString, title);
+    QFETCH(QString, amount);
+    QFETCH(QString, reason);
+    QFETCH(bool, underHeading);
+    QFETCH(QStringList, rows);
+    Report slip;
+    slip.header = {QStringLiteral("KEL System")};
+    slip.title = title;
+    slip.printed = QStringLiteral("22/12/2026 11:20:00");
+    if (!amount.isEmpty())
+        slip.lines.append({QStringLiteral("Amount"), amount});
+    if (underHeading)
+        slip.lines += {{QStringLiteral("Reason"), {}}, {reason, {}}};
+    else
+        slip.lines.append({QStringLiteral("Reason"), reason});
+    const ReceiptLayout layout = layoutReport(slip, columns);
+    const QStringList all = texts(layout);
+    const qsizetype start = all.indexOf(QRegularExpression(QStringLiteral("^-+$"))) + 1;
+    QCOMPARE(all.mid(start), rows);
+    QCOMPARE(all.at(2), QString((columns - title.size()) / 2, u' ') + title);
+    QVERIFY(layout.at(2).style.bold);
+}
+
 void TestReceipt::copyMark_data()
 {
     QTest::addColumn<int>("columns");
@@ -673,14 +968,25 @@ void TestReceipt::copyMark()
 void TestReceipt::everyLineFitsItsPaper_data()
 {
     QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("refund");
     for (int columns : {1, 8, 16, 19, 20, 24, 32, 40, 48, 64})
-        QTest::addRow("%d columns", columns) << columns;
+        QTest::addRow("%d columns", columns) << columns << false;
+    // A refund by tenders whose names and amounts are as hostile as the rest.
+    for (int columns : {1, 8, 20, 32, 48})
+        QTest::addRow("%d columns, refund", columns) << columns << true;
 }
 
 void TestReceipt::everyLineFitsItsPaper()
 {
     QFETCH(int, columns);
-    const Receipt receipt = hostileReceipt();
+    QFETCH(bool, refund);
+    Receipt receipt = hostileReceipt();
+    if (refund) {
+        receipt.refund = true;
+        receipt.refundOf = QStringLiteral("1234567890123456789012345678901234567890\x1b@");
+        receipt.tenders = {{QStringLiteral("Gift voucher of the shop next door, kept\tfor years"), QStringLiteral("-123456789012345678901234567890123456789")},
+                           {QStringLiteral("Cash"), QStringLiteral("-0.00999999999999979")}};
+    }
     const ReceiptLayout layout = layoutReceipt(receipt, columns);
     QString everything;
     for (const LayoutLine& line : layout) {
@@ -713,6 +1019,10 @@ void TestReceipt::everyLineFitsItsPaper()
                                   receipt.lines.at(1).total, receipt.lines.at(2).price,
                                   receipt.lines.at(2).total})
         figures << conversions::amountFormat(amount);
+    for (const ReceiptTender& tender : std::as_const(receipt.tenders))
+        figures << conversions::amountFormat(tender.amount);
+    if (refund)
+        figures << QStringLiteral("1234567890123456789012345678901234567890");
     for (const QString& figure : std::as_const(figures))
         QVERIFY2(everything.contains(figure), qPrintable(figure));
 }

@@ -561,6 +561,16 @@ void TestSale::receiptRows()
     QCOMPARE(footer[1].cells[1], QString(43, u'-'));
     QCOMPARE(footer[4].cells[1], u"Change"_s);
     QCOMPARE(footer[4].cells[2], u"7.5"_s);
+
+    // Paid by several tenders: a row each in place of Paid, the change after them.
+    const QList<sale::ReceiptRow> split = sale::receiptFooter(
+        u"27.40"_s, u"30.00"_s, {{u"Voucher"_s, u"10.00"_s}, {u"Cash"_s, u"20.00"_s}}, u"2.60"_s);
+    QStringList texts;
+    for (const sale::ReceiptRow& row : split.mid(2))
+        texts << row.cells[1] + u' ' + row.cells[2];
+    QCOMPARE(texts, (QStringList{u"Total 27.40"_s, u"Voucher 10.00"_s, u"Cash 20.00"_s,
+                                 u"Change 2.60"_s}));
+    QCOMPARE(sale::receiptFooter(u"12.50"_s, u"20.00"_s, {}, u"7.5"_s), footer);
 }
 
 QTEST_GUILESS_MAIN(TestSale)

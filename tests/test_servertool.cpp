@@ -196,6 +196,35 @@ const QStringList firstVersionStore = {
     shopDays[3],
 };
 
+// The same shop's open day with money beyond cash: sale 10 paid by voucher, card and cash, refund
+// 11 of a cheese of it by card, sale 12 voided, and the drawer opened, paid into and out of.
+// The lines of sale 10 are the store's places 6 and 7.
+const QStringList moneyDay =
+    shopDays +
+    QStringList{
+        u"INSERT INTO tbltrans (transid, paid, Change, totalamount) VALUES"
+        " ('10', '30.00', '2.60', '27.40'), ('11', '-8.70', '0.00', '-8.70'), ('12', NULL, NULL,"
+        " NULL)"_s,
+        u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total) VALUES"
+        " ('10', '501', 'Cheese', '2', '8.70', '17.40'), ('10', '502', 'Coffee', '1', '10.00',"
+        " '10.00'), ('11', '501', 'Cheese', '-1', '8.70', '-8.70'),"
+        " ('12', '4001', 'Bread, white loaf', '3', '2.20', '6.60')"_s,
+        u"INSERT INTO tbltranstime (transid, session, openedat, paidat) VALUES"
+        " ('10', 5, '2026-12-21T09:00:00.000Z', '2026-12-21T09:01:00.000Z'),"
+        " ('11', 5, '2026-12-21T09:30:00.000Z', '2026-12-21T09:30:30.000Z'),"
+        " ('12', 5, '2026-12-21T09:40:00.000Z', NULL)"_s,
+        u"INSERT INTO tbltender (transid, tender, amount) VALUES ('10', 'voucher', '10.00'),"
+        " ('10', 'card', '10.00'), ('10', 'cash', '10.00'), ('11', 'card', '-8.70')"_s,
+        u"INSERT INTO tblrefund (transid, original) VALUES ('11', '10')"_s,
+        u"INSERT INTO tblrefundline (transid, line, qty) VALUES ('11', 6, 1)"_s,
+        u"INSERT INTO tblvoid (transid, session, voidedat, reason) VALUES"
+        " ('12', 5, '2026-12-21T09:45:00.000Z', 'wrong basket')"_s,
+        u"INSERT INTO tbldrawer (session, kind, amount, reason, movedat) VALUES"
+        " (5, 'nosale', NULL, '', '2026-12-21T10:00:00.000Z'),"
+        " (5, 'paidin', '20.00', 'float top-up', '2026-12-21T10:30:00.000Z'),"
+        " (5, 'paidout', '7.35', 'window cleaner', '2026-12-21T11:00:00.000Z')"_s,
+    };
+
 // More sale lines than a copy reads at a time, each with values of its own, in the open day.
 const QStringList manyLines =
     shopDays +
@@ -676,6 +705,27 @@ void TestServerTool::reportingViews()
              QStringList{u"session bigint, opened_at timestamp with time zone, closed_at "
                          "timestamp with time zone, z_number bigint, opening_float numeric, "
                          "cash_counted numeric"_s});
+    QCOMPARE(typesOf(u"kel_tenders"_s),
+             QStringList{u"transid text, number bigint, tender text, amount numeric, "
+                         "kelorder bigint"_s});
+    QCOMPARE(typesOf(u"kel_refunds"_s),
+             QStringList{u"transid text, number bigint, original text, original_number bigint, "
+                         "line bigint, qty bigint"_s});
+    QCOMPARE(typesOf(u"kel_voids"_s),
+             QStringList{u"transid text, number bigint, session bigint, voided_at timestamp "
+                         "with time zone, reason text"_s});
+    QCOMPARE(typesOf(u"kel_drawer"_s),
+             QStringList{u"session bigint, kind text, amount numeric, reason text, moved_at "
+                         "timestamp with time zone, kelorder bigint"_s});
+    QCOMPARE(serverColumn(database, u"INSERT INTO tbltender (transid, tender, amount)"
+                                    " VALUES ('2', 'card', '25.00'), ('x1', 'cash', '12abc')"
+                                    " RETURNING 1"_s)
+                 .size(),
+             2);
+    QCOMPARE(serverColumn(database, u"SELECT coalesce(number::text, '-') || ':' || tender || ':'"
+                                    " || coalesce(amount::text, '-') FROM kel_tenders"
+                                    " ORDER BY kelorder"_s),
+             (QStringList{u"2:card:25.00"_s, u"-:cash:-"_s}));
 
     // Summed as they are, in one statement each.
     QCOMPARE(
@@ -733,6 +783,24 @@ void TestServerTool::checkAndReportAsOnTheFile_data()
                            " ('7', '5', '0', '5')"_s,
                            u"INSERT INTO tbltrans2 (transid, total) VALUES ('7', '4.99')"_s}
         << QStringList{u"check"_s};
+    // Tenders, refunds, voids and the drawer's moves, on either engine the same.
+    QTest::newRow("check, sound, money beyond cash") << moneyDay << QStringList{u"check"_s};
+    QTest::newRow("check, faults of money beyond cash")
+        << moneyDay +
+               QStringList{u"INSERT INTO tblrefundline (transid, line, qty) VALUES ('11', 6, 2)"_s,
+                           u"UPDATE tbltender SET amount = '9.00' WHERE transid = '10'"
+                           " AND tender = 'cash'"_s,
+                           u"INSERT INTO tbltrans (transid, paid, Change, totalamount) VALUES"
+                           " ('13', '1.00', '0', '1.00')"_s,
+                           u"INSERT INTO tblvoid (transid, session, voidedat, reason) VALUES"
+                           " ('13', 5, '2026-12-21T09:50:00.000Z', 'paid by mistake')"_s}
+        << QStringList{u"check"_s};
+    QTest::newRow("report, money beyond cash, as text") << moneyDay << QStringList{u"report"_s};
+    QTest::newRow("report, money beyond cash, as JSON")
+        << moneyDay << QStringList{u"report"_s, u"--format"_s, u"json"_s};
+    QTest::newRow("report, money beyond cash, days as CSV")
+        << moneyDay << QStringList{u"report"_s,     u"--from"_s,   u"2026-12-20"_s, u"--to"_s,
+                                   u"2026-12-21"_s, u"--format"_s, u"csv"_s};
     QTest::newRow("report, the open session") << shopDays << QStringList{u"report"_s};
     QTest::newRow("report, Z 1 as JSON")
         << shopDays << QStringList{u"report"_s, u"--z"_s, u"1"_s, u"--format"_s, u"json"_s};

@@ -142,6 +142,23 @@ const QStringList soundSale = {
     u"INSERT INTO tbltrans2 VALUES ('1', '102', 'Milk', '1', '1.15', 1.15)"_s,
 };
 
+// Sale 1 paid by card and cash; refunds 2 and 3 each take back one of its two loaves, in cash;
+// sale 4 voided, its line kept.
+const QStringList soundMoney =
+    soundSale +
+    QStringList{
+        u"INSERT INTO tbltender VALUES ('1', 'card', '4.00'), ('1', 'cash', '6.00')"_s,
+        u"INSERT INTO tbltrans VALUES ('2', '-2.20', '0.00', '-2.20'), ('3', '-2.20', '0.00', '-2.20')"_s,
+        u"INSERT INTO tbltrans2 VALUES ('2', '101', 'Bread', '-1', '2.20', '-2.20'),"
+        " ('3', '101', 'Bread', '-1', '2.20', -2.2)"_s,
+        u"INSERT INTO tblrefund VALUES ('2', '1'), ('3', '1')"_s,
+        u"INSERT INTO tblrefundline VALUES ('2', 1, 1), ('3', 1, 1)"_s,
+        u"INSERT INTO tbltender VALUES ('2', 'cash', '-2.20'), ('3', 'cash', '-2.20')"_s,
+        u"INSERT INTO tbltrans (transid) VALUES ('4')"_s,
+        u"INSERT INTO tbltrans2 VALUES ('4', '102', 'Milk', '1', '1.15', '1.15')"_s,
+        u"INSERT INTO tblvoid VALUES ('4', 1, '2026-12-22T10:00:00.000Z', 'wrong basket')"_s,
+    };
+
 // A register beside the tool, in a process of its own.
 class Register
 {
@@ -303,7 +320,43 @@ void TestStoreTool::checkStore_data()
                        u"INSERT INTO tblitem VALUES ('777.0', 'Cocoa', '2.10')"_s}
         << QStringList{};
 
+    // A refund's record and lines are negative on purpose.
+    QTest::newRow("sound: split tenders, two refunds of one line, a voided sale")
+        << soundMoney << QStringList{};
+
     // Damaged stores.
+    QTest::newRow("refunds above what was sold")
+        << soundMoney +
+               QStringList{u"INSERT INTO tbltrans VALUES ('10', '-2.20', '0.00', '-2.20')"_s,
+                           u"INSERT INTO tbltrans2 VALUES ('10', '101', 'Bread', '-1', '2.20', "
+                           "'-2.20')"_s,
+                           u"INSERT INTO tblrefund VALUES ('10', '1')"_s,
+                           u"INSERT INTO tblrefundline VALUES ('10', 1, 1)"_s}
+        << QStringList{u"tbltrans2 record 1 (sale 1): refunds 2, 3, 10 take back 3 of the line, "
+                       "more than the 2 sold"_s};
+    QTest::newRow("a refund of a line that is not there")
+        << soundMoney + QStringList{u"INSERT INTO tblrefundline VALUES ('3', 99, 1)"_s}
+        << QStringList{u"tblrefundline (refund 3): line 99 is no sale line"_s};
+    QTest::newRow("tenders that do not add up to paid")
+        << soundSale + QStringList{u"INSERT INTO tbltender VALUES ('1', 'card', '4.00'),"
+                                   " ('1', 'cash', '5.00')"_s}
+        << QStringList{
+               u"tbltrans record 1 (sale 1): its tenders add up to 9.00, not to the 10.00 paid"_s};
+    QTest::newRow("tenders of a sale that holds no payment, and of no sale")
+        << QStringList{u"INSERT INTO tbltrans (transid) VALUES ('1')"_s,
+                       u"INSERT INTO tbltender VALUES ('1', 'card', '4.00'), ('7', 'cash', '1')"_s}
+        << QStringList{
+               u"tbltrans record 1 (sale 1): tenders of 4.00, but the sale holds no payment"_s,
+               u"tbltender (sale 7): tenders for no sale 7 in tbltrans"_s};
+    QTest::newRow("a voided sale with a payment")
+        << soundSale +
+               QStringList{
+                   u"INSERT INTO tbltrans VALUES ('4', '2.00', '0.85', '1.15')"_s,
+                   u"INSERT INTO tbltrans2 VALUES ('4', '102', 'Milk', '1', '1.15', 1.15)"_s,
+                   u"INSERT INTO tblvoid VALUES ('4', 1, '2026-12-22T10:00:00.000Z', "
+                   "'wrong basket')"_s}
+        << QStringList{u"tbltrans record 2 (sale 4): the sale was voided, yet it holds a payment "
+                       "(paid 2.00)"_s};
     QTest::newRow("total is not the sum of the lines")
         << QStringList{u"INSERT INTO tbltrans VALUES ('1', '10.00', '4.50', '5.50')"_s,
                        u"INSERT INTO tbltrans2 VALUES ('1', '101', 'Bread', '2', '2.20', 4.4)"_s,

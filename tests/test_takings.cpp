@@ -84,6 +84,253 @@ QString sell(QSqlDatabase db, const QDateTime& openedAt, const QDateTime& paidAt
     return change ? opened.value() : QString();
 }
 
+// A day of receipts written straight into the store, as the register's money operations keep
+// them, and what the figures of it must add up to.
+struct DayLine
+{
+    QString itemname;
+    QString qty;
+    QString price;
+    QString total;
+};
+
+struct Receipt
+{
+    enum class Kind { Sale, Refund, Void, Open };
+    Kind kind = Kind::Sale;
+    QString transid;
+    QString opened;
+    QString paidAt; // also the time a sale was voided
+    QList<DayLine> lines;
+    QString paid;
+    QString change;
+    QList<sale::TenderAmount> tenders; // as stored: none for cash alone, negative for a refund
+    QString original;                  // a refund's sale; empty for one without the receipt
+    QList<int> takesBack;              // a refund's lines: which line of the original each is
+    QString reason;                    // a void's
+};
+
+struct DrawerMoveRow
+{
+    QString kind;
+    QString amount; // empty for a no-sale
+    QString reason;
+    QString at;
+};
+
+struct Day
+{
+    QString opened;
+    QString openingFloat;
+    QList<Receipt> receipts;
+    QList<DrawerMoveRow> moves;
+};
+
+Day dayOf(const QString& name)
+{
+    using Kind = Receipt::Kind;
+    Day day{u"2026-12-22T08:00:00.000Z"_s, u"50.00"_s, {}, {}};
+    const QList<Receipt> cash{
+        {Kind::Sale,
+         u"1"_s,
+         u"2026-12-22T09:00:00.000Z"_s,
+         u"2026-12-22T09:01:00.000Z"_s,
+         {{u"Bread"_s, u"2"_s, u"2.20"_s, u"4.40"_s}, {u"Milk"_s, u"1"_s, u"1.15"_s, u"1.15"_s}},
+         u"10.00"_s,
+         u"4.45"_s,
+         {},
+         {},
+         {},
+         {}},
+        {Kind::Sale,
+         u"2"_s,
+         u"2026-12-22T10:20:00.000Z"_s,
+         u"2026-12-22T10:21:00.000Z"_s,
+         {{u"Tea"_s, u"3"_s, u"0.125"_s, u"0.375"_s}},
+         u"0.38"_s,
+         u"0.00"_s,
+         {},
+         {},
+         {},
+         {}},
+    };
+    day.receipts = cash;
+    if (name == u"cash sales alone"_s)
+        return day;
+    day.receipts << QList<Receipt>{
+        {Kind::Sale,
+         u"3"_s,
+         u"2026-12-22T09:10:00.000Z"_s,
+         u"2026-12-22T09:11:00.000Z"_s,
+         {{u"Wine"_s, u"1"_s, u"12.50"_s, u"12.50"_s}},
+         u"12.50"_s,
+         u"0.00"_s,
+         {{u"card"_s, u"12.50"_s}},
+         {},
+         {},
+         {}},
+        // Voucher, card and cash for 27.40: the change in cash.
+        {Kind::Sale,
+         u"4"_s,
+         u"2026-12-22T09:20:00.000Z"_s,
+         u"2026-12-22T09:22:00.000Z"_s,
+         {{u"Cheese"_s, u"2"_s, u"8.70"_s, u"17.40"_s},
+          {u"Coffee"_s, u"1"_s, u"10.00"_s, u"10.00"_s}},
+         u"30.00"_s,
+         u"2.60"_s,
+         {{u"voucher"_s, u"10.00"_s}, {u"card"_s, u"10.00"_s}, {u"cash"_s, u"10.00"_s}},
+         {},
+         {},
+         {}},
+        // A shop's own tender.
+        {Kind::Sale,
+         u"5"_s,
+         u"2026-12-22T09:30:00.000Z"_s,
+         u"2026-12-22T09:31:00.000Z"_s,
+         {{u"Cake"_s, u"1"_s, u"4.00"_s, u"4.00"_s}},
+         u"4.00"_s,
+         u"0.00"_s,
+         {{u"Cheque"_s, u"4.00"_s}},
+         {},
+         {},
+         {}},
+        // A cheese and the coffee of sale 4 back: card first, the rest in cash.
+        {Kind::Refund,
+         u"6"_s,
+         u"2026-12-22T11:00:00.000Z"_s,
+         u"2026-12-22T11:00:30.000Z"_s,
+         {{u"Cheese"_s, u"-1"_s, u"8.70"_s, u"-8.70"_s},
+          {u"Coffee"_s, u"-1"_s, u"10.00"_s, u"-10.00"_s}},
+         u"-18.70"_s,
+         u"0.00"_s,
+         {{u"card"_s, u"-10.00"_s}, {u"cash"_s, u"-8.70"_s}},
+         u"4"_s,
+         {0, 1},
+         {}},
+        // Without the receipt, and without tender rows: cash alone, as its record says.
+        {Kind::Refund,
+         u"7"_s,
+         u"2026-12-22T11:10:00.000Z"_s,
+         u"2026-12-22T11:10:20.000Z"_s,
+         {{u"Milk"_s, u"-1"_s, u"1.15"_s, u"-1.15"_s}},
+         u"-1.15"_s,
+         u"0.00"_s,
+         {},
+         {},
+         {},
+         {}},
+        {Kind::Void,
+         u"8"_s,
+         u"2026-12-22T12:00:00.000Z"_s,
+         u"2026-12-22T12:05:00.000Z"_s,
+         {{u"Bread"_s, u"3"_s, u"2.20"_s, u"6.60"_s}},
+         {},
+         {},
+         {},
+         {},
+         {},
+         u"wrong basket"_s},
+        {Kind::Open,
+         u"9"_s,
+         u"2026-12-22T12:30:00.000Z"_s,
+         {},
+         {{u"Tea"_s, u"1"_s, u"3.25"_s, u"3.25"_s}},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {}},
+    };
+    day.moves = {
+        {u"nosale"_s, {}, u"change for a customer"_s, u"2026-12-22T10:00:00.000Z"_s},
+        {u"paidin"_s, u"20.00"_s, u"change from the bank"_s, u"2026-12-22T10:30:00.000Z"_s},
+        {u"paidout"_s, u"7.35"_s, u"window cleaner"_s, u"2026-12-22T11:30:00.000Z"_s},
+    };
+    return day;
+}
+
+// The total a receipt shows: the sum of its lines, in the amount format.
+QString saleTotal(const Receipt& receipt)
+{
+    Currency sum;
+    for (const DayLine& line : receipt.lines)
+        sum = *sum.plus(*Currency::fromText(line.total));
+    return conversions::amountFormat(sum.toText());
+}
+
+// Writes the day into the store with bound values, in an open session of its own; gives the
+// session's number, 0 when a write failed.
+qint64 writeDay(StoreFixture& store, const Day& day)
+{
+    using Kind = Receipt::Kind;
+    if (!store.exec(u"INSERT INTO tblsession (opened, openingfloat) VALUES (?, ?)"_s,
+                    {day.opened, day.openingFloat}))
+        return 0;
+    const qint64 session =
+        store.value(u"SELECT session FROM tblsession WHERE closed IS NULL"_s).toLongLong();
+    QHash<QString, QList<qint64>> places;
+    for (const Receipt& receipt : day.receipts) {
+        const bool paid = receipt.kind == Kind::Sale || receipt.kind == Kind::Refund;
+        const bool written =
+            (paid
+                 ? store.exec(u"INSERT INTO tbltrans (transid, paid, Change, totalamount)"
+                              " VALUES (?, ?, ?, ?)"_s,
+                              {receipt.transid, receipt.paid, receipt.change, saleTotal(receipt)})
+                 : store.exec(u"INSERT INTO tbltrans (transid) VALUES (?)"_s, {receipt.transid})) &&
+            store.exec(u"INSERT INTO tbltranstime (transid, session, openedat, paidat)"
+                       " VALUES (?, ?, ?, ?)"_s,
+                       {receipt.transid, session, receipt.opened,
+                        paid ? QVariant(receipt.paidAt) : QVariant()});
+        if (!written)
+            return 0;
+        for (const DayLine& line : receipt.lines) {
+            if (!store.exec(
+                    u"INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
+                    " VALUES (?, ?, ?, ?, ?, ?)"_s,
+                    {receipt.transid, line.itemname, line.itemname, line.qty, line.price,
+                     line.total}))
+                return 0;
+            places[receipt.transid]
+                << store.value(u"SELECT max(%1) FROM tbltrans2"_s.arg(StoreFixture::storeOrder()))
+                       .toLongLong();
+        }
+        for (const sale::TenderAmount& tender : receipt.tenders) {
+            if (!store.exec(u"INSERT INTO tbltender (transid, tender, amount) VALUES (?, ?, ?)"_s,
+                            {receipt.transid, tender.tender, tender.amount}))
+                return 0;
+        }
+        if (receipt.kind == Kind::Refund) {
+            if (!store.exec(u"INSERT INTO tblrefund (transid, original) VALUES (?, ?)"_s,
+                            {receipt.transid,
+                             receipt.original.isEmpty() ? QVariant() : QVariant(receipt.original)}))
+                return 0;
+            for (qsizetype i = 0; i < receipt.takesBack.size(); ++i) {
+                if (!store.exec(
+                        u"INSERT INTO tblrefundline (transid, line, qty) VALUES (?, ?, ?)"_s,
+                        {receipt.transid,
+                         places.value(receipt.original).value(receipt.takesBack[i]),
+                         -receipt.lines[i].qty.toLongLong()}))
+                    return 0;
+            }
+        }
+        if (receipt.kind == Kind::Void &&
+            !store.exec(u"INSERT INTO tblvoid (transid, session, voidedat, reason)"
+                        " VALUES (?, ?, ?, ?)"_s,
+                        {receipt.transid, session, receipt.paidAt, receipt.reason}))
+            return 0;
+    }
+    for (const DrawerMoveRow& move : day.moves) {
+        if (!store.exec(u"INSERT INTO tbldrawer (session, kind, amount, reason, movedat)"
+                        " VALUES (?, ?, ?, ?, ?)"_s,
+                        {session, move.kind,
+                         move.amount.isEmpty() ? QVariant() : QVariant(move.amount), move.reason,
+                         move.at}))
+            return 0;
+    }
+    return session;
+}
+
 struct ToolRun
 {
     int exitCode = -1;
@@ -110,6 +357,8 @@ private slots:
     void hoursAndDaysOfSales_data();
     void hoursAndDaysOfSales();
     void zReportWithOpenSales();
+    void dayOfEveryKindOfRecord_data();
+    void dayOfEveryKindOfRecord();
     void closeKilledLeavesTheDayWholeOrOpen();
     void backupAtZIsCheckedAndTheLastThirtyKept();
     void backupAtZLiesBesideTheStoreALinkLeadsTo();
@@ -411,6 +660,258 @@ void TestTakings::zReportWithOpenSales()
     const QJsonObject listed = json[u"open_sales"_s].toArray().at(0).toObject();
     QCOMPARE(listed[u"transid"_s].toString(), open.value());
     QCOMPARE(listed[u"carried_to"_s].toInt(), 2);
+}
+
+void TestTakings::dayOfEveryKindOfRecord_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("scope");
+    for (const QString& day : {u"every kind of record"_s, u"cash sales alone"_s}) {
+        for (const QString& scope : {u"takings so far"_s, u"Z report"_s, u"range of dates"_s})
+            QTest::newRow(qPrintable(day + u", "_s + scope)) << day << scope;
+    }
+}
+
+// A day of cash, card, split and shop-tender sales, a refund by card and cash of one of them and
+// one without its receipt, a void, a sale left open, a no-sale and cash paid in and out: every
+// figure is, to the cent, the sum of the receipts and moves that make it, whether read as the
+// takings so far, as the Z report that closes the day, or for the day's dates. A day of cash
+// sales alone reads as it always did.
+void TestTakings::dayOfEveryKindOfRecord()
+{
+    using Kind = Receipt::Kind;
+    QFETCH(QString, day);
+    QFETCH(QString, scope);
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QSqlDatabase db = store.db();
+    const Day receipts = dayOf(day);
+    const qint64 session = writeDay(store, receipts);
+    QVERIFY(session > 0);
+
+    // The sums of the receipts, as a bookkeeper adds them up.
+    const auto sum = [](const QList<Currency>& amounts) {
+        Currency total;
+        for (const Currency a : amounts)
+            total = *total.plus(a);
+        return total;
+    };
+    const auto money = [](const QString& text) { return *Currency::fromText(text); };
+    const auto negated = [](Currency a) { return *Currency().minus(a); };
+    QList<Currency> totals, cashIn, change, refunded, cashBack, voided;
+    QMap<QString, Currency> byTender, backByTender;
+    QStringList voids, open;
+    qint64 sales = 0, refunds = 0;
+    for (const Receipt& receipt : receipts.receipts) {
+        const Currency total = money(saleTotal(receipt));
+        switch (receipt.kind) {
+        case Kind::Sale:
+            ++sales;
+            totals << total;
+            change << money(receipt.change);
+            if (receipt.tenders.isEmpty())
+                cashIn << money(receipt.paid);
+            for (const sale::TenderAmount& tender : receipt.tenders) {
+                if (tender.tender == u"cash"_s)
+                    cashIn << money(tender.amount);
+                else
+                    byTender[tender.tender] = *byTender[tender.tender].plus(money(tender.amount));
+            }
+            break;
+        case Kind::Refund:
+            ++refunds;
+            refunded << negated(total);
+            if (receipt.tenders.isEmpty())
+                cashBack << negated(money(receipt.paid));
+            for (const sale::TenderAmount& tender : receipt.tenders) {
+                if (tender.tender == u"cash"_s)
+                    cashBack << negated(money(tender.amount));
+                else
+                    backByTender[tender.tender] =
+                        *backByTender[tender.tender].plus(negated(money(tender.amount)));
+            }
+            break;
+        case Kind::Void:
+            voids << receipt.transid;
+            voided << total;
+            break;
+        case Kind::Open:
+            open << receipt.transid;
+            break;
+        }
+    }
+    QList<Currency> paidIn, paidOut;
+    qint64 noSales = 0;
+    for (const DrawerMoveRow& move : receipts.moves) {
+        if (move.kind == u"nosale"_s)
+            ++noSales;
+        else
+            (move.kind == u"paidin"_s ? paidIn : paidOut) << money(move.amount);
+    }
+    const Currency takings = sum(totals);
+    const Currency cashKept = *sum(cashIn).minus(sum(change));
+    const Currency expected = *money(receipts.openingFloat)
+                                   .plus(sum(cashIn))
+                                   ->minus(sum(change))
+                                   ->minus(sum(cashBack))
+                                   ->plus(sum(paidIn))
+                                   ->minus(sum(paidOut));
+
+    sale::Outcome<sale::Takings> figures = sale::Takings{};
+    if (scope == u"takings so far"_s) {
+        figures = sale::takingsOfSession(db);
+    } else if (scope == u"Z report"_s) {
+        at(utc("2026-12-22T18:00:00Z"));
+        const sale::Outcome<sale::Takings> closed = sale::closeDay(db, u"70.00"_s);
+        QVERIFY2(closed, closed ? "" : qPrintable(closed.refusal().message));
+        figures = sale::takingsOfZ(db, 1);
+        QVERIFY(figures);
+        QCOMPARE(sale::reportLines(*figures), sale::reportLines(*closed));
+        QCOMPARE(figures->cashCounted, std::optional<Currency>(amount("70.00")));
+        QCOMPARE(figures->difference, amount("70.00").minus(expected));
+        // The close carries the sale left open into the next day, never the voided one.
+        QStringList carried;
+        for (const QVariantList& row : store.rows(u"SELECT transid FROM tblcarryover"_s))
+            carried << row.value(0).toString();
+        QCOMPARE(carried, open);
+        const sale::Outcome<sale::Takings> next = sale::takingsOfSession(db);
+        QVERIFY(next);
+        QStringList stillOpen;
+        for (const sale::OpenSale& sale : next->openSales)
+            stillOpen << sale.transid;
+        QCOMPARE(stillOpen, open);
+        QVERIFY(next->voids.isEmpty());
+        QCOMPARE(next->paidSales, 0);
+    } else {
+        figures = sale::takingsBetween(db, QDate(2026, 12, 22), QDate(2026, 12, 22));
+    }
+    QVERIFY2(figures, figures ? "" : qPrintable(figures.refusal().message));
+    const sale::Takings& x = *figures;
+
+    QCOMPARE(x.paidSales, sales);
+    QCOMPARE(x.takings, takings);
+    QCOMPARE(x.cashReceived, sum(cashIn));
+    QCOMPARE(x.changeGiven, sum(change));
+    QList<sale::TenderTakings> tenders{{u"cash"_s, cashKept}};
+    for (const QString& tender : {u"card"_s, u"voucher"_s, u"Cheque"_s}) {
+        if (byTender.contains(tender))
+            tenders << sale::TenderTakings{tender, byTender.value(tender)};
+    }
+    QCOMPARE(x.tenders, tenders);
+    QList<sale::TenderTakings> back{{u"cash"_s, sum(cashBack)}};
+    for (auto tender = backByTender.cbegin(); tender != backByTender.cend(); ++tender)
+        back << sale::TenderTakings{tender.key(), tender.value()};
+    QCOMPARE(x.refundTenders, back);
+    QCOMPARE(x.refundCount, refunds);
+    QCOMPARE(x.refundValue, sum(refunded));
+    QCOMPARE(x.cashRefunded, sum(cashBack));
+    QCOMPARE(x.netTakings, *takings.minus(sum(refunded)));
+    QStringList voidsListed;
+    QList<Currency> voidValues;
+    for (const sale::VoidedSale& sale : x.voids) {
+        voidsListed << sale.transid;
+        voidValues << sale.value;
+    }
+    QCOMPARE(voidsListed, voids);
+    QCOMPARE(voidValues, voided);
+    QCOMPARE(x.voidValue, sum(voided));
+    QStringList openListed;
+    for (const sale::OpenSale& sale : x.openSales)
+        openListed << sale.transid;
+    QCOMPARE(openListed, open);
+    QCOMPARE(x.noSales, noSales);
+    QCOMPARE(x.paidIn, sum(paidIn));
+    QCOMPARE(x.paidOut, sum(paidOut));
+    QStringList moves;
+    for (const sale::CashMove& move : x.cashMoves)
+        moves << u"%1 %2 %3 %4"_s.arg(
+            move.kind == sale::DrawerMoveKind::PaidIn ? u"paidin"_s : u"paidout"_s,
+            move.amount.toText(), move.at.toString(Qt::ISODateWithMs), move.reason);
+    QStringList written;
+    for (const DrawerMoveRow& move : receipts.moves) {
+        if (move.kind != u"nosale"_s)
+            written << u"%1 %2 %3 %4"_s.arg(move.kind, money(move.amount).toText(), move.at,
+                                            move.reason);
+    }
+    QCOMPARE(moves, written);
+    if (scope != u"range of dates"_s) {
+        QCOMPARE(x.openingFloat, money(receipts.openingFloat));
+        QCOMPARE(x.expectedInDrawer, expected);
+    }
+    // The figures agree among themselves: the tenders make the takings, the refunds' tenders
+    // what they gave back, and the hours the takings.
+    QList<Currency> tendered, givenBack, hours;
+    for (const sale::TenderTakings& tender : x.tenders)
+        tendered << tender.amount;
+    for (const sale::TenderTakings& tender : x.refundTenders)
+        givenBack << tender.amount;
+    for (const sale::HourTakings& hour : x.perHour)
+        hours << hour.takings;
+    QCOMPARE(sum(tendered), x.takings);
+    QCOMPARE(sum(givenBack), x.refundValue);
+    QCOMPARE(sum(hours), x.takings);
+
+    // The report shows each, and JSON names each with its key.
+    QStringList labels, headings;
+    for (const sale::ReportRow& row : sale::reportRows(x)) {
+        if (row.kind == sale::ReportRow::Kind::Figure)
+            labels << row.text;
+        else if (row.kind == sale::ReportRow::Kind::Heading)
+            headings << row.text;
+    }
+    const QJsonObject json = QJsonDocument::fromJson(sale::reportJson(x)).object();
+    QCOMPARE(json[u"net_takings"_s].toString(), sale::reportAmount(x.netTakings));
+    QCOMPARE(json[u"expected_in_drawer"_s].toString(), sale::reportAmount(x.expectedInDrawer));
+    QCOMPARE(json[u"no_sales"_s].toInt(), noSales);
+    QCOMPARE(json[u"paid_in"_s].toString(), sale::reportAmount(sum(paidIn)));
+    QCOMPARE(json[u"paid_out"_s].toString(), sale::reportAmount(sum(paidOut)));
+    QCOMPARE(json[u"tenders"_s].toObject()[u"cash"_s].toString(), sale::reportAmount(cashKept));
+    QCOMPARE(json[u"tenders"_s].toObject().size(), tenders.size());
+    const QJsonObject refundsJson = json[u"refunds"_s].toObject();
+    QCOMPARE(refundsJson[u"count"_s].toInt(), refunds);
+    QCOMPARE(refundsJson[u"value"_s].toString(), sale::reportAmount(sum(refunded)));
+    QCOMPARE(refundsJson[u"tenders"_s].toObject()[u"cash"_s].toString(),
+             sale::reportAmount(sum(cashBack)));
+    const QJsonObject voidsJson = json[u"voids"_s].toObject();
+    QCOMPARE(voidsJson[u"count"_s].toInt(), voids.size());
+    QCOMPARE(voidsJson[u"value"_s].toString(), sale::reportAmount(sum(voided)));
+    QCOMPARE(voidsJson[u"sales"_s].toArray().size(), voids.size());
+    QCOMPARE(json[u"cash_moves"_s].toArray().size(), written.size());
+    const QByteArray csv = sale::reportCsv(x);
+
+    if (day == u"cash sales alone"_s) {
+        // The figures and sections of a day of cash sales, as they always were.
+        QStringList shown{u"Paid sales"_s, u"Takings"_s, u"Cash received"_s, u"Change given"_s};
+        if (scope != u"range of dates"_s)
+            shown = QStringList{u"Session"_s, u"Opened"_s} + shown +
+                    QStringList{u"Opening float"_s, u"Cash that should be in the drawer"_s};
+        if (scope == u"Z report"_s) {
+            shown.insert(2, u"Closed"_s);
+            shown << u"Cash counted"_s << u"Difference"_s;
+        }
+        shown << u"Sales still open (not counted)"_s;
+        QCOMPARE(labels, shown);
+        QCOMPARE(headings, QStringList{u"Takings per hour"_s});
+        QCOMPARE(csv.count('\n'), 1 + shown.size() + (scope == u"Z report"_s ? 1 : 0) + 2);
+        return;
+    }
+    QCOMPARE(x.tenders.size(), 4);
+    QCOMPARE(takings, amount("49.83"));
+    QCOMPARE(x.netTakings, amount("29.98"));
+    QCOMPARE(expected, amount("66.13"));
+    for (const QString& label : {u"Refunds"_s, u"Refunded"_s, u"Net takings"_s, u"Cash refunded"_s,
+                                 u"No sales"_s, u"Paid in"_s, u"Paid out"_s,
+                                 u"Voided sales (not counted)"_s, u"Value of the voided sales"_s})
+        QVERIFY2(labels.contains(label), qPrintable(label));
+    QCOMPARE(headings,
+             (QStringList{u"Sales still open"_s, u"Voided sales"_s, u"Takings by tender"_s,
+                          u"Refunds by tender"_s, u"Paid in and out"_s, u"Takings per hour"_s}));
+    QVERIFY2(csv.contains("\ntender,card,22.50,\n"), csv.constData());
+    QVERIFY2(csv.contains("\nrefund_tender,cash,9.85,\n"), csv.constData());
+    QVERIFY2(csv.contains("\nvoid,8,6.60,\n"), csv.constData());
+    QVERIFY2(csv.contains("\npaid_out,2026-12-22T11:30:00Z,7.35,\n"), csv.constData());
+    QVERIFY2(csv.contains("\nfigure,net_takings,29.98,\n"), csv.constData());
 }
 
 void TestTakings::closeKilledLeavesTheDayWholeOrOpen()
@@ -789,10 +1290,30 @@ void TestTakings::storeToolReports()
     QCOMPARE(json.exitCode, 0);
     const QJsonObject object = QJsonDocument::fromJson(json.out).object();
     QStringList keys = object.keys();
-    QCOMPARE(keys, (QStringList{u"cash_counted"_s, u"cash_received"_s, u"change_given"_s,
-                                u"closed"_s, u"difference"_s, u"expected_in_drawer"_s, u"from"_s,
-                                u"open_sales"_s, u"opened"_s, u"opening_float"_s, u"paid_sales"_s,
-                                u"per_hour"_s, u"session"_s, u"takings"_s, u"to"_s, u"znumber"_s}));
+    QCOMPARE(keys, (QStringList{u"cash_counted"_s,
+                                u"cash_moves"_s,
+                                u"cash_received"_s,
+                                u"change_given"_s,
+                                u"closed"_s,
+                                u"difference"_s,
+                                u"expected_in_drawer"_s,
+                                u"from"_s,
+                                u"net_takings"_s,
+                                u"no_sales"_s,
+                                u"open_sales"_s,
+                                u"opened"_s,
+                                u"opening_float"_s,
+                                u"paid_in"_s,
+                                u"paid_out"_s,
+                                u"paid_sales"_s,
+                                u"per_hour"_s,
+                                u"refunds"_s,
+                                u"session"_s,
+                                u"takings"_s,
+                                u"tenders"_s,
+                                u"to"_s,
+                                u"voids"_s,
+                                u"znumber"_s}));
     QCOMPARE(object[u"takings"_s].toString(), u"10.00"_s);
     QCOMPARE(object[u"change_given"_s].toString(), u"0.01"_s);
     QCOMPARE(object[u"difference"_s].toString(), u"0.00"_s);

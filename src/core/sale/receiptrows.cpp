@@ -66,4 +66,17 @@ QList<ReceiptRow> receiptFooter(const QString& total, const QString& paid, const
     };
 }
 
+QList<ReceiptRow> receiptFooter(const QString& total, const QString& paid,
+                                const QList<NamedTender>& tenders, const QString& change)
+{
+    QList<ReceiptRow> rows = receiptFooter(total, paid, change);
+    if (tenders.isEmpty())
+        return rows;
+    // The Paid row gives way to the tenders, in the order they were taken.
+    rows.removeAt(rows.size() - 2);
+    for (const NamedTender& tender : tenders)
+        rows.insert(rows.size() - 1, {{QString(), tender.name, tender.amount, {}}, {}});
+    return rows;
+}
+
 } // namespace sale

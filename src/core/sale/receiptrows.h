@@ -48,4 +48,16 @@ QList<ReceiptRow> receiptLines(QSqlDatabase store, const QString& transid);
 // The rule of dashes and the total, paid and change of a paid sale.
 QList<ReceiptRow> receiptFooter(const QString& total, const QString& paid, const QString& change);
 
+// A tender as the receipt names it ("Card") and its amount.
+struct NamedTender
+{
+    QString name;
+    QString amount;
+};
+
+// The same for a sale paid by several tenders, or by one other than cash: a row for each tender
+// in place of the one Paid row. No tenders gives the footer of a sale paid in cash alone.
+QList<ReceiptRow> receiptFooter(const QString& total, const QString& paid,
+                                const QList<NamedTender>& tenders, const QString& change);
+
 } // namespace sale

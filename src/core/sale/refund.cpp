@@ -8,10 +8,12 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sessions.h"
+#include "store/sql.h"
 #include "store/writetransaction.h"
 #include "values/conversions.h"
 
 #include <QHash>
+#include <QSqlQuery>
 
 #include <cmath>
 
@@ -21,11 +23,6 @@ namespace column = schema::column;
 
 namespace sale {
 namespace {
-
-QString textOf(const RecordSet& records, QStringView name)
-{
-    return conversions::textOfValue(records.field(name)).value_or(QString());
-}
 
 // A stored amount as the register counts it: a text of a number, or a number.
 std::optional<Currency> storedAmount(const QVariant& value)
@@ -77,21 +74,22 @@ Currency shareOf(Currency total, qint64 count, qint64 sold)
     return *Currency::fromUnits(static_cast<qint64>(cents * unitsPerCent));
 }
 
-Outcome<QList<TenderAmount>> netTendersOfSale(QSqlDatabase store, const QString& transid,
-                                              const RecordSet& record)
+// What the sale's tenders kept: a sale paid in cash alone (no tender rows) kept its paid less the
+// change; otherwise the change came out of the cash tendered.
+Outcome<QList<TenderAmount>> netTenders(QSqlDatabase store, const QString& transid,
+                                        const QVariant& paid, const QVariant& changeGiven)
 {
     const auto rows = readTenders(store, transid);
     if (!rows)
         return rows.refusal();
-    const auto change = storedAmount(record.field(column::Change)).value_or(Currency());
+    const auto change = storedAmount(changeGiven).value_or(Currency());
     QList<TenderAmount> tenders = *rows;
     if (tenders.isEmpty()) {
-        // Paid in cash alone, as tbltrans says.
-        const auto paid = storedAmount(record.field(column::paid)).value_or(Currency());
-        tenders.append({Tenders::cashId.toString(), amountText(paid.minus(change).value_or(paid))});
+        const auto whole = storedAmount(paid).value_or(Currency());
+        tenders.append(
+            {Tenders::cashId.toString(), amountText(whole.minus(change).value_or(whole))});
         return tenders;
     }
-    // The change was given in cash: what the cash tender kept is what it took less the change.
     for (TenderAmount& tender : tenders) {
         if (tender.tender != Tenders::cashId)
             continue;
@@ -124,97 +122,97 @@ Currency amountOf(const QList<TenderAmount>& sums, const QString& tender)
     return Currency();
 }
 
-// What earlier refunds of the sale took back of each line and gave back by each tender.
-QSqlError readEarlierRefunds(QSqlDatabase store, const QString& original,
-                             QHash<qint64, qint64>& refundedOfLine, QList<TenderAmount>& given)
+// What the refunds of the sale gave back by each tender so far, as positive amounts.
+QSqlError readGivenBack(QSqlDatabase store, const QString& original, QList<TenderAmount>& given)
 {
-    RecordSet refunds(store);
-    if (const QSqlError error = refunds.open(selections::refundsOfSale(original)); error.isValid())
+    QSqlQuery rows(store);
+    rows.setForwardOnly(true);
+    if (const QSqlError error = sql::run(
+            rows, sql::money::tendersGivenBack(StoreEngine::of(store).storeOrder()), {original});
+        error.isValid())
         return error;
-    for (; !refunds.eof(); refunds.moveNext()) {
-        const QString refund = textOf(refunds, column::transid);
-        RecordSet lines(store);
-        if (const QSqlError error = lines.open(selections::refundedLines(refund)); error.isValid())
-            return error;
-        for (; !lines.eof(); lines.moveNext())
-            refundedOfLine[lines.field(column::line).toLongLong()] +=
-                lines.field(column::qty).toLongLong();
-        const auto tenders = readTenders(store, refund);
-        if (!tenders)
-            return tenders.refusal().error;
-        for (const TenderAmount& tender : *tenders) {
-            const auto amount = Currency::fromText(tender.amount).value_or(Currency());
-            addTo(given, tender.tender, Currency().minus(amount).value_or(Currency()));
-        }
+    while (rows.next()) {
+        const auto amount = storedAmount(rows.value(1)).value_or(Currency());
+        addTo(given, rows.value(0).toString(), Currency().minus(amount).value_or(Currency()));
     }
-    return {};
+    return rows.lastError();
 }
 
-Outcome<RefundableSale> readRefundable(QSqlDatabase store, const QString& original)
+// The sale as a refund sees it; with its time of payment for the cashier to see, not for the
+// refund itself, which needs none. Four reads, whatever the sale and its refunds hold.
+Outcome<RefundableSale> readRefundable(QSqlDatabase store, const QString& original,
+                                       bool withPaymentTime)
 {
     const QString notRead = u"Sale %1 could not be read for its refund."_s.arg(original);
-    if (original.trimmed().isEmpty())
+    if (original.isEmpty())
         return Refusal::because(Refusal::Reason::NoSuchSale,
                                 u"Type or scan the number of the sale to refund."_s);
-    RecordSet record(store);
-    if (const QSqlError error = record.open(selections::transactionByNumber(original));
+    const QString storeOrder = StoreEngine::of(store).storeOrder();
+    QSqlQuery record(store);
+    record.setForwardOnly(true);
+    if (const QSqlError error = sql::run(record, sql::money::saleToRefund(storeOrder), {original});
         error.isValid())
         return Refusal::readFailed(store, notRead, error);
-    if (record.eof())
+    if (!record.next()) {
+        if (record.lastError().isValid())
+            return Refusal::readFailed(store, notRead, record.lastError());
         return Refusal::because(Refusal::Reason::NoSuchSale,
                                 u"There is no sale %1 in the store."_s.arg(original));
-    RecordSet refundOf(store);
-    if (const QSqlError error = refundOf.open(selections::refundRecord(original)); error.isValid())
-        return Refusal::readFailed(store, notRead, error);
-    if (!refundOf.eof())
+    }
+    if (record.value(3).toBool())
         return Refusal::because(
             Refusal::Reason::NotRefundable,
             u"%1 is the number of a refund, not of a sale: a refund is not refunded."_s.arg(
                 original));
-    RecordSet voided(store);
-    if (const QSqlError error = voided.open(selections::voidOfSale(original)); error.isValid())
-        return Refusal::readFailed(store, notRead, error);
-    if (!voided.eof())
+    if (record.value(4).toBool())
         return Refusal::because(
             Refusal::Reason::NotRefundable,
             u"Sale %1 was voided: nothing was paid, so nothing is given back."_s.arg(original));
-    if (record.field(column::paid).isNull())
+    const QVariant paid = record.value(0);
+    if (paid.isNull())
         return Refusal::because(
             Refusal::Reason::NotRefundable,
             u"Sale %1 is still open: it is corrected or voided, not refunded."_s.arg(original));
 
     RefundableSale sale;
     sale.transid = original;
-    sale.total = conversions::amountFormat(textOf(record, column::totalamount));
-    const auto tenders = netTendersOfSale(store, original, record);
+    sale.total =
+        conversions::amountFormat(conversions::textOfValue(record.value(2)).value_or(QString()));
+    const auto tenders = netTenders(store, original, paid, record.value(1));
     if (!tenders)
         return tenders.refusal();
     sale.tenders = *tenders;
-    QHash<qint64, qint64> refundedOfLine;
-    if (const QSqlError error =
-            readEarlierRefunds(store, original, refundedOfLine, sale.refundedTenders);
+    if (const QSqlError error = readGivenBack(store, original, sale.refundedTenders);
         error.isValid())
         return Refusal::readFailed(store, notRead, error);
 
-    RecordSet lines(store);
-    if (const QSqlError error = lines.open(selections::linesOfTransaction(original));
+    QSqlQuery lines(store);
+    lines.setForwardOnly(true);
+    if (const QSqlError error = sql::run(lines, sql::money::linesToRefund(storeOrder), {original});
         error.isValid())
         return Refusal::readFailed(store, notRead, error);
-    for (; !lines.eof(); lines.moveNext()) {
+    const auto text = [&lines](int column) {
+        return conversions::textOfValue(lines.value(column)).value_or(QString());
+    };
+    while (lines.next()) {
         RefundableLine line;
-        line.place = lines.bookmark().value_or(0);
-        line.itemcode = textOf(lines, column::itemcode);
-        line.itemname = textOf(lines, column::itemname);
-        line.price = textOf(lines, column::price);
-        line.total = textOf(lines, column::total);
-        line.sold = wholeQuantity(lines.field(column::qty));
-        line.refunded = refundedOfLine.value(line.place);
+        line.place = lines.value(0).toLongLong();
+        line.itemcode = text(1);
+        line.itemname = text(2);
+        line.sold = wholeQuantity(lines.value(3));
+        line.price = text(4);
+        line.total = text(5);
+        line.refunded = lines.value(6).toLongLong();
         sale.lines.append(line);
     }
-    const auto paidAt = paymentTime(store, original);
-    if (!paidAt)
-        return paidAt.refusal();
-    sale.paidAt = *paidAt;
+    if (lines.lastError().isValid())
+        return Refusal::readFailed(store, notRead, lines.lastError());
+    if (withPaymentTime) {
+        const auto paidAt = paymentTime(store, original);
+        if (!paidAt)
+            return paidAt.refusal();
+        sale.paidAt = *paidAt;
+    }
     return sale;
 }
 
@@ -289,7 +287,7 @@ QSqlError writeRefund(QSqlDatabase store, const std::optional<QString>& original
     if (!error.isValid())
         error = Sessions::sessionForNewSale(store, now, session);
     if (!error.isValid())
-        error = Sessions::recordOpened(store, refunded.transid, session, now);
+        error = Sessions::recordOpenedAndPaid(store, refunded.transid, session, now);
     // All that was tendered, and the total, as tbltrans keeps them: a program that sums the
     // totals of tbltrans sums the takings net of refunds.
     if (!error.isValid())
@@ -302,32 +300,36 @@ QSqlError writeRefund(QSqlDatabase store, const std::optional<QString>& original
         error = addRecord(store, schema::table::tblrefund,
                           {{column::transid, refunded.transid},
                            {column::original, original ? QVariant(*original) : QVariant()}});
+    // The lines, and what they took back, in a statement each whatever their number: a refund of
+    // a long sale costs the cashier no more waits than a short one.
+    QVariantList lineValues;
+    QVariantList takenBack;
     for (const RefundLine& line : lines) {
-        if (error.isValid())
-            break;
         const QString qty = QString::number(-line.qty);
         const QString lineTotal = amountText(Currency().minus(line.amount).value_or(Currency()));
-        error = addRecord(store, schema::table::tbltrans2,
-                          {{column::transid, refunded.transid},
-                           {column::itemcode, line.itemcode},
-                           {column::itemname, line.itemname},
-                           {column::qty, qty},
-                           {column::price, line.price},
-                           {column::total, lineTotal}});
-        if (!error.isValid() && line.originalLine)
-            error = addRecord(store, schema::table::tblrefundline,
-                              {{column::transid, refunded.transid},
-                               {column::line, *line.originalLine},
-                               {column::qty, line.qty}});
+        lineValues << refunded.transid << line.itemcode << line.itemname << qty << line.price
+                   << lineTotal;
+        if (line.originalLine)
+            takenBack << refunded.transid << *line.originalLine << line.qty;
         refunded.lines.append(ReceiptRow{{qty, line.itemname, line.price, lineTotal}, {}});
     }
+    if (!error.isValid() && !lines.isEmpty())
+        error = sql::run(store,
+                         sql::insertRecords(schema::table::tbltrans2,
+                                            schema::columnsOf(schema::table::tbltrans2),
+                                            int(lines.size())),
+                         lineValues);
+    if (!error.isValid() && !takenBack.isEmpty())
+        error = sql::run(store,
+                         sql::insertRecords(schema::table::tblrefundline,
+                                            schema::columnsOf(schema::table::tblrefundline),
+                                            int(takenBack.size() / 3)),
+                         takenBack);
     for (const TenderAmount& tender : tenders) {
         if (error.isValid())
             break;
         error = addTender(store, refunded.transid, tender);
     }
-    if (!error.isValid())
-        error = Sessions::recordPaid(store, refunded.transid, now);
     refunded.tenders = tenders;
     refunded.at = now.toUTC();
     return error;
@@ -364,7 +366,7 @@ Refusal writeFailed(const QSqlError& error)
 
 Outcome<RefundableSale> refundableSale(QSqlDatabase store, const QString& original)
 {
-    return readRefundable(store, original.trimmed());
+    return readRefundable(store, original.trimmed(), true);
 }
 
 Outcome<Refunded> refund(QSqlDatabase store, const Tenders::Rules& rules,
@@ -391,12 +393,15 @@ Outcome<Refunded> refund(QSqlDatabase store, const Tenders::Rules& rules,
     // Read again under the write lock: what another till refunded a moment ago counts, so a line
     // is never given back twice.
     return underWriteLock(store, [&]() -> Outcome<Refunded> {
-        const auto sale = readRefundable(store, original);
+        const auto sale = readRefundable(store, original, false);
         if (!sale)
             return sale.refusal();
         QList<RefundLine> lines;
         QHash<qint64, qint64> pickedOfLine;
-        for (const auto& [place, quantity] : picks) {
+        for (const auto& pick : picks) {
+            // A structured binding cannot be captured by the lambda below.
+            const qint64 place = pick.first;
+            const qint64 quantity = pick.second;
             const auto line =
                 std::find_if(sale->lines.cbegin(), sale->lines.cend(),
                              [place](const RefundableLine& l) { return l.place == place; });

@@ -5,8 +5,11 @@
 #include "store/sessions.h"
 #include "store/writetransaction.h"
 #include "values/clock.h"
+#include "values/tenders.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -66,21 +69,160 @@ QDateTime hourOf(const QDateTime& moment)
     return local.addMSecs(-qint64(time.minute() * 60 + time.second()) * 1000 - time.msec()).toUTC();
 }
 
-Outcome<Takings> figures(Takings takings, const QList<Sessions::SaleAmounts>& sales)
+// The records beside the sales that the figures of money beyond cash need: the tender rows by
+// sale, the sum of each voided sale's lines, and the drawer's moves.
+struct MoneyRecords
 {
+    QHash<QString, QList<Sessions::TenderRow>> tendersOf;
+    QHash<QString, Currency> voidValues;
+    QList<Sessions::DrawerRow> drawer;
+};
+
+// Cash first, then card and voucher, then the shop's own tenders in the order met.
+int rankOf(const QString& tender)
+{
+    if (tender == Tenders::cashId)
+        return 0;
+    if (tender == Tenders::cardId)
+        return 1;
+    if (tender == Tenders::voucherId)
+        return 2;
+    return 3;
+}
+
+bool addTo(QList<TenderTakings>& tenders, const QString& tender, Currency amount)
+{
+    auto place = std::find_if(tenders.begin(), tenders.end(),
+                              [&](const TenderTakings& entry) { return entry.tender == tender; });
+    if (place == tenders.end()) {
+        const int rank = rankOf(tender);
+        place = std::find_if(tenders.begin(), tenders.end(), [&](const TenderTakings& entry) {
+            return rankOf(entry.tender) > rank;
+        });
+        place = tenders.insert(place, TenderTakings{tender, Currency()});
+    }
+    const auto sum = place->amount.plus(amount);
+    if (!sum)
+        return false;
+    place->amount = *sum;
+    return true;
+}
+
+// A stored amount turned round: what a refund's negative amount gave back.
+std::optional<Currency> givenBack(const QVariant& value)
+{
+    const auto amount = amountOf(value);
+    return amount ? Currency().minus(*amount) : std::nullopt;
+}
+
+// A paid sale's share of the figures: the cash tendered, the change and each other tender. A sale
+// without tender rows was paid in cash alone, as its record says.
+bool addSale(Takings& takings, const Sessions::SaleAmounts& sale, const MoneyRecords& money)
+{
+    ++takings.paidSales;
+    Currency cash;
+    const QList<Sessions::TenderRow> rows = money.tendersOf.value(sale.transid);
+    if (rows.isEmpty() && !add(cash, sale.paidAmount))
+        return false;
+    for (const Sessions::TenderRow& row : rows) {
+        const auto amount = amountOf(row.amount);
+        if (!amount)
+            return false;
+        if (row.tender == Tenders::cashId) {
+            if (!add(cash, row.amount))
+                return false;
+        } else if (!addTo(takings.tenders, row.tender, *amount)) {
+            return false;
+        }
+    }
+    Currency change;
+    if (!add(takings.takings, sale.total) || !add(change, sale.change))
+        return false;
+    const auto received = takings.cashReceived.plus(cash);
+    const auto given = takings.changeGiven.plus(change);
+    const auto kept = cash.minus(change);
+    if (!received || !given || !kept)
+        return false;
+    takings.cashReceived = *received;
+    takings.changeGiven = *given;
+    return addTo(takings.tenders, Tenders::cashId.toString(), *kept);
+}
+
+// A refund gives back by its tender rows; one without them gave back in cash what it paid.
+bool addRefund(Takings& takings, const Sessions::SaleAmounts& refund, const MoneyRecords& money)
+{
+    ++takings.refundCount;
+    const auto value = givenBack(refund.total);
+    const auto sum = value ? takings.refundValue.plus(*value) : std::nullopt;
+    if (!sum)
+        return false;
+    takings.refundValue = *sum;
+    QList<Sessions::TenderRow> rows = money.tendersOf.value(refund.transid);
+    if (rows.isEmpty())
+        rows << Sessions::TenderRow{refund.transid, Tenders::cashId.toString(), refund.paidAmount};
+    for (const Sessions::TenderRow& row : rows) {
+        const auto back = givenBack(row.amount);
+        if (!back || !addTo(takings.refundTenders, row.tender, *back))
+            return false;
+        if (row.tender == Tenders::cashId) {
+            const auto cash = takings.cashRefunded.plus(*back);
+            if (!cash)
+                return false;
+            takings.cashRefunded = *cash;
+        }
+    }
+    return true;
+}
+
+bool addDrawerMove(Takings& takings, const Sessions::DrawerRow& move)
+{
+    if (move.kind == u"nosale"_s) {
+        ++takings.noSales;
+        return true;
+    }
+    const bool in = move.kind == u"paidin"_s;
+    if (!in && move.kind != u"paidout"_s)
+        return true;
+    Currency& sum = in ? takings.paidIn : takings.paidOut;
+    const auto amount = amountOf(move.amount);
+    if (!amount || !add(sum, move.amount))
+        return false;
+    takings.cashMoves << CashMove{in ? DrawerMoveKind::PaidIn : DrawerMoveKind::PaidOut, *amount,
+                                  move.reason, Sessions::timeFromStored(move.movedAt)};
+    return true;
+}
+
+Outcome<Takings> figures(Takings takings, const QList<Sessions::SaleAmounts>& sales,
+                         const MoneyRecords& money)
+{
+    takings.tenders = {TenderTakings{Tenders::cashId.toString(), Currency()}};
+    takings.refundTenders = takings.tenders;
     // Every zone's offset from UTC is a whole number of quarter hours, so all the moments of one
     // UTC quarter hour fall in the same local hour: it is worked out once per quarter, and a day
     // of sales reads a few dozen times instead of one per sale.
     QHash<QString, QDateTime> hourOfQuarter;
     for (const Sessions::SaleAmounts& sale : sales) {
+        if (!sale.voidedAt.isNull()) {
+            const Currency value = money.voidValues.value(sale.transid);
+            const auto sum = takings.voidValue.plus(value);
+            if (!sum)
+                return tooLarge();
+            takings.voidValue = *sum;
+            takings.voids << VoidedSale{sale.transid, Sessions::timeFromStored(sale.voidedAt),
+                                        sale.voidReason, value};
+            continue;
+        }
         if (!sale.paid) {
             takings.openSales << OpenSale{sale.transid, Sessions::timeFromStored(sale.opened),
                                           sale.carriedTo};
             continue;
         }
-        ++takings.paidSales;
-        if (!add(takings.takings, sale.total) || !add(takings.cashReceived, sale.paidAmount) ||
-            !add(takings.changeGiven, sale.change))
+        if (sale.refund) {
+            if (!addRefund(takings, sale, money))
+                return tooLarge();
+            continue;
+        }
+        if (!addSale(takings, sale, money))
             return tooLarge();
         if (sale.paidAt.isNull())
             continue;
@@ -106,10 +248,21 @@ Outcome<Takings> figures(Takings takings, const QList<Sessions::SaleAmounts>& sa
             return tooLarge();
         place->takings = *sum;
     }
-    const auto received = takings.openingFloat.plus(takings.cashReceived);
-    const auto expected = received ? received->minus(takings.changeGiven) : std::nullopt;
-    if (!expected)
+    for (const Sessions::DrawerRow& move : money.drawer) {
+        if (!addDrawerMove(takings, move))
+            return tooLarge();
+    }
+    const auto net = takings.takings.minus(takings.refundValue);
+    auto expected = takings.openingFloat.plus(takings.cashReceived);
+    for (const auto& [amount, in] :
+         {std::pair{takings.changeGiven, false}, std::pair{takings.cashRefunded, false},
+          std::pair{takings.paidIn, true}, std::pair{takings.paidOut, false}}) {
+        if (expected)
+            expected = in ? expected->plus(amount) : expected->minus(amount);
+    }
+    if (!net || !expected)
         return tooLarge();
+    takings.netTakings = *net;
     takings.expectedInDrawer = *expected;
     if (takings.cashCounted) {
         const auto difference = takings.cashCounted->minus(*expected);
@@ -118,6 +271,35 @@ Outcome<Takings> figures(Takings takings, const QList<Sessions::SaleAmounts>& sa
         takings.difference = *difference;
     }
     return takings;
+}
+
+// Reads what the money figures need beside the sales; nothing of a store that keeps no money.
+template <typename ReadTenders, typename ReadDrawer>
+QSqlError readMoney(QSqlDatabase store, bool kept, const QList<Sessions::SaleAmounts>& sales,
+                    ReadTenders readTenders, ReadDrawer readDrawer, MoneyRecords& money)
+{
+    if (!kept)
+        return {};
+    QList<Sessions::TenderRow> rows;
+    if (const QSqlError error = readTenders(rows); error.isValid())
+        return error;
+    for (const Sessions::TenderRow& row : std::as_const(rows))
+        money.tendersOf[row.transid] << row;
+    for (const Sessions::SaleAmounts& sale : sales) {
+        if (sale.voidedAt.isNull())
+            continue;
+        QVariantList totals;
+        if (const QSqlError error = Sessions::lineTotals(store, sale.transid, totals);
+            error.isValid())
+            return error;
+        Currency value;
+        for (const QVariant& total : std::as_const(totals)) {
+            if (!add(value, total))
+                return QSqlError(notRead, tooLargeMessage(), QSqlError::UnknownError);
+        }
+        money.voidValues.insert(sale.transid, value);
+    }
+    return readDrawer(money.drawer);
 }
 
 Outcome<Takings> sessionFigures(QSqlDatabase store, const std::optional<Sessions::Session>& row,
@@ -140,10 +322,26 @@ Outcome<Takings> sessionFigures(QSqlDatabase store, const std::optional<Sessions
             takings.cashCounted = counted;
         }
     }
+    bool kept = false;
     QList<Sessions::SaleAmounts> sales;
-    if (const QSqlError error = Sessions::salesOfSession(store, number, sales); error.isValid())
+    MoneyRecords money;
+    QSqlError error = Sessions::keepsMoney(store, kept);
+    if (!error.isValid())
+        error = Sessions::salesOfSession(store, number, kept, sales);
+    if (!error.isValid()) {
+        error = readMoney(
+            store, kept, sales,
+            [&](QList<Sessions::TenderRow>& rows) {
+                return Sessions::tendersOfSession(store, number, rows);
+            },
+            [&](QList<Sessions::DrawerRow>& moves) {
+                return Sessions::drawerOfSession(store, number, moves);
+            },
+            money);
+    }
+    if (error.isValid())
         return Refusal::readFailed(store, notRead, error);
-    return figures(takings, sales);
+    return figures(takings, sales, money);
 }
 
 // Runs a read in one snapshot of the store, so the session and its sales agree.
@@ -192,11 +390,26 @@ Outcome<Takings> takingsBetween(QSqlDatabase store, QDate from, QDate to)
         takings.to = to;
         const QDateTime start = from.startOfDay();
         const QDateTime end = to.addDays(1).startOfDay();
+        bool kept = false;
         QList<Sessions::SaleAmounts> sales;
-        if (const QSqlError error = Sessions::salesBetween(store, start, end, sales);
-            error.isValid())
+        MoneyRecords money;
+        QSqlError error = Sessions::keepsMoney(store, kept);
+        if (!error.isValid())
+            error = Sessions::salesBetween(store, start, end, kept, sales);
+        if (!error.isValid()) {
+            error = readMoney(
+                store, kept, sales,
+                [&](QList<Sessions::TenderRow>& rows) {
+                    return Sessions::tendersBetween(store, start, end, rows);
+                },
+                [&](QList<Sessions::DrawerRow>& moves) {
+                    return Sessions::drawerBetween(store, start, end, moves);
+                },
+                money);
+        }
+        if (error.isValid())
             return Refusal::readFailed(store, notRead, error);
-        return figures(takings, sales);
+        return figures(takings, sales, money);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sale/money.h"
 #include "sale/outcome.h"
 #include "values/conversions.h"
 
@@ -34,6 +35,34 @@ struct OpenSale
     std::optional<qint64> carriedTo;
 };
 
+// What one tender took, or gave back: its id as the store keeps it ("cash", "card", "voucher",
+// a shop's own name) and the amount.
+struct TenderTakings
+{
+    QString tender;
+    Currency amount;
+
+    friend bool operator==(const TenderTakings&, const TenderTakings&) = default;
+};
+
+// A sale abandoned: listed apart, counted in no figure but its own.
+struct VoidedSale
+{
+    QString transid;
+    QDateTime voidedAt; // UTC
+    QString reason;
+    Currency value; // the sum of its lines
+};
+
+// Cash put into (PaidIn) or taken from (PaidOut) the drawer without a sale.
+struct CashMove
+{
+    DrawerMoveKind kind = DrawerMoveKind::PaidIn;
+    Currency amount;
+    QString reason;
+    QDateTime at; // UTC
+};
+
 struct Takings
 {
     // The session the figures are of; none for a range of dates, or when no session is open.
@@ -45,18 +74,40 @@ struct Takings
     QDate from;
     QDate to;
 
+    // The paid sales; a refund is no sale, and is counted apart below.
     qint64 paidSales = 0;
     Currency takings;      // sum of the totals
-    Currency cashReceived; // sum of the amounts paid
+    Currency cashReceived; // sum of the cash tendered (for a sale paid in cash alone: paid)
     Currency changeGiven;  // sum of the change
+    // What each tender took for the paid sales, cash (first, always there) net of the change
+    // given, then card, voucher and the shop's own tenders in the order met: they add up to the
+    // takings.
+    QList<TenderTakings> tenders;
+    // The refunds: how many, what they gave back (a positive amount: the sum of their totals
+    // turned round) and what each tender gave back of it, in the same order as the tenders (cash
+    // first, always there).
+    qint64 refundCount = 0;
+    Currency refundValue;
+    QList<TenderTakings> refundTenders;
+    Currency cashRefunded; // the cash the refunds gave back from the drawer
+    Currency netTakings;   // takings - the refunds' value
+    // The drawer opened without a sale, and the cash put in and taken out, each move listed.
+    qint64 noSales = 0;
+    Currency paidIn;
+    Currency paidOut;
+    QList<CashMove> cashMoves;
     Currency openingFloat;
-    Currency expectedInDrawer; // float + cash received - change given
+    // float + cash received - change given - cash refunded + paid in - paid out
+    Currency expectedInDrawer;
     std::optional<Currency> cashCounted;
     std::optional<Currency> difference; // counted - expected
 
     // Opened and not paid (for a closed session: at its close): listed apart, counted in no
     // figure.
     QList<OpenSale> openSales;
+    // Voided: listed apart with their value, counted in no other figure, in the order opened.
+    QList<VoidedSale> voids;
+    Currency voidValue;
     // Only the hours in which a sale was paid, in time order.
     QList<HourTakings> perHour;
 };

@@ -1,9 +1,13 @@
 #include "sale/takingsreport.h"
 
+#include "values/tenders.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +76,21 @@ QList<Figure> figuresOf(const Takings& takings)
             << Figure{u"takings"_s, u"Takings"_s, reportAmount(takings.takings)}
             << Figure{u"cash_received"_s, u"Cash received"_s, reportAmount(takings.cashReceived)}
             << Figure{u"change_given"_s, u"Change given"_s, reportAmount(takings.changeGiven)};
+    // What only a day with refunds or cash moved without a sale has, so a day of cash sales
+    // alone reads as it always did.
+    if (takings.refundCount > 0) {
+        figures << Figure{u"refunds"_s, u"Refunds"_s, QString::number(takings.refundCount)}
+                << Figure{u"refund_value"_s, u"Refunded"_s, reportAmount(takings.refundValue)}
+                << Figure{u"net_takings"_s, u"Net takings"_s, reportAmount(takings.netTakings)}
+                << Figure{u"cash_refunded"_s, u"Cash refunded"_s,
+                          reportAmount(takings.cashRefunded)};
+    }
+    if (takings.noSales > 0)
+        figures << Figure{u"no_sales"_s, u"No sales"_s, QString::number(takings.noSales)};
+    if (takings.paidIn != Currency())
+        figures << Figure{u"paid_in"_s, u"Paid in"_s, reportAmount(takings.paidIn)};
+    if (takings.paidOut != Currency())
+        figures << Figure{u"paid_out"_s, u"Paid out"_s, reportAmount(takings.paidOut)};
     if (!takings.from.isValid()) {
         figures << Figure{u"opening_float"_s, u"Opening float"_s,
                           reportAmount(takings.openingFloat)}
@@ -84,7 +103,55 @@ QList<Figure> figuresOf(const Takings& takings)
         figures << Figure{u"difference"_s, u"Difference"_s, reportAmount(*takings.difference)};
     figures << Figure{u"open_sales"_s, u"Sales still open (not counted)"_s,
                       QString::number(takings.openSales.size())};
+    if (!takings.voids.isEmpty()) {
+        figures << Figure{u"voids"_s, u"Voided sales (not counted)"_s,
+                          QString::number(takings.voids.size())}
+                << Figure{u"void_value"_s, u"Value of the voided sales"_s,
+                          reportAmount(takings.voidValue)};
+    }
     return figures;
+}
+
+// A tender as the reports name it: the three the register knows by their names, a shop's own by
+// the name it is kept under.
+QString tenderName(const QString& tender)
+{
+    if (tender == Tenders::cashId)
+        return u"Cash"_s;
+    if (tender == Tenders::cardId)
+        return u"Card"_s;
+    if (tender == Tenders::voucherId)
+        return u"Voucher"_s;
+    return tender;
+}
+
+// Whether a tender other than cash took or gave back anything: only then are the takings by
+// tender more than the cash figures say.
+bool otherTenders(const QList<TenderTakings>& tenders)
+{
+    return std::any_of(tenders.begin(), tenders.end(),
+                       [](const TenderTakings& entry) { return entry.tender != Tenders::cashId; });
+}
+
+QString kindKey(DrawerMoveKind kind)
+{
+    return kind == DrawerMoveKind::PaidIn ? u"paid_in"_s : u"paid_out"_s;
+}
+
+QString kindLabel(DrawerMoveKind kind)
+{
+    return kind == DrawerMoveKind::PaidIn ? u"Paid in"_s : u"Paid out"_s;
+}
+
+// One line of text from a cashier's reason, so that a report line stays one line.
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u' ';
+    }
+    return line.trimmed();
 }
 
 QString csvField(const QString& text)
@@ -138,6 +205,36 @@ QList<ReportRow> reportRows(const Takings& takings)
             if (open.carriedTo)
                 opened += u", carried over to session %1"_s.arg(*open.carriedTo);
             rows << ReportRow{Kind::Detail, u"  "_s + open.transid, opened};
+        }
+    }
+    if (!takings.voids.isEmpty()) {
+        rows << ReportRow{} << ReportRow{Kind::Heading, u"Voided sales"_s, {}};
+        for (const VoidedSale& voided : takings.voids) {
+            QString text = u"  %1  voided %2"_s.arg(voided.transid, localTime(voided.voidedAt));
+            if (const QString reason = oneLine(voided.reason); !reason.isEmpty())
+                text += u", "_s + reason;
+            rows << ReportRow{Kind::Detail, text, reportAmount(voided.value)};
+        }
+    }
+    if (otherTenders(takings.tenders)) {
+        rows << ReportRow{} << ReportRow{Kind::Heading, u"Takings by tender"_s, {}};
+        for (const TenderTakings& tender : takings.tenders)
+            rows << ReportRow{Kind::Detail, u"  "_s + tenderName(tender.tender),
+                              reportAmount(tender.amount)};
+    }
+    if (otherTenders(takings.refundTenders)) {
+        rows << ReportRow{} << ReportRow{Kind::Heading, u"Refunds by tender"_s, {}};
+        for (const TenderTakings& tender : takings.refundTenders)
+            rows << ReportRow{Kind::Detail, u"  "_s + tenderName(tender.tender),
+                              reportAmount(tender.amount)};
+    }
+    if (!takings.cashMoves.isEmpty()) {
+        rows << ReportRow{} << ReportRow{Kind::Heading, u"Paid in and out"_s, {}};
+        for (const CashMove& move : takings.cashMoves) {
+            QString text = u"  %1 %2"_s.arg(kindLabel(move.kind), localTime(move.at));
+            if (const QString reason = oneLine(move.reason); !reason.isEmpty())
+                text += u", "_s + reason;
+            rows << ReportRow{Kind::Detail, text, reportAmount(move.amount)};
         }
     }
     if (!takings.perHour.isEmpty()) {
@@ -196,6 +293,20 @@ QByteArray reportCsv(const Takings& takings)
         rows << u"figure,znumber,%1,"_s.arg(*takings.znumber);
     for (const OpenSale& open : takings.openSales)
         rows << u"open_sale,%1,%2,"_s.arg(csvField(open.transid), utcTime(open.opened));
+    for (const VoidedSale& voided : takings.voids)
+        rows << u"void,%1,%2,"_s.arg(csvField(voided.transid), reportAmount(voided.value));
+    // The tenders only where one beside cash took something, as the text shows them.
+    if (otherTenders(takings.tenders)) {
+        for (const TenderTakings& tender : takings.tenders)
+            rows << u"tender,%1,%2,"_s.arg(csvField(tender.tender), reportAmount(tender.amount));
+    }
+    if (otherTenders(takings.refundTenders)) {
+        for (const TenderTakings& tender : takings.refundTenders)
+            rows << u"refund_tender,%1,%2,"_s.arg(csvField(tender.tender),
+                                                  reportAmount(tender.amount));
+    }
+    for (const CashMove& move : takings.cashMoves)
+        rows << u"%1,%2,%3,"_s.arg(kindKey(move.kind), utcTime(move.at), reportAmount(move.amount));
     for (const HourTakings& hour : takings.perHour)
         rows << u"hour,%1,%2,%3"_s.arg(localIso(hour.start), reportAmount(hour.takings),
                                        QString::number(hour.sales));
@@ -226,6 +337,41 @@ QByteArray reportJson(const Takings& takings)
     object[u"change_given"_s] = amount(takings.changeGiven);
     object[u"opening_float"_s] = amount(takings.openingFloat);
     object[u"expected_in_drawer"_s] = amount(takings.expectedInDrawer);
+    const auto byTender = [&](const QList<TenderTakings>& tenders) {
+        QJsonObject each;
+        for (const TenderTakings& tender : tenders)
+            each[tender.tender] = amount(tender.amount);
+        return each;
+    };
+    object[u"tenders"_s] = byTender(takings.tenders);
+    object[u"refunds"_s] = QJsonObject{{u"count"_s, double(takings.refundCount)},
+                                       {u"value"_s, amount(takings.refundValue)},
+                                       {u"tenders"_s, byTender(takings.refundTenders)}};
+    object[u"net_takings"_s] = amount(takings.netTakings);
+    QJsonArray voided;
+    for (const VoidedSale& sale : takings.voids) {
+        voided.append(QJsonObject{{u"transid"_s, sale.transid},
+                                  {u"voided_at"_s, sale.voidedAt.isValid()
+                                                       ? QJsonValue(utcTime(sale.voidedAt))
+                                                       : QJsonValue(QJsonValue::Null)},
+                                  {u"reason"_s, sale.reason},
+                                  {u"value"_s, amount(sale.value)}});
+    }
+    object[u"voids"_s] = QJsonObject{{u"count"_s, double(takings.voids.size())},
+                                     {u"value"_s, amount(takings.voidValue)},
+                                     {u"sales"_s, voided}};
+    object[u"no_sales"_s] = double(takings.noSales);
+    object[u"paid_in"_s] = amount(takings.paidIn);
+    object[u"paid_out"_s] = amount(takings.paidOut);
+    QJsonArray moves;
+    for (const CashMove& move : takings.cashMoves) {
+        moves.append(QJsonObject{{u"kind"_s, kindKey(move.kind)},
+                                 {u"amount"_s, amount(move.amount)},
+                                 {u"reason"_s, move.reason},
+                                 {u"at"_s, move.at.isValid() ? QJsonValue(utcTime(move.at))
+                                                             : QJsonValue(QJsonValue::Null)}});
+    }
+    object[u"cash_moves"_s] = moves;
     object[u"cash_counted"_s] = orNull(takings.cashCounted, amount);
     object[u"difference"_s] = orNull(takings.difference, amount);
     QJsonArray open;

@@ -3,9 +3,13 @@
 #include "sale/money.h"
 #include "sale/moneyamounts.h"
 
+#include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
+#include "store/sql.h"
 #include "values/conversions.h"
+
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using conversions::Currency;
@@ -109,16 +113,20 @@ bool opensDrawer(const Tenders::Rules& rules, const QList<TenderAmount>& tenders
 
 Outcome<QList<TenderAmount>> readTenders(QSqlDatabase store, const QString& transid)
 {
-    RecordSet rows(store);
-    if (const QSqlError error = rows.open(selections::tendersOfTransaction(transid));
+    const QString notRead = u"The tenders of sale %1 could not be read."_s.arg(transid);
+    QSqlQuery rows(store);
+    rows.setForwardOnly(true);
+    if (const QSqlError error =
+            sql::run(rows, sql::money::tendersOf(StoreEngine::of(store).storeOrder()), {transid});
         error.isValid())
-        return Refusal::readFailed(
-            store, u"The tenders of sale %1 could not be read."_s.arg(transid), error);
+        return Refusal::readFailed(store, notRead, error);
     QList<TenderAmount> tenders;
-    for (; !rows.eof(); rows.moveNext()) {
-        tenders.append({conversions::textOfValue(rows.field(column::tender)).value_or(QString()),
-                        conversions::textOfValue(rows.field(column::amount)).value_or(QString())});
+    while (rows.next()) {
+        tenders.append({conversions::textOfValue(rows.value(0)).value_or(QString()),
+                        conversions::textOfValue(rows.value(1)).value_or(QString())});
     }
+    if (rows.lastError().isValid())
+        return Refusal::readFailed(store, notRead, rows.lastError());
     return tenders;
 }
 

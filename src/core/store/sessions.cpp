@@ -2,6 +2,7 @@
 
 #include "store/engine.h"
 #include "store/sql.h"
+#include "store/upgrade.h"
 
 #include <QSqlQuery>
 
@@ -47,6 +48,9 @@ QSqlError readSales(QSqlQuery& query, QList<SaleAmounts>& sales)
         sale.paidAmount = query.value(3);
         sale.change = query.value(4);
         sale.total = query.value(5);
+        sale.refund = !query.value(6).isNull();
+        sale.voidedAt = query.value(7);
+        sale.voidReason = query.value(8).toString();
         // A sale that was opened and never paid keeps a record with its number alone.
         sale.paid = hasAmount(sale.paidAmount) || hasAmount(sale.change) || hasAmount(sale.total);
         sales << sale;
@@ -56,10 +60,14 @@ QSqlError readSales(QSqlQuery& query, QList<SaleAmounts>& sales)
 
 QSqlError carryOver(QSqlDatabase db, qint64 closed, const QDateTime& now)
 {
+    bool money = false;
+    if (const QSqlError error = keepsMoney(db, money); error.isValid())
+        return error;
     QSqlQuery open(db);
     open.setForwardOnly(true);
     if (const QSqlError error = sql::run(
-            open, sql::sessions::openSalesOfSession(StoreEngine::of(db).storeOrder()), {closed});
+            open, sql::sessions::openSalesOfSession(StoreEngine::of(db).storeOrder(), money),
+            {closed});
         error.isValid())
         return error;
     QStringList transids;
@@ -148,6 +156,13 @@ QSqlError recordOpened(QSqlDatabase db, const QString& transid, qint64 session,
     return sql::run(db, sql::sessions::recordOpened(), {transid, session, storedTime(now)});
 }
 
+QSqlError recordOpenedAndPaid(QSqlDatabase db, const QString& transid, qint64 session,
+                              const QDateTime& now)
+{
+    return sql::run(db, sql::sessions::recordOpenedAndPaid(),
+                    {transid, session, storedTime(now), storedTime(now)});
+}
+
 QSqlError recordPaid(QSqlDatabase db, const QString& transid, const QDateTime& now)
 {
     return sql::run(db, sql::sessions::recordPaid(), {storedTime(now), transid});
@@ -192,7 +207,17 @@ QSqlError close(QSqlDatabase db, qint64 session, const QDateTime& now, const QSt
     return carryOver(db, session, now);
 }
 
-QSqlError salesOfSession(QSqlDatabase db, qint64 session, QList<SaleAmounts>& sales)
+QSqlError keepsMoney(QSqlDatabase db, bool& money)
+{
+    // The version that first keeps the tenders, refunds, voids and the drawer's moves.
+    constexpr int moneyVersion = 5;
+    int version = 0;
+    const QSqlError error = StoreUpgrade::versionOf(db, version);
+    money = !error.isValid() && version >= moneyVersion;
+    return error;
+}
+
+QSqlError salesOfSession(QSqlDatabase db, qint64 session, bool money, QList<SaleAmounts>& sales)
 {
     sales.clear();
     QSqlQuery query(db);
@@ -200,7 +225,7 @@ QSqlError salesOfSession(QSqlDatabase db, qint64 session, QList<SaleAmounts>& sa
     const QString storeOrder = StoreEngine::of(db).storeOrder();
     const QSqlError error =
         session == 0 ? sql::run(query, sql::sessions::salesWithoutSession(storeOrder), {})
-                     : sql::run(query, sql::sessions::salesOfSession(storeOrder), {session});
+                     : sql::run(query, sql::sessions::salesOfSession(storeOrder, money), {session});
     if (error.isValid())
         return error;
     if (const QSqlError read = readSales(query, sales); read.isValid() || session == 0)
@@ -221,7 +246,7 @@ QSqlError salesOfSession(QSqlDatabase db, qint64 session, QList<SaleAmounts>& sa
     return carried.lastError();
 }
 
-QSqlError salesBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& to,
+QSqlError salesBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& to, bool money,
                        QList<SaleAmounts>& sales)
 {
     sales.clear();
@@ -230,11 +255,82 @@ QSqlError salesBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& 
     const QString start = storedTime(from);
     const QString end = storedTime(to);
     if (const QSqlError error =
-            sql::run(query, sql::sessions::salesBetween(StoreEngine::of(db).storeOrder()),
+            sql::run(query, sql::sessions::salesBetween(StoreEngine::of(db).storeOrder(), money),
                      {start, end, start, end});
         error.isValid())
         return error;
     return readSales(query, sales);
+}
+
+namespace {
+
+QSqlError readTenders(QSqlDatabase db, const QString& statement, const QVariantList& values,
+                      QList<TenderRow>& tenders)
+{
+    tenders.clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (const QSqlError error = sql::run(query, statement, values); error.isValid())
+        return error;
+    while (query.next())
+        tenders << TenderRow{query.value(0).toString(), query.value(1).toString(), query.value(2)};
+    return query.lastError();
+}
+
+QSqlError readDrawer(QSqlDatabase db, const QString& statement, const QVariantList& values,
+                     QList<DrawerRow>& moves)
+{
+    moves.clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (const QSqlError error = sql::run(query, statement, values); error.isValid())
+        return error;
+    while (query.next()) {
+        moves << DrawerRow{query.value(0).toString(), query.value(1), query.value(2).toString(),
+                           query.value(3)};
+    }
+    return query.lastError();
+}
+
+} // namespace
+
+QSqlError tendersOfSession(QSqlDatabase db, qint64 session, QList<TenderRow>& tenders)
+{
+    return readTenders(db, sql::sessions::tendersOfSession(StoreEngine::of(db).storeOrder()),
+                       {session}, tenders);
+}
+
+QSqlError tendersBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& to,
+                         QList<TenderRow>& tenders)
+{
+    return readTenders(db, sql::sessions::tendersBetween(StoreEngine::of(db).storeOrder()),
+                       {storedTime(from), storedTime(to)}, tenders);
+}
+
+QSqlError lineTotals(QSqlDatabase db, const QString& transid, QVariantList& totals)
+{
+    totals.clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (const QSqlError error = sql::run(query, sql::sessions::lineTotalsOfSale(), {transid});
+        error.isValid())
+        return error;
+    while (query.next())
+        totals << query.value(0);
+    return query.lastError();
+}
+
+QSqlError drawerOfSession(QSqlDatabase db, qint64 session, QList<DrawerRow>& moves)
+{
+    return readDrawer(db, sql::sessions::drawerOfSession(StoreEngine::of(db).storeOrder()),
+                      {session}, moves);
+}
+
+QSqlError drawerBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& to,
+                        QList<DrawerRow>& moves)
+{
+    return readDrawer(db, sql::sessions::drawerBetween(StoreEngine::of(db).storeOrder()),
+                      {storedTime(from), storedTime(to)}, moves);
 }
 
 } // namespace Sessions

@@ -45,6 +45,28 @@ struct SaleAmounts
     // For a sale still open when its session closed: the session the close carried it into. It
     // is listed as open among the closed session's sales, whatever became of it since.
     std::optional<qint64> carriedTo;
+    // A refund: a transaction of its own that gives back what a sale took.
+    bool refund = false;
+    // For a voided sale: when it was voided (as stored) and why; null for any other.
+    QVariant voidedAt;
+    QString voidReason;
+};
+
+// A tender's amount of a sale or a refund, as the store keeps it.
+struct TenderRow
+{
+    QString transid;
+    QString tender;
+    QVariant amount;
+};
+
+// Cash moved in or out of the drawer without a sale, or the drawer opened for none.
+struct DrawerRow
+{
+    QString kind; // "nosale", "paidin", "paidout"
+    QVariant amount;
+    QString reason;
+    QVariant movedAt; // as stored
 };
 
 // The open session, if there is one.
@@ -61,6 +83,10 @@ struct SaleAmounts
 // Under the caller's write lock: the times row of a sale just opened.
 [[nodiscard]] QSqlError recordOpened(QSqlDatabase db, const QString& transid, qint64 session,
                                      const QDateTime& now);
+// Under the caller's write lock: the times row of a transaction opened and paid at once (a
+// refund).
+[[nodiscard]] QSqlError recordOpenedAndPaid(QSqlDatabase db, const QString& transid, qint64 session,
+                                            const QDateTime& now);
 // Under the caller's write lock: the time a sale was paid. A sale without a times row (one
 // opened before the store knew sessions) keeps none.
 [[nodiscard]] QSqlError recordPaid(QSqlDatabase db, const QString& transid, const QDateTime& now);
@@ -80,11 +106,30 @@ struct SaleAmounts
 [[nodiscard]] QSqlError close(QSqlDatabase db, qint64 session, const QDateTime& now,
                               const QString& cashCounted, qint64& znumber);
 
+// Whether the store keeps the money beyond cash: tenders, refunds, voids and the drawer's moves
+// (a store of version 5 or later). One of an earlier version has cash sales alone.
+[[nodiscard]] QSqlError keepsMoney(QSqlDatabase db, bool& money);
+
 // The sales of a session, in the order they were opened (session 0: in store order), then those a
-// close carried from it into the next session, as open.
-[[nodiscard]] QSqlError salesOfSession(QSqlDatabase db, qint64 session, QList<SaleAmounts>& sales);
+// close carried from it into the next session, as open. With money (keepsMoney), each says
+// whether it is a refund or was voided.
+[[nodiscard]] QSqlError salesOfSession(QSqlDatabase db, qint64 session, bool money,
+                                       QList<SaleAmounts>& sales);
 // The sales paid in [from, to), and those opened then and not paid.
 [[nodiscard]] QSqlError salesBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& to,
-                                     QList<SaleAmounts>& sales);
+                                     bool money, QList<SaleAmounts>& sales);
+
+// Of a store that keeps money: the tender rows of the sales of a session, or of those paid in
+// [from, to), in store order.
+[[nodiscard]] QSqlError tendersOfSession(QSqlDatabase db, qint64 session,
+                                         QList<TenderRow>& tenders);
+[[nodiscard]] QSqlError tendersBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& to,
+                                       QList<TenderRow>& tenders);
+// The totals of a sale's lines, as stored.
+[[nodiscard]] QSqlError lineTotals(QSqlDatabase db, const QString& transid, QVariantList& totals);
+// The drawer's moves of a session, or of [from, to), in time order.
+[[nodiscard]] QSqlError drawerOfSession(QSqlDatabase db, qint64 session, QList<DrawerRow>& moves);
+[[nodiscard]] QSqlError drawerBetween(QSqlDatabase db, const QDateTime& from, const QDateTime& to,
+                                      QList<DrawerRow>& moves);
 
 } // namespace Sessions

@@ -222,6 +222,13 @@ QString insertRecord(QStringView table, const QStringList& columns)
                                                     placeholders(columns.size()));
 }
 
+QString insertRecords(QStringView table, const QStringList& columns, int rows)
+{
+    const QString record = u'(' + placeholders(columns.size()) + u')';
+    return u"INSERT INTO %1 (%2) VALUES %3"_s.arg(name(table), namesOf(columns),
+                                                  QStringList(rows, record).join(u", "_s));
+}
+
 QString updateRecord(QStringView table, const QStringList& columns, QStringView storeOrder)
 {
     return u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(name(table), namesOf(columns, u" = ?"),
@@ -364,12 +371,18 @@ QString sessionWhere(QStringView condition)
 
 // A sale's record is found by its number; an old store may hold a number twice, and then the
 // first record is the sale's, as everywhere else in the register.
-QString salesWhere(QStringView storeOrder, QStringView condition)
+// A refund and a voided sale are found by their number, which each table keeps once.
+QString salesWhere(QStringView storeOrder, bool money, QStringView condition)
 {
+    const QString columns =
+        money ? u"r.{transid}, v.{voidedat}, v.{reason}"_s : u"NULL, NULL, NULL"_s;
+    const QString joins = money ? u" LEFT JOIN {tblrefund} r ON r.{transid} = t.{transid}"
+                                  " LEFT JOIN {tblvoid} v ON v.{transid} = t.{transid}"_s
+                                : QString();
     return named(u"SELECT t.{transid}, t.{openedat}, t.{paidat}, s.{paid}, s.{Change},"
-                 " s.{totalamount} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
-                 " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
-                 " WHERE "_s.arg(storeOrder) +
+                 " s.{totalamount}, %2 FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
+                 " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})%3"
+                 " WHERE "_s.arg(storeOrder, columns, joins) +
                  condition.toString());
 }
 
@@ -423,12 +436,16 @@ QString setOpeningFloat()
 }
 
 // A sale whose record holds no payment, or that has no record, is open, as the figures count it.
-QString openSalesOfSession(QStringView storeOrder)
+QString openSalesOfSession(QStringView storeOrder, bool money)
 {
-    return named(u"SELECT t.{transid} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
-                 " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
-                 " WHERE t.{session} = ? AND s.{paid} IS NULL AND s.{Change} IS NULL"
-                 " AND s.{totalamount} IS NULL ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder));
+    const QString notVoided =
+        money ? u" AND NOT EXISTS (SELECT 1 FROM {tblvoid} v WHERE v.{transid} = t.{transid})"_s
+              : QString();
+    return named(
+        u"SELECT t.{transid} FROM {tbltranstime} t LEFT JOIN {tbltrans} s"
+        " ON s.%1 = (SELECT min(%1) FROM {tbltrans} WHERE {transid} = t.{transid})"
+        " WHERE t.{session} = ? AND s.{paid} IS NULL AND s.{Change} IS NULL"
+        " AND s.{totalamount} IS NULL%2 ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder, notVoided));
 }
 
 QString recordCarryOver()
@@ -459,6 +476,13 @@ QString recordOpened()
     return statement;
 }
 
+QString recordOpenedAndPaid()
+{
+    static const QString statement = named(u"INSERT INTO {tbltranstime} ({transid}, {session},"
+                                           " {openedat}, {paidat}) VALUES (?, ?, ?, ?)");
+    return statement;
+}
+
 QString recordPaid()
 {
     static const QString statement =
@@ -473,26 +497,100 @@ QString paidTimeOfSale()
     return statement;
 }
 
-QString salesOfSession(QStringView storeOrder)
+QString salesOfSession(QStringView storeOrder, bool money)
 {
-    return salesWhere(storeOrder, u"t.{session} = ? ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder));
+    return salesWhere(storeOrder, money,
+                      u"t.{session} = ? ORDER BY t.{openedat}, t.%1"_s.arg(storeOrder));
 }
 
+// A sale without times was paid before the register kept anything but its record.
 QString salesWithoutSession(QStringView storeOrder)
 {
-    return named(u"SELECT s.{transid}, NULL, NULL, s.{paid}, s.{Change}, s.{totalamount}"
-                 " FROM {tbltrans} s WHERE NOT EXISTS"
+    return named(u"SELECT s.{transid}, NULL, NULL, s.{paid}, s.{Change}, s.{totalamount},"
+                 " NULL, NULL, NULL FROM {tbltrans} s WHERE NOT EXISTS"
                  " (SELECT 1 FROM {tbltranstime} t WHERE t.{transid} = s.{transid})"
                  " ORDER BY s.%1"_s.arg(storeOrder));
 }
 
-QString salesBetween(QStringView storeOrder)
+QString salesBetween(QStringView storeOrder, bool money)
 {
-    return salesWhere(storeOrder, u"t.{paidat} >= ? AND t.{paidat} < ? UNION ALL "_s) +
-           salesWhere(storeOrder, u"t.{openedat} >= ? AND t.{openedat} < ? AND t.{paidat} IS NULL");
+    return salesWhere(storeOrder, money, u"t.{paidat} >= ? AND t.{paidat} < ? UNION ALL "_s) +
+           salesWhere(storeOrder, money,
+                      u"t.{openedat} >= ? AND t.{openedat} < ? AND t.{paidat} IS NULL");
+}
+
+QString tendersOfSession(QStringView storeOrder)
+{
+    return named(u"SELECT d.{transid}, d.{tender}, d.{amount} FROM {tbltender} d"
+                 " JOIN {tbltranstime} t ON t.{transid} = d.{transid}"
+                 " WHERE t.{session} = ? ORDER BY d.%1"_s.arg(storeOrder));
+}
+
+QString tendersBetween(QStringView storeOrder)
+{
+    return named(u"SELECT d.{transid}, d.{tender}, d.{amount} FROM {tbltender} d"
+                 " JOIN {tbltranstime} t ON t.{transid} = d.{transid}"
+                 " WHERE t.{paidat} >= ? AND t.{paidat} < ? ORDER BY d.%1"_s.arg(storeOrder));
+}
+
+QString lineTotalsOfSale()
+{
+    static const QString statement = named(u"SELECT {total} FROM {tbltrans2} WHERE {transid} = ?");
+    return statement;
+}
+
+QString drawerOfSession(QStringView storeOrder)
+{
+    return named(u"SELECT {kind}, {amount}, {reason}, {movedat} FROM {tbldrawer}"
+                 " WHERE {session} = ? ORDER BY {movedat}, %1"_s.arg(storeOrder));
+}
+
+QString drawerBetween(QStringView storeOrder)
+{
+    return named(
+        u"SELECT {kind}, {amount}, {reason}, {movedat} FROM {tbldrawer}"
+        " WHERE {movedat} >= ? AND {movedat} < ? ORDER BY {movedat}, %1"_s.arg(storeOrder));
 }
 
 } // namespace sessions
+
+// --- Refunds ---
+
+namespace money {
+
+QString saleToRefund(QStringView storeOrder)
+{
+    return named(
+        u"SELECT t.{paid}, t.{Change}, t.{totalamount},"
+        " EXISTS (SELECT 1 FROM {tblrefund} r WHERE r.{transid} = t.{transid}),"
+        " EXISTS (SELECT 1 FROM {tblvoid} v WHERE v.{transid} = t.{transid})"
+        " FROM {tbltrans} t WHERE t.{transid} = ? ORDER BY t.%1 LIMIT 1"_s.arg(storeOrder));
+}
+
+// A line is taken back only by refunds of its own sale; the index on the line finds them.
+QString linesToRefund(QStringView storeOrder)
+{
+    return named(u"SELECT l.%1, l.{itemcode}, l.{itemname}, l.{qty}, l.{price}, l.{total},"
+                 " coalesce((SELECT sum(b.{qty}) FROM {tblrefundline} b JOIN {tblrefund} r"
+                 " ON r.{transid} = b.{transid} WHERE b.{line} = l.%1"
+                 " AND r.{original} = l.{transid}), 0)"
+                 " FROM {tbltrans2} l WHERE l.{transid} = ? ORDER BY l.%1"_s.arg(storeOrder));
+}
+
+QString tendersOf(QStringView storeOrder)
+{
+    return named(u"SELECT {tender}, {amount} FROM {tbltender} WHERE {transid} = ?"
+                 " ORDER BY %1"_s.arg(storeOrder));
+}
+
+QString tendersGivenBack(QStringView storeOrder)
+{
+    return named(
+        u"SELECT d.{tender}, d.{amount} FROM {tblrefund} r JOIN {tbltender} d"
+        " ON d.{transid} = r.{transid} WHERE r.{original} = ? ORDER BY d.%1"_s.arg(storeOrder));
+}
+
+} // namespace money
 
 // --- The catalogue's upkeep ---
 
@@ -780,6 +878,20 @@ QStringList createReportingViews()
               " kel_time(s.{opened}) AS opened_at, kel_time(s.{closed}) AS closed_at,"
               " s.{znumber} AS z_number, kel_number(s.{openingfloat}) AS opening_float,"
               " kel_number(s.{cashcounted}) AS cash_counted FROM {tblsession} s"),
+        named(u"CREATE OR REPLACE VIEW kel_tenders AS SELECT t.{transid} AS transid,"
+              " kel_integer(t.{transid}) AS number, t.{tender} AS tender,"
+              " kel_number(t.{amount}) AS amount, t.{kelorder} AS kelorder FROM {tbltender} t"),
+        named(u"CREATE OR REPLACE VIEW kel_refunds AS SELECT r.{transid} AS transid,"
+              " kel_integer(r.{transid}) AS number, r.{original} AS original,"
+              " kel_integer(r.{original}) AS original_number, l.{line} AS line,"
+              " l.{qty} AS qty FROM {tblrefund} r LEFT JOIN {tblrefundline} l"
+              " ON l.{transid} = r.{transid}"),
+        named(u"CREATE OR REPLACE VIEW kel_voids AS SELECT v.{transid} AS transid,"
+              " kel_integer(v.{transid}) AS number, v.{session} AS session,"
+              " kel_time(v.{voidedat}) AS voided_at, v.{reason} AS reason FROM {tblvoid} v"),
+        named(u"CREATE OR REPLACE VIEW kel_drawer AS SELECT d.{session} AS session,"
+              " d.{kind} AS kind, kel_number(d.{amount}) AS amount, d.{reason} AS reason,"
+              " kel_time(d.{movedat}) AS moved_at, d.{kelorder} AS kelorder FROM {tbldrawer} d"),
         // The server would write a view over one table through to its table: these are for
         // reading, and what the register keeps is written by the register alone.
         u"CREATE OR REPLACE FUNCTION kel_read_only() RETURNS trigger LANGUAGE plpgsql AS $$"
@@ -787,7 +899,8 @@ QStringList createReportingViews()
         " TG_TABLE_NAME; END $$"_s,
     };
     for (const QString& view :
-         {u"kel_items"_s, u"kel_sales"_s, u"kel_sale_lines"_s, u"kel_sessions"_s}) {
+         {u"kel_items"_s, u"kel_sales"_s, u"kel_sale_lines"_s, u"kel_sessions"_s, u"kel_tenders"_s,
+          u"kel_refunds"_s, u"kel_voids"_s, u"kel_drawer"_s}) {
         // Made once: a view made anew keeps its trigger.
         statements << u"DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname ="
                       " '%1_read_only' AND tgrelid = '%1'::regclass) THEN CREATE TRIGGER"
@@ -925,6 +1038,25 @@ const char* const oddLine = "kel_odd_line";
 const QString oddLines =
     named(u"SELECT rowid, {transid}, {qty}, {total} FROM {tbltrans2} WHERE %1({qty}, {total})"
           " ORDER BY rowid"_s.arg(QLatin1String(oddLine)));
+
+const QString refunds = named(u"SELECT {transid} FROM {tblrefund}");
+
+const QString refundedLines =
+    named(u"SELECT r.{line}, l.rowid, l.{transid}, l.{qty}, sum(r.{qty}),"
+          " group_concat(DISTINCT r.{transid}) FROM {tblrefundline} r"
+          " LEFT JOIN {tbltrans2} l ON l.rowid = r.{line} GROUP BY r.{line} ORDER BY r.{line}");
+
+// A sale's record is its first with that number, as everywhere else in the register.
+const QString tenderedSales =
+    named(u"SELECT d.{transid}, t.rowid, t.{paid}, t.{Change}, t.{totalamount}, %1(d.{amount})"
+          " FROM {tbltender} d LEFT JOIN {tbltrans} t"
+          " ON t.rowid = (SELECT min(rowid) FROM {tbltrans} WHERE {transid} = d.{transid})"
+          " GROUP BY d.{transid} ORDER BY min(d.rowid)"_s.arg(QLatin1String(currencySum)));
+
+const QString voidedWithPayment =
+    named(u"SELECT t.rowid, t.{transid}, t.{paid} FROM {tblvoid} v"
+          " JOIN {tbltrans} t ON t.{transid} = v.{transid} WHERE t.{paid} IS NOT NULL"
+          " OR t.{Change} IS NOT NULL OR t.{totalamount} IS NOT NULL ORDER BY t.rowid");
 
 // A number and a real of the same value are one value.
 QString repeatedValues(QStringView table, QStringView column)

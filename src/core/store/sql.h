@@ -65,6 +65,9 @@ QStringList indexProbes(const schema::Index& index);
 Statement selectRecords(const Selection& selection, QStringView storeOrder);
 // A new record with the columns, in that order; a record of missing values without any.
 QString insertRecord(QStringView table, const QStringList& columns);
+// rows new records with the columns (at least one), in one statement: the values of the first
+// record, then of the next.
+QString insertRecords(QStringView table, const QStringList& columns, int rows);
 // Sets the columns, in that order, of the record at the place bound last.
 QString updateRecord(QStringView table, const QStringList& columns, QStringView storeOrder);
 QString deleteRecord(QStringView table, QStringView storeOrder);
@@ -114,7 +117,8 @@ QString setOpeningFloat();
 // The sales of the session bound that hold no payment, in the order they were opened, for the
 // close to carry over into the next session: a sale recorded as carried (its number, the session
 // closed, the next session), then moved into the next session (bound first) from the closed one.
-QString openSalesOfSession(QStringView storeOrder);
+// A store that keeps the money beyond cash (money) carries no voided sale over: it is done with.
+QString openSalesOfSession(QStringView storeOrder, bool money);
 QString recordCarryOver();
 QString moveToSession();
 // The sales a close carried from the session bound into the next, with the times they were opened
@@ -122,17 +126,46 @@ QString moveToSession();
 QString carriedFrom(QStringView storeOrder);
 // A sale's times: when it was opened and in which session, when it was paid.
 QString recordOpened();
+QString recordOpenedAndPaid();
 QString recordPaid();
 // The time a sale was paid, by its number (bound).
 QString paidTimeOfSale();
 // The sales of a session, each with its times and its record's amounts, in the order they were
 // opened; the sales without times (session 0), in store order; the sales paid between two
-// times, and those opened between them and not paid.
-QString salesOfSession(QStringView storeOrder);
+// times, and those opened between them and not paid. Each then with whether it is a refund and,
+// for a voided sale, when and why it was voided: a store that keeps the money beyond cash
+// (money) says so, one of an earlier version gives none of it.
+QString salesOfSession(QStringView storeOrder, bool money);
 QString salesWithoutSession(QStringView storeOrder);
-QString salesBetween(QStringView storeOrder);
+QString salesBetween(QStringView storeOrder, bool money);
+// The tender rows (number, tender, amount) of the sales of a session (bound), and of those paid
+// between two times, in store order.
+QString tendersOfSession(QStringView storeOrder);
+QString tendersBetween(QStringView storeOrder);
+// The line totals of the sale whose number is bound.
+QString lineTotalsOfSale();
+// The cash moved in and out of the drawer without a sale (kind, amount, reason, time), in a
+// session (bound) and between two times, in time order.
+QString drawerOfSession(QStringView storeOrder);
+QString drawerBetween(QStringView storeOrder);
 
 } // namespace sessions
+
+// --- Refunds (sale::refund) ---
+
+namespace money {
+
+// The sale's record as a refund reads it, the first of that number: paid, change and total, then
+// whether it is a refund itself and whether it was voided.
+QString saleToRefund(QStringView storeOrder);
+// The sale's lines, each its place, code, name, quantity, price and total, and what the refunds
+// of that sale took back of it so far.
+QString linesToRefund(QStringView storeOrder);
+// The tender rows of a transaction, and those of every refund of a sale, in the order saved.
+QString tendersOf(QStringView storeOrder);
+QString tendersGivenBack(QStringView storeOrder);
+
+} // namespace money
 
 // --- The catalogue's upkeep (itemstore) ---
 
@@ -284,6 +317,16 @@ extern const QString linesOfSale;
 extern const char* const oddLine;
 // Every line that test picks, in store order.
 extern const QString oddLines;
+// The money beyond cash, in a store that keeps it: the numbers of the refunds; each sale line
+// that refunds took back (the place named first), with the line's place, sale and quantity (null
+// for a place no line has), the quantity the refunds took of it and which refunds, in order of
+// the place; each sale that has tender rows, with its record's place and payment and the currency
+// sum of the rows (null for a number no sale record has); each voided sale whose record holds a
+// payment, in store order.
+extern const QString refunds;
+extern const QString refundedLines;
+extern const QString tenderedSales;
+extern const QString voidedWithPayment;
 // Each value that records of the table hold more than once, with those records.
 QString repeatedValues(QStringView table, QStringView column);
 // The records that hold the column as a number.

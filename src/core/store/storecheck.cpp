@@ -7,6 +7,7 @@
 #include "values/conversions.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -262,7 +263,16 @@ void checkLinesOfSale(QSqlDatabase db, const QVariant& transid, bool saleExists,
     readError(lines, QStringLiteral("the lines of sale ") + shown(transid), faults);
 }
 
-void checkSale(QSqlDatabase db, const QSqlQuery& sale, QStringList& faults)
+// The numbers of the refunds, as their records' sale numbers read: a refund's record and lines
+// carry negative amounts on purpose.
+using Refunds = QSet<QString>;
+
+bool isRefund(const Refunds& refunds, const QVariant& transid)
+{
+    return !refunds.isEmpty() && refunds.contains(transid.toString());
+}
+
+void checkSale(QSqlDatabase db, const QSqlQuery& sale, const Refunds& refunds, QStringList& faults)
 {
     const QVariant transid = sale.value(1);
     if (sale.value(0).isNull()) {
@@ -319,14 +329,14 @@ void checkSale(QSqlDatabase db, const QSqlQuery& sale, QStringList& faults)
                                    .arg(shown(total), shownSum);
         }
     }
-    if (totalAmount && *totalAmount < Currency())
+    if (totalAmount && *totalAmount < Currency() && !isRefund(refunds, transid))
         faults << record + QStringLiteral("total %1 is negative").arg(shown(total));
     if (totalAmount && paidAmount && *paidAmount < *totalAmount)
         faults << record + QStringLiteral("paid %1 is less than the total %2")
                                .arg(shown(paid), shown(total));
 }
 
-void checkSales(QSqlDatabase db, sqlite3* handle, QStringList& faults)
+void checkSales(QSqlDatabase db, sqlite3* handle, const Refunds& refunds, QStringList& faults)
 {
     if (!handle || sqlite3_create_function_v2(handle, sql::check::currencySum, 1,
                                               SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
@@ -339,13 +349,14 @@ void checkSales(QSqlDatabase db, sqlite3* handle, QStringList& faults)
     if (!run(sales, sql::check::salesWithTheirLines, {}, QStringLiteral("the sales"), faults))
         return;
     while (sales.next())
-        checkSale(db, sales, faults);
+        checkSale(db, sales, refunds, faults);
     readError(sales, QStringLiteral("the sales"), faults);
 }
 
 // Lines the register never writes, in a sale paid or open: a quantity that counts no items, a
-// total below zero (which a payment would hand out of the drawer).
-void checkLines(QSqlDatabase db, sqlite3* handle, QStringList& faults)
+// total below zero (which a payment would hand out of the drawer). A refund's lines are below
+// zero as what they give back.
+void checkLines(QSqlDatabase db, sqlite3* handle, const Refunds& refunds, QStringList& faults)
 {
     if (!handle || sqlite3_create_function_v2(
                        handle, sql::check::oddLine, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -365,10 +376,134 @@ void checkLines(QSqlDatabase db, sqlite3* handle, QStringList& faults)
         const QVariant total = lines.value(3);
         if (!isQuantity(qty))
             faults << record + QStringLiteral("quantity %1 is no number").arg(quotedIfText(qty));
-        if (isNegative(total))
+        if (isNegative(total) && !isRefund(refunds, lines.value(1)))
             faults << record + QStringLiteral("total %1 is negative").arg(shown(total));
     }
     readError(lines, QStringLiteral("the lines"), faults);
+}
+
+// --- the money beyond cash ---
+
+// Whether the store keeps tenders, refunds and voids (a store of an earlier version does not).
+bool keepsMoney(QSqlDatabase db)
+{
+    const QStringList tables = db.tables();
+    for (const QStringView table : {schema::table::tbltender, schema::table::tblrefund,
+                                    schema::table::tblrefundline, schema::table::tblvoid}) {
+        if (!tables.contains(table.toString()))
+            return false;
+    }
+    return true;
+}
+
+Refunds readRefunds(QSqlDatabase db, QStringList& faults)
+{
+    Refunds refunds;
+    QSqlQuery query(db);
+    if (!run(query, sql::check::refunds, {}, QStringLiteral("the refunds"), faults))
+        return refunds;
+    while (query.next())
+        refunds.insert(query.value(0).toString());
+    readError(query, QStringLiteral("the refunds"), faults);
+    return refunds;
+}
+
+// The refunds' numbers in order: by length first, so that numbers of digits go as numbers do.
+QString listed(const QString& concatenated)
+{
+    QStringList numbers = concatenated.split(u',');
+    std::sort(numbers.begin(), numbers.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return numbers.join(QStringLiteral(", "));
+}
+
+// Refunds that together take back more of a line than the sale sold: money handed out of the
+// drawer for goods that never came back.
+void checkRefundedLines(QSqlDatabase db, QStringList& faults)
+{
+    QSqlQuery lines(db);
+    if (!run(lines, sql::check::refundedLines, {}, QStringLiteral("the refunded lines"), faults))
+        return;
+    while (lines.next()) {
+        const QString refunds = listed(lines.value(5).toString());
+        const bool several = refunds.contains(u',');
+        if (lines.value(1).isNull()) {
+            faults << QStringLiteral("tblrefundline (%1 %2): line %3 is no sale line")
+                          .arg(several ? QStringLiteral("refunds") : QStringLiteral("refund"),
+                               refunds, QString::number(lines.value(0).toLongLong()));
+            continue;
+        }
+        const QVariant sold = lines.value(3);
+        const qint64 taken = lines.value(4).toLongLong();
+        if (isQuantity(sold) && double(taken) <= conversions::numberValue(shown(sold)))
+            continue;
+        faults << QStringLiteral("tbltrans2 record %1 (sale %2): %3 %4 take%5 back %6 of the line, "
+                                 "more than the %7 sold")
+                      .arg(QString::number(lines.value(1).toLongLong()), shown(lines.value(2)),
+                           several ? QStringLiteral("refunds") : QStringLiteral("refund"), refunds,
+                           several ? QString() : QStringLiteral("s"), QString::number(taken),
+                           shown(sold));
+    }
+    readError(lines, QStringLiteral("the refunded lines"), faults);
+}
+
+// A sale's tenders are what was tendered: they add up to what its record says was paid.
+void checkTenders(QSqlDatabase db, sqlite3* handle, QStringList& faults)
+{
+    if (!handle || sqlite3_create_function_v2(handle, sql::check::currencySum, 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                              lineSumStep, lineSumFinal, nullptr) != SQLITE_OK) {
+        faults << storeFault(QStringLiteral("the tenders could not be summed: the engine refused "
+                                            "the currency sum"));
+        return;
+    }
+    QSqlQuery sales(db);
+    if (!run(sales, sql::check::tenderedSales, {}, QStringLiteral("the tenders"), faults))
+        return;
+    while (sales.next()) {
+        const QVariant transid = sales.value(0);
+        if (sales.value(1).isNull()) {
+            faults << QStringLiteral("tbltender (sale %1): tenders for no sale %1 in tbltrans")
+                          .arg(shown(transid));
+            continue;
+        }
+        const QString record = QStringLiteral("tbltrans record %1 (sale %2): ")
+                                   .arg(sales.value(1).toLongLong())
+                                   .arg(shown(transid));
+        if (sales.value(5).isNull()) {
+            faults << record + QStringLiteral("a tender's amount is no amount");
+            continue;
+        }
+        const QString tendered =
+            conversions::amountFormat(Currency::fromUnits(sales.value(5).toLongLong())->toText());
+        const QVariant paid = sales.value(2);
+        if (paid.isNull() && sales.value(3).isNull() && sales.value(4).isNull()) {
+            faults << record + QStringLiteral("tenders of %1, but the sale holds no payment")
+                                   .arg(tendered);
+            continue;
+        }
+        // Paid is compared as shown, as the total is with its lines.
+        if (!amountOf(paid) || conversions::amountFormat(shown(paid)) != tendered)
+            faults << record + QStringLiteral("its tenders add up to %1, not to the %2 paid")
+                                   .arg(tendered, shown(paid));
+    }
+    readError(sales, QStringLiteral("the tenders"), faults);
+}
+
+// A voided sale is abandoned: it never holds a payment.
+void checkVoids(QSqlDatabase db, QStringList& faults)
+{
+    QSqlQuery sales(db);
+    if (!run(sales, sql::check::voidedWithPayment, {}, QStringLiteral("the voided sales"), faults))
+        return;
+    while (sales.next()) {
+        faults << QStringLiteral("tbltrans record %1 (sale %2): the sale was voided, yet it holds "
+                                 "a payment (paid %3)")
+                      .arg(sales.value(0).toLongLong())
+                      .arg(shown(sales.value(1)), shown(sales.value(2)));
+    }
+    readError(sales, QStringLiteral("the voided sales"), faults);
 }
 
 // The text that spells a stored number the way an item code or a sale number spells it: the
@@ -466,8 +601,15 @@ QStringList faultsBeside(QSqlDatabase db, Scope scope,
                                           "tables tblitem, tbltrans and tbltrans2 with their "
                                           "columns"));
     } else if (scope == Scope::Everything) {
-        checkSales(db, sqliteHandle(db), rest);
-        checkLines(db, sqliteHandle(db), rest);
+        const bool money = keepsMoney(db);
+        const Refunds refunds = money ? readRefunds(db, rest) : Refunds();
+        checkSales(db, sqliteHandle(db), refunds, rest);
+        checkLines(db, sqliteHandle(db), refunds, rest);
+        if (money) {
+            checkRefundedLines(db, rest);
+            checkTenders(db, sqliteHandle(db), rest);
+            checkVoids(db, rest);
+        }
         checkRepeats(db,
                      {schema::table::tbltrans.toString(), schema::column::transid,
                       QStringLiteral("sale"), QStringLiteral("sale number")},

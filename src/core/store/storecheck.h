@@ -17,9 +17,11 @@ enum class Scope { Everything, SoundStore };
 // Every fault of the store, one line of text each that names the record it is about, in a
 // fixed order: the engine's integrity check, then each paid sale whose total is not the sum of
 // its lines, is negative or whose payment falls short, each line without its sale, each line
-// whose quantity is no number or whose total is negative, each sale number and each item code
-// held twice. Empty when the store is sound. A sale not yet paid is open, not a fault, whatever
-// the sum of its lines.
+// whose quantity is no number or whose total is negative, each line that refunds took back more
+// of than was sold, each sale whose tenders do not add up to what it was paid, each voided sale
+// that holds a payment, each sale number and each item code held twice. Empty when the store is
+// sound. A sale not yet paid is open, not a fault, whatever the sum of its lines; a refund's
+// total and lines are negative on purpose.
 //
 // A paid sale's total and the sum of its lines are compared to the cent: the line totals are
 // summed as currency (each rounded to four decimals, the sum exact), and the two agree when

@@ -19,6 +19,8 @@ const QString totalLabel = QStringLiteral("Total");
 const QString paidLabel = QStringLiteral("Paid");
 const QString changeLabel = QStringLiteral("Change");
 const QString copyMark = QStringLiteral("COPY");
+const QString refundMark = QStringLiteral("REFUND");
+const QString refundOfLabel = QStringLiteral("Refund of sale");
 const QString saleLabel = QStringLiteral("Sale");
 const QString tillLabel = QStringLiteral("Till");
 const QString timeUnknownNote = QStringLiteral("Time of payment not recorded");
@@ -193,6 +195,8 @@ ReceiptLayout layoutReceipt(const Receipt& receipt, int columns)
         out.centred(printableText(line).trimmed());
     if (!receipt.header.isEmpty())
         out.blank();
+    if (receipt.refund)
+        out.centred(refundMark, bold);
 
     QStringList when;
     for (const QString& text : {receipt.date, receipt.time}) {
@@ -203,6 +207,8 @@ ReceiptLayout layoutReceipt(const Receipt& receipt, int columns)
     if (when.isEmpty() && receipt.paymentTimeUnknown)
         when.append(timeUnknownNote);
     out.leftAndRight(labelled(saleLabel, receipt.saleNumber), when.join(u' '));
+    if (receipt.refund && !printableText(receipt.refundOf).trimmed().isEmpty())
+        out.leftAndRight(labelled(refundOfLabel, receipt.refundOf), QString());
     if (!printableText(receipt.till).trimmed().isEmpty())
         out.leftAndRight(tillText(receipt.till), QString());
 
@@ -210,7 +216,11 @@ ReceiptLayout layoutReceipt(const Receipt& receipt, int columns)
 
     out.rule();
     out.leftAndRight(totalLabel, amountText(receipt.total), LineStyle{true, true});
-    out.leftAndRight(paidLabel, amountText(receipt.paid));
+    // A payment by card or in parts lists each tender where a cash sale has the one Paid line.
+    if (receipt.tenders.isEmpty())
+        out.leftAndRight(paidLabel, amountText(receipt.paid));
+    for (const ReceiptTender& tender : receipt.tenders)
+        out.leftAndRight(printableText(tender.name).trimmed(), amountText(tender.amount));
     out.leftAndRight(changeLabel, amountText(receipt.change));
 
     if (!receipt.footer.isEmpty())

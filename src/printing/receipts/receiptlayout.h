@@ -29,6 +29,22 @@
 //
 //                        Thank you
 //
+// A sale paid by card or in parts lists each tender in place of the Paid line, and a refund is
+// headed "REFUND" and names the sale it takes back from, its figures negative:
+//
+//                          REFUND                          (bold)
+//     Sale 43                      22/12/2026 16:40:12
+//     Refund of sale 42
+//     QTY  ITEM                        PRICE     TOTAL
+//     ------------------------------------------------
+//     -2   Ground coffee, dark         12.50    -25.00
+//          roast, 500 g
+//     ------------------------------------------------
+//     Total                                     -25.00     (bold, double height)
+//     Voucher                                   -10.00
+//     Cash                                      -15.00
+//     Change                                      0.00
+//
 // - Header and footer lines are centred, each wrapped when it is longer than the paper is wide.
 // - The sale number stands on the left and the date and time of the payment on the right of one
 //   line, or on two lines when they do not fit on one; an optional till line follows. A sale
@@ -44,12 +60,20 @@
 //   then "quantity x price" on the left and the line total on the right of the line below (or
 //   each on lines of its own when even that does not fit). Paper too narrow for the table
 //   (under 27 columns) has every sale line in that form.
-// - Every amount (a line's price and total, Total, Paid, Change) is printed in the amount format,
-//   two decimals, whatever form it was handed in: "4.5" prints as 4.50, an unrounded change
-//   "0.0300000000000011" as 0.03. A text that is no number is printed as it stands.
-// - Total, Paid and Change carry the register's texts on the left and right; the total line is
-//   bold and double height. A figure longer than the whole width goes onto further lines, broken
-//   between characters: shown in full, never cut.
+// - Every amount (a line's price and total, Total, Paid, a tender, Change) is printed in the
+//   amount format, two decimals, whatever form it was handed in: "4.5" prints as 4.50, an
+//   unrounded change "0.0300000000000011" as 0.03. A text that is no number is printed as it
+//   stands.
+// - Total, Paid, the tenders and Change carry the register's texts on the left and right; the
+//   total line is bold and double height. A figure longer than the whole width goes onto
+//   further lines, broken between characters: shown in full, never cut.
+// - With tenders, one line for each under the total, its name on the left and its amount at the
+//   right as Paid has it, then Change; a sale paid in cash alone has no tenders and prints Paid
+//   and Change as it always has.
+// - A refund has "REFUND", centred and bold, between the header and the sale number, and
+//   "Refund of sale N" under the sale number and date when it names the sale it takes back from
+//   (a refund without the original receipt does not). Its quantities, totals and tenders are
+//   printed as they were handed in, negative: the amounts in the amount format, -25.00.
 // - A reprint carries "COPY", centred and bold, above the header and again below the footer.
 // - Control characters in any text are printed as blanks. No line ends in a blank.
 namespace printing {
