@@ -253,10 +253,11 @@ QStringList runOnServer(const PgServer::Database& database, const QStringList& s
 }
 
 // What a store on a server made by the register before the money tables came holds beyond
-// version 4, taken out of one made now: those tables, their indexes and the voided sale's guard;
-// and the version it says. The tables are taken out while still empty, so the store holds what
-// such a register wrote and no more.
+// version 4, taken out of one made now: the reporting views over those tables, the tables, their
+// indexes and the voided sale's guard; and the version it says. The tables are taken out while
+// still empty, so the store holds what such a register wrote and no more.
 const QStringList backToVersion4 = {
+    u"DROP VIEW kel_tenders, kel_refunds, kel_voids, kel_drawer"_s,
     u"DROP FUNCTION kel_voided_sale() CASCADE"_s,
     u"DROP TABLE tbltender, tblrefund, tblrefundline, tblvoid, tbldrawer"_s,
     u"UPDATE tblstoreversion SET version = 4"_s,

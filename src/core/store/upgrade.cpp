@@ -133,7 +133,10 @@ QSqlError upgradeServerStore(QSqlDatabase db, int& from)
                            .arg(serverUpgradeFrom)
                            .arg(current));
     }
-    for (const QString& statement : sql::postgres::upgradeToMoney()) {
+    // The reporting tools' views are made anew with the tables, so that those over the money
+    // tables are there as in a store made now.
+    for (const QString& statement :
+         sql::postgres::upgradeToMoney() + sql::postgres::createReportingViews()) {
         if (const QSqlError error = exec(db, statement); error.isValid())
             return error;
     }
