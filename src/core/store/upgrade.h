@@ -46,8 +46,9 @@ inline constexpr int serverUpgradeFrom = 4;
 
 // Brings the store on the server at location from version serverUpgradeFrom to the current one,
 // for kel-store upgrade: the money tables, their indexes and the voided sale's guard, the
-// reporting views made anew (with those over the money tables), and the version written, all in one write transaction under the tills' lock, so the store is left at
-// its old version or at the new one, never between. `from` gets the version found; a store
+// reporting views made anew (with those over the money tables), and the version written, all in
+// one write transaction under the tills' lock, so the store is left at its old version or at the
+// new one, never between. `from` gets the version found; a store
 // already current is left alone (from is then the current version). Refused, with nothing
 // changed, for a database without the register's tables and a store of any other version.
 [[nodiscard]] QSqlError bringServerUpToDate(const StoreLocation& location, int& from);
