@@ -1,8 +1,10 @@
 // A cashier that never stops: opens the register on the store in a folder and runs a random
-// sale sequence through the real window until it is killed. Before each action it writes
-// "try ..." to stdout, and once the window has finished the action "ok ..." with the same
-// words; test_crash reads these lines to know which actions the register had saved when it
-// died.
+// sale sequence through the real window until it is killed. Between sales it also takes money
+// as the register's sales do beyond the window's cash payment, on the register's own store
+// connection: a sale paid in part by card and the rest in cash, and refunds of lines of sales
+// paid before. Before each action it writes "try ..." to stdout, and once the action is finished
+// "ok ..." with the same words (a refund adds its own number); test_crash reads these lines to
+// know which actions the register had saved when it died.
 //
 //   crash_child FOLDER SEED
 //
@@ -15,7 +17,9 @@
 #include "support/registerdriver.h"
 #include "support/windows.h"
 #include "toolkit/messagebox.h"
+#include "values/conversions.h"
 #include "values/programfolder.h"
+#include "values/tenders.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -76,6 +80,13 @@ public:
     void step()
     {
         if (m_window.controlState() != frmmain::ControlState::TransactionOpen) {
+            const int roll = pick(100);
+            if (roll < 35 && refund())
+                return;
+            if (roll >= 35 && roll < 70) {
+                splitSale();
+                return;
+            }
             newTransaction();
             return;
         }
@@ -213,6 +224,94 @@ private:
             refuse(words + u": "_s + m_lastMessage);
         expectState(frmmain::ControlState::TransactionClosed, words);
         say(u"ok "_s + words);
+    }
+
+    [[nodiscard]] static QString amountOf(qint64 cents)
+    {
+        return u"%1.%2"_s.arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0'));
+    }
+
+    // A sale rung up and paid between the window's sales, by the register's sales on its store:
+    // opened, one or two items posted, then paid in part by card and the rest (if any) in cash,
+    // the card and the cash in one payment. Each step is an action of its own: a kill between
+    // them leaves the sale open, which the window opens again at the next start.
+    void splitSale()
+    {
+        const sale::Register& shop = m_window.saleRegister();
+        say(u"try new"_s);
+        const auto opened = shop.openSale();
+        if (!opened)
+            refuse(u"new beside the window: "_s + opened.refusal().message);
+        const QString transid = opened.value();
+        say(u"ok new "_s + transid);
+        QString running = u"0"_s;
+        std::map<QString, int> posted;
+        for (int line = 0, lines = 1 + pick(2); line < lines; ++line) {
+            const auto& [code, name] = catalogue[pick(int(std::size(catalogue)))];
+            if (posted.count(code))
+                continue;
+            const QString quantity = QString::number(1 + pick(9));
+            const auto item = shop.lookUp(code);
+            if (!item || item->name != name)
+                refuse(u"lookup of "_s + code + u" beside the window"_s);
+            const QString words = u"add %1 %2 %3"_s.arg(transid, code, quantity);
+            say(u"try "_s + words);
+            // At the price as the window shows it, so that the window's own posting of the
+            // item, should it go on with the sale, joins this line.
+            const auto total = shop.post({transid, code, code, item->name, quantity,
+                                          conversions::amountFormat(item->price), running});
+            if (!total)
+                refuse(words + u": "_s + total.refusal().message);
+            running = total.value();
+            posted[code] = quantity.toInt();
+            say(u"ok "_s + words);
+        }
+        const qint64 due = qRound64(running.toDouble() * 100);
+        // By card a part of it, or all of it; the rest in cash, exactly or a little over.
+        const qint64 card = pick(4) == 0 ? due : 1 + pick(int(std::max<qint64>(1, due - 1)));
+        const qint64 cash = card >= due ? 0 : due - card + (pick(2) == 0 ? 0 : pick(1000));
+        const QString words = u"split %1 %2 %3"_s.arg(transid, amountOf(card), amountOf(cash));
+        say(u"try "_s + words);
+        const auto paid = shop.pay({transid,
+                                    cash > 0 ? amountOf(cash) : QString(),
+                                    running,
+                                    {{Tenders::cardId.toString(), amountOf(card)}}});
+        if (!paid)
+            refuse(words + u": "_s + paid.refusal().message);
+        say(u"ok "_s + words);
+    }
+
+    // Takes back a part of a sale paid before (at a random number up to the last the window
+    // opened): one or two of its lines, each some of what may still be refunded. False when that
+    // number is no sale to refund or nothing of it is left to take back.
+    bool refund()
+    {
+        const qint64 last = m_transid.toLongLong();
+        if (last < 1)
+            return false;
+        const QString original = QString::number(1 + pick(int(std::min<qint64>(last, 1000))));
+        const sale::Register& shop = m_window.saleRegister();
+        const auto refundable = shop.refundableSale(original);
+        if (!refundable)
+            return false;
+        sale::RefundRequest request{original, {}};
+        QStringList picks;
+        for (const sale::RefundableLine& line : refundable->lines) {
+            if (line.refundable() < 1 || request.lines.size() == 2 || pick(2) == 0)
+                continue;
+            const QString quantity = QString::number(1 + pick(int(line.refundable())));
+            request.lines.append({line.place, quantity});
+            picks << line.itemcode + u':' + quantity;
+        }
+        if (request.lines.isEmpty())
+            return false;
+        const QString words = u"refund %1 %2"_s.arg(original, picks.join(u','));
+        say(u"try "_s + words);
+        const auto refunded = shop.refund(Tenders::Rules{}, request);
+        if (!refunded)
+            refuse(words + u": "_s + refunded.refusal().message);
+        say(u"ok "_s + words + u' ' + refunded->transid);
+        return true;
     }
 
 public:

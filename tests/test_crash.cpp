@@ -1,9 +1,11 @@
 // Killing the register in the middle of a sale loses nothing it had saved. A child program
-// (crash_child) runs random sales through the real window on one store and is killed with
-// SIGKILL at a random moment, again and again; after every kill a copy of the store is opened
-// afresh, as the register would open it after the crash, and checked: it is sound, every action
-// the window had finished is there, and the sales add up. The next run's register opens the
-// crashed store itself.
+// (crash_child) runs random sales through the real window on one store, with sales paid in part
+// by card and refunds of earlier sales between them, and is killed with SIGKILL at a random
+// moment, again and again; after every kill a copy of the store is opened afresh, as the register
+// would open it after the crash, and checked: it is sound, every action the register had
+// finished is there, the action under way is there whole or not at all (a payment with all its
+// tenders and its time, a refund with its record, lines, what it took back, tenders and times),
+// and the sales add up. The next run's register opens the crashed store itself.
 //
 // The script of each run and the kill moments follow from a seed. One row uses a fixed seed,
 // the other a new one each time, printed; KEL_CRASH_SEED=N runs that row with seed N again
@@ -36,6 +38,8 @@ namespace {
 constexpr int killsPerSeed = 110;
 // The kill lands at a random moment within this time after the window is up.
 constexpr int runWindowMs = 120;
+// What a split payment or a refund takes at most, about: a kill meant for one lands within it.
+constexpr int moneyActionMs = 6;
 const QString checkConnection = u"kel-crash-check"_s;
 
 // The catalogue the child rings up from: code, name, price as stored.
@@ -78,6 +82,14 @@ struct Transaction
     std::optional<qint64> paidCents;
     std::optional<qint64> totalAmountCents;
     std::map<QString, Line> lines;
+    std::optional<qint64> changeCents = {};
+    // Each tender's amount (tbltender); none for a sale paid in cash alone.
+    std::map<QString, qint64> tenders = {};
+    // The payment's time is kept (tbltranstime).
+    bool paidTime = false;
+    // A refund: the sale it takes back from, and how many of each of its lines (by item code).
+    std::optional<QString> original = {};
+    std::map<QString, qint64> refunded = {};
     friend bool operator==(const Transaction&, const Transaction&) = default;
 };
 
@@ -91,18 +103,99 @@ QString describe(const Sales& sales)
         QStringList lines;
         for (const auto& [code, line] : sale.lines)
             lines << u"%1x%2=%3"_s.arg(code).arg(line.qty).arg(line.totalCents);
-        parts << u"%1[paid %2 total %3: %4]"_s.arg(transid)
+        QStringList tenders;
+        for (const auto& [tender, amount] : sale.tenders)
+            tenders << u"%1=%2"_s.arg(tender).arg(amount);
+        QStringList refunded;
+        for (const auto& [code, qty] : sale.refunded)
+            refunded << u"%1x%2"_s.arg(code).arg(qty);
+        parts << u"%1[paid %2 change %3 total %4 %5 tenders %6%7: %8]"_s.arg(transid)
                      .arg(sale.paidCents ? QString::number(*sale.paidCents) : u"-"_s)
+                     .arg(sale.changeCents ? QString::number(*sale.changeCents) : u"-"_s)
                      .arg(sale.totalAmountCents ? QString::number(*sale.totalAmountCents) : u"-"_s)
+                     .arg(sale.paidTime ? u"timed"_s : u"untimed"_s)
+                     .arg(tenders.join(u' '))
+                     .arg(sale.original
+                              ? u" refund of %1 %2"_s.arg(*sale.original, refunded.join(u' '))
+                              : QString())
                      .arg(lines.join(u' '));
     }
     return parts.join(u"; "_s);
+}
+
+qint64 sumOfLines(const Transaction& sale)
+{
+    qint64 sum = 0;
+    for (const auto& [itemcode, line] : sale.lines)
+        sum += line.totalCents;
+    return sum;
+}
+
+// What the first `count` of a line's `sold` units are worth, in cents: its total in proportion,
+// to the nearest cent, halves up.
+qint64 shareOf(qint64 totalCents, qint64 count, qint64 sold)
+{
+    const qint64 scaled = 2 * totalCents * count;
+    return scaled >= 0 ? (scaled + sold) / (2 * sold) : -((-scaled + sold) / (2 * sold));
+}
+
+// A refund of the picks ("code:qty,code:qty") of the sale original, saved as number transid:
+// each line its share of the original line's total after what earlier refunds took of it, given
+// back first to the card up to what the card paid less what earlier refunds gave back to it, the
+// rest in cash.
+bool applyRefund(Sales& sales, const QString& original, const QString& picks,
+                 const QString& transid)
+{
+    if (!sales.count(original) || sales.count(transid) || !sales[original].paidCents)
+        return false;
+    const Transaction& sold = sales[original];
+    std::map<QString, qint64> before;
+    qint64 cardBack = 0;
+    for (const auto& [number, sale] : sales) {
+        if (sale.original != original)
+            continue;
+        for (const auto& [code, qty] : sale.refunded)
+            before[code] += qty;
+        if (const auto card = sale.tenders.find(u"card"_s); card != sale.tenders.end())
+            cardBack -= card->second;
+    }
+    Transaction refund;
+    refund.original = original;
+    for (const QString& item : picks.split(u',')) {
+        const QString code = item.section(u':', 0, 0);
+        const qint64 qty = item.section(u':', 1).toLongLong();
+        const auto line = sold.lines.find(code);
+        if (line == sold.lines.end() || qty < 1 || before[code] + qty > line->second.qty ||
+            refund.lines.count(code))
+            return false;
+        const qint64 amount =
+            shareOf(line->second.totalCents, before[code] + qty, line->second.qty) -
+            shareOf(line->second.totalCents, before[code], line->second.qty);
+        refund.lines[code] = {-qty, -amount};
+        refund.refunded[code] = qty;
+    }
+    const qint64 sum = -sumOfLines(refund);
+    refund.paidCents = -sum;
+    refund.totalAmountCents = -sum;
+    refund.changeCents = 0;
+    refund.paidTime = true;
+    const auto card = sold.tenders.find(u"card"_s);
+    const qint64 cardOpen = card == sold.tenders.end() ? 0 : card->second - cardBack;
+    const qint64 toCard = std::min(std::max<qint64>(cardOpen, 0), sum);
+    if (toCard > 0)
+        refund.tenders[u"card"_s] = -toCard;
+    if (sum - toCard > 0)
+        refund.tenders[u"cash"_s] = -(sum - toCard);
+    sales[transid] = refund;
+    return true;
 }
 
 // Applies one action the child reported; false for words that name no action the script has.
 bool apply(Sales& sales, const QStringList& words)
 {
     const QString& verb = words.value(0);
+    if (verb == u"refund"_s)
+        return words.size() == 4 && applyRefund(sales, words[1], words[2], words[3]);
     if (verb == u"new"_s) {
         if (words.size() != 2 || sales.count(words[1]))
             return false;
@@ -129,10 +222,23 @@ bool apply(Sales& sales, const QStringList& words)
         return sale.lines.erase(code) == 1;
     if (verb == u"pay"_s && words.size() == 3) {
         sale.paidCents = cents(words[2].toDouble());
-        qint64 sum = 0;
-        for (const auto& [itemcode, line] : sale.lines)
-            sum += line.totalCents;
-        sale.totalAmountCents = sum;
+        sale.totalAmountCents = sumOfLines(sale);
+        sale.changeCents = *sale.paidCents - *sale.totalAmountCents;
+        sale.paidTime = true;
+        return true;
+    }
+    // Card and cash together: tbltrans keeps all that was tendered as paid, the change given
+    // in cash, and each tender has its row.
+    if (verb == u"split"_s && words.size() == 4) {
+        const qint64 card = cents(words[2].toDouble());
+        const qint64 cash = cents(words[3].toDouble());
+        sale.paidCents = card + cash;
+        sale.totalAmountCents = sumOfLines(sale);
+        sale.changeCents = *sale.paidCents - *sale.totalAmountCents;
+        sale.tenders[u"card"_s] = card;
+        if (cash > 0)
+            sale.tenders[u"cash"_s] = cash;
+        sale.paidTime = true;
         return true;
     }
     return false;
@@ -160,11 +266,14 @@ Report parse(const QByteArray& output)
             report.inFlight = line.mid(4).split(u' ');
         } else if (line.startsWith(u"ok "_s)) {
             const QStringList words = line.mid(3).split(u' ');
-            // "ok new" carries the number the window chose; the other actions repeat their try.
+            // "ok new" carries the number the window chose, "ok refund" adds the refund's own;
+            // the other actions repeat their try.
             const bool matches =
                 report.inFlight &&
                 (words == *report.inFlight ||
-                 (words.value(0) == u"new"_s && report.inFlight->value(0) == u"new"_s));
+                 (words.value(0) == u"new"_s && report.inFlight->value(0) == u"new"_s) ||
+                 (words.value(0) == u"refund"_s && words.size() == report.inFlight->size() + 1 &&
+                  words.mid(0, report.inFlight->size()) == *report.inFlight));
             if (!matches)
                 report.failure = u"ok without its try: "_s + line;
             report.saved << words;
@@ -186,7 +295,18 @@ struct Figures
     int integrityChecks = 0;
     int linesChecked = 0;
     int paidChecked = 0;
+    int splitsSaved = 0;
+    int refundsSaved = 0;
+    // A split payment or a refund under way when the kill came, found in the store whole or
+    // not at all.
+    int moneyInFlightFound = 0;
+    int moneyInFlightAbsent = 0;
 };
+
+bool isMoney(const QStringList& words)
+{
+    return words.value(0) == u"split"_s || words.value(0) == u"refund"_s;
+}
 Figures figures;
 
 // Opens a connection of its own on the store, as the register does after a crash.
@@ -299,6 +419,10 @@ void TestCrash::killedAtRandom()
         const bool beforeWindow = random() % 8 == 0;
         const qint64 delay =
             std::uniform_int_distribution<qint64>(0, beforeWindow ? readyMs : runWindowMs)(random);
+        // A split payment or a refund takes a few milliseconds, a small part of a run: in a
+        // third of the runs the kill lands within that much after the child says it starts one.
+        const bool atMoney = !beforeWindow && random() % 3 == 0;
+        const qint64 moneyDelay = std::uniform_int_distribution<qint64>(0, moneyActionMs)(random);
 
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -308,12 +432,19 @@ void TestCrash::killedAtRandom()
         clock.start();
         QByteArray output;
         std::optional<qint64> readyAt;
+        std::optional<qint64> moneyAt;
         for (;;) {
             if (!readyAt && output.contains("ready\n"))
                 readyAt = clock.elapsed();
+            if (atMoney && !moneyAt &&
+                (output.contains("try split ") || output.contains("try refund ")))
+                moneyAt = clock.elapsed() + moneyDelay;
+            // Until one starts, the run goes on for longer than the others.
             const std::optional<qint64> killAt =
                 beforeWindow ? std::optional<qint64>(delay)
-                             : (readyAt ? std::optional<qint64>(*readyAt + delay) : std::nullopt);
+                : moneyAt    ? moneyAt
+                : readyAt    ? std::optional<qint64>(*readyAt + (atMoney ? 4 * runWindowMs : delay))
+                             : std::nullopt;
             if (killAt && clock.elapsed() >= *killAt)
                 break;
             QVERIFY2(clock.elapsed() < 30000, "the child never showed its window");
@@ -361,6 +492,10 @@ void TestCrash::killedAtRandom()
         if (!report.ready)
             ++figures.killedBeforeWindow;
         figures.savedActions += int(report.saved.size());
+        for (const QStringList& words : report.saved) {
+            figures.splitsSaved += words.value(0) == u"split"_s;
+            figures.refundsSaved += words.value(0) == u"refund"_s;
+        }
     }
 }
 
@@ -394,13 +529,36 @@ void TestCrash::checkStore(const QString& path, Sales& sales, const Report& repo
     // The store as the model sees it.
     Sales stored;
     const auto transactions =
-        reader.rows(u"SELECT transid, paid, totalamount FROM tbltrans"_s, &error);
+        reader.rows(u"SELECT transid, paid, totalamount, Change FROM tbltrans"_s, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const QVariantList& row : transactions) {
         const QString transid = row[0].toString();
         QVERIFY2(!stored.count(transid), qPrintable(u"two records of sale "_s + transid));
-        stored[transid] = {centsOf(row[1]), centsOf(row[2]), {}};
+        stored[transid] = {centsOf(row[1]), centsOf(row[2]), {}, centsOf(row[3])};
     }
+    // A tender, a refund or what it took back without its record counts as a record of its own,
+    // which no action made.
+    for (const QVariantList& row :
+         reader.rows(u"SELECT transid, tender, amount FROM tbltender"_s, &error))
+        stored[row[0].toString()].tenders[row[1].toString()] += cents(row[2].toDouble());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (const QVariantList& row :
+         reader.rows(u"SELECT transid FROM tbltranstime WHERE paidat IS NOT NULL"_s, &error)) {
+        if (const auto sale = stored.find(row[0].toString()); sale != stored.end())
+            sale->second.paidTime = true;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (const QVariantList& row :
+         reader.rows(u"SELECT transid, original FROM tblrefund"_s, &error))
+        stored[row[0].toString()].original = row[1].toString();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // Which line of its sale each refunded line took back, by that line's item code.
+    for (const QVariantList& row :
+         reader.rows(u"SELECT r.transid, l.itemcode, r.qty FROM tblrefundline r"
+                     " LEFT JOIN tbltrans2 l ON l.rowid = r.line"_s,
+                     &error))
+        stored[row[0].toString()].refunded[row[1].toString()] += row[2].toLongLong();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     const auto lines =
         reader.rows(u"SELECT transid, itemcode, qty, total FROM tbltrans2"_s, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -423,18 +581,23 @@ void TestCrash::checkStore(const QString& path, Sales& sales, const Report& repo
     // Every finished action is in the store. The action under way when the kill came may be
     // there or not, but whole or not at all.
     if (stored == sales) {
-        if (report.inFlight)
+        if (report.inFlight) {
             ++figures.inFlightAbsent;
+            if (isMoney(*report.inFlight))
+                ++figures.moneyInFlightAbsent;
+        }
         return;
     }
     if (report.inFlight) {
         Sales after = sales;
         bool applies = false;
-        if (report.inFlight->value(0) == u"new"_s) {
-            // The number the window would have shown is whatever the store gave it.
+        if (report.inFlight->value(0) == u"new"_s || report.inFlight->value(0) == u"refund"_s) {
+            // The number the window would have shown, or the refund's, is whatever the store
+            // gave it.
             for (const auto& [transid, sale] : stored) {
+                const QStringList words = *report.inFlight + QStringList{transid};
                 if (!sales.count(transid))
-                    applies = apply(after, {u"new"_s, transid});
+                    applies = apply(after, words);
             }
         } else {
             applies = apply(after, *report.inFlight);
@@ -442,6 +605,8 @@ void TestCrash::checkStore(const QString& path, Sales& sales, const Report& repo
         if (applies && stored == after) {
             sales = after;
             ++figures.inFlightFound;
+            if (isMoney(*report.inFlight))
+                ++figures.moneyInFlightFound;
             return;
         }
     }
@@ -489,6 +654,10 @@ void TestCrash::cleanupTestCase()
         {"integrity checks ok", figures.integrityChecks},
         {"sale lines checked", figures.linesChecked},
         {"paid sales checked to the cent", figures.paidChecked},
+        {"split payments by card and cash saved", figures.splitsSaved},
+        {"refunds saved", figures.refundsSaved},
+        {"split payments and refunds under way found whole", figures.moneyInFlightFound},
+        {"split payments and refunds under way found absent", figures.moneyInFlightAbsent},
     };
     for (const auto& [what, figure] : lines)
         file.write(QByteArray(what) + suffix.toUtf8() + ": " + QByteArray::number(figure) + '\n');

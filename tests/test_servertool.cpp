@@ -3,8 +3,13 @@
 // killed half-way, the refusals, and check, report and the catalogue commands on a URL giving
 // what they give on the file the store came from.
 
+#include "sale/catalogue.h"
+#include "sale/money.h"
+#include "sale/sale.h"
+#include "store/connection.h"
 #include "store/schema.h"
 #include "store/storecopy.h"
+#include "store/upgrade.h"
 #include "support/pgserver.h"
 #include "support/programs.h"
 #include "support/storefiles.h"
@@ -228,6 +233,53 @@ const QStringList manyLines =
         " INSERT INTO tbltrans2 (transid, itemcode, itemname, qty, price, total)"
         " SELECT '3', '4001', 'Bread, white loaf', i, '2.20', CAST(i AS TEXT) || '.20' FROM n"_s};
 
+// Runs each statement on the test database as it stands; the refusals' texts, none when all ran.
+QStringList runOnServer(const PgServer::Database& database, const QStringList& statements)
+{
+    QStringList refusals;
+    {
+        QSqlDatabase db;
+        if (!PgServer::connect(db, u"kel-test-server"_s, database.name()))
+            refusals << u"no connection"_s;
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            if (refusals.isEmpty() && !query.exec(statement))
+                refusals << statement + u": "_s + query.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"kel-test-server"_s);
+    return refusals;
+}
+
+// What a store on a server made by the register before the money tables came holds beyond
+// version 4, taken out of one made now: the reporting views over those tables, the tables, their
+// indexes and the voided sale's guard; and the version it says. The tables are taken out while
+// still empty, so the store holds what such a register wrote and no more.
+const QStringList backToVersion4 = {
+    u"DROP VIEW kel_tenders, kel_refunds, kel_voids, kel_drawer"_s,
+    u"DROP FUNCTION kel_voided_sale() CASCADE"_s,
+    u"DROP TABLE tbltender, tblrefund, tblrefundline, tblvoid, tbldrawer"_s,
+    u"UPDATE tblstoreversion SET version = 4"_s,
+};
+
+// The shape of the store on the test database: every column with its type, whether it may be
+// missing and its default, every index and every trigger, one text each, in order.
+QStringList shapeOnServer(const PgServer::Database& database)
+{
+    return serverColumn(
+        database,
+        u"SELECT * FROM (SELECT table_name || '.' || column_name || ' ' || data_type || ' ' ||"
+        " is_nullable || ' ' || COALESCE(column_default, '') AS shape"
+        " FROM information_schema.columns WHERE table_schema = current_schema()"
+        " UNION ALL SELECT indexname || ': ' || indexdef FROM pg_indexes"
+        " WHERE schemaname = current_schema()"
+        " UNION ALL SELECT trigger_name || ' ' || event_manipulation || ' ' ||"
+        " event_object_table || ' ' || action_timing || ' ' || action_statement"
+        " FROM information_schema.triggers WHERE trigger_schema = current_schema()) AS s"
+        " ORDER BY shape"_s);
+}
+
 } // namespace
 
 class TestServerTool : public QObject
@@ -254,6 +306,10 @@ private slots:
     void itemsOnTheServer();
     void copiesThatGoNowhere_data();
     void copiesThatGoNowhere();
+
+    void upgradeFromVersion4();
+    void upgradeRefusals_data();
+    void upgradeRefusals();
 };
 
 void TestServerTool::initTestCase()
@@ -896,6 +952,170 @@ void TestServerTool::copiesThatGoNowhere()
     QCOMPARE(contents(store), before);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
              QStringList{u"kel.mdb"_s});
+}
+
+// A store on the server made before the money tables, with a sale paid in cash: the tills of this
+// version refuse it until kel-store upgrade brings it up, in the shape a store made now has; then
+// a till opens it and refunds the sale, and a second upgrade finds it up to date.
+void TestServerTool::upgradeFromVersion4()
+{
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    const QString url = database.url();
+    QCOMPARE(runTool({u"init"_s, url}).exitCode, 0);
+    const QString tillName = u"kel-test-upgraded-till"_s;
+    const StoreLocation location = StoreLocation::server(url);
+    const auto sellOne = [&] {
+        QSqlDatabase till = StoreConnection::add(location, tillName);
+        const QSqlError opened = StoreConnection::open(till, location);
+        QVERIFY2(!opened.isValid(), qPrintable(opened.text()));
+        QVERIFY(sale::addItem(till, u"100"_s, u"Bread"_s, u"2.20"_s).ok());
+        const auto transid = sale::openSale(till);
+        QVERIFY(transid.ok());
+        QCOMPARE(transid.value(), u"1"_s);
+        const auto posted =
+            sale::post(till, {u"1"_s, u"100"_s, u"100"_s, u"Bread"_s, u"2"_s, u"2.20"_s, u"0"_s});
+        QVERIFY2(posted.ok(), posted.ok() ? "" : qPrintable(posted.refusal().message));
+        QVERIFY(sale::pay(till, {u"1"_s, u"5.00"_s, posted.value()}).ok());
+        till.close();
+    };
+    sellOne();
+    QSqlDatabase::removeDatabase(tillName);
+    QCOMPARE(runOnServer(database, backToVersion4), QStringList());
+
+    {
+        QSqlDatabase till = StoreConnection::add(location, tillName);
+        const QSqlError refused = StoreConnection::open(till, location);
+        QVERIFY(refused.isValid());
+        QVERIFY2(
+            refused.driverText().startsWith(u"The store on "_s) &&
+                refused.driverText().endsWith(u" is of another version than this register's"_s),
+            qPrintable(refused.text()));
+        QVERIFY2(refused.databaseText().contains(u"it is version 4"_s) &&
+                     refused.databaseText().contains(u"kel-store upgrade URL"_s),
+                 qPrintable(refused.text()));
+    }
+    QSqlDatabase::removeDatabase(tillName);
+
+    const ToolRun upgraded = runTool({u"upgrade"_s, url});
+    QCOMPARE(upgraded.errors, QString());
+    QCOMPARE(upgraded.exitCode, 0);
+    QVERIFY2(upgraded.output.contains(
+                 u"from store version 4 to %1"_s.arg(StoreUpgrade::currentVersion())),
+             qPrintable(upgraded.output));
+    QCOMPARE(serverColumn(database, u"SELECT version FROM tblstoreversion"_s),
+             QStringList{QString::number(StoreUpgrade::currentVersion())});
+    // The same tables, columns, indexes and guards as a store made now.
+    PgServer::Database fresh;
+    QVERIFY(fresh.isValid());
+    QCOMPARE(runTool({u"init"_s, fresh.url()}).exitCode, 0);
+    QCOMPARE(shapeOnServer(database), shapeOnServer(fresh));
+
+    {
+        QSqlDatabase till = StoreConnection::add(location, tillName);
+        const QSqlError opened = StoreConnection::open(till, location);
+        QVERIFY2(!opened.isValid(), qPrintable(opened.text()));
+        const auto refundable = sale::refundableSale(till, u"1"_s);
+        QVERIFY2(refundable.ok(), refundable.ok() ? "" : qPrintable(refundable.refusal().message));
+        QCOMPARE(refundable->lines.size(), 1);
+        const auto refunded = sale::refund(till, Tenders::Rules{},
+                                           {u"1"_s, {{refundable->lines.first().place, u"1"_s}}});
+        QVERIFY2(refunded.ok(), refunded.ok() ? "" : qPrintable(refunded.refusal().message));
+        QCOMPARE(refunded->total, u"-2.20"_s);
+        QCOMPARE(refunded->tenders,
+                 (QList<sale::TenderAmount>{{Tenders::cashId.toString(), u"-2.20"_s}}));
+        till.close();
+    }
+    QSqlDatabase::removeDatabase(tillName);
+    QCOMPARE(serverColumn(database, u"SELECT original FROM tblrefund WHERE transid = '2'"_s),
+             QStringList{u"1"_s});
+
+    const ToolRun again = runTool({u"upgrade"_s, url});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.output.contains(u"is up to date"_s), qPrintable(again.output));
+    QCOMPARE(serverColumn(database, u"SELECT count(*) FROM tblrefund"_s), QStringList{u"1"_s});
+}
+
+void TestServerTool::upgradeRefusals_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("a store file")
+        << u"file"_s << u"the register brings a store file up to date itself when it starts on it"_s
+        << 1;
+    QTest::newRow("a store of version 3")
+        << u"version 3"_s
+        << u"it is version 3; kel-store upgrade takes a server's store of "
+           "version 4 to version"_s
+        << 1;
+    QTest::newRow("a store of a later version")
+        << u"later version"_s << u"was made by a later version of the register"_s << 1;
+    // Whatever statement of the upgrade fails, the store stays as it was: a table of the money
+    // already there (made by hand) stops it half-way, and takes nothing else with it.
+    QTest::newRow("an upgrade that fails half-way")
+        << u"half-way"_s << u"\"tblrefundline\" already exists"_s << 1;
+    QTest::newRow("a database without the store")
+        << u"no store"_s << u"does not hold the register's tables"_s << 1;
+    QTest::newRow("no URL") << u"usage"_s << u"usage: kel-store"_s << 2;
+}
+
+void TestServerTool::upgradeRefusals()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, message);
+    QFETCH(int, exitCode);
+    PgServer::Database database;
+    QVERIFY(database.isValid());
+    QStringList arguments{u"upgrade"_s, database.url()};
+    if (what != u"no store"_s)
+        QCOMPARE(runTool({u"init"_s, database.url()}).exitCode, 0);
+    if (what != u"no store"_s && what != u"file"_s)
+        QCOMPARE(runOnServer(database, backToVersion4), QStringList());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (what == u"file"_s) {
+        arguments[1] = folder.filePath(u"kel.mdb"_s);
+        QVERIFY(makeStore(arguments[1], shopDays));
+        QVERIFY(makeDatabase(arguments[1], {u"PRAGMA user_version = 4"_s}));
+    } else if (what == u"version 3"_s) {
+        QCOMPARE(runOnServer(database, {u"UPDATE tblstoreversion SET version = 3"_s}),
+                 QStringList());
+    } else if (what == u"later version"_s) {
+        QCOMPARE(runOnServer(database, {u"UPDATE tblstoreversion SET version = 99"_s}),
+                 QStringList());
+    } else if (what == u"half-way"_s) {
+        QCOMPARE(runOnServer(database, {u"CREATE TABLE tblrefundline (transid text)"_s}),
+                 QStringList());
+    } else if (what == u"usage"_s) {
+        arguments.removeLast();
+    }
+    const QStringList shapeBefore = shapeOnServer(database);
+    const QStringList versionBefore =
+        serverColumn(database, u"SELECT version FROM tblstoreversion"_s);
+
+    const ToolRun run = runTool(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+    if (exitCode == 1 && what != u"file"_s)
+        QVERIFY2(run.errors.startsWith(u"kel-store: nothing changed on "_s),
+                 qPrintable(run.errors));
+    QCOMPARE(run.output, QString());
+    // Nothing changed.
+    QCOMPARE(shapeOnServer(database), shapeBefore);
+    QCOMPARE(serverColumn(database, u"SELECT version FROM tblstoreversion"_s), versionBefore);
+    if (what == u"file"_s) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kel-test-upgrade-file"_s);
+        db.setDatabaseName(arguments[1]);
+        QVERIFY(db.open());
+        int version = -1;
+        QVERIFY(!StoreUpgrade::versionOf(db, version).isValid());
+        QCOMPARE(version, 4);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"kel-test-upgrade-file"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServerTool)

@@ -2,8 +2,10 @@
 // till is a program of its own (till_child) with the real window over the shared store, with the
 // journal, durability and busy timeout of the register's own connection, on a disk whose flushes
 // are slow. They are told to run a sale all at the same moment, round after round; afterwards
-// every sale has a number of its own, with its own line and its own payment under it. And one
-// till closes the day while another is in the middle of a sale, which goes on into the next day.
+// every sale has a number of its own, with its own line and its own payment under it. One till
+// closes the day while another is in the middle of a sale, which goes on into the next day. And
+// two tills refund the same line of a sale paid at a third at the same moment: one of them does,
+// the other is refused, never both.
 
 #include "sale/takings.h"
 #include "sale/takingsreport.h"
@@ -94,6 +96,7 @@ private slots:
     void initTestCase();
     void salesOpenedAtOnceGetNumbersOfTheirOwn();
     void anotherTillClosesTheDayDuringASale();
+    void twoTillsRefundOneLineAtOnce();
 };
 
 void TestTills::initTestCase()
@@ -109,7 +112,8 @@ void TestTills::salesOpenedAtOnceGetNumbersOfTheirOwn()
     QVERIFY(store.open());
     for (int till = 0; till < tills; ++till)
         QVERIFY(store.addItem(itemcodeOf(till), u"Item of till %1"_s.arg(till + 1), u"1.00"_s));
-    QVERIFY(store.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+    if (!StoreFixture::onServer())
+        QVERIFY(store.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
 
     std::vector<std::unique_ptr<QProcess>> children;
     for (int till = 0; till < tills; ++till) {
@@ -158,9 +162,10 @@ void TestTills::salesOpenedAtOnceGetNumbersOfTheirOwn()
         const QList<QVariantList> records =
             store.rows(u"SELECT paid FROM tbltrans WHERE transid = ?"_s, {it.key()});
         QCOMPARE(records, (QList<QVariantList>{{it->paid}}));
-        const QList<QVariantList> lines = store.rows(
-            u"SELECT itemcode, qty, total FROM tbltrans2 WHERE transid = ? ORDER BY rowid"_s,
-            {it.key()});
+        const QList<QVariantList> lines =
+            store.rows(u"SELECT itemcode, qty, total FROM tbltrans2 WHERE transid = ? ORDER BY "_s +
+                           StoreFixture::storeOrder(),
+                       {it.key()});
         QCOMPARE(lines, (QList<QVariantList>{{itemcodeOf(it->till), u"1"_s, 1.0}}));
     }
 
@@ -188,7 +193,8 @@ void TestTills::anotherTillClosesTheDayDuringASale()
     QVERIFY(store.open());
     QVERIFY(store.addItem(itemcodeOf(0), u"Cheese"_s, u"12.34"_s));
     QVERIFY(store.addItem(itemcodeOf(1), u"Roll"_s, u"0.99"_s));
-    QVERIFY(store.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+    if (!StoreFixture::onServer())
+        QVERIFY(store.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
     const auto first = startTill(store, 0);
     const auto second = startTill(store, 1);
     QVERIFY2(first->waitForStarted(), qPrintable(first->errorString()));
@@ -261,7 +267,8 @@ void TestTills::anotherTillClosesTheDayDuringASale()
     // Each day's takings are, to the cent, the sum of the lines of its paid sales' receipts.
     const QList<QVariantList> receipts =
         store.rows(u"SELECT t.session, l.total FROM tbltrans2 l JOIN tbltranstime t"
-                   " ON t.transid = l.transid ORDER BY l.rowid"_s);
+                   " ON t.transid = l.transid ORDER BY l."_s +
+                   StoreFixture::storeOrder());
     sale::Currency day1;
     sale::Currency day2;
     for (const QVariantList& line : receipts) {
@@ -280,6 +287,112 @@ void TestTills::anotherTillClosesTheDayDuringASale()
                  qPrintable(change.lastError().text()));
     }
     QCOMPARE(ZBackups::list(store.storePath()).size(), 2);
+}
+
+// Till 1 sells one item; tills 2 and 3 are both told to refund it at the same moment, each
+// having read the line as still to refund, round after round. Each time exactly one refund is
+// saved and the other is refused as above what may still be refunded: the line is never taken
+// back twice, and each refund is whole, with its own number, its line and its cash given back.
+void TestTills::twoTillsRefundOneLineAtOnce()
+{
+    constexpr int refundRounds = 20;
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QVERIFY(store.addItem(itemcodeOf(0), u"Candle"_s, u"1.00"_s));
+    if (!StoreFixture::onServer())
+        QVERIFY(store.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int till = 0; till < 3; ++till) {
+        auto child = startTill(store, till);
+        QVERIFY2(child->waitForStarted(), qPrintable(child->errorString()));
+        children.push_back(std::move(child));
+    }
+    const QDeadlineTimer startUp(answerMs);
+    for (auto& child : children)
+        QCOMPARE(readLine(*child, startUp), u"ready"_s);
+    QProcess& seller = *children[0];
+
+    QHash<QString, QString> refundOf; // the sale's number to its refund's
+    int won[3] = {};
+    for (int round = 0; round < refundRounds; ++round) {
+        const QStringList sold = ask(seller, "go").split(u' ');
+        QVERIFY2(sold.size() == 3 && sold[0] == u"sale"_s, qPrintable(sold.join(u' ')));
+        const QString number = sold[1];
+        const QByteArray step = "refund " + number.toUtf8() + '\n';
+        for (int till = 1; till < 3; ++till)
+            QCOMPARE(children[till]->write(step), qint64(step.size()));
+        for (int till = 1; till < 3; ++till)
+            QVERIFY(children[till]->bytesToWrite() == 0 ||
+                    children[till]->waitForBytesWritten(answerMs));
+        const QDeadlineTimer deadline(answerMs);
+        QStringList refused;
+        for (int till = 1; till < 3; ++till) {
+            const QString line = readLine(*children[till], deadline);
+            const QStringList words = line.split(u' ');
+            QVERIFY2(words.size() == 3 && words[1] == number,
+                     qPrintable(u"till %1: %2"_s.arg(till + 1).arg(line)));
+            if (words[0] == u"refunded"_s) {
+                QVERIFY2(!refundOf.contains(number),
+                         qPrintable(u"sale %1 refunded by two tills: %2 and %3"_s.arg(
+                             number, refundOf.value(number), words[2])));
+                refundOf.insert(number, words[2]);
+                ++won[till];
+            } else {
+                QCOMPARE(line, u"refused %1 above"_s.arg(number));
+                refused << line;
+            }
+        }
+        QVERIFY2(refundOf.contains(number), qPrintable(u"sale %1 was not refunded"_s.arg(number)));
+        QCOMPARE(refused.size(), 1);
+    }
+    for (auto& child : children) {
+        child->closeWriteChannel();
+        QVERIFY(child->waitForFinished(answerMs));
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child->exitCode(), 0);
+    }
+    qInfo("refunds saved by till 2: %d, by till 3: %d", won[1], won[2]);
+
+    // In the store: each sale's line taken back once, by one refund of its own, whole.
+    QCOMPARE(refundOf.size(), refundRounds);
+    QCOMPARE(store.value(u"SELECT COUNT(*) FROM tblrefund"_s).toInt(), refundRounds);
+    const QString order = StoreFixture::storeOrder();
+    for (auto it = refundOf.cbegin(); it != refundOf.cend(); ++it) {
+        QCOMPARE(store.rows(u"SELECT transid FROM tblrefund WHERE original = ?"_s, {it.key()}),
+                 (QList<QVariantList>{{it.value()}}));
+        QCOMPARE(
+            store
+                .value(u"SELECT SUM(r.qty) FROM tblrefundline r JOIN tbltrans2 l ON r.line = l."_s +
+                           order + u" WHERE l.transid = ?"_s,
+                       {it.key()})
+                .toLongLong(),
+            qint64(1));
+        const QList<QVariantList> record =
+            store.rows(u"SELECT paid, \"Change\", totalamount FROM tbltrans WHERE transid = ?"_s,
+                       {it.value()});
+        QCOMPARE(record.size(), 1);
+        QCOMPARE(record.first().value(0).toString(), u"-1.00"_s);
+        QCOMPARE(record.first().value(2).toString(), u"-1.00"_s);
+        const QList<QVariantList> lines = store.rows(
+            u"SELECT itemcode, qty, total FROM tbltrans2 WHERE transid = ?"_s, {it.value()});
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value(0).toString(), itemcodeOf(0));
+        QCOMPARE(lines.first().value(1).toString(), u"-1"_s);
+        QCOMPARE(lines.first().value(2).toString(), u"-1.00"_s);
+        QCOMPARE(
+            store.rows(u"SELECT tender, amount FROM tbltender WHERE transid = ?"_s, {it.value()}),
+            (QList<QVariantList>{{u"cash"_s, u"-1.00"_s}}));
+        QCOMPARE(store
+                     .value(u"SELECT COUNT(*) FROM tbltranstime WHERE transid = ? AND paidat IS NOT"
+                            " NULL"_s,
+                            {it.value()})
+                     .toInt(),
+                 1);
+    }
+    // Sales and refunds, each number once.
+    QCOMPARE(store.value(u"SELECT COUNT(DISTINCT transid) FROM tbltrans"_s).toInt(),
+             2 * refundRounds);
 }
 
 QTEST_GUILESS_MAIN(TestTills)

@@ -12,6 +12,11 @@
 //   pay AMOUNT      the payment; "paid NUMBER CHANGE" (the change the window shows)
 //   close COUNTED   Takings > Close the day... with the cash counted; "z NUMBER" once the window
 //                   says the day is closed and its backup written
+//   refund NUMBER   one of the first line of sale NUMBER (paid at any till) taken back, by the
+//                   register's sales on its store as a refund does it; "refunded NUMBER REFUND"
+//                   (the refund's own number), or "refused NUMBER above" when the store says
+//                   that line may no longer be refunded (another till took it back first).
+//                   test_tills says it to two tills at once.
 //
 // Every flush to the disk takes FLUSH_MS milliseconds longer, as on a slow disk, so that commits
 // take their time and the tills' steps overlap as they would at a shop.
@@ -144,6 +149,24 @@ int main(int argc, char* argv[])
             const QString number = transid->text();
             pay(words.value(1));
             say(u"paid %1 %2"_s.arg(number, find<QLineEdit>(*window, u"txtchange"_s)->text()));
+        } else if (step == u"refund"_s) {
+            const QString original = words.value(1);
+            const sale::Register& shop = window->saleRegister();
+            // What the cashier sees before picking: read outside the write lock, so two tills
+            // may both see the line as still to refund; the refund reads it again under the lock.
+            const auto refundable = shop.refundableSale(original);
+            if (!refundable)
+                refuse(u"refund of sale "_s + original + u": "_s + refundable.refusal().message);
+            if (refundable->lines.isEmpty())
+                refuse(u"sale "_s + original + u" has no line to refund"_s);
+            const auto refunded = shop.refund(
+                Tenders::Rules{}, {original, {{refundable->lines.first().place, u"1"_s}}});
+            if (refunded)
+                say(u"refunded %1 %2"_s.arg(original, refunded->transid));
+            else if (refunded.refusal().reason == sale::Refusal::Reason::AboveRefundable)
+                say(u"refused %1 above"_s.arg(original));
+            else
+                refuse(u"refund of sale "_s + original + u": "_s + refunded.refusal().message);
         } else if (step == u"close"_s) {
             QString report;
             whenModalOpens([&](QDialog* dialog) {

@@ -164,14 +164,24 @@ QSqlError checkStoreFile(QSqlDatabase db, const StoreEngine& engine)
     return {};
 }
 
-// The tables the register reads and writes on a server, its counter and its version.
+// The tables a store on a server has held in every version: the register's three, its counter
+// and its version. A store of an earlier version lacks the tables that came after it, and is
+// told as of another version, not as no store.
 bool holdsStore(QSqlDatabase db)
 {
     if (!schema::isComplete(db))
         return false;
-    for (const QStringView table :
-         schema::laterTables() +
-             QList<QStringView>{schema::server::tblcounter, schema::server::tblstoreversion}) {
+    for (const QStringView table : {schema::server::tblcounter, schema::server::tblstoreversion}) {
+        if (db.record(table.toString()).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// The tables the register reads and writes on a server beside those, as its version has them.
+bool holdsLaterTables(QSqlDatabase db)
+{
+    for (const QStringView table : schema::laterTables()) {
         if (db.record(table.toString()).isEmpty())
             return false;
     }
@@ -191,12 +201,17 @@ QSqlError checkServerVersion(QSqlDatabase db, const StoreEngine& engine)
     int version = 0;
     if (const QSqlError error = engine.readVersion(db, version); error.isValid())
         return error;
-    if (version != StoreUpgrade::currentVersion()) {
+    const int current = StoreUpgrade::currentVersion();
+    if (version != current) {
+        // An earlier store is brought up with kel-store upgrade, once for all the tills.
+        const QString reason =
+            version < current
+                ? QStringLiteral("it is version %1, this register's is %2; bring it up to date "
+                                 "with kel-store upgrade URL")
+                : QStringLiteral("it is version %1, this register's is %2");
         return onServer(
             db, QStringLiteral("The store on %1 is of another version than this register's"),
-            QStringLiteral("it is version %1, this register's is %2")
-                .arg(version)
-                .arg(StoreUpgrade::currentVersion()));
+            reason.arg(version).arg(current));
     }
     return {};
 }
@@ -221,10 +236,18 @@ QSqlError open(QSqlDatabase& db, const StoreLocation& location)
         return error;
     };
 
-    if (location.isServer() && !holdsStore(db)) {
-        return refuse(
-            onServer(db, QStringLiteral("The database %1 does not hold the register's tables"),
-                     QStringLiteral("make one there with kel-store init URL")));
+    const auto noStore = [&db] {
+        return onServer(db, QStringLiteral("The database %1 does not hold the register's tables"),
+                        QStringLiteral("make one there with kel-store init URL"));
+    };
+    if (location.isServer()) {
+        if (!holdsStore(db))
+            return refuse(noStore());
+        // The version first: a store of an earlier one lacks the later tables.
+        if (const QSqlError error = checkServerVersion(db, engine); error.isValid())
+            return refuse(error);
+        if (!holdsLaterTables(db))
+            return refuse(noStore());
     }
     if (location.isFile()) {
         if (const QSqlError error = checkStoreFile(db, engine); error.isValid())
@@ -239,10 +262,6 @@ QSqlError open(QSqlDatabase& db, const StoreLocation& location)
                           ? onServer(db, QStringLiteral("The store on %1 cannot be written"),
                                      error.databaseText().trimmed())
                           : error);
-    }
-    if (location.isServer()) {
-        if (const QSqlError error = checkServerVersion(db, engine); error.isValid())
-            return refuse(error);
     }
     return {};
 }

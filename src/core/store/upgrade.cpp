@@ -1,5 +1,6 @@
 #include "store/upgrade.h"
 
+#include "store/connection.h"
 #include "store/engine.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -7,8 +8,11 @@
 #include "store/writetransaction.h"
 #include "values/clock.h"
 
+#include <QAtomicInt>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <optional>
 
@@ -86,6 +90,61 @@ QSqlError runSteps(QSqlDatabase db, int version)
     return engine.writeVersion(db, currentVersion());
 }
 
+// The server as messages name it, HOST:PORT/DATABASE, never with a password.
+QString serverOf(const QSqlDatabase& db)
+{
+    return db.driver()->property("kelServer").toString();
+}
+
+// The tables every version of a store on a server has held: the register's three, the counter
+// and the version.
+bool holdsServerStore(QSqlDatabase db)
+{
+    if (!schema::isComplete(db))
+        return false;
+    for (const QStringView table : {schema::server::tblcounter, schema::server::tblstoreversion}) {
+        if (db.record(table.toString()).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// Under the write lock: the version read again there, so that two upgrades at once run the
+// statements once, and a till that writes meanwhile waits for the new tables.
+QSqlError upgradeServerStore(QSqlDatabase db, int& from)
+{
+    const StoreEngine& engine = StoreEngine::of(db);
+    if (const QSqlError error = engine.readVersion(db, from); error.isValid())
+        return error;
+    const int current = currentVersion();
+    if (from == current)
+        return {};
+    if (from > current) {
+        return failure(
+            u"The store on %1 was made by a later version of the register"_s.arg(serverOf(db)),
+            u"it is version %1, this kel-store knows versions up to %2; upgrade it "
+            "with the kel-store of the register it was made with"_s.arg(from)
+                .arg(current));
+    }
+    if (from != serverUpgradeFrom) {
+        return failure(u"The store on %1 cannot be brought up to date"_s.arg(serverOf(db)),
+                       u"it is version %1; kel-store upgrade takes a server's store of version "
+                       "%2 to version %3 only"_s.arg(from)
+                           .arg(serverUpgradeFrom)
+                           .arg(current));
+    }
+    // The reporting tools' views are made anew with the tables, so that those over the money
+    // tables are there as in a store made now.
+    for (const QString& statement :
+         sql::postgres::upgradeToMoney() + sql::postgres::createReportingViews()) {
+        if (const QSqlError error = exec(db, statement); error.isValid())
+            return error;
+    }
+    return engine.writeVersion(db, current);
+}
+
+QAtomicInt serverUpgrades;
+
 } // namespace
 
 int currentVersion()
@@ -144,6 +203,27 @@ QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath)
     }
 
     return WriteTransaction::run(db, [&] { return runSteps(db, version); });
+}
+
+QSqlError bringServerUpToDate(const StoreLocation& location, int& from)
+{
+    from = 0;
+    const QString name = u"kel-server-upgrade-%1"_s.arg(serverUpgrades.fetchAndAddRelaxed(1));
+    QSqlError error;
+    {
+        QSqlDatabase db = StoreConnection::add(location, name);
+        const StoreEngine& engine = StoreEngine::of(db);
+        error = engine.connect(db, location, StoreConnection::busyTimeout());
+        if (!error.isValid() && !holdsServerStore(db))
+            error =
+                failure(u"The database %1 does not hold the register's tables"_s.arg(serverOf(db)),
+                        u"make a store there with kel-store init URL"_s);
+        if (!error.isValid())
+            error = WriteTransaction::run(db, [&] { return upgradeServerStore(db, from); });
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
 }
 
 void setStepsForTesting(const QList<Step>& steps)

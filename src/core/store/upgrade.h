@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/storelocation.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -36,6 +38,20 @@ QStringList statementsSince(int version);
 // register knows is refused, since this register would not keep what that version keeps.
 // Nothing is changed when it fails.
 [[nodiscard]] QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath);
+
+// The version a server's store can be brought up from: the money tables came after it. A
+// server's store is never brought up to date by a till that starts on it, as the shop's tills
+// are brought up together (StoreConnection::open refuses one of another version).
+inline constexpr int serverUpgradeFrom = 4;
+
+// Brings the store on the server at location from version serverUpgradeFrom to the current one,
+// for kel-store upgrade: the money tables, their indexes and the voided sale's guard, the
+// reporting views made anew (with those over the money tables), and the version written, all in
+// one write transaction under the tills' lock, so the store is left at its old version or at the
+// new one, never between. `from` gets the version found; a store
+// already current is left alone (from is then the current version). Refused, with nothing
+// changed, for a database without the register's tables and a store of any other version.
+[[nodiscard]] QSqlError bringServerUpToDate(const StoreLocation& location, int& from);
 
 // Replaces the steps, for tests of the upgrade itself; an empty list brings back the register's.
 void setStepsForTesting(const QList<Step>& steps);

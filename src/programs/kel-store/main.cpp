@@ -1,10 +1,12 @@
 // kel-store: the store tool. It creates an empty store for the register, optionally with a
-// small demo catalogue, checks a store, takes and restores backups, and moves a store file onto
-// a server. A STORE is a store file or the URL of a store on a server.
+// small demo catalogue, checks a store, takes and restores backups, moves a store file onto a
+// server and brings a server's store up to date. A STORE is a store file or the URL of a store
+// on a server.
 //
 //   kel-store init PATH [--demo]
 //   kel-store init postgresql://USER@HOST:PORT/DATABASE
 //   kel-store migrate PATH URL
+//   kel-store upgrade URL
 //   kel-store check STORE
 //   kel-store backup STORE DEST
 //   kel-store restore BACKUP PATH
@@ -38,9 +40,9 @@ int main(int argc, char* argv[])
     using Command = int (*)(const QStringList&);
     const QHash<QString, Command> commands = {
         {u"init"_s, storetool::init},       {u"migrate"_s, storetool::migrate},
-        {u"check"_s, storetool::check},     {u"backup"_s, storetool::backup},
-        {u"restore"_s, storetool::restore}, {u"report"_s, storetool::report},
-        {u"items"_s, storetool::items},
+        {u"upgrade"_s, storetool::upgrade}, {u"check"_s, storetool::check},
+        {u"backup"_s, storetool::backup},   {u"restore"_s, storetool::restore},
+        {u"report"_s, storetool::report},   {u"items"_s, storetool::items},
     };
 
     // The options before the command are the tool's own; everything after its name is the

@@ -51,6 +51,7 @@ QString shownStore(const QString& store);
 // The commands, in the order the usage lists them.
 int init(const QStringList& arguments);
 int migrate(const QStringList& arguments);
+int upgrade(const QStringList& arguments);
 int check(const QStringList& arguments);
 int backup(const QStringList& arguments);
 int restore(const QStringList& arguments);
