@@ -209,8 +209,11 @@ private:
                 if (!watched.waitingSince)
                     watched.waitingSince = now;
                 if (now - *watched.waitingSince > std::chrono::milliseconds(watched.limitMs)) {
-                    shutdown(watched.socket, SHUT_RDWR);
+                    // Said before the socket is shut: the till's thread wakes at the shutdown
+                    // and words its message at once, and must find that the wait was given up,
+                    // not that the connection was lost.
                     m_givenUp = watched.limitMs;
+                    shutdown(watched.socket, SHUT_RDWR);
                     watched.waitingSince.reset();
                     watched.sentAtAnswer = *sent;
                 }
