@@ -57,6 +57,11 @@ void RegisterWindow::createMenus()
     // The tenders' keys go in above these once the settings are read; the client area answers
     // them all already, the menu shows them.
     m_saleMenu->addActions(m_form->moneyEntries());
+    // The tenders' keys, the sale's corrections and the drawer's cash stand in groups of their
+    // own; the tenders' group is there only when the shop takes more than cash.
+    m_tenderSeparator = m_saleMenu->insertSeparator(m_form->moneyEntries().value(0));
+    m_tenderSeparator->setVisible(false);
+    m_saleMenu->insertSeparator(m_form->moneyEntries().value(2));
     m_saleMenu->addSeparator();
     m_settingsAction = m_saleMenu->addAction(u"S&ettings..."_s);
     m_settingsAction->setObjectName(u"settingsAction"_s);
@@ -84,7 +89,8 @@ void RegisterWindow::applySettings(const Settings::Texts& texts)
     // The tenders are read from the file itself: the settings dialog does not set them.
     const Tenders::Rules rules = Tenders::read(m_settingsPath);
     m_form->setTenders(rules);
-    m_saleMenu->insertActions(m_form->moneyEntries().value(0), m_form->tenderEntries());
+    m_saleMenu->insertActions(m_tenderSeparator, m_form->tenderEntries());
+    m_tenderSeparator->setVisible(!m_form->tenderEntries().isEmpty());
     if (!rules.problems.isEmpty())
         MessageBox::error(this, u"These settings in kel.ini cannot be used; the register goes on "
                                 "without them:\n"_s +

@@ -41,6 +41,8 @@ private:
 
     QMenu* m_saleMenu = nullptr;
     QAction* m_reprintAction = nullptr;
+    // Between the tenders' keys and the sale's corrections, shown once there are tenders.
+    QAction* m_tenderSeparator = nullptr;
     QAction* m_settingsAction = nullptr;
     QMenu* m_takingsMenu = nullptr;
     QMenu* m_catalogueMenu = nullptr;
