@@ -60,7 +60,7 @@ std::optional<qint64> refundQuantity(const QString& text)
 // What the first `count` of a line's `sold` units are worth, to the cent: its total in
 // proportion. Taking units back in any parts gives back, over all of them, exactly the total.
 // A line's total times a quantity can pass 64 bits; the compiler's 128-bit integer holds it.
-__extension__ typedef __int128 Wide;
+__extension__ using Wide = __int128;
 
 Currency shareOf(Currency total, qint64 count, qint64 sold)
 {

@@ -640,7 +640,7 @@ void frmmain::setTenders(const Tenders::Rules& rules)
     qDeleteAll(std::exchange(m_tenderEntries, {}));
     const QList<Tenders::Tender> others = rules.others();
     for (int i = 0; i < int(others.size()); ++i) {
-        const Tenders::Tender tender = others[i];
+        const Tenders::Tender& tender = others[i];
         auto* entry = new QAction(tender.name, this);
         entry->setObjectName(u"tenderAction_"_s + tender.id);
         // F5 for the first, F6 for the next; F1 to F4 are the catalogue's and the help's. Past
