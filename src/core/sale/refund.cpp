@@ -57,11 +57,11 @@ std::optional<qint64> refundQuantity(const QString& text)
     return quantity > 0 ? std::optional<qint64>(quantity) : std::nullopt;
 }
 
-// What the first `count` of a line's `sold` units are worth, to the cent: its total in
-// proportion. Taking units back in any parts gives back, over all of them, exactly the total.
 // A line's total times a quantity can pass 64 bits; the compiler's 128-bit integer holds it.
 __extension__ using Wide = __int128;
 
+// What the first `count` of a line's `sold` units are worth, to the cent: its total in
+// proportion. Taking units back in any parts gives back, over all of them, exactly the total.
 Currency shareOf(Currency total, qint64 count, qint64 sold)
 {
     constexpr qint64 unitsPerCent = Currency::unitsPerWhole / 100;
