@@ -2617,7 +2617,9 @@ void TestRegister::refundThroughTheDialog()
         if (!takeBack.isEmpty())
             QTest::mouseClick(dialog->findChild<QPushButton*>(u"refundButton"_s), Qt::LeftButton);
         stillOpen = dialog->isVisible();
-        focusAfterRefusal = focused();
+        // The dialog's own focus, as the refusal's message may hand the activation elsewhere.
+        focusAfterRefusal =
+            dialog->focusWidget() ? dialog->focusWidget()->objectName() : u"(none)"_s;
         if (stillOpen)
             dialog->reject();
     });
@@ -2724,7 +2726,9 @@ void TestRegister::cashInAndOut()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClicks(QApplication::focusWidget(), typed[1]);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        focusAfter = focused();
+        // The dialog's own focus: whether the window system has made it the active window yet
+        // (which a loaded machine may not have) is not the dialog's doing.
+        focusAfter = dialog->focusWidget() ? dialog->focusWidget()->objectName() : u"(none)"_s;
         if (dialog->isVisible())
             dialog->reject();
     });
