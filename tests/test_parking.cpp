@@ -162,13 +162,15 @@ void TestParking::park()
     QFETCH(QString, message);
     const QString paid = ringUp({u"A1 x 1"_s});
     QVERIFY(sale::pay(m_store->db(), {paid, u"20"_s, m_total}));
-    const auto refund = sale::refund(
-        m_store->db(), Tenders::Rules{},
-        {paid, {{m_store->value(u"SELECT %1 FROM tbltrans2 WHERE transid = ?"_s.arg(
-                                    StoreFixture::storeOrder()),
-                                {paid})
-                     .toLongLong(),
-                 u"1"_s}}});
+    const auto refund =
+        sale::refund(m_store->db(), Tenders::Rules{},
+                     {paid,
+                      {{m_store
+                            ->value(u"SELECT %1 FROM tbltrans2 WHERE transid = ?"_s.arg(
+                                        StoreFixture::storeOrder()),
+                                    {paid})
+                            .toLongLong(),
+                        u"1"_s}}});
     QVERIFY(refund);
     const QString voided = ringUp({u"B2 x 1"_s});
     QVERIFY(sale::voidSale(m_store->db(), voided, u"wrong basket"_s));
@@ -228,8 +230,8 @@ void TestParking::parkedSaleIsKeptAsParked()
     QVERIFY(!m_store->exec(u"DELETE FROM tbltrans WHERE transid = ?"_s, {transid}));
     QCOMPARE(everything(*m_store), before);
     // It waits to be recalled: the till that parked it, noted or not, does not open it again.
-    for (const std::optional<QString>& noted : {std::optional<QString>(transid),
-                                                std::optional<QString>()}) {
+    for (const std::optional<QString>& noted :
+         {std::optional<QString>(transid), std::optional<QString>()}) {
         const auto left = sale::saleLeftOpen(m_store->db(), noted);
         QVERIFY(left);
         QVERIFY(!left->has_value());
@@ -247,8 +249,8 @@ void TestParking::parkedSalesNewestFirst()
     QVERIFY(sale::parkSale(m_store->db(), third));
     const auto parked = sale::parkedSales(m_store->db());
     QVERIFY2(parked, qPrintable(parked ? QString() : parked.refusal().message));
-    QCOMPARE(listed(*parked), (QStringList{third + u"|1|2.2"_s, second + u"|2|19.1"_s,
-                                           first + u"|1|12.5"_s}));
+    QCOMPARE(listed(*parked),
+             (QStringList{third + u"|1|2.2"_s, second + u"|2|19.1"_s, first + u"|1|12.5"_s}));
     for (const sale::ParkedSale& sale : *parked)
         QVERIFY(sale.parkedAt.isValid());
     QVERIFY((*parked)[0].parkedAt >= (*parked)[1].parkedAt);
@@ -273,8 +275,8 @@ void TestParking::recall()
     QVERIFY(parked);
     QVERIFY(parked->isEmpty());
     // Open again: it is corrected and paid as any open sale, and can be parked again.
-    const auto posted = sale::post(m_store->db(), {transid, u"B2"_s, u"B2"_s, u"Bread"_s, u"1"_s,
-                                                   u"2.20"_s, recalled->total});
+    const auto posted = sale::post(
+        m_store->db(), {transid, u"B2"_s, u"B2"_s, u"Bread"_s, u"1"_s, u"2.20"_s, recalled->total});
     QVERIFY2(posted, qPrintable(posted ? QString() : posted.refusal().message));
     QCOMPARE(*posted, u"29.4"_s);
     QVERIFY(sale::parkSale(m_store->db(), transid));
@@ -292,8 +294,8 @@ void TestParking::recallRefused_data()
     // Another till was first: the sale is open there, and never at two tills at once.
     QTest::newRow("recalled already")
         << u"recalled"_s << Refusal::Reason::NotDone << u"was recalled at another till."_s;
-    QTest::newRow("never parked")
-        << u"open"_s << Refusal::Reason::NotDone << u"was recalled at another till."_s;
+    QTest::newRow("never parked") << u"open"_s << Refusal::Reason::NotDone
+                                  << u"was recalled at another till."_s;
     QTest::newRow("voided while parked")
         << u"voided"_s << Refusal::Reason::NotDone << u"was voided while it was parked."_s;
     QTest::newRow("no such sale") << u"unknown"_s << Refusal::Reason::NoSuchSale
@@ -340,8 +342,8 @@ void TestParking::voidOfAParkedSale()
     const auto parked = sale::parkedSales(m_store->db());
     QVERIFY(parked);
     QVERIFY(parked->isEmpty());
-    QVERIFY(!sale::post(m_store->db(), {transid, u"A1"_s, u"A1"_s, u"Apple"_s, u"1"_s,
-                                        u"12.50"_s, m_total}));
+    QVERIFY(!sale::post(m_store->db(),
+                        {transid, u"A1"_s, u"A1"_s, u"Apple"_s, u"1"_s, u"12.50"_s, m_total}));
     const auto takings = sale::takingsOfSession(m_store->db());
     QVERIFY(takings);
     QVERIFY(takings->parked.isEmpty());
@@ -394,8 +396,8 @@ void TestParking::closeCarriesAParkedSaleOverParked()
     const QString text = sale::reportLines(*z).join(u'\n');
     QVERIFY2(text.contains(u"  %1  parked "_s.arg(parked)), qPrintable(text));
     // It went on into the next session, parked still, and is recalled and paid there.
-    const auto next = m_store->value(u"SELECT session FROM tbltranstime WHERE transid = ?"_s,
-                                     {parked});
+    const auto next =
+        m_store->value(u"SELECT session FROM tbltranstime WHERE transid = ?"_s, {parked});
     QCOMPARE(next.toLongLong(), *z->session + 1);
     QCOMPARE(parkedCount(), u"1"_s);
     const auto reprinted = sale::takingsOfZ(m_store->db(), *z->znumber);
@@ -416,7 +418,8 @@ void TestParking::closeCarriesAParkedSaleOverParked()
 
 void TestParking::storeFileOfVersion5IsBroughtUpToDate()
 {
-    KEL_FILE_ONLY("the register brings its file up at start; a server's store is test_servertool's");
+    KEL_FILE_ONLY(
+        "the register brings its file up at start; a server's store is test_servertool's");
     const QString transid = ringUp({u"A1 x 1"_s});
     // The store as version 5 made it: no parked sales, nor their guard.
     for (const QString& statement :

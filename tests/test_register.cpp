@@ -39,10 +39,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
-#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstring>

@@ -1048,9 +1048,9 @@ void TestServerTool::upgradeFromEarlierVersion()
         // A sale parked is kept as it was parked, by the guard the upgrade made.
         const auto second = sale::openSale(till);
         QVERIFY(second.ok());
-        QVERIFY(sale::post(till, {*second, u"100"_s, u"100"_s, u"Bread"_s, u"1"_s, u"2.20"_s,
-                                  u"0"_s})
-                    .ok());
+        QVERIFY(
+            sale::post(till, {*second, u"100"_s, u"100"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"0"_s})
+                .ok());
         const auto parked = sale::parkSale(till, *second);
         QVERIFY2(parked.ok(), parked.ok() ? "" : qPrintable(parked.refusal().message));
         const auto posted = sale::post(

@@ -449,7 +449,8 @@ void TestTills::twoTillsRecallOneParkedSaleAtOnce()
                 ++refused;
             }
         }
-        QVERIFY2(recalledBy.contains(number), qPrintable(u"sale %1 was not recalled"_s.arg(number)));
+        QVERIFY2(recalledBy.contains(number),
+                 qPrintable(u"sale %1 was not recalled"_s.arg(number)));
         QCOMPARE(refused, 1);
     }
     for (auto& child : children) {
@@ -470,8 +471,9 @@ void TestTills::twoTillsRecallOneParkedSaleAtOnce()
                             {it.key()})
                      .toInt(),
                  1);
-        QCOMPARE(store.value(u"SELECT SUM(CAST(qty AS INTEGER)) FROM tbltrans2 WHERE transid = ?"_s,
-                             {it.key()})
+        QCOMPARE(store
+                     .value(u"SELECT SUM(CAST(qty AS INTEGER)) FROM tbltrans2 WHERE transid = ?"_s,
+                            {it.key()})
                      .toInt(),
                  2);
     }

@@ -71,8 +71,7 @@ Outcome<ParkedSale> parkSale(QSqlDatabase store, const QString& transid)
     if (!stored)
         return refused(stored.refusal());
     if (stored->lines.isEmpty())
-        return refused(
-            notDone(u"Sale %1 has no lines: there is nothing to park."_s.arg(transid)));
+        return refused(notDone(u"Sale %1 has no lines: there is nothing to park."_s.arg(transid)));
 
     QDateTime now;
     qint64 session = 0;

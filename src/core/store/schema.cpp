@@ -19,10 +19,9 @@ const QList<QStringView>& tables()
 const QList<QStringView>& laterTables()
 {
     static const QList<QStringView> all{
-        table::tblsession,    table::tbltranstime, table::tblitemretired,
-        table::tblcarryover,  table::tbltender,    table::tblrefund,
-        table::tblrefundline, table::tblvoid,      table::tbldrawer,
-        table::tblparked};
+        table::tblsession, table::tbltranstime, table::tblitemretired, table::tblcarryover,
+        table::tbltender,  table::tblrefund,    table::tblrefundline,  table::tblvoid,
+        table::tbldrawer,  table::tblparked};
     return all;
 }
 

@@ -891,7 +891,8 @@ QStringList createStore()
                  " FOR EACH ROW EXECUTE FUNCTION kel_closed_day()")
         << named(u"CREATE TRIGGER tbltrans2_closed BEFORE INSERT OR UPDATE OR DELETE ON"
                  " {tbltrans2} FOR EACH ROW EXECUTE FUNCTION kel_closed_day()")
-        << moneyGuards() << parkingGuards()
+        << moneyGuards()
+        << parkingGuards()
         // The counter starts after the highest number the store's sales carry, 1 in an empty
         // store; one row only.
         << named(u"CREATE TABLE {tblcounter} (one boolean PRIMARY KEY DEFAULT true CHECK (one),"

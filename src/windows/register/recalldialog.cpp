@@ -56,10 +56,10 @@ void RecallDialog::fill(const QList<sale::ParkedSale>& parked)
     for (const sale::ParkedSale& sale : parked) {
         const QDateTime local = sale.parkedAt.toLocalTime();
         auto* row = new QTreeWidgetItem(
-            m_list, {sale.transid,
-                     conversions::dateText(local.date()) + u' ' +
-                         conversions::timeText(local.time()),
-                     QString::number(sale.lines), conversions::amountFormat(sale.total.toText())});
+            m_list,
+            {sale.transid,
+             conversions::dateText(local.date()) + u' ' + conversions::timeText(local.time()),
+             QString::number(sale.lines), conversions::amountFormat(sale.total.toText())});
         row->setTextAlignment(2, Qt::AlignRight);
         row->setTextAlignment(3, Qt::AlignRight);
     }
