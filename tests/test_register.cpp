@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -334,6 +335,8 @@ private slots:
     void refundWithoutReceipt();
     void cashInAndOut_data();
     void cashInAndOut();
+    void parkAndRecallByKeys_data();
+    void parkAndRecallByKeys();
 
 private:
     // A register over a small catalogue, shown and active so that focus can be watched.
@@ -2448,7 +2451,8 @@ void TestRegister::tendersFromTheSettingsFile()
     }
     QCOMPARE(entries, (QStringList{u"Reprint last receipt|Ctrl+P"_s, u"Card|F5"_s, u"Cheque|F6"_s,
                                    u"Void sale|"_s, u"Refund...|"_s, u"No sale|"_s,
-                                   u"Paid in...|"_s, u"Paid out...|"_s, u"Settings...|"_s}));
+                                   u"Paid in...|"_s, u"Paid out...|"_s, u"Park sale|F9"_s,
+                                   u"Recall...|F10"_s, u"Settings...|"_s}));
     QCOMPARE(whole.form().tenders().others().size(), 2);
 }
 
@@ -2746,6 +2750,102 @@ void TestRegister::cashInAndOut()
     for (const QString& name :
          {u"paidInAction"_s, u"paidOutAction"_s, u"noSaleAction"_s, u"refundAction"_s})
         QVERIFY2(!window.findChild<QAction*>(name)->isEnabled(), qPrintable(name));
+}
+
+void TestRegister::parkAndRecallByKeys_data()
+{
+    // Whether another till recalls the parked sale while the list is open here.
+    QTest::addColumn<bool>("takenMeanwhile");
+    QTest::newRow("recalled here") << false;
+    QTest::newRow("recalled at another till first") << true;
+}
+
+// F9 puts the open sale aside and the next customer pays; F10 lists the parked sales, Enter
+// recalls the one picked, and it is open here as it was parked, to be corrected and paid.
+void TestRegister::parkAndRecallByKeys()
+{
+    QFETCH(bool, takenMeanwhile);
+    frmmain& window = openSale();
+    ringUp(window, u"A1"_s, u"2"_s);
+    ringUp(window, u"B2"_s, u"1"_s);
+    const QStringList lines = saleLines(window);
+    QCOMPARE(runningTotal(window), u"26.50"_s);
+    m_fixture->messages().clear();
+    QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_F9);
+    QCOMPARE(m_fixture->messages().only(),
+             u"Sale 1 is parked. Sale > Recall... (F10) opens it again."_s);
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT transid FROM tblparked"_s), QStringList{u"1"_s});
+    QCOMPARE(storedTransactions(m_fixture->store()), QStringList{u"1|NULL|NULL|NULL"_s});
+    QCOMPARE(storedLines(m_fixture->store()).size(), 2);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+    QCOMPARE(saleLines(window), QStringList{});
+    QCOMPARE(runningTotal(window), u"0.00"_s);
+    QVERIFY(!window.findChild<QAction*>(u"parkAction"_s)->isEnabled());
+    QVERIFY(window.findChild<QAction*>(u"recallAction"_s)->isEnabled());
+    QTRY_COMPARE(focused(), u"cmdnew"_s);
+
+    // The next customer pays.
+    newTransaction(window);
+    QCOMPARE(box(window, u"txttransid"_s)->text(), u"2"_s);
+    QVERIFY(!window.findChild<QAction*>(u"recallAction"_s)->isEnabled());
+    ringUp(window, u"B2"_s, u"1"_s);
+    pay(window, u"5"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()),
+             (QStringList{u"1|NULL|NULL|NULL"_s, u"2|5.00|3.50|1.50"_s}));
+
+    QStringList listed;
+    QString refusal;
+    whenModalOpens([&](QDialog* dialog) {
+        auto* list = dialog->findChild<QTreeWidget*>(u"parkedList"_s);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = list->topLevelItem(row);
+            listed << u"%1|%2|%3"_s.arg(item->text(0), item->text(2), item->text(3));
+        }
+        if (takenMeanwhile)
+            QVERIFY(window.saleRegister().recallSale(u"1"_s));
+        m_fixture->messages().clear();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            refusal = m_fixture->messages().only();
+            // The list read again holds nothing to recall.
+            QCOMPARE(list->topLevelItemCount(), 0);
+            dialog->reject();
+        }
+    });
+    QTest::keyClick(window.focusWidget(), Qt::Key_F10);
+    QCOMPARE(listed, QStringList{u"1|2|26.50"_s});
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT transid FROM tblparked"_s), QStringList{});
+    if (takenMeanwhile) {
+        QCOMPARE(refusal, u"Sale 1 was recalled at another till."_s);
+        QCOMPARE(window.controlState(), frmmain::ControlState::TransactionClosed);
+        QCOMPARE(box(window, u"txttransid"_s)->text(), u"2"_s);
+        return;
+    }
+    // As it was parked, open here: its lines, its total, the next line and the payment.
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(box(window, u"txttransid"_s)->text(), u"1"_s);
+    QCOMPARE(saleLines(window), lines);
+    QCOMPARE(runningTotal(window), u"26.50"_s);
+    QTRY_COMPARE(focused(), u"txtitemcode"_s);
+    ringUp(window, u"B2"_s, u"1"_s);
+    QCOMPARE(runningTotal(window), u"28.00"_s);
+    m_fixture->messages().clear();
+    pay(window, u"30"_s);
+    QCOMPARE(m_fixture->messages().only(), u"Transaction Successfull!"_s);
+    QCOMPARE(storedTransactions(m_fixture->store()),
+             (QStringList{u"1|30.00|2.00|28.00"_s, u"2|5.00|3.50|1.50"_s}));
+
+    // Nothing parked now; and a sale without lines is no basket to park.
+    m_fixture->messages().clear();
+    QTest::keyClick(window.focusWidget(), Qt::Key_F10);
+    QCOMPARE(m_fixture->messages().only(), u"No sale is parked."_s);
+    newTransaction(window);
+    m_fixture->messages().clear();
+    QTest::keyClick(box(window, u"txtitemcode"_s), Qt::Key_F9);
+    QCOMPARE(m_fixture->messages().only(), u"Sale 3 has no lines: there is nothing to park."_s);
+    QCOMPARE(window.controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(rowTexts(m_fixture->store(), u"SELECT transid FROM tblparked"_s), QStringList{});
 }
 
 QTEST_MAIN(TestRegister)

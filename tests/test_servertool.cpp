@@ -5,6 +5,7 @@
 
 #include "sale/catalogue.h"
 #include "sale/money.h"
+#include "sale/parking.h"
 #include "sale/sale.h"
 #include "store/connection.h"
 #include "store/schema.h"
@@ -256,7 +257,16 @@ QStringList runOnServer(const PgServer::Database& database, const QStringList& s
 // version 4, taken out of one made now: the reporting views over those tables, the tables, their
 // indexes and the voided sale's guard; and the version it says. The tables are taken out while
 // still empty, so the store holds what such a register wrote and no more.
+// A store as version 5 made it: without the parked sales.
+const QStringList backToVersion5 = {
+    u"DROP FUNCTION kel_parked_sale() CASCADE"_s,
+    u"DROP TABLE tblparked"_s,
+    u"UPDATE tblstoreversion SET version = 5"_s,
+};
+
 const QStringList backToVersion4 = {
+    u"DROP FUNCTION kel_parked_sale() CASCADE"_s,
+    u"DROP TABLE tblparked"_s,
     u"DROP VIEW kel_tenders, kel_refunds, kel_voids, kel_drawer"_s,
     u"DROP FUNCTION kel_voided_sale() CASCADE"_s,
     u"DROP TABLE tbltender, tblrefund, tblrefundline, tblvoid, tbldrawer"_s,
@@ -307,7 +317,8 @@ private slots:
     void copiesThatGoNowhere_data();
     void copiesThatGoNowhere();
 
-    void upgradeFromVersion4();
+    void upgradeFromEarlierVersion_data();
+    void upgradeFromEarlierVersion();
     void upgradeRefusals_data();
     void upgradeRefusals();
 };
@@ -954,11 +965,21 @@ void TestServerTool::copiesThatGoNowhere()
              QStringList{u"kel.mdb"_s});
 }
 
-// A store on the server made before the money tables, with a sale paid in cash: the tills of this
-// version refuse it until kel-store upgrade brings it up, in the shape a store made now has; then
-// a till opens it and refunds the sale, and a second upgrade finds it up to date.
-void TestServerTool::upgradeFromVersion4()
+void TestServerTool::upgradeFromEarlierVersion_data()
 {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("back");
+    QTest::newRow("version 4, before the money tables") << 4 << backToVersion4;
+    QTest::newRow("version 5, before the parked sales") << 5 << backToVersion5;
+}
+
+// A store on the server of an earlier version, with a sale paid in cash: the tills of this
+// version refuse it until kel-store upgrade brings it up, in the shape a store made now has; then
+// a till opens it, refunds the sale and parks another, and a second upgrade finds it up to date.
+void TestServerTool::upgradeFromEarlierVersion()
+{
+    QFETCH(int, version);
+    QFETCH(QStringList, back);
     PgServer::Database database;
     QVERIFY(database.isValid());
     const QString url = database.url();
@@ -981,7 +1002,7 @@ void TestServerTool::upgradeFromVersion4()
     };
     sellOne();
     QSqlDatabase::removeDatabase(tillName);
-    QCOMPARE(runOnServer(database, backToVersion4), QStringList());
+    QCOMPARE(runOnServer(database, back), QStringList());
 
     {
         QSqlDatabase till = StoreConnection::add(location, tillName);
@@ -991,7 +1012,7 @@ void TestServerTool::upgradeFromVersion4()
             refused.driverText().startsWith(u"The store on "_s) &&
                 refused.driverText().endsWith(u" is of another version than this register's"_s),
             qPrintable(refused.text()));
-        QVERIFY2(refused.databaseText().contains(u"it is version 4"_s) &&
+        QVERIFY2(refused.databaseText().contains(u"it is version %1"_s.arg(version)) &&
                      refused.databaseText().contains(u"kel-store upgrade URL"_s),
                  qPrintable(refused.text()));
     }
@@ -1001,7 +1022,7 @@ void TestServerTool::upgradeFromVersion4()
     QCOMPARE(upgraded.errors, QString());
     QCOMPARE(upgraded.exitCode, 0);
     QVERIFY2(upgraded.output.contains(
-                 u"from store version 4 to %1"_s.arg(StoreUpgrade::currentVersion())),
+                 u"from store version %1 to %2"_s.arg(version).arg(StoreUpgrade::currentVersion())),
              qPrintable(upgraded.output));
     QCOMPARE(serverColumn(database, u"SELECT version FROM tblstoreversion"_s),
              QStringList{QString::number(StoreUpgrade::currentVersion())});
@@ -1024,6 +1045,19 @@ void TestServerTool::upgradeFromVersion4()
         QCOMPARE(refunded->total, u"-2.20"_s);
         QCOMPARE(refunded->tenders,
                  (QList<sale::TenderAmount>{{Tenders::cashId.toString(), u"-2.20"_s}}));
+        // A sale parked is kept as it was parked, by the guard the upgrade made.
+        const auto second = sale::openSale(till);
+        QVERIFY(second.ok());
+        QVERIFY(
+            sale::post(till, {*second, u"100"_s, u"100"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"0"_s})
+                .ok());
+        const auto parked = sale::parkSale(till, *second);
+        QVERIFY2(parked.ok(), parked.ok() ? "" : qPrintable(parked.refusal().message));
+        const auto posted = sale::post(
+            till, {*second, u"100"_s, u"100"_s, u"Bread"_s, u"1"_s, u"2.20"_s, u"2.2"_s});
+        QVERIFY(!posted.ok());
+        QVERIFY2(posted.refusal().message.contains(u"the sale is parked"_s),
+                 qPrintable(posted.refusal().message));
         till.close();
     }
     QSqlDatabase::removeDatabase(tillName);
@@ -1047,7 +1081,7 @@ void TestServerTool::upgradeRefusals_data()
     QTest::newRow("a store of version 3")
         << u"version 3"_s
         << u"it is version 3; kel-store upgrade takes a server's store of "
-           "version 4 to version"_s
+           "version 4 or later to version"_s
         << 1;
     QTest::newRow("a store of a later version")
         << u"later version"_s << u"was made by a later version of the register"_s << 1;

@@ -489,10 +489,10 @@ void TestSettings::menuBarAboveTheClientArea()
         commands,
         (QStringList{u"Sale > Reprint last receipt|Ctrl+P"_s, u"Sale > Void sale|"_s,
                      u"Sale > Refund...|"_s, u"Sale > No sale|"_s, u"Sale > Paid in...|"_s,
-                     u"Sale > Paid out...|"_s, u"Sale > Settings...|"_s,
-                     u"Takings > Takings so far|Ctrl+Shift+X"_s, u"Takings > Opening float...|"_s,
-                     u"Takings > Close the day...|Ctrl+Shift+Z"_s, u"Catalogue > Items...|F3"_s,
-                     u"Catalogue > Find by Name...|F2"_s}));
+                     u"Sale > Paid out...|"_s, u"Sale > Park sale|F9"_s, u"Sale > Recall...|F10"_s,
+                     u"Sale > Settings...|"_s, u"Takings > Takings so far|Ctrl+Shift+X"_s,
+                     u"Takings > Opening float...|"_s, u"Takings > Close the day...|Ctrl+Shift+Z"_s,
+                     u"Catalogue > Items...|F3"_s, u"Catalogue > Find by Name...|F2"_s}));
 
     // The takings' entries are the client area's own: their keys answer once, as before.
     QString opened;

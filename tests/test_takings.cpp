@@ -1306,6 +1306,7 @@ void TestTakings::storeToolReports()
                                 u"paid_in"_s,
                                 u"paid_out"_s,
                                 u"paid_sales"_s,
+                                u"parked"_s,
                                 u"per_hour"_s,
                                 u"refunds"_s,
                                 u"session"_s,

@@ -5,7 +5,7 @@
 // every sale has a number of its own, with its own line and its own payment under it. One till
 // closes the day while another is in the middle of a sale, which goes on into the next day. And
 // two tills refund the same line of a sale paid at a third at the same moment: one of them does,
-// the other is refused, never both.
+// the other is refused, never both; so with two tills that recall the same parked sale at once.
 
 #include "sale/takings.h"
 #include "sale/takingsreport.h"
@@ -97,6 +97,7 @@ private slots:
     void salesOpenedAtOnceGetNumbersOfTheirOwn();
     void anotherTillClosesTheDayDuringASale();
     void twoTillsRefundOneLineAtOnce();
+    void twoTillsRecallOneParkedSaleAtOnce();
 };
 
 void TestTills::initTestCase()
@@ -393,6 +394,89 @@ void TestTills::twoTillsRefundOneLineAtOnce()
     // Sales and refunds, each number once.
     QCOMPARE(store.value(u"SELECT COUNT(DISTINCT transid) FROM tbltrans"_s).toInt(),
              2 * refundRounds);
+}
+
+// Till 1 rings up a sale and parks it; tills 2 and 3 are both told to recall it at the same
+// moment, round after round. Each time exactly one recalls it, with the total it was parked with,
+// and the other is refused as recalled at another till: a parked sale is never open at two tills.
+void TestTills::twoTillsRecallOneParkedSaleAtOnce()
+{
+    constexpr int recallRounds = 20;
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    QVERIFY(store.addItem(itemcodeOf(0), u"Candle"_s, u"1.00"_s));
+    if (!StoreFixture::onServer())
+        QVERIFY(store.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int till = 0; till < 3; ++till) {
+        auto child = startTill(store, till);
+        QVERIFY2(child->waitForStarted(), qPrintable(child->errorString()));
+        children.push_back(std::move(child));
+    }
+    const QDeadlineTimer startUp(answerMs);
+    for (auto& child : children)
+        QCOMPARE(readLine(*child, startUp), u"ready"_s);
+    QProcess& parker = *children[0];
+
+    QHash<QString, int> recalledBy; // the sale's number to the till that recalled it
+    int won[3] = {};
+    for (int round = 0; round < recallRounds; ++round) {
+        const QStringList opened = ask(parker, "open").split(u' ');
+        QVERIFY2(opened.size() == 2 && opened[0] == u"open"_s, qPrintable(opened.join(u' ')));
+        const QString number = opened[1];
+        QCOMPARE(ask(parker, "post"), u"posted %1 1.00"_s.arg(number));
+        QCOMPARE(ask(parker, "post"), u"posted %1 2.00"_s.arg(number));
+        QCOMPARE(ask(parker, "park"), u"parked "_s + number);
+        const QByteArray step = "recall " + number.toUtf8() + '\n';
+        for (int till = 1; till < 3; ++till)
+            QCOMPARE(children[till]->write(step), qint64(step.size()));
+        for (int till = 1; till < 3; ++till)
+            QVERIFY(children[till]->bytesToWrite() == 0 ||
+                    children[till]->waitForBytesWritten(answerMs));
+        const QDeadlineTimer deadline(answerMs);
+        int refused = 0;
+        for (int till = 1; till < 3; ++till) {
+            const QString line = readLine(*children[till], deadline);
+            if (line.startsWith(u"recalled "_s)) {
+                QCOMPARE(line, u"recalled %1 2"_s.arg(number));
+                QVERIFY2(!recalledBy.contains(number),
+                         qPrintable(u"sale %1 recalled by two tills"_s.arg(number)));
+                recalledBy.insert(number, till);
+                ++won[till];
+            } else {
+                QCOMPARE(line, u"refused %1 recalled"_s.arg(number));
+                ++refused;
+            }
+        }
+        QVERIFY2(recalledBy.contains(number),
+                 qPrintable(u"sale %1 was not recalled"_s.arg(number)));
+        QCOMPARE(refused, 1);
+    }
+    for (auto& child : children) {
+        child->closeWriteChannel();
+        QVERIFY(child->waitForFinished(answerMs));
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child->exitCode(), 0);
+    }
+    qInfo("recalls by till 2: %d, by till 3: %d", won[1], won[2]);
+
+    // In the store: no mark left, and each sale open with the two items it was parked with.
+    QCOMPARE(store.value(u"SELECT COUNT(*) FROM tblparked"_s).toInt(), 0);
+    QCOMPARE(recalledBy.size(), recallRounds);
+    for (auto it = recalledBy.cbegin(); it != recalledBy.cend(); ++it) {
+        QCOMPARE(store
+                     .value(u"SELECT COUNT(*) FROM tbltrans WHERE transid = ? AND paid IS NULL"
+                            " AND \"Change\" IS NULL AND totalamount IS NULL"_s,
+                            {it.key()})
+                     .toInt(),
+                 1);
+        QCOMPARE(store
+                     .value(u"SELECT SUM(CAST(qty AS INTEGER)) FROM tbltrans2 WHERE transid = ?"_s,
+                            {it.key()})
+                     .toInt(),
+                 2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTills)

@@ -17,6 +17,11 @@
 //                   (the refund's own number), or "refused NUMBER above" when the store says
 //                   that line may no longer be refunded (another till took it back first).
 //                   test_tills says it to two tills at once.
+//   park            Sale > Park sale on the open sale; "parked NUMBER"
+//   recall NUMBER   the parked sale NUMBER recalled by the register's sales on its store, as the
+//                   Recall list does it; "recalled NUMBER TOTAL" (the running total it hands
+//                   back), or "refused NUMBER recalled" when the store says another till recalled
+//                   it first. test_tills says it to two tills at once.
 //
 // Every flush to the disk takes FLUSH_MS milliseconds longer, as on a slow disk, so that commits
 // take their time and the tills' steps overlap as they would at a shop.
@@ -167,6 +172,21 @@ int main(int argc, char* argv[])
                 say(u"refused %1 above"_s.arg(original));
             else
                 refuse(u"refund of sale "_s + original + u": "_s + refunded.refusal().message);
+        } else if (step == u"park"_s) {
+            const QString number = transid->text();
+            find<QAction>(*window, u"parkAction"_s)->trigger();
+            if (window->controlState() == frmmain::ControlState::TransactionOpen)
+                refuse(u"park of sale "_s + number + u": "_s + lastMessage);
+            say(u"parked "_s + number);
+        } else if (step == u"recall"_s) {
+            const QString number = words.value(1);
+            const auto recalled = window->saleRegister().recallSale(number);
+            if (recalled)
+                say(u"recalled %1 %2"_s.arg(number, recalled->total));
+            else if (recalled.refusal().message.endsWith(u"was recalled at another till."_s))
+                say(u"refused %1 recalled"_s.arg(number));
+            else
+                refuse(u"recall of sale "_s + number + u": "_s + recalled.refusal().message);
         } else if (step == u"close"_s) {
             QString report;
             whenModalOpens([&](QDialog* dialog) {

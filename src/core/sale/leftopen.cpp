@@ -45,6 +45,12 @@ Outcome<std::optional<QString>> saleLeftOpen(QSqlDatabase store,
         return Refusal::storeFailed(store, u"The sale left open could not be read."_s, error);
     if (!voided.eof())
         return std::optional<QString>();
+    // A parked sale waits to be recalled, at this till or another: it is not left open here.
+    RecordSet parked(store);
+    if (const QSqlError error = parked.open(selections::parkOfSale(*transid)); error.isValid())
+        return Refusal::storeFailed(store, u"The sale left open could not be read."_s, error);
+    if (!parked.eof())
+        return std::optional<QString>();
     return std::optional<QString>(*transid);
 }
 

@@ -153,7 +153,7 @@ struct Voided
 // Abandons a sale that holds no payment: it keeps its lines, is marked void with the time and the
 // reason, counts in no takings and can no longer be changed or paid. Refused for a sale of no
 // such number (NoSuchSale), one paid, a refund or one voided already (NotVoidable), and without a
-// reason (NoReasonGiven).
+// reason (NoReasonGiven). A parked sale is voided as it waits, its park mark taken off with it.
 Outcome<Voided> voidSale(QSqlDatabase store, const QString& transid, const QString& reason);
 
 // --- Cash in and out (drawermoves.cpp) ---

@@ -99,6 +99,21 @@ Outcome<Refunded> Register::refundWithoutReceipt(const Tenders::Rules& rules,
     return refunded;
 }
 
+Outcome<ParkedSale> Register::parkSale(const QString& transid) const
+{
+    return counted(*m_logMove, sale::parkSale(m_store, transid));
+}
+
+Outcome<QList<ParkedSale>> Register::parkedSales() const
+{
+    return sale::parkedSales(m_store);
+}
+
+Outcome<Recalled> Register::recallSale(const QString& transid) const
+{
+    return counted(*m_logMove, sale::recallSale(m_store, transid));
+}
+
 Outcome<Voided> Register::voidSale(const QString& transid, const QString& reason) const
 {
     return counted(*m_logMove, sale::voidSale(m_store, transid, reason));

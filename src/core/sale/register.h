@@ -3,6 +3,7 @@
 #include "sale/money.h"
 #include "sale/outcome.h"
 #include "sale/paidsale.h"
+#include "sale/parking.h"
 #include "sale/receiptrows.h"
 #include "sale/sale.h"
 
@@ -50,6 +51,11 @@ public:
                                            const QString& tenderId) const;
     Outcome<Voided> voidSale(const QString& transid, const QString& reason) const;
     Outcome<DrawerMoved> moveCash(const DrawerMove& move) const;
+
+    // Sales parked at the counter (parking.h); a park and a recall count as writes.
+    Outcome<ParkedSale> parkSale(const QString& transid) const;
+    Outcome<QList<ParkedSale>> parkedSales() const;
+    Outcome<Recalled> recallSale(const QString& transid) const;
 
     // The sale as the store holds it, its receipt rows and their sum.
     Outcome<StoredSale> readSale(const QString& transid) const;

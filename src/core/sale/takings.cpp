@@ -8,6 +8,7 @@
 #include "values/tenders.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -70,12 +71,14 @@ QDateTime hourOf(const QDateTime& moment)
 }
 
 // The records beside the sales that the figures of money beyond cash need: the tender rows by
-// sale, the sum of each voided sale's lines, and the drawer's moves.
+// sale, the sum of each voided sale's lines, and the drawer's moves; and the parked sales with the
+// sum of their lines, the one parked last first.
 struct MoneyRecords
 {
     QHash<QString, QList<Sessions::TenderRow>> tendersOf;
     QHash<QString, Currency> voidValues;
     QList<Sessions::DrawerRow> drawer;
+    QList<ParkedSale> parked;
 };
 
 // Cash first, then card and voucher, then the shop's own tenders in the order met.
@@ -201,6 +204,20 @@ Outcome<Takings> figures(Takings takings, const QList<Sessions::SaleAmounts>& sa
     // UTC quarter hour fall in the same local hour: it is worked out once per quarter, and a day
     // of sales reads a few dozen times instead of one per sale.
     QHash<QString, QDateTime> hourOfQuarter;
+    // The parked sales among the open ones, in the order they were read: the one parked last
+    // first, as the recall list shows them.
+    QSet<QString> open;
+    for (const Sessions::SaleAmounts& sale : sales) {
+        if (!sale.paid && sale.voidedAt.isNull())
+            open.insert(sale.transid);
+    }
+    QSet<QString> parked;
+    for (const ParkedSale& park : money.parked) {
+        if (open.contains(park.transid) && !parked.contains(park.transid)) {
+            parked.insert(park.transid);
+            takings.parked << park;
+        }
+    }
     for (const Sessions::SaleAmounts& sale : sales) {
         if (!sale.voidedAt.isNull()) {
             const Currency value = money.voidValues.value(sale.transid);
@@ -212,6 +229,8 @@ Outcome<Takings> figures(Takings takings, const QList<Sessions::SaleAmounts>& sa
                                         sale.voidReason, value};
             continue;
         }
+        if (!sale.paid && parked.contains(sale.transid))
+            continue;
         if (!sale.paid) {
             takings.openSales << OpenSale{sale.transid, Sessions::timeFromStored(sale.opened),
                                           sale.carriedTo};
@@ -298,6 +317,22 @@ QSqlError readMoney(QSqlDatabase store, bool kept, const QList<Sessions::SaleAmo
                 return QSqlError(notRead, tooLargeMessage(), QSqlError::UnknownError);
         }
         money.voidValues.insert(sale.transid, value);
+    }
+    QList<Sessions::ParkedRow> parked;
+    if (const QSqlError error = Sessions::parkedSales(store, parked); error.isValid())
+        return error;
+    for (const Sessions::ParkedRow& row : std::as_const(parked)) {
+        QVariantList totals;
+        if (const QSqlError error = Sessions::lineTotals(store, row.transid, totals);
+            error.isValid())
+            return error;
+        Currency value;
+        for (const QVariant& total : std::as_const(totals)) {
+            if (!add(value, total))
+                return QSqlError(notRead, tooLargeMessage(), QSqlError::UnknownError);
+        }
+        money.parked << ParkedSale{row.transid, Sessions::timeFromStored(row.parkedAt),
+                                   totals.size(), value};
     }
     return readDrawer(money.drawer);
 }

@@ -2,6 +2,7 @@
 
 #include "sale/money.h"
 #include "sale/outcome.h"
+#include "sale/parking.h"
 #include "values/conversions.h"
 
 #include <QDate>
@@ -105,6 +106,10 @@ struct Takings
     // Opened and not paid (for a closed session: at its close): listed apart, counted in no
     // figure.
     QList<OpenSale> openSales;
+    // Parked at the counter and not recalled (for a closed session: parked still when it is
+    // read), newest first: listed apart from the open sales, counted in no figure. A parked sale
+    // left at a close is carried into the next session as an open one is, parked still.
+    QList<ParkedSale> parked;
     // Voided: listed apart with their value, counted in no other figure, in the order opened.
     QList<VoidedSale> voids;
     Currency voidValue;

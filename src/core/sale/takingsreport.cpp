@@ -109,6 +109,9 @@ QList<Figure> figuresOf(const Takings& takings)
                 << Figure{u"void_value"_s, u"Value of the voided sales"_s,
                           reportAmount(takings.voidValue)};
     }
+    if (!takings.parked.isEmpty())
+        figures << Figure{u"parked"_s, u"Parked sales (not counted)"_s,
+                          QString::number(takings.parked.size())};
     return figures;
 }
 
@@ -216,6 +219,13 @@ QList<ReportRow> reportRows(const Takings& takings)
             rows << ReportRow{Kind::Detail, text, reportAmount(voided.value)};
         }
     }
+    if (!takings.parked.isEmpty()) {
+        rows << ReportRow{} << ReportRow{Kind::Heading, u"Parked sales"_s, {}};
+        for (const ParkedSale& parked : takings.parked)
+            rows << ReportRow{Kind::Detail,
+                              u"  %1  parked %2"_s.arg(parked.transid, localTime(parked.parkedAt)),
+                              reportAmount(parked.total)};
+    }
     if (otherTenders(takings.tenders)) {
         rows << ReportRow{} << ReportRow{Kind::Heading, u"Takings by tender"_s, {}};
         for (const TenderTakings& tender : takings.tenders)
@@ -295,6 +305,8 @@ QByteArray reportCsv(const Takings& takings)
         rows << u"open_sale,%1,%2,"_s.arg(csvField(open.transid), utcTime(open.opened));
     for (const VoidedSale& voided : takings.voids)
         rows << u"void,%1,%2,"_s.arg(csvField(voided.transid), reportAmount(voided.value));
+    for (const ParkedSale& parked : takings.parked)
+        rows << u"parked,%1,%2,"_s.arg(csvField(parked.transid), reportAmount(parked.total));
     // The tenders only where one beside cash took something, as the text shows them.
     if (otherTenders(takings.tenders)) {
         for (const TenderTakings& tender : takings.tenders)
@@ -383,6 +395,15 @@ QByteArray reportJson(const Takings& takings)
                         {u"carried_to"_s, orNull(sale.carriedTo, number)}});
     }
     object[u"open_sales"_s] = open;
+    QJsonArray parked;
+    for (const ParkedSale& sale : takings.parked) {
+        parked.append(QJsonObject{{u"transid"_s, sale.transid},
+                                  {u"parked_at"_s, sale.parkedAt.isValid()
+                                                       ? QJsonValue(utcTime(sale.parkedAt))
+                                                       : QJsonValue(QJsonValue::Null)},
+                                  {u"value"_s, amount(sale.total)}});
+    }
+    object[u"parked"_s] = parked;
     QJsonArray hours;
     for (const HourTakings& hour : takings.perHour) {
         hours.append(QJsonObject{{u"start"_s, utcTime(hour.start)},

@@ -59,6 +59,14 @@ Outcome<Voided> voidSale(QSqlDatabase store, const QString& transid, const QStri
     // The void counts in the day it was made, as the open sale it ends does.
     if (!error.isValid())
         error = Sessions::sessionForNewSale(store, now, session);
+    // A parked sale is voided where it waits: its mark goes with the void, in the same
+    // transaction, so it is never listed as parked and void at once.
+    if (!error.isValid()) {
+        RecordSet parked(store);
+        error = parked.open(selections::parkOfSale(transid));
+        if (!error.isValid() && !parked.eof())
+            error = parked.deleteCurrent();
+    }
     if (!error.isValid()) {
         RecordSet voids(store);
         error = voids.open(selections::newRecords(schema::table::tblvoid));

@@ -19,9 +19,9 @@ const QList<QStringView>& tables()
 const QList<QStringView>& laterTables()
 {
     static const QList<QStringView> all{
-        table::tblsession,    table::tbltranstime, table::tblitemretired,
-        table::tblcarryover,  table::tbltender,    table::tblrefund,
-        table::tblrefundline, table::tblvoid,      table::tbldrawer};
+        table::tblsession, table::tbltranstime, table::tblitemretired, table::tblcarryover,
+        table::tbltender,  table::tblrefund,    table::tblrefundline,  table::tblvoid,
+        table::tbldrawer,  table::tblparked};
     return all;
 }
 
@@ -55,6 +55,8 @@ QStringList columnsOf(QStringView table)
     if (table == table::tbldrawer)
         return {session.toString(), kind.toString(), amount.toString(), reason.toString(),
                 movedat.toString()};
+    if (table == table::tblparked)
+        return {transid.toString(), session.toString(), parkedat.toString()};
     return {};
 }
 

@@ -28,6 +28,9 @@ inline constexpr QStringView tblrefund = u"tblrefund";
 inline constexpr QStringView tblrefundline = u"tblrefundline";
 inline constexpr QStringView tblvoid = u"tblvoid";
 inline constexpr QStringView tbldrawer = u"tbldrawer";
+// The sales put aside at the counter (version 6): an open sale parked while the next customer
+// pays, with the session and the time it was parked, until a till recalls it.
+inline constexpr QStringView tblparked = u"tblparked";
 } // namespace table
 
 namespace column {
@@ -57,6 +60,7 @@ inline constexpr QStringView voidedat = u"voidedat";
 inline constexpr QStringView reason = u"reason";
 inline constexpr QStringView kind = u"kind";
 inline constexpr QStringView movedat = u"movedat";
+inline constexpr QStringView parkedat = u"parkedat";
 } // namespace column
 
 // What a store on a database server keeps beyond the tables above (PostgresEngine).

@@ -162,4 +162,9 @@ Selection voidOfSale(const QString& transid)
     return {schema::table::tblvoid, {}, {is(schema::column::transid, transid)}};
 }
 
+Selection parkOfSale(const QString& transid)
+{
+    return {schema::table::tblparked, {}, {is(schema::column::transid, transid)}};
+}
+
 } // namespace selections

@@ -66,5 +66,7 @@ Selection refundRecord(const QString& transid);
 Selection refundsOfSale(const QString& original);
 Selection refundedLines(const QString& refund);
 Selection voidOfSale(const QString& transid);
+// The mark of a parked sale.
+Selection parkOfSale(const QString& transid);
 
 } // namespace selections

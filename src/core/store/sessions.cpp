@@ -217,6 +217,33 @@ QSqlError keepsMoney(QSqlDatabase db, bool& money)
     return error;
 }
 
+QSqlError keepsParking(QSqlDatabase db, bool& parking)
+{
+    // The version that first keeps the sales parked at the counter.
+    constexpr int parkingVersion = 6;
+    int version = 0;
+    const QSqlError error = StoreUpgrade::versionOf(db, version);
+    parking = !error.isValid() && version >= parkingVersion;
+    return error;
+}
+
+QSqlError parkedSales(QSqlDatabase db, QList<ParkedRow>& parked)
+{
+    parked.clear();
+    bool kept = false;
+    if (const QSqlError error = keepsParking(db, kept); error.isValid() || !kept)
+        return error;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (const QSqlError error =
+            sql::run(query, sql::parking::parkedSales(StoreEngine::of(db).storeOrder()), {});
+        error.isValid())
+        return error;
+    while (query.next())
+        parked << ParkedRow{query.value(0).toString(), query.value(1).toLongLong(), query.value(2)};
+    return query.lastError();
+}
+
 QSqlError salesOfSession(QSqlDatabase db, qint64 session, bool money, QList<SaleAmounts>& sales)
 {
     sales.clear();

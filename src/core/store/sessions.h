@@ -110,6 +110,19 @@ struct DrawerRow
 // (a store of version 5 or later). One of an earlier version has cash sales alone.
 [[nodiscard]] QSqlError keepsMoney(QSqlDatabase db, bool& money);
 
+// A sale parked at the counter: its number, the session and the time (as stored) it was parked.
+struct ParkedRow
+{
+    QString transid;
+    qint64 session = 0;
+    QVariant parkedAt;
+};
+
+// Whether the store keeps parked sales (a store of version 6 or later).
+[[nodiscard]] QSqlError keepsParking(QSqlDatabase db, bool& parking);
+// Every parked sale, the one parked last first; none in a store that keeps none.
+[[nodiscard]] QSqlError parkedSales(QSqlDatabase db, QList<ParkedRow>& parked);
+
 // The sales of a session, in the order they were opened (session 0: in store order), then those a
 // close carried from it into the next session, as open. With money (keepsMoney), each says
 // whether it is a refund or was voided.

@@ -355,7 +355,42 @@ QStringList money()
     };
 }
 
+// A parked sale waits aside, its lines as they were, until a till recalls it: whichever program
+// tries it, nothing changes its record or its lines meanwhile, so the sale recalled is the sale
+// parked. A sale is parked once at most.
+QStringList parking()
+{
+    const QString parked = u"WHEN EXISTS (SELECT 1 FROM {tblparked} WHERE {transid} %1)"
+                           " BEGIN SELECT RAISE(ABORT, 'the sale is parked'); END"_s;
+    return {
+        named(u"CREATE TABLE {tblparked} ({transid} PRIMARY KEY, {session} INTEGER NOT NULL,"
+              " {parkedat} TEXT NOT NULL)"),
+        named(u"CREATE TRIGGER tbltrans_parked_update BEFORE UPDATE ON {tbltrans} "_s +
+              parked.arg(u"= OLD.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans_parked_delete BEFORE DELETE ON {tbltrans} "_s +
+              parked.arg(u"= OLD.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans2_parked_insert BEFORE INSERT ON {tbltrans2} "_s +
+              parked.arg(u"= NEW.{transid}"_s)),
+        named(u"CREATE TRIGGER tbltrans2_parked_update BEFORE UPDATE ON {tbltrans2} "_s +
+              parked.arg(u"IN (OLD.{transid}, NEW.{transid})"_s)),
+        named(u"CREATE TRIGGER tbltrans2_parked_delete BEFORE DELETE ON {tbltrans2} "_s +
+              parked.arg(u"= OLD.{transid}"_s)),
+    };
+}
+
 } // namespace upgrade
+
+// --- Parked sales ---
+
+namespace parking {
+
+QString parkedSales(QStringView storeOrder)
+{
+    return named(u"SELECT {transid}, {session}, {parkedat} FROM {tblparked}"
+                 " ORDER BY {parkedat} DESC, %1 DESC"_s.arg(storeOrder));
+}
+
+} // namespace parking
 
 // --- Cash sessions and the times of sales ---
 
@@ -718,10 +753,16 @@ QString typeOf(QStringView table, QStringView column)
         return u"bigint NOT NULL"_s;
     if (table == schema::table::tblitemretired && column == itemcode)
         return u"text PRIMARY KEY"_s;
-    if ((table == schema::table::tblrefund || table == schema::table::tblvoid) && column == transid)
+    if ((table == schema::table::tblrefund || table == schema::table::tblvoid ||
+         table == schema::table::tblparked) &&
+        column == transid)
         return u"text PRIMARY KEY"_s;
-    if ((table == schema::table::tblvoid || table == schema::table::tbldrawer) && column == session)
+    if ((table == schema::table::tblvoid || table == schema::table::tbldrawer ||
+         table == schema::table::tblparked) &&
+        column == session)
         return u"bigint NOT NULL"_s;
+    if (table == schema::table::tblparked && column == parkedat)
+        return u"text NOT NULL"_s;
     if (table == schema::table::tblrefundline && (column == line || column == qty))
         return u"bigint NOT NULL"_s;
     if ((table == schema::table::tbltender &&
@@ -791,6 +832,30 @@ QStringList upgradeToMoney()
     return statements << moneyGuards();
 }
 
+// The guard that keeps a parked sale as it was parked, as a store file has it (upgrade::parking).
+QStringList parkingGuards()
+{
+    return {
+        named(u"CREATE FUNCTION kel_parked_sale() RETURNS trigger LANGUAGE plpgsql AS $$"
+              " DECLARE numbers text[]; BEGIN"
+              " IF TG_OP = 'INSERT' THEN numbers := ARRAY[NEW.{transid}];"
+              " ELSIF TG_OP = 'UPDATE' THEN numbers := ARRAY[OLD.{transid}, NEW.{transid}];"
+              " ELSE numbers := ARRAY[OLD.{transid}]; END IF;"
+              " IF EXISTS (SELECT 1 FROM {tblparked} WHERE {transid} = ANY (numbers)) THEN"
+              " RAISE EXCEPTION 'the sale is parked'; END IF;"
+              " IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$"),
+        named(u"CREATE TRIGGER tbltrans_parked BEFORE UPDATE OR DELETE ON {tbltrans}"
+              " FOR EACH ROW EXECUTE FUNCTION kel_parked_sale()"),
+        named(u"CREATE TRIGGER tbltrans2_parked BEFORE INSERT OR UPDATE OR DELETE ON"
+              " {tbltrans2} FOR EACH ROW EXECUTE FUNCTION kel_parked_sale()"),
+    };
+}
+
+QStringList upgradeToParking()
+{
+    return QStringList{createTable(schema::table::tblparked)} << parkingGuards();
+}
+
 const QString storeOrder = schema::server::storeOrder.toString();
 const QString returningPlace = u" RETURNING "_s + storeOrder;
 
@@ -827,6 +892,7 @@ QStringList createStore()
         << named(u"CREATE TRIGGER tbltrans2_closed BEFORE INSERT OR UPDATE OR DELETE ON"
                  " {tbltrans2} FOR EACH ROW EXECUTE FUNCTION kel_closed_day()")
         << moneyGuards()
+        << parkingGuards()
         // The counter starts after the highest number the store's sales carry, 1 in an empty
         // store; one row only.
         << named(u"CREATE TABLE {tblcounter} (one boolean PRIMARY KEY DEFAULT true CHECK (one),"

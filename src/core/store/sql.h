@@ -95,8 +95,19 @@ QStringList carryOver();
 // Version 5: the tenders of each sale, refunds and what they took back, voided sales and the
 // cash moved in and out of the drawer without a sale.
 QStringList money();
+// Version 6: the sales parked at the counter, and the guard that keeps each as it was parked.
+QStringList parking();
 
 } // namespace upgrade
+
+// --- Parked sales (sale::parkSale, sale::recallSale) ---
+
+namespace parking {
+
+// Every parked sale (number, session, time parked), the one parked last first.
+QString parkedSales(QStringView storeOrder);
+
+} // namespace parking
 
 // --- Cash sessions and the times of sales (Sessions) ---
 
@@ -232,6 +243,10 @@ QStringList createStore();
 // server's store of version 4 to version 5: the money tables with them.
 QStringList moneyGuards();
 QStringList upgradeToMoney();
+// The parked sale's guard (part of createStore), and what takes a server's store of version 5 to
+// version 6: the table of parked sales with it.
+QStringList parkingGuards();
+QStringList upgradeToParking();
 // The read-only views with typed columns for reporting tools (kel_items, kel_sales,
 // kel_sale_lines, kel_sessions) and the casts they read the texts with, made anew where they
 // are already: a text that is no number (or no time) reads as NULL there, never as an error.

@@ -56,6 +56,9 @@ const QList<Step>& registerSteps()
         // are kept in tables of their own: tbltrans keeps paid (all tendered), Change and
         // totalamount with their meaning, so programs that sum it still sum the takings right.
         {5, sql::upgrade::money()},
+        // Version 6: sales parked at the counter. The mark is a table of its own, so a parked
+        // sale is still an open sale to every program that reads tbltrans.
+        {6, sql::upgrade::parking()},
     };
     return all;
 }
@@ -126,17 +129,20 @@ QSqlError upgradeServerStore(QSqlDatabase db, int& from)
             "with the kel-store of the register it was made with"_s.arg(from)
                 .arg(current));
     }
-    if (from != serverUpgradeFrom) {
+    if (from < serverUpgradeFrom) {
         return failure(u"The store on %1 cannot be brought up to date"_s.arg(serverOf(db)),
                        u"it is version %1; kel-store upgrade takes a server's store of version "
-                       "%2 to version %3 only"_s.arg(from)
+                       "%2 or later to version %3 only"_s.arg(from)
                            .arg(serverUpgradeFrom)
                            .arg(current));
     }
-    // The reporting tools' views are made anew with the tables, so that those over the money
-    // tables are there as in a store made now.
-    for (const QString& statement :
-         sql::postgres::upgradeToMoney() + sql::postgres::createReportingViews()) {
+    // Each version's tables after those of the one before. The reporting tools' views are made
+    // anew with them, so that those over the money tables are there as in a store made now.
+    QStringList statements;
+    if (from < 5)
+        statements << sql::postgres::upgradeToMoney();
+    statements << sql::postgres::upgradeToParking() << sql::postgres::createReportingViews();
+    for (const QString& statement : std::as_const(statements)) {
         if (const QSqlError error = exec(db, statement); error.isValid())
             return error;
     }

@@ -39,13 +39,14 @@ QStringList statementsSince(int version);
 // Nothing is changed when it fails.
 [[nodiscard]] QSqlError bringUpToDate(QSqlDatabase db, const QString& storePath);
 
-// The version a server's store can be brought up from: the money tables came after it. A
+// The oldest version a server's store can be brought up from: the money tables came after it. A
 // server's store is never brought up to date by a till that starts on it, as the shop's tills
 // are brought up together (StoreConnection::open refuses one of another version).
 inline constexpr int serverUpgradeFrom = 4;
 
-// Brings the store on the server at location from version serverUpgradeFrom to the current one,
-// for kel-store upgrade: the money tables, their indexes and the voided sale's guard, the
+// Brings the store on the server at location from version serverUpgradeFrom or later to the
+// current one, for kel-store upgrade: the money tables, their indexes and the voided sale's guard
+// (from version 4), the table of parked sales and its guard, the
 // reporting views made anew (with those over the money tables), and the version written, all in
 // one write transaction under the tills' lock, so the store is left at its old version or at the
 // new one, never between. `from` gets the version found; a store

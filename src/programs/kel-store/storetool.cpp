@@ -46,13 +46,13 @@ const CommandUsage commandUsages[] = {
      "           it is). Commits only once every record has been read back as it is in\n"
      "           the file; otherwise the server's database is left as it was.\n"},
     {"upgrade", "upgrade URL\n",
-     "  upgrade  brings the store on a server from version 4 up to this register's\n"
-     "           version, in one transaction: the tables of tenders, refunds, voids and\n"
-     "           the drawer's cash in and out. The tills refuse a store of another version\n"
-     "           than theirs, so upgrade the store when the tills get this version. A store\n"
-     "           up to date is left as it is; one of another version is refused, with\n"
-     "           nothing changed. A store file needs no upgrade: the register brings it up\n"
-     "           to date when it starts on it.\n"},
+     "  upgrade  brings the store on a server from version 4 or 5 up to this\n"
+     "           register's version, in one transaction: the tables of tenders, refunds,\n"
+     "           voids and the drawer's cash in and out, and of parked sales. The tills\n"
+     "           refuse a store of another version than theirs, so upgrade the store when\n"
+     "           the tills get this version. A store up to date is left as it is; one of\n"
+     "           another version is refused, with nothing changed. A store file needs no\n"
+     "           upgrade: the register brings it up to date when it starts on it.\n"},
     {"check", "check STORE\n",
      "  check    checks the store's pages and the register's own rules (each paid sale's\n"
      "           total is the sum of its lines and no more than was paid, no sale number\n"

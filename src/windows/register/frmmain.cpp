@@ -6,6 +6,7 @@
 #include "editor/frmedit.h"
 #include "register/cashmovedialog.h"
 #include "register/paidreceipts.h"
+#include "register/recalldialog.h"
 #include "register/refunddialog.h"
 #include "register/tendertext.h"
 #include "sale/daytakings.h"
@@ -100,6 +101,7 @@ frmmain::frmmain(sale::Register shop, QWidget* parent)
     addTakingsEntries(this);
     addCatalogueEntries(this);
     addMoneyEntries(this);
+    addParkingEntries(this);
     // After every dialog of the register, the register takes the keys again.
     new DialogReturnFilter(this);
     // The window's commands answer their keys in the middle of typing too.
@@ -223,6 +225,8 @@ void frmmain::setControlState(ControlState state)
         tender->setEnabled(open);
     for (QAction* entry : std::as_const(m_moneyEntries))
         entry->setEnabled(entry == m_voidAction ? open : !open);
+    for (QAction* entry : std::as_const(m_parkingEntries))
+        entry->setEnabled(entry == m_parkAction ? open : !open);
     if (m_receipts)
         m_receipts->setSaleOpen(open);
 }
@@ -422,10 +426,16 @@ void frmmain::reopenSaleLeftOpen()
                                        : stored.refusal().message);
         return;
     }
+    showStoredOpenSale(transid, stored->lines, stored->total->toText());
+}
+
+void frmmain::showStoredOpenSale(const QString& transid, const QList<sale::ReceiptRow>& lines,
+                                 const QString& total)
+{
     txttransid->setText(transid);
     clear();
-    m_receipt->append(stored->lines);
-    lbltotal->setText(stored->total->toText());
+    m_receipt->append(lines);
+    lbltotal->setText(total);
     emptyBoxes();
     setControlState(ControlState::TransactionOpen);
     focusItemCode();
@@ -643,9 +653,9 @@ void frmmain::setTenders(const Tenders::Rules& rules)
         const Tenders::Tender& tender = others[i];
         auto* entry = new QAction(tender.name, this);
         entry->setObjectName(u"tenderAction_"_s + tender.id);
-        // F5 for the first, F6 for the next; F1 to F4 are the catalogue's and the help's. Past
-        // F12 a tender has its menu entry alone.
-        if (i < 8)
+        // F5 for the first, F6 for the next; F1 to F4 are the catalogue's and the help's, F9 and
+        // F10 the parked sales'. Past F8 a tender has its menu entry alone.
+        if (i < 4)
             entry->setShortcut(QKeyCombination(Qt::Key(Qt::Key_F5 + i)));
         entry->setShortcutContext(Qt::WindowShortcut);
         entry->setEnabled(m_state == ControlState::TransactionOpen);
@@ -832,6 +842,73 @@ void frmmain::addMoneyEntries(QWidget* menu)
         m_moneyEntries << entry;
     }
     m_voidAction->setEnabled(false);
+}
+
+// --- Parked sales ---
+
+void frmmain::addParkingEntries(QWidget* menu)
+{
+    m_parkAction = new QAction(u"P&ark sale"_s, menu);
+    m_parkAction->setObjectName(u"parkAction"_s);
+    m_parkAction->setShortcut(Qt::Key_F9);
+    connect(m_parkAction, &QAction::triggered, this, &frmmain::parkOpenSale);
+
+    auto* recall = new QAction(u"Re&call..."_s, menu);
+    recall->setObjectName(u"recallAction"_s);
+    recall->setShortcut(Qt::Key_F10);
+    connect(recall, &QAction::triggered, this, &frmmain::recallParkedSale);
+
+    for (QAction* entry : {m_parkAction, recall}) {
+        entry->setShortcutContext(Qt::WindowShortcut);
+        menu->addAction(entry);
+        m_parkingEntries << entry;
+    }
+    m_parkAction->setEnabled(false);
+}
+
+void frmmain::parkOpenSale()
+{
+    if (m_state != ControlState::TransactionOpen)
+        return;
+    const QString transid = txttransid->text();
+    const auto parked = m_register.parkSale(transid);
+    if (!parked) {
+        showRefusal(parked.refusal());
+        return;
+    }
+    // The register is free for the next customer, as after a payment; the sale waits in the
+    // store, not in this till's note.
+    if (m_note)
+        m_note->clear();
+    clear();
+    lbltotal->setText(u"0"_s);
+    emptyBoxes();
+    setControlState(ControlState::TransactionClosed);
+    MessageBox::information(
+        this, u"Sale %1 is parked. Sale > Recall... (F10) opens it again."_s.arg(transid));
+    cmdnew->setFocus();
+}
+
+void frmmain::recallParkedSale()
+{
+    if (m_state == ControlState::TransactionOpen)
+        return;
+    const auto parked = m_register.parkedSales();
+    if (!parked) {
+        showRefusal(parked.refusal());
+        return;
+    }
+    if (parked->isEmpty()) {
+        MessageBox::information(this, u"No sale is parked."_s);
+        return;
+    }
+    RecallDialog dialog(m_register, *parked, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.recalled())
+        return;
+    const sale::Recalled& recalled = *dialog.recalled();
+    showStoredOpenSale(recalled.transid, recalled.lines, recalled.total);
+    if (m_note)
+        m_note->write(recalled.transid);
 }
 
 bool frmmain::askAndVoid(const QString& transid, const QString& total, QWidget* over)

@@ -98,6 +98,9 @@ public:
     // The entries for money beyond a sale: "Void sale" while a sale is open; "Refund...",
     // "No sale", "Paid in..." and "Paid out..." while none is.
     const QList<QAction*>& moneyEntries() const { return m_moneyEntries; }
+    // The entries for sales parked at the counter: "Park sale" (F9) while a sale is open,
+    // "Recall..." (F10) while none is.
+    const QList<QAction*>& parkingEntries() const { return m_parkingEntries; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -128,6 +131,14 @@ private:
     void moveCash(sale::DrawerMoveKind kind);
     // A void asked for from the takings window: any open sale but the one open here.
     bool voidFromReport(const QString& transid, QWidget* over);
+    void addParkingEntries(QWidget* menu);
+    // Puts the open sale aside and leaves the register ready for the next one.
+    void parkOpenSale();
+    // Lists the parked sales; the one chosen is open here again, as it was parked.
+    void recallParkedSale();
+    // Shows a sale of the store that holds no payment as the open sale: its lines, its total.
+    void showStoredOpenSale(const QString& transid, const QList<sale::ReceiptRow>& lines,
+                            const QString& total);
     void setControlState(ControlState state);
     void showRefusal(const sale::Refusal& refusal);
     // The rows of the receipt list that show lines of the sale.
@@ -178,6 +189,8 @@ private:
     QList<QAction*> m_tenderEntries;
     QList<QAction*> m_moneyEntries;
     QAction* m_voidAction = nullptr;
+    QList<QAction*> m_parkingEntries;
+    QAction* m_parkAction = nullptr;
     Tenders::Rules m_rules;
     QList<sale::TenderAmount> m_tendered;
     std::optional<qint64> m_pickedLine;

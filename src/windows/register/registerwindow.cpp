@@ -62,6 +62,9 @@ void RegisterWindow::createMenus()
     m_tenderSeparator = m_saleMenu->insertSeparator(m_form->moneyEntries().value(0));
     m_tenderSeparator->setVisible(false);
     m_saleMenu->insertSeparator(m_form->moneyEntries().value(2));
+    // A sale put aside and recalled, in a group of its own.
+    m_saleMenu->addSeparator();
+    m_saleMenu->addActions(m_form->parkingEntries());
     m_saleMenu->addSeparator();
     m_settingsAction = m_saleMenu->addAction(u"S&ettings..."_s);
     m_settingsAction->setObjectName(u"settingsAction"_s);
