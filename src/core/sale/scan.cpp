@@ -28,7 +28,8 @@ QString centsText(qint64 cents)
 // The weight as the scale printed it, in kilograms to the gram: 0.750.
 QString kilogramsText(qint64 grams)
 {
-    return u"%1.%2"_s.arg(grams / gramsPerKilogram).arg(grams % gramsPerKilogram, 3, 10, QChar(u'0'));
+    return u"%1.%2"_s.arg(grams / gramsPerKilogram)
+        .arg(grams % gramsPerKilogram, 3, 10, QChar(u'0'));
 }
 
 // The worth of a weight at a price per kilogram in cents, rounded to the cent half away from
@@ -100,8 +101,9 @@ Outcome<std::optional<QString>> postScan(QSqlDatabase store, const Barcodes::Rul
     const auto item = lookUp(store, reading.itemcode);
     if (!item)
         return item.refusal();
-    Posting posting{scan.transid,   reading.itemcode, reading.itemcode, item->name,
-                    quantity.value_or(u"1"_s), {},   scan.runningTotal, scan.quantityLimit};
+    Posting posting{scan.transid,      reading.itemcode,          reading.itemcode,
+                    item->name,        quantity.value_or(u"1"_s), {},
+                    scan.runningTotal, scan.quantityLimit};
     posting.ownLine = true;
     if (reading.layout.measure == Measure::Price) {
         if (reading.value == 0)
@@ -136,7 +138,7 @@ Outcome<std::optional<QString>> postScan(QSqlDatabase store, const Barcodes::Rul
     // The line is one package at its worth, so that its quantity times its price is its total;
     // its name tells the receipt what was weighed and at what price.
     posting.itemname = u"%1 %2 kg @ %3/kg"_s.arg(item->name, kilogramsText(reading.value),
-                                                  centsText(*perKilogram));
+                                                 centsText(*perKilogram));
     posting.price = centsText(*worth);
     return posted(post(store, posting));
 }

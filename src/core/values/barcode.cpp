@@ -238,8 +238,8 @@ Reading recognise(const Rules& rules, QStringView code)
     reading.prefix = prefix;
     reading.layout = *layout;
     const QStringView all(digits);
-    const QStringView value = all.sliced(barcodeDigits - 1 - layout->valueDigits,
-                                         layout->valueDigits);
+    const QStringView value =
+        all.sliced(barcodeDigits - 1 - layout->valueDigits, layout->valueDigits);
     if (checkDigit(all.first(barcodeDigits - 1)) != digitAt(all, barcodeDigits - 1) ||
         (layout->valueCheck &&
          valueCheckDigit(value) != digitAt(all, 2 + qsizetype(layout->codeDigits)))) {
