@@ -397,6 +397,9 @@ void TestSale::postScan_data()
     // A quantity before the code, where the shop multiplies.
     QTest::newRow("3*A1") << QString() << QStringList() << true << QStringList{u"3*A1"_s}
                           << QStringList{u"7|A1|Apple|3|12.50|37.5"_s} << u"37.5"_s << QString();
+    QTest::newRow("2*B2: at the price as shown")
+        << QString() << QStringList() << true << QStringList{u"2*B2"_s}
+        << QStringList{u"7|B2|Bread|2|2.20|4.4"_s} << u"4.4"_s << QString();
     QTest::newRow("3*A1 twice: one line, as A1 is merged")
         << QString() << QStringList() << true << QStringList{u"3*A1"_s, u"2*A1"_s}
         << QStringList{u"7|A1|Apple|5|12.50|62.5"_s} << u"62.5"_s << QString();

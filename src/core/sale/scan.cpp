@@ -94,8 +94,11 @@ Outcome<std::optional<QString>> postScan(QSqlDatabase store, const Barcodes::Rul
         const auto item = lookUp(store, code);
         if (!item)
             return item.refusal();
-        return posted(post(store, {scan.transid, code, code, item->name, *quantity, item->price,
-                                   scan.runningTotal, scan.quantityLimit}));
+        // At the price as the price box shows it, so that it joins the item's line posted from
+        // there.
+        return posted(post(store, {scan.transid, code, code, item->name, *quantity,
+                                   conversions::amountFormat(item->price), scan.runningTotal,
+                                   scan.quantityLimit}));
     }
 
     const auto item = lookUp(store, reading.itemcode);
