@@ -1139,6 +1139,10 @@ void TestRegister::variableMeasureScans_data()
         << QList<QStringList>{{}, {weighedLine}} << QList<QStringList>{{}, {weighedRow}}
         << QStringList{u"0"_s, u"9.00"_s}
         << QStringList{u"The barcode is misread: scan it again"_s, {}};
+    // Asked first, as in the quantity box; No, the default, posts nothing.
+    QTest::newRow("a quantity above the limit, said No to")
+        << QStringList{u"1000*A1"_s} << QList<QStringList>{{}} << QList<QStringList>{{}}
+        << QStringList{u"0"_s} << QStringList{u"Post 1000 x Apple?"_s};
     QTest::newRow("an item the catalogue lacks")
         << QStringList{u"2000088003496"_s} << QList<QStringList>{{}} << QList<QStringList>{{}}
         << QStringList{u"0"_s} << QStringList{u"Invalid item code"_s};
