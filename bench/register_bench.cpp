@@ -21,7 +21,7 @@
 //
 // Paying by card, a split payment and a refund of a 20-line sale are timed as the sale layer's
 // calls the window makes for them, on the window's thread and its own connection, until the
-// payment or the refund is saved.
+// payment or the refund is saved; so is a variable-measure scan, until its line is saved.
 //
 // Compute is timed twice: without a printer, as every other action, and with the receipt going
 // to an ESC/POS receipt printer on 127.0.0.1 (a listener on a thread of its own, as a printer is
@@ -45,6 +45,7 @@
 #include "editor/frmedit.h"
 #include "register/frmmain.h"
 #include "register/paidreceipts.h"
+#include "sale/items.h"
 #include "sale/logmove.h"
 #include "sale/money.h"
 #include "sale/receiptmodel.h"
@@ -53,6 +54,7 @@
 #include "store/engine.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/reportlist.h"
+#include "values/barcode.h"
 #include "values/conversions.h"
 #include "values/settings.h"
 #include "values/tenders.h"
@@ -1286,6 +1288,63 @@ void refundSale(benchmark::State& state)
     waitForLogMove(sales);
 }
 
+// --- A variable-measure scan ---
+//
+// The label of a weighed item scanned into the code box: the sale layer's call the register
+// window makes for it, on the window's thread and its own connection, timed from the call until
+// the line is saved durably. The barcode names one of a hundred weighed items added to the
+// catalogue before the first sample (the catalogue's own codes are not ones a scale prints), a
+// different weight each sample, so the lookup goes through the 10^6-item catalogue's index and
+// every label makes a line of its own. Each sale takes twenty labels and then a new one is
+// opened, outside the time.
+
+constexpr int weighedItems = 100;
+constexpr int labelsPerSale = 20;
+
+void scanWeighed(benchmark::State& state)
+{
+    const sale::Register& sales = g_register->window().saleRegister();
+    Barcodes::Rules rules;
+    rules.setLayout(28, Barcodes::layoutNamed(u"weight-5-5"_s));
+    for (int i = 0; i < weighedItems; ++i) {
+        const QString code = QString::number(i).rightJustified(5, u'0');
+        // Added once a run: an item already added by an earlier repetition is in the catalogue.
+        if (const auto added = sales.items().add(code, u"Weighed cheese %1"_s.arg(i), u"14.90"_s);
+            !added && added.refusal().reason != sale::Refusal::Reason::DuplicateCode)
+            die(u"cannot add the weighed item %1: %2"_s.arg(code, added.message()));
+    }
+    sale::Scan scan{{}, {}, u"0"_s, 999};
+    int sample = 0;
+    for (auto _ : state) {
+        if (sample % labelsPerSale == 0) {
+            const sale::Outcome<QString> opened = sales.openSale();
+            if (!opened)
+                die(u"cannot open a sale: "_s + opened.message());
+            scan.transid = *opened;
+            scan.runningTotal = u"0"_s;
+        }
+        Barcodes::Reading label;
+        label.prefix = 28;
+        label.layout = *rules.layoutOf(28);
+        label.itemcode = QString::number(sample % weighedItems).rightJustified(5, u'0');
+        label.value = 100 + (qint64(sample) * 37) % 9000;
+        scan.typed = Barcodes::encode(label);
+        ++sample;
+        const CommitCheck commit;
+        Sample timed;
+        timed.start();
+        const auto total = sales.postScan(rules, scan);
+        timed.handled();
+        timed.finish(state);
+        if (!total || !total.value())
+            die(u"the label %1 was not posted: %2"_s.arg(scan.typed, total ? u"read as a code"_s
+                                                                           : total.message()));
+        commit.expect(u"Variable-measure scan"_s);
+        scan.runningTotal = *total.value();
+    }
+    waitForLogMove(sales);
+}
+
 // --- What the disk and the engine allow ---
 
 void floorLookup(benchmark::State& state)
@@ -1912,6 +1971,7 @@ int main(int argc, char* argv[])
                     add("Paying by card", payByCard, few);
                     add("Split payment", paySplit, few);
                     add("Refund", refundSale, few);
+                    add("Variable-measure scan", scanWeighed, g_samples);
                 }
             }
             if (benchmark::RunSpecifiedBenchmarks() == 0)

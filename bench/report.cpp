@@ -23,8 +23,8 @@
 // with a window manager beside each action's floor (--keys, kel-bench --keys), the items window
 // at 10^6 items (--items-open, kel-bench-catalogue --open on each display), the backup
 // (--backup, kel-bench-backup), and paying by card, a split payment and a refund of a 20-line
-// sale beside the bare durable insert at 10^6 lines on both displays (the actions files). A
-// figure that was not measured counts as missed.
+// sale, and a variable-measure scan, beside the bare durable insert at 10^6 lines on both
+// displays (the actions files). A figure that was not measured counts as missed.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -727,14 +727,45 @@ void reportItemsAndBackup(const Truth& truth)
                                                ratio(alone > 0 ? during / alone : 0)));
 }
 
+// The store size the sale layer's calls are judged at.
+constexpr qint64 moneyTargetLines = 1000000;
+
+// An action timed as the sale layer's call, on the largest store file of at least 10^6 lines,
+// offscreen and on the X server both, against 3x the bare durable insert of the same run.
+void judgeAgainstInsert(const QList<const Actions*>& runs, const QString& name,
+                        const QString& target)
+{
+    const QString platforms[] = {u"offscreen"_s, u"xcb"_s};
+    bool pass = true;
+    QStringList figures;
+    for (const QString& platform : platforms) {
+        const Actions* judgedRun = nullptr;
+        for (const Actions* run : std::as_const(runs)) {
+            if (run->platform == platform && run->lines >= moneyTargetLines &&
+                (!judgedRun || run->lines > judgedRun->lines))
+                judgedRun = run;
+        }
+        const double median = judgedRun ? judgedRun->run.value(name).median : 0;
+        const double floor = judgedRun ? judgedRun->run.value(floorInsert).median : 0;
+        if (median <= 0 || floor <= 0) {
+            pass = false;
+            figures << u"%1: not measured at %2"_s.arg(label(platform), sizeName(moneyTargetLines));
+            continue;
+        }
+        pass = pass && median <= 3 * floor;
+        figures << u"%1: %2 us / %3 us = %4"_s.arg(label(platform), number(median), number(floor),
+                                                   ratio(median / floor));
+    }
+    judged(pass, target, figures.join(u"; "_s));
+}
+
 // Paying by card, a split payment and a refund of a 20-line sale: the sale layer's call the
 // window makes, on the window's thread, beside the bare durable insert of the same run, on the
 // largest store file, offscreen and on the X server both.
 void reportMoney(const Truth& truth)
 {
     const QString names[] = {u"Paying by card"_s, u"Split payment"_s, u"Refund"_s};
-    const QString platforms[] = {u"offscreen"_s, u"xcb"_s};
-    constexpr qint64 targetLines = 1000000;
+    constexpr qint64 targetLines = moneyTargetLines;
     out << "\n### Paying by card, a split payment and a refund of a 20-line sale, store file\n\n";
     QList<const Actions*> runs;
     for (const Actions& run : truth.fileRuns) {
@@ -771,32 +802,40 @@ void reportMoney(const Truth& truth)
                "over the bare durable insert of the same run; the syncs the call made on the "
                "window's thread.\n\n";
     }
-    for (const QString& name : names) {
-        bool pass = true;
-        QStringList figures;
-        for (const QString& platform : platforms) {
-            const Actions* judgedRun = nullptr;
-            for (const Actions* run : std::as_const(runs)) {
-                if (run->platform == platform && run->lines >= targetLines &&
-                    (!judgedRun || run->lines > judgedRun->lines))
-                    judgedRun = run;
-            }
-            const double median = judgedRun ? judgedRun->run.value(name).median : 0;
-            const double floor = judgedRun ? judgedRun->run.value(floorInsert).median : 0;
-            if (median <= 0 || floor <= 0) {
-                pass = false;
-                figures << u"%1: not measured at %2"_s.arg(label(platform), sizeName(targetLines));
-                continue;
-            }
-            pass = pass && median <= 3 * floor;
-            figures << u"%1: %2 us / %3 us = %4"_s.arg(label(platform), number(median),
-                                                       number(floor), ratio(median / floor));
-        }
-        judged(pass,
-               u"%1 of a 20-line sale at most 3x the bare durable insert, %2 lines, offscreen and "
-               "Xvfb"_s.arg(name, sizeName(targetLines)),
-               figures.join(u"; "_s));
+    for (const QString& name : names)
+        judgeAgainstInsert(runs, name,
+                           u"%1 of a 20-line sale at most 3x the bare durable insert, %2 lines, "
+                           "offscreen and Xvfb"_s.arg(name, sizeName(targetLines)));
+}
+
+// A variable-measure scan: the sale layer's call the window makes for a weighed item's label,
+// beside the bare durable insert of the same run, on the largest store file.
+void reportScan(const Truth& truth)
+{
+    const QString name = u"Variable-measure scan"_s;
+    QList<const Actions*> runs;
+    for (const Actions& run : truth.fileRuns) {
+        if (run.run.contains(name))
+            runs << &run;
     }
+    out << "\n### A variable-measure scan, store file\n\n";
+    if (!runs.isEmpty()) {
+        out << "| Run | " << name << " | " << floorInsert << " |\n|---|---:|---:|\n";
+        for (const Actions* run : std::as_const(runs)) {
+            const double median = run->run.value(name).median;
+            const double floor = run->run.value(floorInsert).median;
+            out << "| " << sizeName(run->lines) << ' ' << label(run->platform) << " | "
+                << number(median) << " (" << (floor > 0 ? ratio(median / floor) : u"-"_s) << ") | "
+                << number(floor) << " |\n";
+        }
+        out << "\nMedians in microseconds of the sale layer's call on the window's thread, on the "
+               "register's own connection, from the label's digits until its line is saved (the "
+               "item looked up in the catalogue, the weight at its price per kilogram); in "
+               "brackets the median over the bare durable insert of the same run.\n\n";
+    }
+    judgeAgainstInsert(runs, name,
+                       u"%1 at most 3x the bare durable insert, %2 lines, offscreen and Xvfb"_s.arg(
+                           name, sizeName(moneyTargetLines)));
 }
 
 void reportTruth(const Truth& truth)
@@ -807,6 +846,7 @@ void reportTruth(const Truth& truth)
     reportKeys(truth);
     reportItemsAndBackup(truth);
     reportMoney(truth);
+    reportScan(truth);
 }
 
 } // namespace

@@ -269,6 +269,8 @@ private slots:
     void codesHeldAsNumbers();
     void barcodeScanner_data();
     void barcodeScanner();
+    void variableMeasureScans_data();
+    void variableMeasureScans();
     void quantityKeys_data();
     void quantityKeys();
     void quantityTyped_data();
@@ -1108,6 +1110,97 @@ void TestRegister::barcodeScanner()
              QStringList{u"1|4006381333931|Soap|125|2.35|293.75"_s});
     QCOMPARE(runningTotal(window), u"293.75"_s);
     QCOMPARE(focused(), u"txtitemcode"_s);
+}
+
+void TestRegister::variableMeasureScans_data()
+{
+    // What a scanner (or the cashier) types into the code box, ended by Enter, one step after
+    // the other in one sale; the sale's lines, the receipt's rows of them and the running total
+    // after each, and the message of a step refused.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<QStringList>>("lines");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QStringList>("totals");
+    QTest::addColumn<QStringList>("messages"); // empty for a step posted
+
+    const QString weighed = u"Cheddar 0.750 kg @ 12.00/kg"_s;
+    const QString weighedLine = u"1|00077|%1|1|9.00|9"_s.arg(weighed);
+    const QString weighedRow = u"1|%1|9.00|9"_s.arg(weighed);
+    const QString priceLine = u"1|00077|Cheddar|1|3.49|3.49"_s;
+    const QString priceRow = u"1|Cheddar|3.49|3.49"_s;
+    QTest::newRow("weight, weight again, price")
+        << QStringList{u"2800077007500"_s, u"2800077007500"_s, u"2000077003490"_s}
+        << QList<QStringList>{{weighedLine},
+                              {weighedLine, weighedLine},
+                              {weighedLine, weighedLine, priceLine}}
+        << QList<QStringList>{{weighedRow},
+                              {weighedRow, weighedRow},
+                              {weighedRow, weighedRow, priceRow}}
+        << QStringList{u"9.00"_s, u"18.00"_s, u"21.49"_s} << QStringList{{}, {}, {}};
+    QTest::newRow("misread, then scanned again")
+        << QStringList{u"2800077007501"_s, u"2800077007500"_s}
+        << QList<QStringList>{{}, {weighedLine}} << QList<QStringList>{{}, {weighedRow}}
+        << QStringList{u"0"_s, u"9.00"_s}
+        << QStringList{u"The barcode is misread: scan it again"_s, {}};
+    // Asked first, as in the quantity box; No, the default, posts nothing.
+    QTest::newRow("a quantity above the limit, said No to")
+        << QStringList{u"1000*A1"_s} << QList<QStringList>{{}} << QList<QStringList>{{}}
+        << QStringList{u"0"_s} << QStringList{u"Post 1000 x Apple?"_s};
+    QTest::newRow("an item the catalogue lacks")
+        << QStringList{u"2000088003496"_s} << QList<QStringList>{{}} << QList<QStringList>{{}}
+        << QStringList{u"0"_s} << QStringList{u"Invalid item code"_s};
+    QTest::newRow("3* then a code, and a form refused")
+        << QStringList{u"3*A1"_s, u"0*A1"_s}
+        << QList<QStringList>{{u"1|A1|Apple|3|12.50|37.5"_s}, {u"1|A1|Apple|3|12.50|37.5"_s}}
+        << QList<QStringList>{{u"3|Apple|12.50|37.5"_s}, {u"3|Apple|12.50|37.5"_s}}
+        << QStringList{u"37.50"_s, u"37.50"_s}
+        << QStringList{{},
+                       u"Type the quantity, a whole number above 0, then * and the item: "
+                       "3*4002."_s};
+}
+
+void TestRegister::variableMeasureScans()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<QStringList>, lines);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QStringList, totals);
+    QFETCH(QStringList, messages);
+    QVERIFY(m_fixture->store().addItem(u"00077"_s, u"Cheddar"_s, u"12.00"_s));
+    QTemporaryDir folder;
+    const QString ini = folder.filePath(u"kel.ini"_s);
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[barcodes]\nlayout=price-5-5\nprefix28=weight-5-5\n[register]\nmultiply=yes\n");
+    file.close();
+    frmmain& window = openSale();
+    window.setBarcodes(Barcodes::read(ini));
+    QLineEdit* code = box(window, u"txtitemcode"_s);
+
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        m_fixture->messages().clear();
+        QTest::keyClicks(code, steps[i], Qt::NoModifier, 5);
+        QTest::keyClick(code, Qt::Key_Return);
+        // Posted or refused at once, without the quantity step: the code box is ready for the
+        // next scan, a refused code selected so that the scan replaces it.
+        QCOMPARE(m_fixture->messages().texts(),
+                 messages[i].isEmpty() ? QStringList() : QStringList{messages[i]});
+        QCOMPARE(focused(), u"txtitemcode"_s);
+        QCOMPARE(code->text(), messages[i].isEmpty() ? QString() : steps[i]);
+        QCOMPARE(code->selectedText(), code->text());
+        QCOMPARE(box(window, u"txtqty"_s)->text(), QString());
+        QCOMPARE(storedLines(m_fixture->store()), lines[i]);
+        QCOMPARE(saleLines(window), rows[i]);
+        QCOMPARE(runningTotal(window), totals[i]);
+    }
+
+    // An ordinary code still goes to the quantity, as it always has.
+    m_fixture->messages().clear();
+    code->clear();
+    lookUp(window, u"B2"_s);
+    QVERIFY(m_fixture->messages().messages().isEmpty());
+    QCOMPARE(box(window, u"txtitemname"_s)->text(), u"Bread"_s);
+    QCOMPARE(focused(), u"txtqty"_s);
 }
 
 void TestRegister::quantityKeys_data()

@@ -3,6 +3,7 @@
 
 #include "sale/receiptrows.h"
 #include "sale/sale.h"
+#include "sale/scan.h"
 #include "support/storefixture.h"
 #include "values/conversions.h"
 
@@ -55,6 +56,8 @@ private slots:
     void postAtAnotherPrice_data();
     void postAtAnotherPrice();
     void postRefusedByStoreChangesNothing();
+    void postScan_data();
+    void postScan();
     void pay_data();
     void pay();
     void deleteLine_data();
@@ -315,6 +318,161 @@ void TestSale::postRefusedByStoreChangesNothing()
     QVERIFY(posted.refusal().message.startsWith(u"The item could not be added.\n\n"_s));
     QVERIFY(posted.refusal().message.contains(u"lines are closed"_s));
     QVERIFY(storedLines(*m_store).isEmpty());
+}
+
+void TestSale::postScan_data()
+{
+    // The scans of one sale, each posted after the one before; every one but the last must
+    // pass, and the last, refused, leaves the lines the others wrote.
+    QTest::addColumn<QString>("layout"); // of every in-store prefix
+    QTest::addColumn<QStringList>("perKg");
+    QTest::addColumn<bool>("multiply");
+    QTest::addColumn<QStringList>("scans");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("total");   // "(code)": the last is an ordinary code, not posted
+    QTest::addColumn<QString>("refused"); // the last scan's message; empty when it is posted
+
+    const QString p55 = u"price-5-5"_s;
+    const QString w55 = u"weight-5-5"_s;
+    const QString misread = sale::misreadMessage();
+    // Cheddar 00077 at 12.00, ham 00042 at 12.25, saffron 00099 at 900000000000000 (per kg).
+    QTest::newRow("price line") << p55 << QStringList() << false << QStringList{u"2000077003490"_s}
+                                << QStringList{u"7|00077|Cheddar|1|3.49|3.49"_s} << u"3.49"_s
+                                << QString();
+    QTest::newRow("two price labels, two lines")
+        << p55 << QStringList() << false << QStringList{u"2000077003490"_s, u"2000077003490"_s}
+        << QStringList{u"7|00077|Cheddar|1|3.49|3.49"_s, u"7|00077|Cheddar|1|3.49|3.49"_s}
+        << u"6.98"_s << QString();
+    QTest::newRow("weight line, 750 g at 12.00/kg")
+        << w55 << QStringList() << false << QStringList{u"2800077007500"_s}
+        << QStringList{u"7|00077|Cheddar 0.750 kg @ 12.00/kg|1|9.00|9"_s} << u"9"_s << QString();
+    QTest::newRow("weight rounded down to the cent")
+        << w55 << QStringList() << false << QStringList{u"2800042001250"_s}
+        << QStringList{u"7|00042|Ham 0.125 kg @ 12.25/kg|1|1.53|1.53"_s} << u"1.53"_s << QString();
+    QTest::newRow("weight, half a cent rounded away from zero")
+        << w55 << QStringList() << false << QStringList{u"2800042005005"_s}
+        << QStringList{u"7|00042|Ham 0.500 kg @ 12.25/kg|1|6.13|6.13"_s} << u"6.13"_s << QString();
+    QTest::newRow("two weight labels, two lines")
+        << w55 << QStringList() << false << QStringList{u"2800077007500"_s, u"2800077007500"_s}
+        << QStringList{u"7|00077|Cheddar 0.750 kg @ 12.00/kg|1|9.00|9"_s,
+                       u"7|00077|Cheddar 0.750 kg @ 12.00/kg|1|9.00|9"_s}
+        << u"18"_s << QString();
+    QTest::newRow("weight of an item marked per kg")
+        << w55 << QStringList{u"00077"_s} << false << QStringList{u"2800077007500"_s}
+        << QStringList{u"7|00077|Cheddar 0.750 kg @ 12.00/kg|1|9.00|9"_s} << u"9"_s << QString();
+    QTest::newRow("weight of an item priced per piece")
+        << w55 << QStringList{u"00042"_s} << false << QStringList{u"2800077007500"_s}
+        << QStringList() << QString()
+        << u"Cheddar (00077) is priced per piece, not per kilogram: its weight barcode cannot be sold."_s;
+    QTest::newRow("unknown item") << p55 << QStringList() << false
+                                  << QStringList{u"2000077003490"_s, u"2000088003496"_s}
+                                  << QStringList{u"7|00077|Cheddar|1|3.49|3.49"_s} << QString()
+                                  << u"Invalid item code"_s;
+    QTest::newRow("misread") << p55 << QStringList() << false
+                             << QStringList{u"2000077003490"_s, u"2000077003491"_s}
+                             << QStringList{u"7|00077|Cheddar|1|3.49|3.49"_s} << QString()
+                             << misread;
+    QTest::newRow("price check digit wrong")
+        << u"price-5-4-check"_s << QStringList() << false << QStringList{u"0212345828755"_s}
+        << QStringList() << QString() << misread;
+    QTest::newRow("no price") << p55 << QStringList() << false << QStringList{u"2000077000000"_s}
+                              << QStringList() << QString()
+                              << u"The barcode carries no price: label the item again."_s;
+    QTest::newRow("no weight") << w55 << QStringList() << false << QStringList{u"2800077000006"_s}
+                               << QStringList() << QString()
+                               << u"The barcode carries no weight: weigh the item again."_s;
+    QTest::newRow("less than a cent")
+        << w55 << QStringList() << false << QStringList{u"2800101000019"_s} << QStringList()
+        << QString() << u"0.001 kg of Salt comes to less than a cent."_s;
+    QTest::newRow("weight beyond the currency")
+        << w55 << QStringList() << false << QStringList{u"2800099999999"_s} << QStringList()
+        << QString() << u"The amount is too large for the register."_s;
+    QTest::newRow("an ordinary code is left to the lookup")
+        << p55 << QStringList() << false << QStringList{u"A1"_s} << QStringList() << u"(code)"_s
+        << QString();
+    QTest::newRow("no layout: a label is an ordinary code")
+        << QString() << QStringList() << false << QStringList{u"2000077003490"_s} << QStringList()
+        << u"(code)"_s << QString();
+
+    // A quantity before the code, where the shop multiplies.
+    QTest::newRow("3*A1") << QString() << QStringList() << true << QStringList{u"3*A1"_s}
+                          << QStringList{u"7|A1|Apple|3|12.50|37.5"_s} << u"37.5"_s << QString();
+    QTest::newRow("2*B2: at the price as shown")
+        << QString() << QStringList() << true << QStringList{u"2*B2"_s}
+        << QStringList{u"7|B2|Bread|2|2.20|4.4"_s} << u"4.4"_s << QString();
+    QTest::newRow("3*A1 twice: one line, as A1 is merged")
+        << QString() << QStringList() << true << QStringList{u"3*A1"_s, u"2*A1"_s}
+        << QStringList{u"7|A1|Apple|5|12.50|62.5"_s} << u"62.5"_s << QString();
+    QTest::newRow("2* a price label")
+        << p55 << QStringList() << true << QStringList{u"2*2000077003490"_s}
+        << QStringList{u"7|00077|Cheddar|2|3.49|6.98"_s} << u"6.98"_s << QString();
+    QTest::newRow("2* a weight label")
+        << w55 << QStringList() << true << QStringList{u"2*2800077007500"_s} << QStringList()
+        << QString()
+        << u"Cheddar is sold by the weight on its label: scan it without a quantity."_s;
+    QTest::newRow("3* an unknown code")
+        << QString() << QStringList() << true << QStringList{u"3*ZZ"_s} << QStringList()
+        << QString() << u"Invalid item code"_s;
+    QTest::newRow("3*A1 without multiplying: a code")
+        << QString() << QStringList() << false << QStringList{u"3*A1"_s} << QStringList()
+        << u"(code)"_s << QString();
+    QTest::newRow("a quantity above the limit is asked about")
+        << QString() << QStringList() << true << QStringList{u"1000*A1"_s} << QStringList()
+        << QString() << u"Post 1000 x Apple?"_s;
+    const QString badQuantity =
+        u"Type the quantity, a whole number above 0, then * and the item: 3*4002."_s;
+    for (const QString& bad :
+         {u"0*A1"_s, u"*A1"_s, u"3*"_s, u"3**A1"_s, u"x*A1"_s, u"3*A1*2"_s, u"-3*A1"_s, u"03*A1"_s})
+        QTest::addRow("bad quantity, %s", qPrintable(bad))
+            << QString() << QStringList() << true << QStringList{bad} << QStringList() << QString()
+            << badQuantity;
+}
+
+void TestSale::postScan()
+{
+    QFETCH(QString, layout);
+    QFETCH(QStringList, perKg);
+    QFETCH(bool, multiply);
+    QFETCH(QStringList, scans);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, total);
+    QFETCH(QString, refused);
+    QVERIFY(m_store->addItem(u"00077"_s, u"Cheddar"_s, u"12.00"_s));
+    QVERIFY(m_store->addItem(u"00042"_s, u"Ham"_s, u"12.25"_s));
+    QVERIFY(m_store->addItem(u"00099"_s, u"Saffron"_s, u"900000000000000"_s));
+    QVERIFY(m_store->addItem(u"00101"_s, u"Salt"_s, u"0.49"_s));
+    Barcodes::Rules rules;
+    const auto named = Barcodes::layoutNamed(layout);
+    for (const int prefix : Barcodes::prefixes)
+        rules.setLayout(prefix, named);
+    rules.perKg = perKg;
+    rules.multiply = multiply;
+
+    QString running = u"0"_s;
+    for (qsizetype i = 0; i < scans.size(); ++i) {
+        const auto posted = sale::postScan(m_store->db(), rules, {u"7"_s, scans[i], running, 999});
+        if (i + 1 == scans.size() && !refused.isEmpty()) {
+            QVERIFY(!posted.ok());
+            QCOMPARE(posted.refusal().message, refused);
+            break;
+        }
+        QVERIFY2(posted.ok(), qPrintable(posted ? QString() : posted.refusal().message));
+        if (!posted.value()) {
+            QCOMPARE(total, u"(code)"_s);
+            break;
+        }
+        running = *posted.value();
+        if (i + 1 == scans.size())
+            QCOMPARE(running, total);
+    }
+    QCOMPARE(storedLines(*m_store), lines);
+    // Every line's quantity times its price is its total, to the cent.
+    for (const QVariantList& line : m_store->rows(u"SELECT qty, price, total FROM tbltrans2"_s)) {
+        const auto worth = Currency::fromDouble(conversions::numberOfValue(line[0]) *
+                                                conversions::numberOfValue(line[1]));
+        QCOMPARE(conversions::amountFormat(worth->toText()),
+                 conversions::amountFormat(line[2].toString()));
+    }
 }
 
 void TestSale::pay_data()

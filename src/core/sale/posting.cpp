@@ -40,7 +40,9 @@ Outcome<QString> post(QSqlDatabase store, const Posting& posting)
     // during the sale, the new price makes a line of its own, so that each line's quantity times
     // its price is its total.
     if (const QSqlError error =
-            lines.open(selections::lineByCodeAt(posting.transid, posting.itemcode, posting.price));
+            lines.open(posting.ownLine ? selections::newRecords(schema::table::tbltrans2)
+                                       : selections::lineByCodeAt(posting.transid, posting.itemcode,
+                                                                  posting.price));
         error.isValid())
         return Refusal::storeFailed(store, failed, error);
     if (lines.eof()) {

@@ -44,6 +44,15 @@ Outcome<QString> Register::post(const Posting& posting) const
     return counted(*m_logMove, sale::post(m_store, posting));
 }
 
+Outcome<std::optional<QString>> Register::postScan(const Barcodes::Rules& rules,
+                                                   const Scan& scan) const
+{
+    Outcome<std::optional<QString>> total = sale::postScan(m_store, rules, scan);
+    if (total && total.value())
+        m_logMove->afterWrite();
+    return total;
+}
+
 Outcome<Paid> Register::pay(const Payment& payment) const
 {
     Outcome<Paid> paid = sale::pay(m_store, payment);

@@ -6,6 +6,7 @@
 #include "sale/parking.h"
 #include "sale/receiptrows.h"
 #include "sale/sale.h"
+#include "sale/scan.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -32,6 +33,9 @@ public:
     Outcome<std::optional<QString>> saleLeftOpen(const std::optional<QString>& noted) const;
     Outcome<Item> lookUp(const QString& itemcode) const;
     Outcome<QString> post(const Posting& posting) const;
+    // A barcode that carries a price or a weight, or a code with its quantity before it: posted
+    // at once; none for an ordinary item code (scan.h).
+    Outcome<std::optional<QString>> postScan(const Barcodes::Rules& rules, const Scan& scan) const;
     // Saves the payment and gives the change and the time it saved. The store's log then goes
     // into the store file, on a thread of its own, once the events already waiting are done:
     // the window shows the change by then, and the cashier never waits for the move.

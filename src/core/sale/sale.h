@@ -56,10 +56,14 @@ struct Posting
     // A quantity above this is posted only once the cashier has said yes to it (a scan into the
     // quantity box looks like a quantity); 0 sets no limit, as for a quantity confirmed.
     qint64 quantityLimit = 0;
+    // A line of its own, never merged: a label that carries its item's price or weight is one
+    // package, and two of them are two lines.
+    bool ownLine = false;
 };
 
 // Adds a line to the sale, or merges the posting into the sale's line of the same code and the
-// same price; gives the new running total as currency text. A quantity above the posting's limit
+// same price (unless it is to be a line of its own); gives the new running total as currency
+// text. A quantity above the posting's limit
 // is refused with the question to ask ("Post 50025 x Oat biscuits?"), reason QuantityAboveLimit.
 Outcome<QString> post(QSqlDatabase store, const Posting& posting);
 

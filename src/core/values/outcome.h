@@ -54,6 +54,10 @@ struct Refusal
         NoReasonGiven,
         // A file step, a check or a copy of the store could not be done; the message says why.
         NotDone,
+        // A scanned barcode whose check digit is wrong, and a weight barcode of an item not
+        // priced per kilogram.
+        Misread,
+        NotSoldByWeight,
     };
 
     Reason reason = Reason::NotDone;

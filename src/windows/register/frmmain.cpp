@@ -469,6 +469,8 @@ int frmmain::txtitemcode_KeyPress(int keyAscii)
 {
     if (keyAscii != enterKey)
         return keyAscii;
+    if (postScanned())
+        return keyAscii;
     const auto item = m_register.lookUp(txtitemcode->text());
     if (!item) {
         showRefusal(item.refusal());
@@ -559,14 +561,55 @@ bool frmmain::postLine(const QString& qty)
         return true;
     }
 
+    showPosted(newTotal.value());
+    return true;
+}
+
+void frmmain::showPosted(const QString& newTotal)
+{
     // The total moves only once the line is in the store, so the two never disagree.
-    lbltotal->setText(newTotal.value());
+    lbltotal->setText(newTotal);
     txtitemcode->clear();
     txtitemname->clear();
     txtprice->clear();
     txtqty->clear();
     clear();
     additem();
+}
+
+// --- Scans that post at once ---
+
+void frmmain::setBarcodes(const Barcodes::Rules& rules)
+{
+    m_barcodes = rules;
+}
+
+bool frmmain::postScanned()
+{
+    // Outside an open sale the code is only looked up, as any other.
+    if (!cmdadd->isEnabled())
+        return false;
+    sale::Scan scan{txttransid->text(), txtitemcode->text(), lbltotal->text(), m_quantityLimit};
+    auto newTotal = m_register.postScan(m_barcodes, scan);
+    if (!newTotal && newTotal.refusal().reason == Refusal::Reason::QuantityAboveLimit) {
+        if (!MessageBox::question(this, newTotal.refusal().message, MessageBox::Button::No)) {
+            focusItemCode();
+            return true;
+        }
+        scan.quantityLimit = 0;
+        newTotal = m_register.postScan(m_barcodes, scan);
+    }
+    if (!newTotal) {
+        // The next scan replaces the refused one.
+        showRefusal(newTotal.refusal());
+        focusItemCode();
+        return true;
+    }
+    if (!newTotal.value())
+        return false;
+    m_lookedUpCode.reset();
+    showPosted(*newTotal.value());
+    focusItemCode();
     return true;
 }
 

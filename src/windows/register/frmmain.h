@@ -7,6 +7,7 @@
 #include "sale/receiptrows.h"
 #include "sale/register.h"
 #include "toolkit/formlayout.h"
+#include "values/barcode.h"
 #include "values/tenders.h"
 
 #include <QList>
@@ -95,6 +96,10 @@ public:
     const QList<QAction*>& tenderEntries() const { return m_tenderEntries; }
     // The tenders taken toward the open sale so far, before the rest is paid: a split payment.
     const QList<sale::TenderAmount>& pendingTenders() const { return m_tendered; }
+    // The shop's in-store barcodes and whether a quantity may be typed before a code ("3*"),
+    // from kel.ini; none by default, and then every code is looked up as always.
+    void setBarcodes(const Barcodes::Rules& rules);
+    const Barcodes::Rules& barcodes() const { return m_barcodes; }
     // The entries for money beyond a sale: "Void sale" while a sale is open; "Refund...",
     // "No sale", "Paid in..." and "Paid out..." while none is.
     const QList<QAction*>& moneyEntries() const { return m_moneyEntries; }
@@ -158,6 +163,12 @@ private:
     // Posts the looked-up item in the quantity given; false when the cashier said No to a
     // quantity above the limit (the quantity box then has the focus, its text selected).
     bool postLine(const QString& qty);
+    // The receipt, the total and the empty entry boxes after a line was posted.
+    void showPosted(const QString& newTotal);
+    // Enter in the code box: a barcode carrying its price or weight, or a code with its quantity
+    // before it, is posted at once (or refused, the code box selected for the next scan); false
+    // for an ordinary code, which is looked up.
+    bool postScanned();
 
     // Handlers, one per control and event.
     void cmdnew_Click();
@@ -192,6 +203,7 @@ private:
     QList<QAction*> m_parkingEntries;
     QAction* m_parkAction = nullptr;
     Tenders::Rules m_rules;
+    Barcodes::Rules m_barcodes;
     QList<sale::TenderAmount> m_tendered;
     std::optional<qint64> m_pickedLine;
     // The item code whose item the name and price boxes show, set by a lookup that filled both.

@@ -94,10 +94,13 @@ void RegisterWindow::applySettings(const Settings::Texts& texts)
     m_form->setTenders(rules);
     m_saleMenu->insertActions(m_tenderSeparator, m_form->tenderEntries());
     m_tenderSeparator->setVisible(!m_form->tenderEntries().isEmpty());
-    if (!rules.problems.isEmpty())
+    // So are the in-store barcodes.
+    const Barcodes::Rules barcodes = Barcodes::read(m_settingsPath);
+    m_form->setBarcodes(barcodes);
+    if (const QStringList problems = rules.problems + barcodes.problems; !problems.isEmpty())
         MessageBox::error(this, u"These settings in kel.ini cannot be used; the register goes on "
                                 "without them:\n"_s +
-                                    rules.problems.join(u'\n'));
+                                    problems.join(u'\n'));
 }
 
 void RegisterWindow::reprintLast()
