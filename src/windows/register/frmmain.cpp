@@ -3,6 +3,7 @@
 #include "catalogue/finditemdialog.h"
 #include "catalogue/frmadd.h"
 #include "catalogue/itemswindow.h"
+#include "customer/customerdisplays.h"
 #include "editor/frmedit.h"
 #include "register/cashmovedialog.h"
 #include "register/paidreceipts.h"
@@ -106,6 +107,7 @@ frmmain::frmmain(sale::Register shop, QWidget* parent)
     for (QLineEdit* box : findChildren<QLineEdit*>())
         new WindowShortcutsFirst(box, this);
     m_receipts = new PaidReceipts(m_register, this);
+    m_displays = new CustomerDisplays(*m_receipts, this);
 
     // Load: the receipt opens with its header block.
     clear();
@@ -277,6 +279,7 @@ void frmmain::clear()
 void frmmain::additem()
 {
     m_receipt->append(m_register.receiptLines(txttransid->text()));
+    m_displays->linesShown(shownLines(), lbltotal->text());
 }
 
 bool frmmain::resync(const Refusal& refusal)
@@ -372,6 +375,7 @@ void frmmain::cmdnew_Click()
         return;
     clear();
     lbltotal->setText(u"0"_s);
+    m_displays->idle();
     txtitemcode->setFocus();
     emptyBoxes();
     setControlState(ControlState::TransactionOpen);
@@ -426,6 +430,7 @@ void frmmain::reopenSaleLeftOpen()
     clear();
     m_receipt->append(stored->lines);
     lbltotal->setText(stored->total->toText());
+    m_displays->linesShown(shownLines(), lbltotal->text());
     emptyBoxes();
     setControlState(ControlState::TransactionOpen);
     focusItemCode();
@@ -609,6 +614,7 @@ void frmmain::payWith(const QString& cash, const QList<sale::TenderAmount>& tend
     m_receipts->printPaid({txttransid->text(), shownLines(), lbltotal->text(), txtpaid->text(),
                            paid->change, paid->at, paid->tenders,
                            paid->tenders.isEmpty() || sale::opensDrawer(m_rules, paid->tenders)});
+    m_displays->paid(lbltotal->text(), txtpaid->text(), m_rules, paid->tenders, paid->change);
     // What each tender took stays beside the paid box until the next sale.
     m_tendered.clear();
     if (!paid->tenders.isEmpty()) {
@@ -870,6 +876,7 @@ void frmmain::voidOpenSale()
         m_note->clear();
     clear();
     lbltotal->setText(u"0"_s);
+    m_displays->idle();
     emptyBoxes();
     setControlState(ControlState::TransactionClosed);
     MessageBox::information(this, u"Sale %1 is void."_s.arg(transid));

@@ -17,6 +17,7 @@
 #include <span>
 
 class ChangeLabel;
+class CustomerDisplays;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,8 @@ public:
 
     // The receipts of the sales paid here, and the copies the cashier asks for.
     PaidReceipts& receipts() const { return *m_receipts; }
+    // What the customer sees: the customer's window and the pole display.
+    CustomerDisplays& customerDisplays() const { return *m_displays; }
 
     // SaleHost
     QString currentTransaction() const override;
@@ -170,6 +173,7 @@ private:
     sale::Register m_register;
     ControlState m_state = ControlState::Design;
     PaidReceipts* m_receipts = nullptr;
+    CustomerDisplays* m_displays = nullptr;
 
     // The item name of the receipt row last clicked, and the line that row showed.
     QString Itemo;
