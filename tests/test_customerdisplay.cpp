@@ -20,7 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
-#include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -395,35 +395,44 @@ void TestCustomerDisplay::windowShowsTexts()
     QVERIFY(!displays.window());
 
     CustomerWindow customer(displays.display());
+    customer.resize(1024, 768);
     customer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&customer));
-    const auto label = [&customer](const char* name) {
-        return customer.findChild<QLabel*>(QString::fromLatin1(name));
+    using Row = CustomerWindow::Row;
+    const auto shown = [&customer](Row row) {
+        const QString text = customer.text(row);
+        return text.isEmpty() ? u"(empty)"_s : text;
     };
-    const auto shown = [&](const char* name) {
-        return label(name)->isVisible() ? label(name)->text() : u"(hidden)"_s;
-    };
-    QCOMPARE(shown("customerShop"), u"Corner Shop"_s);
-    QCOMPARE(shown("customerWelcome"), u"Thank you"_s);
-    QCOMPARE(shown("customerTotal"), u"(hidden)"_s);
+    QCOMPARE(shown(Row::Shop), u"Corner Shop"_s);
+    QCOMPARE(shown(Row::Welcome), u"Thank you"_s);
+    QCOMPARE(shown(Row::Total), u"(empty)"_s);
 
     ringUp(window, u"A1"_s, u"2"_s);
-    QCOMPARE(shown("customerWelcome"), u"(hidden)"_s);
-    QCOMPARE(shown("customerItem"), u"Apple\n2 x 12.50   25.00"_s);
-    QCOMPARE(shown("customerTotal"), u"Total 25.00"_s);
-    QCOMPARE(shown("customerPayment"), u"(hidden)"_s);
+    QCOMPARE(shown(Row::Welcome), u"(empty)"_s);
+    QCOMPARE(shown(Row::Item), u"Apple\n2 x 12.50   25.00"_s);
+    QCOMPARE(shown(Row::Total), u"Total 25.00"_s);
+    QCOMPARE(shown(Row::Payment), u"(empty)"_s);
     // Large type, for the customer across the counter.
-    QVERIFY(label("customerTotal")->font().pointSize() >= 48);
+    QVERIFY(customer.pixelSize(Row::Total) >= 60);
 
     step(window, u"pay:30"_s);
-    QCOMPARE(shown("customerItem"), u"(hidden)"_s);
-    QCOMPARE(shown("customerTotal"), u"Total 25.00"_s);
-    QCOMPARE(shown("customerPayment"), u"Cash 30.00\nChange 5.00"_s);
+    QCOMPARE(shown(Row::Item), u"(empty)"_s);
+    QCOMPARE(shown(Row::Total), u"Total 25.00"_s);
+    QCOMPARE(shown(Row::Payment), u"Cash 30.00\nChange 5.00"_s);
+    // What the window painted: light type on the dark ground where the total stands.
+    const QImage painted = customer.grab().toImage();
+    QVERIFY(painted.pixelColor(0, 0).lightness() < 64);
+    int light = 0;
+    for (int x = 0; x < painted.width(); ++x) {
+        for (int y = 0; y < painted.height(); ++y)
+            light += painted.pixelColor(x, y).lightness() > 192 ? 1 : 0;
+    }
+    QVERIFY(light > 1000);
 
     newTransaction(window);
-    QCOMPARE(shown("customerWelcome"), u"Thank you"_s);
-    QCOMPARE(shown("customerTotal"), u"(hidden)"_s);
-    QCOMPARE(shown("customerPayment"), u"(hidden)"_s);
+    QCOMPARE(shown(Row::Welcome), u"Thank you"_s);
+    QCOMPARE(shown(Row::Total), u"(empty)"_s);
+    QCOMPARE(shown(Row::Payment), u"(empty)"_s);
 }
 
 void TestCustomerDisplay::settings_data()

@@ -94,6 +94,7 @@ void PoleDisplay::show(const QString& line1, const QString& line2)
     m_pending = frame(line1, line2);
     if (std::exchange(m_asked, true))
         return;
+    ++m_writes;
     QMetaObject::invokeMethod(
         m_worker, [this] { writePending(); }, Qt::QueuedConnection);
 }
@@ -148,6 +149,7 @@ void PoleDisplay::writePending()
 
 void PoleDisplay::reached(const QString& failure)
 {
+    --m_writes;
     if (failure.isEmpty())
         emit shown();
     else

@@ -34,6 +34,9 @@ public:
     // The line as the display shows it: 20 characters, cut or filled with blanks.
     static QString fitted(const QString& line);
 
+    // Texts are on their way to the display: shown() or failed() is still to come.
+    bool writing() const { return m_writes > 0; }
+
     // For tests and benchmarks that meet a display which takes nothing.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
@@ -56,6 +59,8 @@ private:
     QMutex m_lock;
     QByteArray m_pending;
     bool m_asked = false;
+    // The writes asked for whose outcome has not come back; kept by this object's thread.
+    int m_writes = 0;
     // Kept by the display's thread alone.
     struct Port;
     Port* m_port = nullptr;
