@@ -42,7 +42,10 @@
 #include "othertills.h"
 #include "synccount.h"
 
+#include "customer/customerdisplays.h"
+#include "customer/customerwindow.h"
 #include "editor/frmedit.h"
+#include "printers/poledisplay.h"
 #include "register/frmmain.h"
 #include "register/paidreceipts.h"
 #include "sale/logmove.h"
@@ -78,6 +81,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -885,6 +895,135 @@ void addNewLine(benchmark::State& state)
             die(u"Add Item did not add a line"_s);
         r.deleteLastLine();
     }
+}
+
+// The pole display's other end: a pseudo-terminal whose terminal end the register opens as the
+// display's serial port; a thread of its own takes what the register sends, as a display is a
+// device of its own, so the register never meets a full line.
+class BenchPole
+{
+public:
+    BenchPole()
+    {
+        char name[256] = {};
+        int terminal = -1;
+        if (openpty(&m_master, &terminal, name, nullptr, nullptr) != 0)
+            die(u"no pseudo-terminal for the pole display: "_s +
+                QString::fromLocal8Bit(strerror(errno)));
+        ::close(terminal);
+        m_path = QString::fromLocal8Bit(name);
+        m_reader = QThread::create([this] {
+            char buffer[4096];
+            while (!m_stop) {
+                pollfd wait{m_master, POLLIN, 0};
+                if (::poll(&wait, 1, 50) > 0 && ::read(m_master, buffer, sizeof buffer) > 0)
+                    ++m_reads;
+            }
+        });
+        m_reader->start();
+    }
+    ~BenchPole()
+    {
+        m_stop = true;
+        m_reader->wait();
+        delete m_reader;
+        ::close(m_master);
+    }
+    BenchPole(const BenchPole&) = delete;
+    BenchPole& operator=(const BenchPole&) = delete;
+
+    const QString& path() const { return m_path; }
+
+private:
+    int m_master = -1;
+    QString m_path;
+    QThread* m_reader = nullptr;
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_reads = 0;
+};
+
+// Add Item of a new line with the customer display on: its window shown (on the one screen a
+// benchmark has) and a pole display on a pseudo-terminal, against the same action with neither,
+// the two taking turns in every repetition (and at going first). The display's window repaints
+// within the sample; the pole is written on its own thread meanwhile, and each line must have
+// reached it before the next sample starts.
+void addNewLineCustomerDisplay(benchmark::State& state)
+{
+    Register& r = *g_register;
+    CustomerDisplays& displays = r.window().customerDisplays();
+    BenchPole pole;
+    Displays::Rules withPole;
+    withPole.pole = pole.path();
+    const QStringList header{u"Bench Shop"_s};
+    const QStringList footer{u"Thank you"_s};
+    int shown = 0;
+    QString failure;
+    // One window for the whole run, as at the counter: shown for the turns with the display,
+    // hidden for those without, so that the glyphs of its large type are drawn once, as they are
+    // over a day, and not again for every repetition.
+    CustomerWindow customer(displays.display());
+    customer.resize(1024, 768);
+    const auto turnOn = [&](bool on) {
+        displays.setSettings(header, footer, on ? withPole : Displays::Rules{});
+        if (on) {
+            QObject::connect(displays.pole(), &PoleDisplay::shown, [&] { ++shown; });
+            QObject::connect(displays.pole(), &PoleDisplay::failed,
+                             [&](const QString& why) { failure = why; });
+            customer.show();
+            if (!QTest::qWaitForWindowExposed(&customer))
+                die(u"the customer's window was never shown"_s);
+            r.regainFocus();
+        } else {
+            customer.hide();
+        }
+    };
+    // Until what the pole display was given has reached it.
+    const auto waitForPole = [&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (displays.pole()->writing()) {
+            if (Clock::now() > deadline)
+                die(u"the pole display never got the line"_s);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        if (!failure.isEmpty())
+            die(u"the pole display failed: "_s + failure);
+    };
+    int repetition = 0;
+    for (auto _ : state) {
+        const bool displayFirst = repetition++ % 2 == 0;
+        double without = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool on = (turn == 0) == displayFirst;
+            turnOn(on);
+            r.openSaleOf50();
+            r.lookUp(r.newCode());
+            r.typeQuantity(u"2"_s);
+            if (on)
+                waitForPole();
+            const int before = shown;
+            const CommitCheck commit;
+            Sample sample;
+            sample.start();
+            r.clickAdd();
+            sample.handled();
+            settle();
+            if (on)
+                sample.finish(state);
+            else
+                without = sample.stop();
+            commit.expect(u"Add Item"_s);
+            if (r.lineCount() != saleLines + 1)
+                die(u"Add Item did not add a line"_s);
+            if (on) {
+                waitForPole();
+                if (shown == before || !displays.display().itemQuantity().startsWith(u"2 x "_s))
+                    die(u"the customer display does not show the line just added"_s);
+            }
+            r.deleteLastLine();
+        }
+        state.counters["without_display_us"] = without * 1e6;
+    }
+    turnOn(false);
 }
 
 void addMerge(benchmark::State& state)
@@ -1896,6 +2035,7 @@ int main(int argc, char* argv[])
                 add("Floor: durable insert", floorInsert, g_samples);
                 add("Item lookup", itemLookup, g_samples);
                 add("Add Item, new line", addNewLine, g_samples);
+                add("Add Item, new line, customer display", addNewLineCustomerDisplay, g_samples);
                 add("Add Item, merge", addMerge, g_samples);
                 add("Delete Selected Item", deleteLine, g_samples);
                 add("Edit Item, editor open", openEditor, g_samples);
