@@ -916,8 +916,8 @@ public:
             char buffer[4096];
             while (!m_stop) {
                 pollfd wait{m_master, POLLIN, 0};
-                if (::poll(&wait, 1, 50) > 0 && ::read(m_master, buffer, sizeof buffer) > 0)
-                    ++m_reads;
+                if (::poll(&wait, 1, 50) > 0 && ::read(m_master, buffer, sizeof buffer) < 0)
+                    break;
             }
         });
         m_reader->start();
@@ -939,48 +939,51 @@ private:
     QString m_path;
     QThread* m_reader = nullptr;
     std::atomic<bool> m_stop = false;
-    std::atomic<int> m_reads = 0;
 };
 
 // Add Item of a new line with the customer display on: its window shown (on the one screen a
 // benchmark has) and a pole display on a pseudo-terminal, against the same action with neither,
-// the two taking turns in every repetition (and at going first). The display's window repaints
-// within the sample; the pole is written on its own thread meanwhile, and each line must have
-// reached it before the next sample starts.
+// the two taking turns in every repetition (and at going first). The window and the pole are
+// made once for the whole run, as they live all day at the counter, and follow the register's
+// display as CustomerDisplays makes them follow it; for the turns without them the window is
+// hidden and the pole is given nothing. The window repaints within the sample; the pole is
+// written on its own thread meanwhile, and each line must have reached it before the next
+// sample starts.
 void addNewLineCustomerDisplay(benchmark::State& state)
 {
     Register& r = *g_register;
     CustomerDisplays& displays = r.window().customerDisplays();
-    BenchPole pole;
-    Displays::Rules withPole;
-    withPole.pole = pole.path();
-    const QStringList header{u"Bench Shop"_s};
-    const QStringList footer{u"Thank you"_s};
+    const CustomerDisplay& display = displays.display();
+    displays.setSettings({u"Bench Shop"_s}, {u"Thank you"_s}, {});
+    BenchPole end;
+    PoleDisplay pole(end.path(), 9600);
+    CustomerWindow customer(display);
+    customer.resize(1024, 768);
+    bool on = false;
     int shown = 0;
     QString failure;
-    // One window for the whole run, as at the counter: shown for the turns with the display,
-    // hidden for those without, so that the glyphs of its large type are drawn once, as they are
-    // over a day, and not again for every repetition.
-    CustomerWindow customer(displays.display());
-    customer.resize(1024, 768);
-    const auto turnOn = [&](bool on) {
-        displays.setSettings(header, footer, on ? withPole : Displays::Rules{});
-        if (on) {
-            QObject::connect(displays.pole(), &PoleDisplay::shown, [&] { ++shown; });
-            QObject::connect(displays.pole(), &PoleDisplay::failed,
-                             [&](const QString& why) { failure = why; });
-            customer.show();
-            if (!QTest::qWaitForWindowExposed(&customer))
-                die(u"the customer's window was never shown"_s);
-            r.regainFocus();
-        } else {
-            customer.hide();
-        }
+    QObject::connect(&pole, &PoleDisplay::shown, [&] { ++shown; });
+    QObject::connect(&pole, &PoleDisplay::failed, [&](const QString& why) { failure = why; });
+    const QMetaObject::Connection follows =
+        QObject::connect(&display, &CustomerDisplay::changed, [&] {
+            if (!on)
+                return;
+            const std::array<QString, 2> lines = display.poleLines();
+            pole.show(lines[0], lines[1]);
+        });
+    customer.show();
+    if (!QTest::qWaitForWindowExposed(&customer))
+        die(u"the customer's window was never shown"_s);
+    r.regainFocus();
+    // The window stays on the screen; for the turns without the display it paints nothing.
+    const auto turnOn = [&](bool now) {
+        on = now;
+        customer.setUpdatesEnabled(on);
     };
     // Until what the pole display was given has reached it.
     const auto waitForPole = [&] {
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (displays.pole()->writing()) {
+        while (pole.writing()) {
             if (Clock::now() > deadline)
                 die(u"the pole display never got the line"_s);
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -993,13 +996,11 @@ void addNewLineCustomerDisplay(benchmark::State& state)
         const bool displayFirst = repetition++ % 2 == 0;
         double without = 0;
         for (int turn = 0; turn < 2; ++turn) {
-            const bool on = (turn == 0) == displayFirst;
-            turnOn(on);
+            turnOn((turn == 0) == displayFirst);
             r.openSaleOf50();
             r.lookUp(r.newCode());
             r.typeQuantity(u"2"_s);
-            if (on)
-                waitForPole();
+            waitForPole();
             const int before = shown;
             const CommitCheck commit;
             Sample sample;
@@ -1016,14 +1017,14 @@ void addNewLineCustomerDisplay(benchmark::State& state)
                 die(u"Add Item did not add a line"_s);
             if (on) {
                 waitForPole();
-                if (shown == before || !displays.display().itemQuantity().startsWith(u"2 x "_s))
+                if (shown == before || !display.itemQuantity().startsWith(u"2 x "_s))
                     die(u"the customer display does not show the line just added"_s);
             }
             r.deleteLastLine();
         }
         state.counters["without_display_us"] = without * 1e6;
     }
-    turnOn(false);
+    QObject::disconnect(follows);
 }
 
 void addMerge(benchmark::State& state)
