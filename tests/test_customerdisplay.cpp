@@ -19,8 +19,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QInputDialog>
 #include <QImage>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
