@@ -42,7 +42,10 @@
 #include "othertills.h"
 #include "synccount.h"
 
+#include "customer/customerdisplays.h"
+#include "customer/customerwindow.h"
 #include "editor/frmedit.h"
+#include "printers/poledisplay.h"
 #include "register/frmmain.h"
 #include "register/paidreceipts.h"
 #include "sale/items.h"
@@ -80,6 +83,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -887,6 +897,136 @@ void addNewLine(benchmark::State& state)
             die(u"Add Item did not add a line"_s);
         r.deleteLastLine();
     }
+}
+
+// The pole display's other end: a pseudo-terminal whose terminal end the register opens as the
+// display's serial port; a thread of its own takes what the register sends, as a display is a
+// device of its own, so the register never meets a full line.
+class BenchPole
+{
+public:
+    BenchPole()
+    {
+        char name[256] = {};
+        int terminal = -1;
+        if (openpty(&m_master, &terminal, name, nullptr, nullptr) != 0)
+            die(u"no pseudo-terminal for the pole display: "_s +
+                QString::fromLocal8Bit(strerror(errno)));
+        ::close(terminal);
+        m_path = QString::fromLocal8Bit(name);
+        m_reader = QThread::create([this] {
+            char buffer[4096];
+            while (!m_stop) {
+                pollfd wait{m_master, POLLIN, 0};
+                if (::poll(&wait, 1, 50) > 0 && ::read(m_master, buffer, sizeof buffer) < 0)
+                    break;
+            }
+        });
+        m_reader->start();
+    }
+    ~BenchPole()
+    {
+        m_stop = true;
+        m_reader->wait();
+        delete m_reader;
+        ::close(m_master);
+    }
+    BenchPole(const BenchPole&) = delete;
+    BenchPole& operator=(const BenchPole&) = delete;
+
+    const QString& path() const { return m_path; }
+
+private:
+    int m_master = -1;
+    QString m_path;
+    QThread* m_reader = nullptr;
+    std::atomic<bool> m_stop = false;
+};
+
+// Add Item of a new line with the customer display on: its window shown (on the one screen a
+// benchmark has) and a pole display on a pseudo-terminal, against the same action with neither,
+// the two taking turns in every repetition (and at going first). The window and the pole are
+// made once for the whole run, as they live all day at the counter, and follow the register's
+// display as CustomerDisplays makes them follow it; for the turns without them the window is
+// hidden and the pole is given nothing. The window repaints within the sample; the pole is
+// written on its own thread meanwhile, and each line must have reached it before the next
+// sample starts.
+void addNewLineCustomerDisplay(benchmark::State& state)
+{
+    Register& r = *g_register;
+    CustomerDisplays& displays = r.window().customerDisplays();
+    const CustomerDisplay& display = displays.display();
+    displays.setSettings({u"Bench Shop"_s}, {u"Thank you"_s}, {});
+    BenchPole end;
+    PoleDisplay pole(end.path(), 9600);
+    CustomerWindow customer(display);
+    customer.resize(1024, 768);
+    bool on = false;
+    int shown = 0;
+    QString failure;
+    QObject::connect(&pole, &PoleDisplay::shown, [&] { ++shown; });
+    QObject::connect(&pole, &PoleDisplay::failed, [&](const QString& why) { failure = why; });
+    const QMetaObject::Connection follows =
+        QObject::connect(&display, &CustomerDisplay::changed, [&] {
+            if (!on)
+                return;
+            const std::array<QString, 2> lines = display.poleLines();
+            pole.show(lines[0], lines[1]);
+        });
+    customer.show();
+    if (!QTest::qWaitForWindowExposed(&customer))
+        die(u"the customer's window was never shown"_s);
+    r.regainFocus();
+    // The window stays on the screen; for the turns without the display it paints nothing.
+    const auto turnOn = [&](bool now) {
+        on = now;
+        customer.setUpdatesEnabled(on);
+    };
+    // Until what the pole display was given has reached it.
+    const auto waitForPole = [&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (pole.writing()) {
+            if (Clock::now() > deadline)
+                die(u"the pole display never got the line"_s);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        if (!failure.isEmpty())
+            die(u"the pole display failed: "_s + failure);
+    };
+    int repetition = 0;
+    for (auto _ : state) {
+        const bool displayFirst = repetition++ % 2 == 0;
+        double without = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            turnOn((turn == 0) == displayFirst);
+            r.openSaleOf50();
+            r.lookUp(r.newCode());
+            r.typeQuantity(u"2"_s);
+            waitForPole();
+            const int before = shown;
+            const CommitCheck commit;
+            Sample sample;
+            sample.start();
+            r.clickAdd();
+            sample.handled();
+            settle();
+            if (on)
+                sample.finish(state);
+            else
+                without = sample.stop();
+            commit.expect(u"Add Item"_s);
+            if (r.lineCount() != saleLines + 1)
+                die(u"Add Item did not add a line"_s);
+            if (on) {
+                waitForPole();
+                if (shown == before || !display.itemQuantity().startsWith(u"2 x "_s))
+                    die(u"the customer display does not show the line just added"_s);
+            }
+            r.deleteLastLine();
+        }
+        state.counters["without_display_us"] = without * 1e6;
+    }
+    QObject::disconnect(follows);
 }
 
 void addMerge(benchmark::State& state)
@@ -1955,6 +2095,7 @@ int main(int argc, char* argv[])
                 add("Floor: durable insert", floorInsert, g_samples);
                 add("Item lookup", itemLookup, g_samples);
                 add("Add Item, new line", addNewLine, g_samples);
+                add("Add Item, new line, customer display", addNewLineCustomerDisplay, g_samples);
                 add("Add Item, merge", addMerge, g_samples);
                 add("Delete Selected Item", deleteLine, g_samples);
                 add("Edit Item, editor open", openEditor, g_samples);

@@ -55,6 +55,7 @@ struct Figure
     double afterOk = 0;        // median of the time from the box's OK to the end
     double receipt = 0;        // median of the time until the receipt was cut at the printer
     double withoutPrinter = 0; // median of the same action without a printer, taking turns
+    double withoutDisplay = 0; // median of the same action without the customer display, too
     // The counters of the preloaded counter (syncs, bytes, round trips): their medians and their
     // largest values over the samples; empty when the run had no counter.
     QJsonObject medianRow;
@@ -184,6 +185,7 @@ Actions readActions(const QString& path)
             figure.afterOk = benchmark[u"after_ok_us"_s].toDouble();
             figure.receipt = benchmark[u"receipt_us"_s].toDouble();
             figure.withoutPrinter = benchmark[u"without_printer_us"_s].toDouble();
+            figure.withoutDisplay = benchmark[u"without_display_us"_s].toDouble();
             figure.medianRow = benchmark;
         } else if (aggregate == u"p99"_s) {
             figure.p99 = value;
@@ -1098,6 +1100,29 @@ int main(int argc, char* argv[])
                 worst = std::max(worst, printing / plain);
                 figures << u"%1 %2 / %3 us = %4"_s.arg(sizeName(lines), number(printing),
                                                        number(plain), ratio(printing / plain));
+            }
+            return std::pair{worst, figures.join(u", "_s)};
+        });
+    // The customer's window repaints on the window's thread, the pole display is written on its
+    // own: together they may add no more than a tenth to Add Item. Judged, as printing is,
+    // against the same action without the display in the same repetitions, taking turns, so that
+    // a busy moment of the machine falls on both alike; the plain row is shown beside.
+    verdictOnAll(
+        displays,
+        u"Add Item, new line with the customer display (its window and a pole display on a "
+        "pseudo-terminal) at most 1.1x Add Item, new line without it"_s,
+        atMost(1.1), [&](const Display& display) {
+            double worst = 0;
+            QStringList figures;
+            for (const qint64 lines : sizes) {
+                const Figure with =
+                    figure(display, lines, u"Add Item, new line, customer display"_s);
+                const double plain = figure(display, lines, u"Add Item, new line"_s).median;
+                worst = std::max(worst, with.median / with.withoutDisplay);
+                figures << u"%1 %2 / %3 us = %4 (the plain row: %5 us, %6)"_s.arg(
+                    sizeName(lines), number(with.median), number(with.withoutDisplay),
+                    ratio(with.median / with.withoutDisplay), number(plain),
+                    ratio(with.median / plain));
             }
             return std::pair{worst, figures.join(u", "_s)};
         });

@@ -3,6 +3,7 @@
 #include "catalogue/finditemdialog.h"
 #include "catalogue/frmadd.h"
 #include "catalogue/itemswindow.h"
+#include "customer/customerdisplays.h"
 #include "editor/frmedit.h"
 #include "register/cashmovedialog.h"
 #include "register/paidreceipts.h"
@@ -108,6 +109,7 @@ frmmain::frmmain(sale::Register shop, QWidget* parent)
     for (QLineEdit* box : findChildren<QLineEdit*>())
         new WindowShortcutsFirst(box, this);
     m_receipts = new PaidReceipts(m_register, this);
+    m_displays = new CustomerDisplays(*m_receipts, this);
 
     // Load: the receipt opens with its header block.
     clear();
@@ -281,6 +283,7 @@ void frmmain::clear()
 void frmmain::additem()
 {
     m_receipt->append(m_register.receiptLines(txttransid->text()));
+    m_displays->linesShown(shownLines(), lbltotal->text());
 }
 
 bool frmmain::resync(const Refusal& refusal)
@@ -376,6 +379,7 @@ void frmmain::cmdnew_Click()
         return;
     clear();
     lbltotal->setText(u"0"_s);
+    m_displays->idle();
     txtitemcode->setFocus();
     emptyBoxes();
     setControlState(ControlState::TransactionOpen);
@@ -436,6 +440,7 @@ void frmmain::showStoredOpenSale(const QString& transid, const QList<sale::Recei
     clear();
     m_receipt->append(lines);
     lbltotal->setText(total);
+    m_displays->linesShown(shownLines(), lbltotal->text());
     emptyBoxes();
     setControlState(ControlState::TransactionOpen);
     focusItemCode();
@@ -662,6 +667,7 @@ void frmmain::payWith(const QString& cash, const QList<sale::TenderAmount>& tend
     m_receipts->printPaid({txttransid->text(), shownLines(), lbltotal->text(), txtpaid->text(),
                            paid->change, paid->at, paid->tenders,
                            paid->tenders.isEmpty() || sale::opensDrawer(m_rules, paid->tenders)});
+    m_displays->paid(lbltotal->text(), txtpaid->text(), m_rules, paid->tenders, paid->change);
     // What each tender took stays beside the paid box until the next sale.
     m_tendered.clear();
     if (!paid->tenders.isEmpty()) {
@@ -990,6 +996,7 @@ void frmmain::voidOpenSale()
         m_note->clear();
     clear();
     lbltotal->setText(u"0"_s);
+    m_displays->idle();
     emptyBoxes();
     setControlState(ControlState::TransactionClosed);
     MessageBox::information(this, u"Sale %1 is void."_s.arg(transid));

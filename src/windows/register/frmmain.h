@@ -18,6 +18,7 @@
 #include <span>
 
 class ChangeLabel;
+class CustomerDisplays;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -54,6 +55,8 @@ public:
 
     // The receipts of the sales paid here, and the copies the cashier asks for.
     PaidReceipts& receipts() const { return *m_receipts; }
+    // What the customer sees: the customer's window and the pole display.
+    CustomerDisplays& customerDisplays() const { return *m_displays; }
 
     // SaleHost
     QString currentTransaction() const override;
@@ -192,6 +195,7 @@ private:
     sale::Register m_register;
     ControlState m_state = ControlState::Design;
     PaidReceipts* m_receipts = nullptr;
+    CustomerDisplays* m_displays = nullptr;
 
     // The item name of the receipt row last clicked, and the line that row showed.
     QString Itemo;

@@ -145,7 +145,7 @@ void PaidReceipts::tellWhenAtRest()
 
 void PaidReceipts::tellHeld()
 {
-    if (m_held.isEmpty() && m_heldNotices.isEmpty())
+    if (m_held.isEmpty() && m_heldNotices.isEmpty() && m_heldErrors.isEmpty())
         return;
     if (!atRest()) {
         // The dialog or menu in the way is watched, and the register looks again once it has
@@ -161,10 +161,17 @@ void PaidReceipts::tellHeld()
     QStringList messages;
     for (const Failure& failure : std::exchange(m_held, {}))
         messages << notPrinted(failure);
+    messages << std::exchange(m_heldErrors, {});
     if (!messages.isEmpty())
         MessageBox::error(m_window, messages.join(u"\n\n"_s));
     if (!m_heldNotices.isEmpty())
         MessageBox::information(m_window, std::exchange(m_heldNotices, {}).join(u"\n\n"_s));
+}
+
+void PaidReceipts::tellAtRest(const QString& message)
+{
+    m_heldErrors << message;
+    tellWhenAtRest();
 }
 
 void PaidReceipts::printPaid(const Payment& payment)

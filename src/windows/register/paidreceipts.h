@@ -96,6 +96,10 @@ public:
     void printReport(const sale::Takings& takings, QObject* context,
                      std::function<void(const QString&)> told);
 
+    // A failure of another device at the counter (the customer's pole display), told with the
+    // receipts' failures once the register is at rest.
+    void tellAtRest(const QString& message);
+
     // For tests that meet a printer which never answers; 0 brings back printing's own timeout.
     static void setTimeoutForTesting(int ms);
 
@@ -173,4 +177,6 @@ private:
     bool m_unansweredTold = false;
     // Said once the register is at rest, after any failure: information, not an error.
     QStringList m_heldNotices;
+    // The failures of other devices, told as errors with the receipts'.
+    QStringList m_heldErrors;
 };

@@ -1,5 +1,6 @@
 #include "register/registerwindow.h"
 
+#include "customer/customerdisplays.h"
 #include "register/frmmain.h"
 #include "register/paidreceipts.h"
 #include "settings/settingsdialog.h"
@@ -88,6 +89,9 @@ void RegisterWindow::applySettings(const Settings::Texts& texts)
         Settings::check(texts, QFileInfo(m_settingsPath).absolutePath());
     m_form->receipts().setSettings(checked);
     m_form->setQuantityRules(checked.values.quantityLimit, checked.values.emptyQuantityPostsOne);
+    // The customer's displays are read from the file itself, as the tenders are.
+    Displays::Rules displays = Displays::read(m_settingsPath);
+    m_form->customerDisplays().setSettings(checked.values.header, checked.values.footer, displays);
 
     // The tenders are read from the file itself: the settings dialog does not set them.
     const Tenders::Rules rules = Tenders::read(m_settingsPath);
@@ -97,7 +101,8 @@ void RegisterWindow::applySettings(const Settings::Texts& texts)
     // So are the in-store barcodes.
     const Barcodes::Rules barcodes = Barcodes::read(m_settingsPath);
     m_form->setBarcodes(barcodes);
-    if (const QStringList problems = rules.problems + barcodes.problems; !problems.isEmpty())
+    if (const QStringList problems = rules.problems + barcodes.problems + displays.problems;
+        !problems.isEmpty())
         MessageBox::error(this, u"These settings in kel.ini cannot be used; the register goes on "
                                 "without them:\n"_s +
                                     problems.join(u'\n'));
