@@ -18,6 +18,7 @@
 #include "toolkit/reportlist.h"
 #include "values/programfolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <memory>
@@ -143,6 +145,7 @@ private slots:
     void saleLeftOpenComesBack();
     void onlyTheLastSaleComesBack_data();
     void onlyTheLastSaleComesBack();
+    void aRecalledSaleComesBack();
     void openSaleNoteInASharedFolder_data();
     void openSaleNoteInASharedFolder();
 
@@ -427,6 +430,57 @@ void TestStartup::onlyTheLastSaleComesBack()
     QCOMPARE(m_window->form().controlState(), reopened.isEmpty()
                                                   ? frmmain::ControlState::Design
                                                   : frmmain::ControlState::TransactionOpen);
+}
+
+// On a store file the sale left open is the last sale; a sale recalled from the parked ones is
+// an older one, and comes back all the same, the last sale's rule again once it is paid.
+void TestStartup::aRecalledSaleComesBack()
+{
+    StoreFixture store;
+    QVERIFY(store.isValid());
+    QVERIFY(store.open());
+    MessageRecorder recorder;
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    QVERIFY(store.addItem(u"A1"_s, u"Apple"_s, u"12.50"_s));
+    QVERIFY(store.addItem(u"B2"_s, u"Bread"_s, u"1.50"_s));
+    newTransaction(*m_window);
+    ringUp(*m_window, u"A1"_s, u"2"_s);
+    QVERIFY(m_window->form().saleRegister().parkSale(u"1"_s));
+    m_window->form().clear();
+    m_window.reset();
+    StoreConnection::release();
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    // Parked, it is no sale left open.
+    QCOMPARE(m_window->form().controlState(), frmmain::ControlState::Design);
+    newTransaction(*m_window);
+    ringUp(*m_window, u"B2"_s, u"1"_s);
+    QLineEdit* paid = box(*m_window, u"txtpaid"_s);
+    QTest::mouseClick(paid, Qt::LeftButton);
+    QTest::keyClicks(paid, u"5"_s);
+    QTest::mouseClick(button(*m_window, u"cmdcompute"_s), Qt::LeftButton);
+    recorder.clear();
+    whenModalOpens([](QDialog* dialog) {
+        auto* list = dialog->findChild<QTreeWidget*>(u"parkedList"_s);
+        QVERIFY(list && list->topLevelItemCount() == 1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    m_window->form().findChild<QAction*>(u"recallAction"_s)->trigger();
+    QCOMPARE(m_window->form().controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(box(*m_window, u"txttransid"_s)->text(), u"1"_s);
+
+    // Closed with Yes in the middle of it: the next start opens the recalled sale, not none.
+    recorder.answer(MessageBox::Button::Yes);
+    QVERIFY(m_window->close());
+    m_window.reset();
+    StoreConnection::release();
+    m_window = modmain::Main();
+    QVERIFY(m_window);
+    QCOMPARE(m_window->form().controlState(), frmmain::ControlState::TransactionOpen);
+    QCOMPARE(box(*m_window, u"txttransid"_s)->text(), u"1"_s);
+    QCOMPARE(runningTotal(*m_window), u"25.00"_s);
 }
 
 void TestStartup::openSaleNoteInASharedFolder_data()

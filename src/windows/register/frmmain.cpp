@@ -383,7 +383,7 @@ void frmmain::cmdnew_Click()
     txtitemcode->setFocus();
     emptyBoxes();
     setControlState(ControlState::TransactionOpen);
-    if (m_note)
+    if (m_note && m_noteEverySale)
         m_note->write(txttransid->text());
 }
 
@@ -404,24 +404,29 @@ void frmmain::emptyBoxes()
 
 // --- A sale left open ---
 
-void frmmain::setOpenSaleNote(const QString& settingsPath)
+void frmmain::setOpenSaleNote(const QString& settingsPath, bool everySale)
 {
     m_note.emplace(settingsPath);
+    m_noteEverySale = everySale;
 }
 
 void frmmain::reopenSaleLeftOpen()
 {
-    const auto left = m_register.saleLeftOpen(m_note ? m_note->read() : std::nullopt);
+    const std::optional<QString> noted = m_note ? m_note->read() : std::nullopt;
+    auto left = m_register.saleLeftOpen(noted);
+    if (left && !left.value() && noted) {
+        // A note of a sale paid or gone since names nothing to go on with.
+        m_note->clear();
+        // On a store file the last sale is the one left open when no recalled sale is.
+        if (!m_noteEverySale)
+            left = m_register.saleLeftOpen(std::nullopt);
+    }
     if (!left) {
         showRefusal(left.refusal());
         return;
     }
-    if (!left.value()) {
-        // A note of a sale paid or gone since names nothing to go on with.
-        if (m_note)
-            m_note->clear();
+    if (!left.value())
         return;
-    }
     const QString transid = *left.value();
     const auto stored = m_register.readSale(transid);
     if (!stored || !stored->total) {

@@ -73,8 +73,10 @@ public:
     bool no();
 
     // On a server: the till notes the sale it has open beside its settings, so that it opens
-    // that sale again after it was closed (or stopped) in the middle of it.
-    void setOpenSaleNote(const QString& settingsPath);
+    // that sale again after it was closed (or stopped) in the middle of it. On a store file
+    // (everySale false) its last sale is the one left open, and the note is kept only for a sale
+    // recalled from the parked ones, which is no last sale.
+    void setOpenSaleNote(const QString& settingsPath, bool everySale = true);
     // At the start: opens again the sale this register left open, with its lines on the receipt
     // and its total, in the state of an open sale, to be paid or corrected.
     void reopenSaleLeftOpen();
@@ -213,6 +215,7 @@ private:
     // The item code whose item the name and price boxes show, set by a lookup that filled both.
     std::optional<QString> m_lookedUpCode;
     std::optional<OpenSaleNote> m_note;
+    bool m_noteEverySale = true;
     int m_quantityLimit = 999;
     bool m_emptyQuantityPostsOne = false;
 

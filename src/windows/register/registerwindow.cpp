@@ -31,6 +31,8 @@ RegisterWindow::RegisterWindow(sale::Register shop, const QString& settingsPath,
         !place.url.isEmpty()) {
         m_form->receipts().setTill(place.tillName);
         m_form->setOpenSaleNote(m_settingsPath);
+    } else {
+        m_form->setOpenSaleNote(m_settingsPath, false);
     }
     // A sale this register left open when it was closed or stopped is open again, to be paid.
     m_form->reopenSaleLeftOpen();
