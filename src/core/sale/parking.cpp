@@ -1,11 +1,11 @@
 #include "sale/parking.h"
+#include "sale/writelock.h"
 
 #include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/selections.h"
 #include "store/sessions.h"
-#include "store/writetransaction.h"
 
 using namespace Qt::StringLiterals;
 namespace column = schema::column;
@@ -33,68 +33,57 @@ Outcome<ParkedSale> parkSale(QSqlDatabase store, const QString& transid)
 {
     const QString notSaved =
         u"The sale could not be parked; sale %1 is still open here."_s.arg(transid);
-    WriteTransaction transaction(store);
-    if (const QSqlError error = transaction.begin(); error.isValid())
-        return Refusal::storeFailed(store, notSaved, error);
     // Checked under the write lock: a sale paid or voided at this moment at another till is
     // never parked.
-    const auto refused = [&](Refusal refusal) {
-        transaction.abandon(refusal.error);
-        return refusal;
-    };
-    const auto failed = [&](const QSqlError& error) {
-        transaction.abandon(error);
-        return Refusal::storeFailed(store, notSaved, error);
-    };
-    RecordSet record(store);
-    if (const QSqlError error = record.open(selections::transactionByNumber(transid));
-        error.isValid())
-        return failed(error);
-    if (record.eof())
-        return refused(Refusal::because(Refusal::Reason::NoSuchSale,
-                                        u"There is no sale %1 in the store."_s.arg(transid)));
-    if (!record.field(column::paid).isNull())
-        return refused(notDone(u"Sale %1 is paid: only an open sale is parked."_s.arg(transid)));
-    bool voided = false;
-    if (const QSqlError error = holdsRecord(store, selections::voidOfSale(transid), voided);
-        error.isValid())
-        return failed(error);
-    if (voided)
-        return refused(notDone(u"Sale %1 was voided: it cannot be parked."_s.arg(transid)));
-    bool parked = false;
-    if (const QSqlError error = holdsRecord(store, selections::parkOfSale(transid), parked);
-        error.isValid())
-        return failed(error);
-    if (parked)
-        return refused(notDone(u"Sale %1 is parked already."_s.arg(transid)));
-    const auto stored = readSale(store, transid);
-    if (!stored)
-        return refused(stored.refusal());
-    if (stored->lines.isEmpty())
-        return refused(notDone(u"Sale %1 has no lines: there is nothing to park."_s.arg(transid)));
+    return underWriteLock<ParkedSale>(store, notSaved, [&]() -> Outcome<ParkedSale> {
+        RecordSet record(store);
+        if (const QSqlError error = record.open(selections::transactionByNumber(transid));
+            error.isValid())
+            return storeError(error);
+        if (record.eof())
+            return Refusal::because(Refusal::Reason::NoSuchSale,
+                                    u"There is no sale %1 in the store."_s.arg(transid));
+        if (!record.field(column::paid).isNull())
+            return notDone(u"Sale %1 is paid: only an open sale is parked."_s.arg(transid));
+        bool voided = false;
+        if (const QSqlError error = holdsRecord(store, selections::voidOfSale(transid), voided);
+            error.isValid())
+            return storeError(error);
+        if (voided)
+            return notDone(u"Sale %1 was voided: it cannot be parked."_s.arg(transid));
+        bool parked = false;
+        if (const QSqlError error = holdsRecord(store, selections::parkOfSale(transid), parked);
+            error.isValid())
+            return storeError(error);
+        if (parked)
+            return notDone(u"Sale %1 is parked already."_s.arg(transid));
+        const auto stored = readSale(store, transid);
+        if (!stored)
+            return stored.refusal();
+        if (stored->lines.isEmpty())
+            return notDone(u"Sale %1 has no lines: there is nothing to park."_s.arg(transid));
 
-    QDateTime now;
-    qint64 session = 0;
-    QSqlError error = StoreEngine::of(store).timeNow(store, now);
-    if (!error.isValid())
-        error = Sessions::sessionForNewSale(store, now, session);
-    if (!error.isValid()) {
-        RecordSet marks(store);
-        error = marks.open(selections::newRecords(schema::table::tblparked));
+        QDateTime now;
+        qint64 session = 0;
+        QSqlError error = StoreEngine::of(store).timeNow(store, now);
+        if (!error.isValid())
+            error = Sessions::sessionForNewSale(store, now, session);
         if (!error.isValid()) {
-            marks.addNew();
-            marks.setField(column::transid, transid);
-            marks.setField(column::session, session);
-            marks.setField(column::parkedat, Sessions::storedTime(now));
-            error = marks.update();
+            RecordSet marks(store);
+            error = marks.open(selections::newRecords(schema::table::tblparked));
+            if (!error.isValid()) {
+                marks.addNew();
+                marks.setField(column::transid, transid);
+                marks.setField(column::session, session);
+                marks.setField(column::parkedat, Sessions::storedTime(now));
+                error = marks.update();
+            }
         }
-    }
-    if (error.isValid())
-        return failed(error);
-    if (const QSqlError committed = transaction.commit(); committed.isValid())
-        return Refusal::storeFailed(store, notSaved, committed);
-    return ParkedSale{transid, now.toUTC(), stored->lines.size(),
-                      stored->total.value_or(conversions::Currency())};
+        if (error.isValid())
+            return storeError(error);
+        return ParkedSale{transid, now.toUTC(), stored->lines.size(),
+                          stored->total.value_or(conversions::Currency())};
+    });
 }
 
 Outcome<QList<ParkedSale>> parkedSales(QSqlDatabase store)
@@ -127,47 +116,36 @@ Outcome<QList<ParkedSale>> parkedSales(QSqlDatabase store)
 Outcome<Recalled> recallSale(QSqlDatabase store, const QString& transid)
 {
     const QString notSaved = u"Sale %1 could not be recalled; it stays parked."_s.arg(transid);
-    WriteTransaction transaction(store);
-    if (const QSqlError error = transaction.begin(); error.isValid())
-        return Refusal::storeFailed(store, notSaved, error);
     // The mark is looked for under the write lock: of two tills that recall the sale at once, the
     // second finds it gone.
-    const auto refused = [&](Refusal refusal) {
-        transaction.abandon(refusal.error);
-        return refusal;
-    };
-    const auto failed = [&](const QSqlError& error) {
-        transaction.abandon(error);
-        return Refusal::storeFailed(store, notSaved, error);
-    };
-    RecordSet mark(store);
-    if (const QSqlError error = mark.open(selections::parkOfSale(transid)); error.isValid())
-        return failed(error);
-    if (mark.eof()) {
-        bool exists = false;
-        bool voided = false;
-        QSqlError error = holdsRecord(store, selections::transactionByNumber(transid), exists);
-        if (!error.isValid())
-            error = holdsRecord(store, selections::voidOfSale(transid), voided);
-        if (error.isValid())
-            return failed(error);
-        if (!exists)
-            return refused(Refusal::because(Refusal::Reason::NoSuchSale,
-                                            u"There is no sale %1 in the store."_s.arg(transid)));
-        return refused(notDone(voided ? u"Sale %1 was voided while it was parked."_s.arg(transid)
-                                      : u"Sale %1 was recalled at another till."_s.arg(transid)));
-    }
-    const auto stored = readSale(store, transid);
-    if (!stored)
-        return refused(stored.refusal());
-    if (!stored->total)
-        return refused(notDone(u"Sale %1's lines add up to more than the register can take; it "
-                               "stays parked."_s.arg(transid)));
-    if (const QSqlError error = mark.deleteCurrent(); error.isValid())
-        return failed(error);
-    if (const QSqlError committed = transaction.commit(); committed.isValid())
-        return Refusal::storeFailed(store, notSaved, committed);
-    return Recalled{transid, stored->lines, stored->total->toText()};
+    return underWriteLock<Recalled>(store, notSaved, [&]() -> Outcome<Recalled> {
+        RecordSet mark(store);
+        if (const QSqlError error = mark.open(selections::parkOfSale(transid)); error.isValid())
+            return storeError(error);
+        if (mark.eof()) {
+            bool exists = false;
+            bool voided = false;
+            QSqlError error = holdsRecord(store, selections::transactionByNumber(transid), exists);
+            if (!error.isValid())
+                error = holdsRecord(store, selections::voidOfSale(transid), voided);
+            if (error.isValid())
+                return storeError(error);
+            if (!exists)
+                return Refusal::because(Refusal::Reason::NoSuchSale,
+                                        u"There is no sale %1 in the store."_s.arg(transid));
+            return notDone(voided ? u"Sale %1 was voided while it was parked."_s.arg(transid)
+                                  : u"Sale %1 was recalled at another till."_s.arg(transid));
+        }
+        const auto stored = readSale(store, transid);
+        if (!stored)
+            return stored.refusal();
+        if (!stored->total)
+            return notDone(u"Sale %1's lines add up to more than the register can take; it "
+                           "stays parked."_s.arg(transid));
+        if (const QSqlError error = mark.deleteCurrent(); error.isValid())
+            return storeError(error);
+        return Recalled{transid, stored->lines, stored->total->toText()};
+    });
 }
 
 } // namespace sale

@@ -3,13 +3,13 @@
 #include "sale/moneyamounts.h"
 #include "sale/numbering.h"
 #include "sale/paidsale.h"
+#include "sale/writelock.h"
 
 #include "store/engine.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/sessions.h"
 #include "store/sql.h"
-#include "store/writetransaction.h"
 #include "values/conversions.h"
 
 #include <QHash>
@@ -23,6 +23,8 @@ namespace column = schema::column;
 
 namespace sale {
 namespace {
+
+const QString notSaved = u"The refund could not be saved; nothing was given back."_s;
 
 // A stored amount as the register counts it: a text of a number, or a number.
 std::optional<Currency> storedAmount(const QVariant& value)
@@ -335,33 +337,6 @@ QSqlError writeRefund(QSqlDatabase store, const std::optional<QString>& original
     return error;
 }
 
-// Runs the work under the store's write lock: a refusal of its own ends it with nothing written.
-Outcome<Refunded> underWriteLock(QSqlDatabase store, const std::function<Outcome<Refunded>()>& work)
-{
-    const QString notSaved = u"The refund could not be saved; nothing was given back."_s;
-    WriteTransaction transaction(store);
-    if (const QSqlError error = transaction.begin(); error.isValid())
-        return Refusal::storeFailed(store, notSaved, error);
-    Outcome<Refunded> done = work();
-    if (!done) {
-        transaction.abandon(done.refusal().error);
-        if (done.refusal().reason == Refusal::Reason::StoreFailed &&
-            done.refusal().message.isEmpty())
-            return Refusal::storeFailed(store, notSaved, done.refusal().error);
-        return done;
-    }
-    if (const QSqlError error = transaction.commit(); error.isValid())
-        return Refusal::storeFailed(store, notSaved, error);
-    return done;
-}
-
-Refusal writeFailed(const QSqlError& error)
-{
-    Refusal refusal = Refusal::because(Refusal::Reason::StoreFailed, {});
-    refusal.error = error;
-    return refusal;
-}
-
 } // namespace
 
 Outcome<RefundableSale> refundableSale(QSqlDatabase store, const QString& original)
@@ -392,7 +367,7 @@ Outcome<Refunded> refund(QSqlDatabase store, const Tenders::Rules& rules,
 
     // Read again under the write lock: what another till refunded a moment ago counts, so a line
     // is never given back twice.
-    return underWriteLock(store, [&]() -> Outcome<Refunded> {
+    return underWriteLock<Refunded>(store, notSaved, [&]() -> Outcome<Refunded> {
         const auto sale = readRefundable(store, original, false);
         if (!sale)
             return sale.refusal();
@@ -439,7 +414,7 @@ Outcome<Refunded> refund(QSqlDatabase store, const Tenders::Rules& rules,
         if (const QSqlError error = writeRefund(
                 store, original, lines, tendersBack(*sale, sum, rules.refundsInCash), refunded);
             error.isValid())
-            return writeFailed(error);
+            return storeError(error);
         return refunded;
     });
 }
@@ -471,7 +446,7 @@ Outcome<Refunded> refundWithoutReceipt(QSqlDatabase store, const Tenders::Rules&
     if (wanted.isEmpty())
         return Refusal::because(Refusal::Reason::NothingToRefund,
                                 u"Type the codes of the items taken back and how many of each."_s);
-    return underWriteLock(store, [&]() -> Outcome<Refunded> {
+    return underWriteLock<Refunded>(store, notSaved, [&]() -> Outcome<Refunded> {
         QList<RefundLine> lines;
         Currency sum;
         for (const auto& [code, quantity] : wanted) {
@@ -498,7 +473,7 @@ Outcome<Refunded> refundWithoutReceipt(QSqlDatabase store, const Tenders::Rules&
             {tender->id, amountText(Currency().minus(sum).value_or(Currency()))}};
         if (const QSqlError error = writeRefund(store, std::nullopt, lines, back, refunded);
             error.isValid())
-            return writeFailed(error);
+            return storeError(error);
         return refunded;
     });
 }
