@@ -1,9 +1,13 @@
 #include "values/barcode.h"
 
+#include "values/inivalue.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
+using IniValue::listText;
+using IniValue::scalarText;
 
 namespace Barcodes {
 namespace {
@@ -48,21 +52,6 @@ int weighFiveMinus(int d)
 {
     const int p = 5 * d;
     return (p % 10 - p / 10 + 10) % 10;
-}
-
-QString scalarText(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(u',');
-    return value.toString();
-}
-
-QStringList listText(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    const QString text = value.toString();
-    return text.trimmed().isEmpty() ? QStringList() : text.split(u',');
 }
 
 qsizetype indexOf(int prefix)

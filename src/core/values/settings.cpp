@@ -1,5 +1,6 @@
 #include "values/settings.h"
 
+#include "values/inivalue.h"
 #include "values/printerdevice.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using IniValue::scalarText;
 
 namespace Settings {
 namespace {
@@ -49,14 +51,6 @@ QString shownKey(const QString& key)
 QString problem(const QString& key, const QString& text, const QString& rule)
 {
     return u"%1=%2: %3."_s.arg(shownKey(key), text, rule);
-}
-
-// An unquoted comma makes QSettings read a list; a key that holds one value gets it back whole.
-QString scalarText(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(u',');
-    return value.toString();
 }
 
 // A header or footer: a list of lines, one line, or none when the key is empty.

@@ -1,11 +1,15 @@
 #include "values/tenders.h"
 
+#include "values/inivalue.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using IniValue::listText;
+using IniValue::scalarText;
 
 namespace Tenders {
 namespace {
@@ -21,22 +25,6 @@ std::optional<bool> yesOrNo(const QString& text)
     if (word.isEmpty() || word == u"no"_s || word == u"0"_s || word == u"false"_s)
         return false;
     return std::nullopt;
-}
-
-// An unquoted comma makes QSettings read a list; a key of one value gets it back whole.
-QString scalarText(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(u',');
-    return value.toString();
-}
-
-QStringList listText(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    const QString text = value.toString();
-    return text.trimmed().isEmpty() ? QStringList() : text.split(u',');
 }
 
 void readSwitch(const QSettings& file, const QString& key, Rules& rules, const Tender& tender)
