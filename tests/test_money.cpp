@@ -8,6 +8,7 @@
 #include "sale/takings.h"
 #include "sale/takingsreport.h"
 #include "support/storefixture.h"
+#include "support/storetexts.h"
 
 #include <QFile>
 #include <QTest>
@@ -43,25 +44,15 @@ QStringList tenderTexts(const QList<sale::TenderAmount>& tenders)
 // refund left its sale as it was.
 QStringList everything(StoreFixture& store)
 {
-    QStringList rows;
-    const QString order = StoreFixture::storeOrder();
-    for (const QString& query :
-         {u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY %1"_s,
-          u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY %1"_s,
-          u"SELECT transid, tender, amount FROM tbltender ORDER BY %1"_s,
-          u"SELECT transid, original FROM tblrefund ORDER BY %1"_s,
-          u"SELECT transid, line, qty FROM tblrefundline ORDER BY %1"_s,
-          u"SELECT transid, reason FROM tblvoid ORDER BY %1"_s,
-          u"SELECT kind, amount, reason FROM tbldrawer ORDER BY %1"_s}) {
-        for (const QVariantList& row : store.rows(query.arg(order))) {
-            QStringList cells;
-            for (const QVariant& value : row)
-                cells << (value.isNull() ? u"NULL"_s : value.toString());
-            rows << cells.join(u'|');
-        }
-        rows << u"--"_s;
-    }
-    return rows;
+    return rowTexts(
+        store,
+        {u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY %1"_s,
+         u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY %1"_s,
+         u"SELECT transid, tender, amount FROM tbltender ORDER BY %1"_s,
+         u"SELECT transid, original FROM tblrefund ORDER BY %1"_s,
+         u"SELECT transid, line, qty FROM tblrefundline ORDER BY %1"_s,
+         u"SELECT transid, reason FROM tblvoid ORDER BY %1"_s,
+         u"SELECT kind, amount, reason FROM tbldrawer ORDER BY %1"_s});
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "sale/takingsreport.h"
 #include "store/upgrade.h"
 #include "support/storefixture.h"
+#include "support/storetexts.h"
 #include "values/clock.h"
 
 #include <QSqlQuery>
@@ -29,23 +30,13 @@ namespace {
 // What the store holds of its sales, a text a row, to tell that a refused step wrote nothing.
 QStringList everything(StoreFixture& store)
 {
-    QStringList rows;
-    const QString order = StoreFixture::storeOrder();
-    for (const QString& query :
-         {u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY %1"_s,
-          u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY %1"_s,
-          u"SELECT transid, reason FROM tblvoid ORDER BY %1"_s,
-          u"SELECT transid, session, parkedat FROM tblparked ORDER BY %1"_s,
-          u"SELECT transid, session FROM tbltranstime ORDER BY %1"_s}) {
-        for (const QVariantList& row : store.rows(query.arg(order))) {
-            QStringList cells;
-            for (const QVariant& value : row)
-                cells << (value.isNull() ? u"NULL"_s : value.toString());
-            rows << cells.join(u'|');
-        }
-        rows << u"--"_s;
-    }
-    return rows;
+    return rowTexts(
+        store,
+        {u"SELECT transid, paid, \"Change\", totalamount FROM tbltrans ORDER BY %1"_s,
+         u"SELECT transid, itemcode, itemname, qty, price, total FROM tbltrans2 ORDER BY %1"_s,
+         u"SELECT transid, reason FROM tblvoid ORDER BY %1"_s,
+         u"SELECT transid, session, parkedat FROM tblparked ORDER BY %1"_s,
+         u"SELECT transid, session FROM tbltranstime ORDER BY %1"_s});
 }
 
 // "number|lines|total" of each parked sale, in the order listed.

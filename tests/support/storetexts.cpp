@@ -21,6 +21,14 @@ QStringList rowTexts(StoreFixture& store, const QString& sql)
     return texts;
 }
 
+QStringList rowTexts(StoreFixture& store, const QStringList& queries)
+{
+    QStringList texts;
+    for (const QString& query : queries)
+        texts << rowTexts(store, query.arg(StoreFixture::storeOrder())) << u"--"_s;
+    return texts;
+}
+
 QStringList storedLines(StoreFixture& store)
 {
     return rowTexts(

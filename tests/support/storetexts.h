@@ -12,6 +12,9 @@ class StoreFixture;
 QString cellText(const QVariant& value);
 // The rows of a query, each as its cells joined by "|".
 QStringList rowTexts(StoreFixture& store, const QString& sql);
+// The rows of each query in turn, each query's rows closed by "--"; a %1 in a query is the
+// column of the store's order.
+QStringList rowTexts(StoreFixture& store, const QStringList& queries);
 // Every sale line in the store, in store order, as "transid|itemcode|itemname|qty|price|total".
 QStringList storedLines(StoreFixture& store);
 // Every transaction record, in store order, as "transid|paid|Change|totalamount".
