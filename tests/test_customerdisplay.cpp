@@ -48,15 +48,20 @@ public:
     PtyPair()
     {
         char name[256] = {};
-        int terminal = -1;
-        if (openpty(&m_master, &terminal, name, nullptr, nullptr) != 0)
+        if (openpty(&m_master, &m_terminal, name, nullptr, nullptr) != 0)
             return;
         m_path = QString::fromLocal8Bit(name);
-        // The register opens the terminal by its name; this end is not needed to keep it.
-        ::close(terminal);
         ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     }
-    ~PtyPair() { hangUp(); }
+    // The register opens the terminal by its name. The test keeps its own end of it open until
+    // it is done, so that the terminal's number, once hung up, is not handed to a terminal another
+    // test opens meanwhile, which the register would then open anew and write to.
+    ~PtyPair()
+    {
+        hangUp();
+        if (m_terminal >= 0)
+            ::close(m_terminal);
+    }
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
@@ -86,6 +91,7 @@ public:
 
 private:
     int m_master = -1;
+    int m_terminal = -1;
     QString m_path;
     QByteArray m_received;
 };
